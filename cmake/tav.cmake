@@ -1,0 +1,35 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# tav_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program, run by CTest in a private configuration folder with the
+# headless display, so no test touches the user's files or needs a desktop.
+function(tav_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;HOME=${home};TAV_DISPLAY=headless;TAV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+    TIMEOUT 600)
+endfunction()
+
+# tav_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
+function(tav_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt.
+macro(tav_add_subfolders)
+  file(GLOB _tav_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _tav_children)
+  foreach(_tav_child IN LISTS _tav_children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_tav_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_tav_child}/CMakeLists.txt)
+      add_subdirectory(${_tav_child})
+    endif()
+  endforeach()
+endmacro()

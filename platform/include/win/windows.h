@@ -1,0 +1,9 @@
+// The whole public interface of the platform layer.
+#pragma once
+
+#include "win/types.h"
+#include "win/kernel.h"
+#include "win/messages.h"
+#include "win/user.h"
+#include "win/gdi.h"
+#include "win/resource.h"

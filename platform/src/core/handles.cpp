@@ -1,0 +1,87 @@
+#include "core/handles.h"
+
+namespace plat {
+
+HandleTable::HandleTable(uint16_t first, uint16_t last, BlockSource blocks, uint16_t blockSize)
+    : m_first(first), m_last(last), m_blocks(std::move(blocks)), m_blockSize(blockSize) {
+  if (m_first == 0)
+    m_first = 1;
+  if (m_blocks) {
+    m_nextFresh = m_rangeEnd = 0;
+  } else {
+    m_nextFresh = m_first;
+    m_rangeEnd = static_cast<uint32_t>(m_last) + 1;
+  }
+}
+
+bool HandleTable::Owns(uint16_t handle) const {
+  return handle != 0 && handle < m_slots.size() && m_slots[handle].kind != HandleKind::None;
+}
+
+uint16_t HandleTable::NextFresh() {
+  if (m_nextFresh >= m_rangeEnd && m_blocks) {
+    uint16_t base = m_blocks();
+    if (base != 0) {
+      m_nextFresh = base;
+      m_rangeEnd = static_cast<uint32_t>(base) + m_blockSize;
+      if (m_rangeEnd > 0xFFFFu)
+        m_rangeEnd = 0xFFFFu;  // 0xFFFF is never handed out
+    }
+  }
+  if (m_nextFresh < m_rangeEnd)
+    return static_cast<uint16_t>(m_nextFresh++);
+  return 0;
+}
+
+uint16_t HandleTable::Add(HandleKind kind, std::unique_ptr<HandleObject> object) {
+  if (kind == HandleKind::None || !object)
+    return 0;
+  uint16_t h = NextFresh();
+  if (h == 0) {
+    if (m_freed.empty())
+      return 0;
+    h = m_freed.front();
+    m_freed.pop_front();
+  }
+  if (h >= m_slots.size())
+    m_slots.resize(static_cast<size_t>(h) + 1);
+  m_slots[h].kind = kind;
+  m_slots[h].object = std::move(object);
+  ++m_live;
+  return h;
+}
+
+HandleObject* HandleTable::Get(uint16_t handle) const {
+  return Owns(handle) ? m_slots[handle].object.get() : nullptr;
+}
+
+HandleKind HandleTable::KindOf(uint16_t handle) const {
+  return Owns(handle) ? m_slots[handle].kind : HandleKind::None;
+}
+
+std::unique_ptr<HandleObject> HandleTable::Remove(uint16_t handle) {
+  if (!Owns(handle))
+    return nullptr;
+  Slot& slot = m_slots[handle];
+  slot.kind = HandleKind::None;
+  std::unique_ptr<HandleObject> object = std::move(slot.object);
+  m_freed.push_back(handle);
+  --m_live;
+  return object;
+}
+
+size_t HandleTable::LiveCount(HandleKind kind) const {
+  size_t n = 0;
+  for (const Slot& s : m_slots)
+    n += (s.kind == kind);
+  return n;
+}
+
+void HandleTable::ForEach(const std::function<void(uint16_t, HandleKind, HandleObject*)>& f) const {
+  for (size_t h = 1; h < m_slots.size(); ++h) {
+    if (m_slots[h].kind != HandleKind::None)
+      f(static_cast<uint16_t>(h), m_slots[h].kind, m_slots[h].object.get());
+  }
+}
+
+}  // namespace plat
