@@ -2,3 +2,7 @@
 #pragma once
 
 #include "win/test_core.h"
+#include "win/test_kernel.h"
+#include "win/test_files.h"
+#include "win/test_user.h"
+#include "win/test_gdi.h"
