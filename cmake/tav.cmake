@@ -33,3 +33,31 @@ macro(tav_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# tav_subsystem(<target> DEPS <targets...>)
+# The static library of one subsystem folder: every .cpp below the folder.
+# Public headers sit in the folder and are included as "<folder>/<file>.h".
+function(tav_subsystem target)
+  cmake_parse_arguments(S "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(_src)
+    add_library(${target} STATIC ${_src})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC platform ${S_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE platform ${S_DEPS})
+  endif()
+endfunction()
+
+# tav_subsystem_tests(<prefix> LIBS <targets...>): each *_test.cpp in the current
+# folder becomes one test program <prefix>_<name>.
+function(tav_subsystem_tests prefix)
+  cmake_parse_arguments(S "" "" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src IN LISTS _tests)
+    get_filename_component(name ${src} NAME_WE)
+    tav_test(NAME ${prefix}_${name} SOURCES ${src} LIBS ${S_LIBS} platform_internal)
+  endforeach()
+endfunction()
