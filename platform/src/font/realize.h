@@ -1,0 +1,74 @@
+// Realised fonts: a logical font made concrete for one device size through FreeType.
+// Everything here is in device pixels; the callers convert to the DC's logical units.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "font/facemap.h"
+#include "gdi/dc.h"
+#include "win/font.h"
+
+namespace plat::font {
+
+struct Glyph {
+  bool loaded = false;
+  int left = 0, top = 0;  // bitmap corner relative to the pen position (top: rows above it)
+  int w = 0, h = 0;
+  std::vector<uint8_t> bits;  // w * h bytes, 255 inside
+};
+
+struct Realised {
+  ~Realised();
+  int reqHeight = 0, reqWidth = 0;  // the device request this answers (height signed as in LOGFONT)
+  const FaceEntry* entry = nullptr;
+  void* face = nullptr;             // FT_Face (shared by every realisation of the file)
+  void* size = nullptr;             // FT_Size of this realisation
+  int xem = 0, yem = 0;
+  // Text metrics (device pixels).
+  int height = 0, ascent = 0, descent = 0, intLead = 0, extLead = 0, aveWidth = 0, maxWidth = 0;
+  int weight = FW_NORMAL;
+  bool italic = false, underline = false, strikeOut = false, fixedPitch = false;
+  int charSet = ANSI_CHARSET;
+  uint8_t pitchAndFamily = 0;
+  int ulOffset = 0, ulThick = 1;  // below the baseline
+  int soOffset = 0, soThick = 1;  // above the baseline
+  int capHeight = 0, xHeight = 0, lcAscent = 0, lcDescent = 0;
+  int upem = 2048;
+  // Escapement of the logical font (tenths of a degree) and its direction.
+  int escapement = 0;
+  double cosA = 1.0, sinA = 0.0;
+  std::array<uint32_t, 256> glyphIndex{};
+  std::array<int, 256> widths{};
+  std::array<Glyph, 256> glyphs;
+  bool kernReady = false;
+  std::vector<KERNPAIR> kern;  // sorted by first + 256 x second
+};
+
+// A logical font object (HandleKind::Font).
+struct FontObj : gdi::GdiObject {
+  LOGFONT lf{};
+  const FaceEntry* entry = nullptr;
+  std::vector<std::unique_ptr<Realised>> cache;  // most recent last
+};
+
+FontObj* LookupFont(HFONT font);
+HFONT StockFont(int index);
+
+// The selected font of the DC realised at the DC's mapping (the system font when
+// none is selected); null when no face file can be loaded.
+Realised* RealiseFor(gdi::DC& dc);
+Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth);
+
+const Glyph& GlyphFor(Realised& r, uint8_t c);
+const std::vector<KERNPAIR>& KernPairs(Realised& r);
+
+// Device and logical lengths of a DC (absolute values, the period's rounding).
+int DevX(const gdi::DC& dc, int logical);
+int DevY(const gdi::DC& dc, int logical);
+int LogX(const gdi::DC& dc, int device);
+int LogY(const gdi::DC& dc, int device);
+
+}  // namespace plat::font

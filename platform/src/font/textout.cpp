@@ -1,0 +1,342 @@
+// Text attributes and text output: TextOut, ExtTextOut and TabbedTextOut. Glyphs
+// are FreeType's monochrome bitmaps (no antialiasing, so output is the same on
+// every machine), laid into one mask per call and drawn in the text colour in copy
+// mode; opaque backgrounds are filled first in the background colour.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "font/text_internal.h"
+#include "win/font.h"
+#include "win/gdi.h"
+
+using namespace plat;
+using namespace plat::font;
+
+namespace {
+
+std::string Quoted(LPCSTR text, int count) {
+  std::string s = "\"";
+  if (text && count > 0)
+    s.append(text, static_cast<size_t>(count));
+  return s + "\"";
+}
+
+// A point of the text's own space (x along the baseline, y down from it) to device.
+struct Frame {
+  double rx, ry, c, s;
+  void Map(double tx, double ty, double& dx, double& dy) const {
+    dx = rx + tx * c + ty * s;
+    dy = ry - tx * s + ty * c;
+  }
+  void Unmap(double dx, double dy, double& tx, double& ty) const {
+    dx -= rx;
+    dy -= ry;
+    tx = dx * c - dy * s;
+    ty = dx * s + dy * c;
+  }
+  bool Rotated() const { return s != 0.0 || c != 1.0; }
+};
+
+struct TextRect {  // text-space rectangle, right and bottom exclusive
+  double x0, y0, x1, y1;
+};
+
+gdi::IRect Bounds(const Frame& f, const TextRect& t) {
+  double xs[4], ys[4];
+  f.Map(t.x0, t.y0, xs[0], ys[0]);
+  f.Map(t.x1, t.y0, xs[1], ys[1]);
+  f.Map(t.x0, t.y1, xs[2], ys[2]);
+  f.Map(t.x1, t.y1, xs[3], ys[3]);
+  const double l = *std::min_element(xs, xs + 4), r = *std::max_element(xs, xs + 4);
+  const double t0 = *std::min_element(ys, ys + 4), b = *std::max_element(ys, ys + 4);
+  return gdi::IRect{static_cast<int>(std::floor(l)) - 1, static_cast<int>(std::floor(t0)) - 1,
+                    static_cast<int>(std::ceil(r)) + 1, static_cast<int>(std::ceil(b)) + 1};
+}
+
+bool Inside(const Frame& f, const TextRect& t, int px, int py) {
+  double tx, ty;
+  f.Unmap(px + 0.5, py + 0.5, tx, ty);
+  return tx >= t.x0 && tx < t.x1 && ty >= t.y0 && ty < t.y1;
+}
+
+// The device pixels whose centres lie in a text-space rectangle, limited to lim.
+gdi::Region RectPixels(const Frame& f, const TextRect& t, const gdi::IRect& lim) {
+  if (!f.Rotated()) {
+    gdi::IRect r{static_cast<int>(std::lround(f.rx + t.x0)), static_cast<int>(std::lround(f.ry + t.y0)),
+                 static_cast<int>(std::lround(f.rx + t.x1)), static_cast<int>(std::lround(f.ry + t.y1))};
+    r.left = std::max(r.left, lim.left);
+    r.top = std::max(r.top, lim.top);
+    r.right = std::min(r.right, lim.right);
+    r.bottom = std::min(r.bottom, lim.bottom);
+    return r.Empty() ? gdi::Region() : gdi::Region(r);
+  }
+  gdi::IRect b = Bounds(f, t);
+  b.left = std::max(b.left, lim.left);
+  b.top = std::max(b.top, lim.top);
+  b.right = std::min(b.right, lim.right);
+  b.bottom = std::min(b.bottom, lim.bottom);
+  if (b.Empty())
+    return gdi::Region();
+  std::vector<std::vector<int>> rows(static_cast<size_t>(b.bottom - b.top));
+  for (int y = b.top; y < b.bottom; ++y) {
+    int start = 0;
+    bool in = false;
+    for (int x = b.left; x <= b.right; ++x) {
+      const bool on = x < b.right && Inside(f, t, x, y);
+      if (on && !in)
+        start = x;
+      if (!on && in) {
+        rows[y - b.top].push_back(start);
+        rows[y - b.top].push_back(x);
+      }
+      in = on;
+    }
+  }
+  return gdi::Region::FromRows(b.top, rows);
+}
+
+gdi::IRect Intersect(gdi::IRect a, const gdi::IRect& b) {
+  a.left = std::max(a.left, b.left);
+  a.top = std::max(a.top, b.top);
+  a.right = std::min(a.right, b.right);
+  a.bottom = std::min(a.bottom, b.bottom);
+  return a;
+}
+
+// Draws one run. Everything in device pixels relative to the DC origin.
+BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, int count, const int* dx,
+             bool extended) {
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  if (!dc || count < 0 || (count > 0 && !text))
+    return FALSE;
+  if (extended) {
+    std::string call = "ExtTextOut(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(options);
+    if (rc)
+      call += "," + std::to_string(rc->left) + "," + std::to_string(rc->top) + "," + std::to_string(rc->right) + "," +
+              std::to_string(rc->bottom);
+    gdi::TraceCall(*dc, call + "," + Quoted(text, count) + (dx ? ",dx" : "") + ")");
+  } else {
+    gdi::TraceCall(*dc, "TextOut(" + std::to_string(x) + "," + std::to_string(y) + "," + Quoted(text, count) + ")");
+  }
+  if (dc->kind == gdi::DCKind::MetaFile)
+    return extended ? gdi::MetaRecordExtTextOut(hdc, x, y, options, rc, text, count, dx)
+                    : gdi::MetaRecordTextOut(hdc, x, y, text, count);
+  if (dc->kind == gdi::DCKind::Recording)
+    return TRUE;
+  if (dc->invalid)
+    return FALSE;
+  plat::Raster* target = gdi::Target(*dc);
+  if (!target)
+    return FALSE;
+  Realised* r = RealiseFor(*dc);
+  if (!r)
+    return FALSE;
+
+  const UINT align = dc->st.textAlign;
+  const bool updateCP = (align & TA_UPDATECP) != 0;
+  int lx = updateCP ? dc->st.curX : x, ly = updateCP ? dc->st.curY : y;
+  int refX = 0, refY = 0;
+  gdi::LPtoDPWide(*dc, lx, ly, refX, refY);
+
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+  RunLayout lay = LayoutRun(*dc, *r, s, count, dx);
+  double hx = 0;
+  switch (align & TA_CENTER) {
+  case TA_RIGHT: hx = -lay.width; break;
+  case TA_CENTER: hx = -(lay.width / 2); break;
+  default: break;
+  }
+  double by = 0;
+  switch (align & TA_BASELINE) {
+  case TA_BOTTOM: by = -r->descent; break;
+  case TA_BASELINE: by = 0; break;
+  default: by = r->ascent; break;  // TA_TOP
+  }
+  const Frame frame{static_cast<double>(refX), static_cast<double>(refY), r->cosA, r->sinA};
+
+  // Everything drawn stays inside the DC's clip box (device units of the DC).
+  gdi::IRect lim = gdi::EffectiveClip(*dc).Box();
+  lim.left -= dc->orgX;
+  lim.right -= dc->orgX;
+  lim.top -= dc->orgY;
+  lim.bottom -= dc->orgY;
+  const bool clipped = rc && (options & ETO_CLIPPED);
+  gdi::IRect box{};
+  if (rc)
+    box = gdi::MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
+  if (clipped)
+    lim = Intersect(lim, box);
+
+  if (rc && (options & ETO_OPAQUE) && !box.Empty())
+    gdi::FillRegionColor(*dc, gdi::Region(box), dc->st.bkColor);
+  const int cellL = static_cast<int>(std::min(hx, hx + lay.width)), cellR = static_cast<int>(std::max(hx, hx + lay.width));
+  const TextRect cell{static_cast<double>(cellL), by - r->ascent, static_cast<double>(cellR), by + r->descent};
+  if (dc->st.bkMode == OPAQUE && count > 0 && !lim.Empty()) {
+    gdi::Region bg = RectPixels(frame, cell, lim);
+    if (!bg.Empty())
+      gdi::FillRegionColor(*dc, bg, dc->st.bkColor);
+  }
+
+  // Lay the glyphs into one mask over the cell's bounds.
+  gdi::IRect mb = Intersect(Bounds(frame, TextRect{cell.x0 - r->maxWidth, cell.y0 - r->height, cell.x1 + r->maxWidth,
+                                                   cell.y1 + r->height}),
+                            lim);
+  if (count > 0 && !mb.Empty()) {
+    const int mw = mb.right - mb.left, mh = mb.bottom - mb.top;
+    std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      const Glyph& g = GlyphFor(*r, s[i]);
+      if (g.w <= 0 || g.h <= 0)
+        continue;
+      double ox, oy;
+      frame.Map(hx + lay.x[i], by, ox, oy);
+      const int gx = static_cast<int>(std::lround(ox)) + g.left - mb.left;
+      const int gy = static_cast<int>(std::lround(oy)) - g.top - mb.top;
+      for (int yy = std::max(0, -gy); yy < g.h && gy + yy < mh; ++yy) {
+        const uint8_t* src = g.bits.data() + static_cast<size_t>(yy) * g.w;
+        uint8_t* dst = mask.data() + static_cast<size_t>(gy + yy) * mw;
+        for (int xx = std::max(0, -gx); xx < g.w && gx + xx < mw; ++xx)
+          if (src[xx]) {
+            dst[gx + xx] = 255;
+            any = true;
+          }
+      }
+    }
+    auto addLine = [&](double top, int thick) {
+      gdi::Region line = RectPixels(frame, TextRect{cell.x0, top, cell.x1, top + thick}, mb);
+      for (const gdi::IRect& lr : line.Rects())
+        for (int yy = lr.top; yy < lr.bottom; ++yy)
+          for (int xx = lr.left; xx < lr.right; ++xx) {
+            mask[static_cast<size_t>(yy - mb.top) * mw + (xx - mb.left)] = 255;
+            any = true;
+          }
+    };
+    if (r->underline)
+      addLine(by + r->ulOffset, r->ulThick);
+    if (r->strikeOut)
+      addLine(by - r->soOffset, r->soThick);
+    if (any)
+      gdi::DrawMask(*dc, mb.left, mb.top, mw, mh, mask.data(), mw, dc->st.textColor, clipped ? &box : nullptr);
+  }
+
+  if (updateCP) {
+    const int adv = LogX(*dc, std::abs(lay.width));
+    if ((align & TA_CENTER) == TA_LEFT)
+      dc->st.curX += lay.width >= 0 ? adv : -adv;
+    else if ((align & TA_CENTER) == TA_RIGHT)
+      dc->st.curX -= lay.width >= 0 ? adv : -adv;
+  }
+  return TRUE;
+}
+
+// Tab stops: none (every 8 average widths), one (every that many units) or a list.
+int NextTab(int pos, int tabs, const int* stops, int avg) {
+  if (tabs <= 1 || !stops) {
+    int step = (tabs == 1 && stops && stops[0] > 0) ? stops[0] : 8 * std::max(avg, 1);
+    return (pos / step + 1) * step;
+  }
+  for (int i = 0; i < tabs; ++i)
+    if (stops[i] > pos)
+      return stops[i];
+  return -1;
+}
+
+LONG Tabbed(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, const int* stops, int origin, bool draw) {
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  if (!dc || count < 0 || (count > 0 && !text))
+    return 0;
+  Realised* r = RealiseFor(*dc);
+  if (!r)
+    return 0;
+  const int avg = LogX(*dc, r->aveWidth);
+  const int space = LogX(*dc, r->widths[32]);
+  int pos = x - origin;  // logical, relative to the tab origin
+  int start = 0;
+  for (int i = 0; i <= count; ++i) {
+    if (i < count && text[i] != '\t')
+      continue;
+    const int n = i - start;
+    if (n > 0) {
+      if (draw)
+        DrawRun(hdc, origin + pos, y, 0, nullptr, text + start, n, nullptr, false);
+      SIZE sz{};
+      GetTextExtentPoint(hdc, text + start, n, &sz);
+      pos += sz.cx;
+    }
+    if (i < count) {
+      int next = NextTab(pos, tabs, stops, avg);
+      pos = next > pos ? next : pos + space;
+    }
+    start = i + 1;
+  }
+  const int cy = LogY(*dc, r->ascent) + LogY(*dc, r->descent);
+  return static_cast<LONG>(MAKELONG(static_cast<WORD>(std::clamp(pos - (x - origin), 0, 32767)), static_cast<WORD>(cy)));
+}
+
+}  // namespace
+
+UINT SetTextAlign(HDC hdc, UINT align) {
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  if (!dc)
+    return 0;
+  gdi::TraceCall(*dc, "SetTextAlign(" + std::to_string(align) + ")");
+  const UINT prev = dc->st.textAlign;
+  dc->st.textAlign = align;
+  if (dc->kind == gdi::DCKind::MetaFile)
+    gdi::MetaRecordSetTextAlign(hdc, align);
+  return prev;
+}
+
+UINT GetTextAlign(HDC hdc) {
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  return dc ? dc->st.textAlign : 0;
+}
+
+int SetTextCharacterExtra(HDC hdc, int extra) {
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  if (!dc)
+    return 0;
+  gdi::TraceCall(*dc, "SetTextCharacterExtra(" + std::to_string(extra) + ")");
+  const int prev = dc->st.charExtra;
+  dc->st.charExtra = extra;
+  if (dc->kind == gdi::DCKind::MetaFile)
+    gdi::MetaRecordSetTextCharacterExtra(hdc, extra);
+  return prev;
+}
+
+int GetTextCharacterExtra(HDC hdc) {
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  return dc ? dc->st.charExtra : 0;
+}
+
+int SetTextJustification(HDC hdc, int breakExtra, int breakCount) {
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  if (!dc)
+    return 0;
+  gdi::TraceCall(*dc, "SetTextJustification(" + std::to_string(breakExtra) + "," + std::to_string(breakCount) + ")");
+  dc->st.breakExtra = breakCount > 0 ? breakExtra : 0;
+  dc->st.breakCount = breakCount > 0 ? breakCount : 0;
+  if (dc->kind == gdi::DCKind::MetaFile)
+    gdi::MetaRecordSetTextJustification(hdc, breakExtra, breakCount);
+  return 1;
+}
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
+  return DrawRun(dc, x, y, 0, nullptr, text, count, nullptr, false);
+}
+
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count, const int* dx) {
+  if (count > 0x7FFF)
+    return FALSE;
+  return DrawRun(dc, x, y, options, rc, text, static_cast<int>(count), dx, true);
+}
+
+LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabs, const int* tabStops, int tabOrigin) {
+  return Tabbed(dc, x, y, text, count, tabs, tabStops, tabOrigin, true);
+}
+
+DWORD GetTabbedTextExtent(HDC dc, LPCSTR text, int count, int tabs, const int* tabStops) {
+  return static_cast<DWORD>(Tabbed(dc, 0, 0, text, count, tabs, tabStops, 0, false));
+}
