@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -71,6 +72,7 @@ FaceFile Lookup(const char* family, bool bold, bool italic) {
     if (!FcInit())
       return out;
     s.fcReady = true;
+    std::atexit([] { FcFini(); });  // fontconfig's caches are released at exit, not leaked
   }
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));

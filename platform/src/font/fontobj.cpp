@@ -77,12 +77,57 @@ int HookGetObject(HFONT font, int size, void* out) {
   return n;
 }
 
-bool HookGetLogFont(HFONT font, LOGFONT* out) {
+// The 50-byte little-endian LOGFONT of metafile records.
+bool HookLogFontRecord(HFONT font, uint8_t out[50]) {
   FontObj* f = LookupFont(font);
   if (!f || !out)
     return false;
-  *out = f->lf;
+  const LOGFONT& lf = f->lf;
+  const int16_t words[5] = {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight};
+  for (int i = 0; i < 5; ++i) {
+    out[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) & 0xFF);
+    out[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) >> 8);
+  }
+  const BYTE bytes[8] = {lf.lfItalic,        lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
+                         lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,   lf.lfPitchAndFamily};
+  std::memcpy(out + 10, bytes, 8);
+  std::memset(out + 18, 0, LF_FACESIZE);
+  for (int i = 0; i < LF_FACESIZE - 1 && lf.lfFaceName[i]; ++i)
+    out[18 + i] = static_cast<uint8_t>(lf.lfFaceName[i]);
   return true;
+}
+
+// A font from a metafile's LOGFONT bytes: the numbers must be whole; the face name
+// may be short or unterminated and ends at the record's end.
+HFONT HookCreateFromRecord(const uint8_t* bytes, size_t n) {
+  if (!bytes || n < 18)
+    return 0;
+  LOGFONT lf{};
+  auto word = [&](int i) { return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
+  lf.lfHeight = word(0);
+  lf.lfWidth = word(1);
+  lf.lfEscapement = word(2);
+  lf.lfOrientation = word(3);
+  lf.lfWeight = word(4);
+  lf.lfItalic = bytes[10];
+  lf.lfUnderline = bytes[11];
+  lf.lfStrikeOut = bytes[12];
+  lf.lfCharSet = bytes[13];
+  lf.lfOutPrecision = bytes[14];
+  lf.lfClipPrecision = bytes[15];
+  lf.lfQuality = bytes[16];
+  lf.lfPitchAndFamily = bytes[17];
+  const size_t faceBytes = std::min<size_t>(n - 18, LF_FACESIZE - 1);
+  for (size_t i = 0; i < faceBytes && bytes[18 + i]; ++i)
+    lf.lfFaceName[i] = static_cast<char>(bytes[18 + i]);
+  return AddFont(lf, false);
+}
+
+BOOL HookTextOut(HDC dc, int x, int y, const char* text, int count) { return TextOut(dc, x, y, text, count); }
+BOOL HookExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rc, const char* text, int count, const int* dx) {
+  if (count < 0)
+    return FALSE;
+  return ExtTextOut(dc, x, y, options, rc, text, static_cast<UINT>(count), dx);
 }
 
 int ExtendedMetrics(HDC hdc, int inSize, const void* in, void* out) {
@@ -165,7 +210,10 @@ struct HookRegistration {
   HookRegistration() {
     gdi::FontHooks h;
     h.getObject = HookGetObject;
-    h.getLogFont = HookGetLogFont;
+    h.logFontRecord = HookLogFontRecord;
+    h.createFromRecord = HookCreateFromRecord;
+    h.textOut = HookTextOut;
+    h.extTextOut = HookExtTextOut;
     h.stockFont = StockFont;
     h.escape = HookEscape;
     gdi::RegisterFontHooks(h);
