@@ -1,0 +1,326 @@
+// Global and local memory blocks.
+//
+// Each block owns a reservation of address space (mmap PROT_NONE) and commits
+// pages as it grows, so growth inside the reservation never moves it. A block's
+// size is kept exactly as asked for; only whole pages can be made accessible,
+// so the tail of the last page is the only slack.
+//
+// Shared (GMEM_DDESHARE) blocks behave like any other block inside one process.
+// The reservation is the seam for sharing them: a memfd can be mapped with
+// MAP_FIXED over the same reserved range, so the address, the size rules and
+// the handle stay as they are when the broker takes shared blocks over.
+#include "win/memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "core/core.h"
+#include "core/handles.h"
+#include "kernel/mem_blocks.h"
+#include "win/test_kernel.h"
+
+namespace plat {
+namespace {
+
+constexpr size_t kMinReserve = 64 * 1024;
+constexpr DWORD kMaxBlock = 1u << 30;        // larger requests fail
+constexpr DWORD kFreeSpace = 16u * 1024 * 1024;  // what GlobalCompact and GetFreeSpace report
+
+size_t PageSize() {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+size_t RoundToPages(size_t bytes) {
+  size_t page = PageSize();
+  return (bytes + page - 1) / page * page;
+}
+
+// At least 64 KiB, else the next power of two at or above the request.
+size_t ReserveSizeFor(size_t bytes) {
+  size_t r = kMinReserve;
+  while (r < bytes)
+    r <<= 1;
+  return RoundToPages(r);
+}
+
+// The address space behind one block.
+struct Mapping {
+  char* base = nullptr;
+  size_t reserved = 0;
+  size_t committed = 0;  // accessible bytes from base, whole pages
+
+  bool Reserve(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+      return false;
+    base = static_cast<char*>(p);
+    reserved = bytes;
+    committed = 0;
+    return true;
+  }
+
+  // Makes at least [0, bytes) accessible; fresh pages read as zero.
+  bool Commit(size_t bytes) {
+    size_t want = RoundToPages(bytes);
+    if (want <= committed)
+      return true;
+    if (want > reserved)
+      return false;
+    if (mprotect(base + committed, want - committed, PROT_READ | PROT_WRITE) != 0)
+      return false;
+    committed = want;
+    return true;
+  }
+
+  // Gives back the pages beyond bytes; they read as zero when committed again.
+  void Decommit(size_t bytes) {
+    size_t keep = RoundToPages(bytes);
+    if (keep >= committed)
+      return;
+    madvise(base + keep, committed - keep, MADV_DONTNEED);
+    mprotect(base + keep, committed - keep, PROT_NONE);
+    committed = keep;
+  }
+
+  void Release() {
+    if (base)
+      munmap(base, reserved);
+    base = nullptr;
+    reserved = committed = 0;
+  }
+};
+
+// Attribute bits a block keeps (the same bits for global and local flags where they agree).
+constexpr UINT kKeptFlags = GMEM_MOVEABLE | GMEM_DDESHARE;
+
+struct Block : HandleObject {
+  Mapping map;
+  DWORD size = 0;
+  UINT flags = 0;  // GMEM_MOVEABLE, GMEM_DDESHARE
+  bool discardable = false;
+  bool discarded = false;
+  unsigned lockCount = 0;
+  ~Block() override { map.Release(); }
+};
+
+// One table of blocks: the global one and the local one share the rules.
+class BlockTable {
+public:
+  BlockTable(const char* prefix, HandleKind kind, HandleTable::BlockSource source)
+      : m_prefix(prefix), m_kind(kind), m_table(1, 0xFFFE, std::move(source)) {}
+
+  uint16_t Alloc(UINT flags, DWORD bytes, UINT discardableBits) {
+    if (bytes > kMaxBlock)
+      return 0;
+    auto block = std::make_unique<Block>();
+    block->flags = flags & kKeptFlags;
+    block->discardable = (flags & discardableBits) != 0 && (flags & GMEM_MOVEABLE);
+    if (bytes == 0 && (flags & GMEM_MOVEABLE)) {
+      block->discarded = true;  // a moveable block of no bytes starts out discarded
+    } else if (!GiveMemory(*block, bytes)) {
+      return 0;
+    }
+    Block* b = block.get();
+    uint16_t h = m_table.Add(m_kind, std::move(block));
+    if (h != 0 && b->map.base)
+      m_byAddress[reinterpret_cast<uintptr_t>(b->map.base)] = h;
+    return h;
+  }
+
+  uint16_t ReAlloc(uint16_t h, DWORD bytes, UINT flags, UINT discardableBits) {
+    Block* b = Find(h, "ReAlloc");
+    if (!b)
+      return 0;
+    if (flags & GMEM_MODIFY) {
+      if (flags & GMEM_MOVEABLE)
+        b->flags |= GMEM_MOVEABLE;
+      b->discardable = (flags & discardableBits) != 0 && (b->flags & GMEM_MOVEABLE);
+      return h;
+    }
+    if (bytes > kMaxBlock)
+      return 0;
+    if (bytes == 0 && (flags & GMEM_MOVEABLE) && (b->flags & GMEM_MOVEABLE)) {
+      if (b->lockCount != 0)
+        return 0;
+      Forget(*b);
+      b->map.Release();
+      b->size = 0;
+      b->discarded = true;
+      return h;
+    }
+    if (b->discarded) {
+      if (!GiveMemory(*b, bytes))
+        return 0;
+      b->discarded = false;
+      m_byAddress[reinterpret_cast<uintptr_t>(b->map.base)] = h;
+      return h;
+    }
+    if (bytes <= b->map.reserved) {
+      if (bytes > b->size) {
+        if (!b->map.Commit(bytes))
+          return 0;
+        // Bytes that were given back by an earlier shrink are zero again,
+        // but the tail of the last page may still hold old data.
+        if (flags & GMEM_ZEROINIT)
+          std::memset(b->map.base + b->size, 0, bytes - b->size);
+      } else {
+        b->map.Decommit(bytes);
+      }
+      b->size = bytes;
+      return h;
+    }
+    // Beyond the reservation the block must move: only when nobody holds its address.
+    bool mayMove = b->lockCount == 0 && ((b->flags & GMEM_MOVEABLE) || (flags & GMEM_MOVEABLE));
+    if (!mayMove)
+      return 0;
+    Block moved;
+    if (!GiveMemory(moved, bytes))
+      return 0;
+    std::memcpy(moved.map.base, b->map.base, b->size);
+    Forget(*b);
+    std::swap(b->map, moved.map);
+    b->size = bytes;
+    m_byAddress[reinterpret_cast<uintptr_t>(b->map.base)] = h;
+    return h;
+  }
+
+  uint16_t Free(uint16_t h) {
+    Block* b = Find(h, "Free");
+    if (!b)
+      return h;
+    if (b->lockCount != 0)
+      ContractNote(m_prefix + "Free of block " + std::to_string(h) + " locked " + std::to_string(b->lockCount) +
+                   " times");
+    Forget(*b);
+    m_table.Remove(h);
+    return 0;
+  }
+
+  void* Lock(uint16_t h) {
+    Block* b = Find(h, "Lock");
+    if (!b || b->discarded)
+      return nullptr;
+    ++b->lockCount;
+    return b->map.base;
+  }
+
+  BOOL Unlock(uint16_t h) {
+    Block* b = Find(h, "Unlock");
+    if (!b || b->lockCount == 0)
+      return FALSE;
+    --b->lockCount;
+    return b->lockCount != 0;
+  }
+
+  DWORD Size(uint16_t h) {
+    Block* b = Find(h, "Size");
+    return (b && !b->discarded) ? b->size : 0;
+  }
+
+  UINT Flags(uint16_t h, UINT discardableBit) {
+    Block* b = Find(h, "Flags");
+    if (!b)
+      return 0;
+    UINT f = std::min(b->lockCount, 255u);
+    if (b->discardable)
+      f |= discardableBit;
+    if (b->discarded)
+      f |= GMEM_DISCARDED;
+    if (b->flags & GMEM_DDESHARE)
+      f |= GMEM_DDESHARE;
+    return f;
+  }
+
+  uint16_t HandleOf(const void* address) const {
+    auto a = reinterpret_cast<uintptr_t>(address);
+    auto it = m_byAddress.upper_bound(a);
+    if (it == m_byAddress.begin())
+      return 0;
+    --it;
+    const auto* b = m_table.Get<Block>(it->second, m_kind);
+    if (!b)
+      return 0;
+    uintptr_t end = it->first + std::max<uintptr_t>(b->size, 1);
+    return a < end ? it->second : 0;
+  }
+
+  size_t LiveCount() const { return m_table.LiveCount(); }
+
+private:
+  Block* Find(uint16_t h, const char* op) {
+    Block* b = m_table.Get<Block>(h, m_kind);
+    if (!b && h != 0)
+      ContractNote(m_prefix + op + " of a handle that is not a live block: " + std::to_string(h));
+    return b;
+  }
+
+  static bool GiveMemory(Block& b, DWORD bytes) {
+    Mapping m;
+    if (!m.Reserve(ReserveSizeFor(bytes)))
+      return false;
+    if (!m.Commit(bytes)) {
+      m.Release();
+      return false;
+    }
+    b.map.Release();
+    b.map = m;
+    b.size = bytes;
+    return true;
+  }
+
+  void Forget(const Block& b) {
+    if (b.map.base)
+      m_byAddress.erase(reinterpret_cast<uintptr_t>(b.map.base));
+  }
+
+  std::string m_prefix;
+  HandleKind m_kind;
+  HandleTable m_table;
+  std::map<uintptr_t, uint16_t> m_byAddress;  // block base -> handle
+};
+
+struct MemoryState {
+  BlockTable global{"Global", HandleKind::Global, [] { return NextGlobalHandleBlock(); }};
+  BlockTable local{"Local", HandleKind::Local, nullptr};
+};
+
+MemoryState& State() {
+  static MemoryState s;
+  return s;
+}
+
+}  // namespace
+}  // namespace plat
+
+using plat::State;
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return State().global.Alloc(flags, bytes, GMEM_DISCARDABLE); }
+HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
+  return State().global.ReAlloc(mem, bytes, flags, GMEM_DISCARDABLE);
+}
+HGLOBAL GlobalFree(HGLOBAL mem) { return State().global.Free(mem); }
+void* GlobalLock(HGLOBAL mem) { return State().global.Lock(mem); }
+BOOL GlobalUnlock(HGLOBAL mem) { return State().global.Unlock(mem); }
+DWORD GlobalSize(HGLOBAL mem) { return State().global.Size(mem); }
+UINT GlobalFlags(HGLOBAL mem) { return State().global.Flags(mem, GMEM_DISCARDABLE); }
+HGLOBAL GlobalHandle(const void* address) { return State().global.HandleOf(address); }
+DWORD GlobalCompact(DWORD) { return plat::kFreeSpace; }
+DWORD GetFreeSpace(UINT) { return plat::kFreeSpace; }
+
+HLOCAL LocalAlloc(UINT flags, UINT bytes) { return State().local.Alloc(flags, bytes, LMEM_DISCARDABLE); }
+HLOCAL LocalReAlloc(HLOCAL mem, UINT bytes, UINT flags) {
+  return State().local.ReAlloc(mem, bytes, flags, LMEM_DISCARDABLE);
+}
+HLOCAL LocalFree(HLOCAL mem) { return State().local.Free(mem); }
+void* LocalLock(HLOCAL mem) { return State().local.Lock(mem); }
+BOOL LocalUnlock(HLOCAL mem) { return State().local.Unlock(mem); }
+UINT LocalSize(HLOCAL mem) { return State().local.Size(mem); }
+
+size_t plat::test::LiveGlobalBlocks() { return State().global.LiveCount(); }
+size_t plat::test::LiveLocalBlocks() { return State().local.LiveCount(); }
