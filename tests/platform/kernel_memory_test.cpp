@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -248,6 +250,96 @@ TEST(GlobalMemory, HandlesComeInBlocksOf256AndNeverBroadcast) {
   for (HGLOBAL h : hs)
     GlobalFree(h);
   EXPECT_EQ(plat::test::LiveGlobalBlocks(), live - hs.size());
+}
+
+// Random sequences of allocations, resizes, locks and frees: every live block
+// keeps its bytes and its address while locked, GlobalHandle finds it, and no
+// freed handle is ever answered as live.
+TEST(GlobalMemory, RandomSequencesKeepEveryBlockIntact) {
+  struct Live {
+    DWORD size;
+    unsigned char fill;
+    int locks;
+    char* locked;  // address while locked
+  };
+  std::mt19937 rng(12345);
+  std::map<HGLOBAL, Live> live;
+  std::set<HGLOBAL> dead;
+  auto check = [&](HGLOBAL h, const Live& b) {
+    ASSERT_EQ(GlobalSize(h), b.size);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    if (b.locked) {
+      ASSERT_EQ(reinterpret_cast<char*>(p), b.locked);
+    }
+    for (DWORD i = 0; i < b.size; i += 997)
+      ASSERT_EQ(p[i], b.fill);
+    if (b.size)
+      ASSERT_EQ(p[b.size - 1], b.fill);
+    ASSERT_EQ(GlobalHandle(p + b.size / 2), h);
+    GlobalUnlock(h);
+  };
+  for (int step = 0; step < 3000; ++step) {
+    int op = static_cast<int>(rng() % 5);
+    if (op == 0 || live.empty()) {
+      DWORD size = 1 + rng() % (rng() % 4 == 0 ? 150000 : 3000);
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+      ASSERT_NE(h, 0);
+      ASSERT_EQ(live.count(h), 0u);
+      dead.erase(h);  // a value may come back only after a long delay
+      auto fill = static_cast<unsigned char>(rng());
+      auto* p = static_cast<char*>(GlobalLock(h));
+      std::memset(p, fill, size);
+      GlobalUnlock(h);
+      live[h] = {size, fill, 0, nullptr};
+      continue;
+    }
+    auto it = live.begin();
+    std::advance(it, rng() % live.size());
+    HGLOBAL h = it->first;
+    Live& b = it->second;
+    if (op == 1) {
+      DWORD size = 1 + rng() % 200000;
+      HGLOBAL r = GlobalReAlloc(h, size, GMEM_ZEROINIT);
+      if (r == 0) {
+        ASSERT_GT(b.locks, 0);  // only a locked block may refuse to move
+      } else {
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        std::memset(p, b.fill, size);
+        GlobalUnlock(h);
+        b.size = size;
+      }
+    } else if (op == 2 && b.locks < 3) {
+      char* p = static_cast<char*>(GlobalLock(h));
+      if (b.locked) {
+        ASSERT_EQ(p, b.locked);
+      }
+      b.locked = p;
+      ++b.locks;
+    } else if (op == 3 && b.locks > 0) {
+      GlobalUnlock(h);
+      if (--b.locks == 0)
+        b.locked = nullptr;
+    } else if (op == 4) {
+      check(h, b);
+      while (b.locks-- > 0)
+        GlobalUnlock(h);
+      ASSERT_EQ(GlobalFree(h), 0);
+      live.erase(it);
+      dead.insert(h);
+    }
+    if (step % 100 == 0) {
+      for (const auto& [lh, lb] : live)
+        check(lh, lb);
+      for (HGLOBAL d : dead)
+        ASSERT_EQ(GlobalSize(d), 0u) << d;
+    }
+  }
+  for (auto& [h, b] : live) {
+    while (b.locks-- > 0)
+      GlobalUnlock(h);
+    GlobalFree(h);
+  }
 }
 
 TEST(LocalMemory, FollowsTheSameRules) {

@@ -116,6 +116,38 @@ TEST(Modules, FailuresGiveCodesBelow32) {
   EXPECT_TRUE(missingFolder == 2 || missingFolder == 3) << missingFolder;
 }
 
+int g_builtInStarts = 0;
+int g_builtInWeps = 0;
+int BuiltInStart(HINSTANCE, WORD, WORD, LPSTR) { return ++g_builtInStarts; }
+int BuiltInWep(int) { return ++g_builtInWeps; }
+int BuiltInModes() { return 4; }
+
+TEST(Modules, BuiltInModulesNeedNoFile) {
+  static const EXPORTENTRY table[] = {
+      TAV_EXPORT("LIBMAIN", BuiltInStart),
+      TAV_EXPORT("WEP", BuiltInWep),
+      TAV_EXPORT("DEVICEMODE", BuiltInModes),
+      {nullptr, nullptr},
+  };
+  plat::RegisterBuiltInModule("TESTDRV", table);
+  HINSTANCE h = LoadLibrary("TESTDRV.drv");
+  ASSERT_GE(h, 32);
+  EXPECT_EQ(LoadLibrary("testdrv.dll"), h);
+  EXPECT_EQ(g_builtInStarts, 1);
+  EXPECT_EQ(FarToProc<int (*)()>(GetProcAddress(h, "DeviceMode"))(), 4);
+  EXPECT_EQ(GetModuleHandle("TESTDRV"), h);
+  char buf[64];
+  EXPECT_EQ(GetModuleFileName(h, buf, sizeof buf), 0);  // there is no file behind it
+  FreeLibrary(h);
+  EXPECT_EQ(g_builtInWeps, 0);
+  FreeLibrary(h);
+  EXPECT_EQ(g_builtInWeps, 1);
+  EXPECT_EQ(GetModuleHandle("TESTDRV"), 0);
+  // A DOS path is a file, never the built-in module.
+  std::string dosBin = plat::dos::FromLinux(plat::ProgramFolder());
+  EXPECT_LT(LoadLibrary((dosBin + "\\TESTDRV.DRV").c_str()), 32);
+}
+
 TEST(Modules, TheProgramIsAModule) {
   HMODULE self = GetModuleHandle(nullptr);
   ASSERT_GE(self, 32);

@@ -219,12 +219,12 @@ public:
   }
 
   DWORD Size(uint16_t h) {
-    Block* b = Find(h, "Size");
+    Block* b = Peek(h);
     return (b && !b->discarded) ? b->size : 0;
   }
 
   UINT Flags(uint16_t h, UINT discardableBit) {
-    Block* b = Find(h, "Flags");
+    Block* b = Peek(h);
     if (!b)
       return 0;
     UINT f = std::min(b->lockCount, 255u);
@@ -259,6 +259,9 @@ private:
       ContractNote(m_prefix + op + " of a handle that is not a live block: " + std::to_string(h));
     return b;
   }
+
+  // Queries only: a caller may ask whether a handle is still live without breaching anything.
+  Block* Peek(uint16_t h) { return m_table.Get<Block>(h, m_kind); }
 
   static bool GiveMemory(Block& b, DWORD bytes) {
     Mapping m;

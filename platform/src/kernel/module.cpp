@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "core/core.h"
 #include "core/handles.h"
@@ -30,12 +31,14 @@ struct Module : HandleObject {
   const EXPORTENTRY* exports = nullptr;
   unsigned loads = 0;
   bool program = false;
+  bool builtIn = false;
 };
 
 struct ModuleState {
   HandleTable table{32, 0xFFFE};  // module handles are 32 and above: below are error codes
   HMODULE program = 0;
   std::string programFolder;
+  std::map<std::string, const EXPORTENTRY*> builtIns;  // by upper-case module name
 
   ModuleState() {
     auto m = std::make_unique<Module>();
@@ -99,6 +102,51 @@ std::string ModuleLinuxPath(HMODULE module) {
 
 std::string ProgramFolder() { return State().programFolder; }
 
+void RegisterBuiltInModule(const std::string& name, const EXPORTENTRY* exports) {
+  State().builtIns[mod::Upper(name)] = exports;
+}
+
+namespace {
+
+// Runs the start-up entry of a module just added; false (module removed) when it refuses.
+bool StartModule(HMODULE h, Module& m) {
+  auto libMain = FarToProc<LIBMAINPROC>(FindExport(m, "LIBMAIN"));
+  if (!libMain)
+    return true;
+  char empty[1] = {0};
+  if (libMain(h, 0, 0, empty) != 0)
+    return true;
+  LogEvent("module", m.name + ": start-up refused the load");
+  State().table.Remove(h);
+  return false;
+}
+
+HINSTANCE LoadBuiltIn(const std::string& name, const EXPORTENTRY* exports) {
+  ModuleState& s = State();
+  HINSTANCE loaded = 0;
+  s.table.ForEach([&](uint16_t h, HandleKind kind, HandleObject* o) {
+    auto* m = static_cast<Module*>(o);
+    if (kind == HandleKind::Module && m->builtIn && m->name == name)
+      loaded = h;
+  });
+  if (loaded) {
+    ++Find(loaded)->loads;
+    return loaded;
+  }
+  auto m = std::make_unique<Module>();
+  m->name = name;
+  m->exports = exports;
+  m->loads = 1;
+  m->builtIn = true;
+  Module* mod = m.get();
+  HINSTANCE h = s.table.Add(HandleKind::Module, std::move(m));
+  if (h == 0)
+    return 8;
+  return StartModule(h, *mod) ? h : 0;
+}
+
+}  // namespace
+
 }  // namespace plat
 
 using plat::Find;
@@ -113,6 +161,9 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     return 2;
   if (n.upper == "TOOLHELP")
     return 2;  // the system-information library is not provided
+  if (n.folder.empty())
+    if (auto it = State().builtIns.find(n.upper); it != State().builtIns.end())
+      return plat::LoadBuiltIn(n.upper, it->second);
   std::string file = "lib" + n.lower + ".so";
   std::string path;
   if (n.folder.empty()) {
@@ -133,7 +184,7 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   HINSTANCE loaded = 0;
   s.table.ForEach([&](uint16_t h, plat::HandleKind kind, plat::HandleObject* o) {
     auto* m = static_cast<Module*>(o);
-    if (kind == plat::HandleKind::Module && !m->program && m->linuxPath == real)
+    if (kind == plat::HandleKind::Module && !m->program && !m->builtIn && m->linuxPath == real)
       loaded = h;
   });
   if (loaded) {
@@ -166,14 +217,9 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     dlclose(dl);
     return 8;
   }
-  if (auto libMain = FarToProc<LIBMAINPROC>(plat::FindExport(*mod, "LIBMAIN"))) {
-    char empty[1] = {0};
-    if (libMain(h, 0, 0, empty) == 0) {
-      plat::LogEvent("module", std::string(real) + ": start-up refused the load");
-      s.table.Remove(h);
-      dlclose(dl);
-      return 0;
-    }
+  if (!plat::StartModule(h, *mod)) {
+    dlclose(dl);
+    return 0;
   }
   return h;
 }
@@ -190,7 +236,8 @@ void FreeLibrary(HINSTANCE module) {
     wep(WEP_FREE_DLL);
   void* dl = m->dl;
   State().table.Remove(module);
-  dlclose(dl);
+  if (dl)
+    dlclose(dl);
 }
 
 FARPROC GetProcAddress(HINSTANCE module, LPCSTR name) {
@@ -217,7 +264,7 @@ HMODULE GetModuleHandle(LPCSTR name) {
 
 int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size) {
   Module* m = Find(module);
-  if (!m || !buffer || size <= 0)
+  if (!m || !buffer || size <= 0 || m->linuxPath.empty())
     return 0;
   std::string dos = plat::dos::FromLinux(m->linuxPath);
   if (dos.empty())

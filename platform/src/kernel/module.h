@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "win/module.h"
 #include "win/types.h"
 
 namespace plat {
@@ -13,6 +14,11 @@ void* ModuleSymbol(HMODULE module, const char* name);
 std::string ModuleLinuxPath(HMODULE module);
 // The Linux folder of the running program (no trailing slash).
 std::string ProgramFolder();
+
+// A module the layer provides itself (the printer driver of WIN.INI): LoadLibrary
+// of its name, bare and with any extension, loads it from this table instead of
+// a file. The table must stay alive; it follows the tav_exports rules (LIBMAIN, WEP).
+void RegisterBuiltInModule(const std::string& name, const EXPORTENTRY* exports);
 
 // Program start (entry code): the show command a parent passed with WinExec
 // (SW_SHOWNORMAL when none) and the readiness signal the parent waits for.
