@@ -9,3 +9,4 @@
 #include "win/misc.h"
 #include "win/profile.h"
 #include "win/dosfile.h"
+#include "win/codepage.h"

@@ -1,0 +1,210 @@
+// DOS paths: drives, case-insensitive lookup, creation in lower case, aliases
+// for names code page 850 cannot spell, current directories.
+#include <sys/stat.h>
+
+#include "kernel_b_fixture.h"
+
+namespace {
+
+using plat::dos::FromLinux;
+using plat::dos::ToLinux;
+
+class DosPath : public DosTree {};
+
+TEST_F(DosPath, ExistingNamesAreFoundWhateverTheirCase) {
+  mkdir(L("Data").c_str(), 0755);
+  mkdir(L("Data/sub").c_str(), 0755);
+  WriteFile(L("Data/Sales.pre"), "x");
+  const char* spellings[] = {"D:\\DATA\\SALES.PRE", "d:/data/sales.PRE", "D:\\Data\\Sales.pre",
+                             "D:\\DATA\\.\\SUB\\..\\SALES.PRE", "D:\\\\DATA\\\\SALES.PRE",
+                             "D:\\..\\..\\DATA\\SALES.PRE"};
+  for (const char* s : spellings) {
+    std::string out;
+    EXPECT_EQ(ToLinux(s, out), 0) << s;
+    EXPECT_EQ(out, L("Data/Sales.pre")) << s;
+  }
+}
+
+TEST_F(DosPath, DriveAndPathErrors) {
+  mkdir(L("dir").c_str(), 0755);
+  WriteFile(L("dir/file"), "x");
+  struct Case {
+    const char* path;
+    bool create;
+    int error;
+  } cases[] = {
+      {"Q:\\X.TXT", false, 15},            // no such drive
+      {"1:\\X.TXT", false, 15},
+      {"B:\\X.TXT", false, 21},            // mapped, folder absent
+      {"\\\\SERVER\\SHARE\\X", false, 53}, // unmapped network path
+      {"D:\\NOPE.TXT", false, 2},
+      {"D:\\NODIR\\X.TXT", false, 3},
+      {"D:\\NODIR\\X.TXT", true, 3},       // only the last component may be new
+      {"D:\\DIR\\FILE\\X", false, 3},      // a file used as a folder
+      {"D:\\DIR\\*.TXT", false, 2},        // wildcards name no file
+      {"D:\\DI?\\FILE", false, 3},
+      {"", false, 2},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(ToLinux(c.path, out, c.create), c.error) << c.path;
+  }
+  plat::test::FailDriveNotReady(3, true);
+  std::string out;
+  EXPECT_EQ(ToLinux("D:\\DIR\\FILE", out), 21);
+}
+
+TEST_F(DosPath, PathsLongerThan255CharactersAreRefused) {
+  std::string ok = "D:\\" + std::string(252, 'A');  // 255 characters
+  std::string out;
+  EXPECT_EQ(ToLinux(ok, out, true), 0);
+  EXPECT_EQ(ToLinux(ok + "A", out, true), 3);
+  // Also when a relative path grows past the limit with the current directory.
+  std::string dir(200, 'b');
+  ASSERT_EQ(mkdir(L(dir).c_str(), 0755), 0);
+  ASSERT_EQ(DosChangeDir(("D:\\" + dir).c_str()), 0);
+  EXPECT_EQ(ToLinux("D:" + std::string(50, 'c'), out, true), 0);
+  EXPECT_EQ(ToLinux("D:" + std::string(60, 'c'), out, true), 3);
+}
+
+TEST_F(DosPath, NewNamesAreCreatedInLowerCase) {
+  mkdir(L("Reports").c_str(), 0755);
+  std::string out;
+  ASSERT_EQ(ToLinux("D:\\REPORTS\\\x8E" "RGER.PRE", out, true), 0);  // 0x8E: A diaeresis
+  EXPECT_EQ(out, L("Reports/\xC3\xA4rger.pre"));
+  // An existing file is used as it is spelt.
+  WriteFile(L("Reports/Keep.TXT"), "x");
+  ASSERT_EQ(ToLinux("D:\\REPORTS\\KEEP.TXT", out, true), 0);
+  EXPECT_EQ(out, L("Reports/Keep.TXT"));
+}
+
+TEST_F(DosPath, TwoNamesDifferingOnlyInCaseAreAmbiguous) {
+  mkdir(L("One").c_str(), 0755);
+  mkdir(L("ONE").c_str(), 0755);
+  WriteFile(L("a.txt"), "1");
+  WriteFile(L("A.TXT"), "2");
+  std::string out;
+  EXPECT_EQ(ToLinux("D:\\a.txt", out), 0);  // the exact name wins
+  EXPECT_EQ(out, L("a.txt"));
+  EXPECT_EQ(ToLinux("D:\\A.TXT", out), 0);
+  EXPECT_EQ(out, L("A.TXT"));
+  EXPECT_EQ(ToLinux("D:\\a.TXT", out), 2);
+  EXPECT_EQ(ToLinux("D:\\one\\x", out, true), 3);
+}
+
+TEST_F(DosPath, NamesOutsideCodePage850GetAnAliasThatResolvesBack) {
+  const std::string names[] = {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "back\\slash", "star*", "bad\xFFutf8.doc",
+                               "caf\xC3\xA9.txt"};
+  for (const std::string& n : names) {
+    WriteFile(L(n), n);
+    std::string dos = FromLinux(L(n));
+    ASSERT_FALSE(dos.empty()) << n;
+    EXPECT_EQ(dos.find('*'), std::string::npos);
+    std::string back;
+    ASSERT_EQ(ToLinux(dos, back), 0) << dos;
+    EXPECT_EQ(back, L(n)) << dos;
+    // The alias is the same every time, and found whatever its case.
+    EXPECT_EQ(FromLinux(L(n)), dos);
+    std::string lower = dos;
+    for (char& c : lower)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(ToLinux(lower, back), 0) << lower;
+    EXPECT_EQ(back, L(n));
+  }
+  std::string dos = FromLinux(L(names[0]));
+  EXPECT_EQ(dos.substr(dos.rfind('\\') + 1, 2), "~X");
+  EXPECT_EQ(dos.substr(dos.size() - 4), ".txt");
+  EXPECT_EQ(FromLinux(L("caf\xC3\xA9.txt")).substr(dos.rfind('\\') + 1), "caf\x82.txt");
+}
+
+TEST_F(DosPath, FromLinuxPicksTheDriveThatHoldsThePath) {
+  mkdir(L("floppy/x").c_str(), 0755);
+  EXPECT_EQ(FromLinux(L("floppy/x")), "A:\\x");
+  EXPECT_EQ(FromLinux(root), "D:\\");
+  EXPECT_EQ(FromLinux("/"), "C:\\");
+  EXPECT_EQ(FromLinux("/usr/../etc"), "C:\\etc");
+}
+
+TEST_F(DosPath, CurrentDirectoryPerDrive) {
+  mkdir(L("Work").c_str(), 0755);
+  mkdir(L("Work/Deep").c_str(), 0755);
+  WriteFile(L("Work/Deep/f.txt"), "x");
+  char buf[300];
+  ASSERT_EQ(DosGetCurrentDir(4, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "");
+  ASSERT_EQ(DosChangeDir("D:\\WORK"), 0);
+  ASSERT_EQ(DosChangeDir("D:DEEP"), 0);  // relative to D:'s own directory
+  ASSERT_EQ(DosGetCurrentDir(4, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "Work\\Deep");
+  EXPECT_EQ(DosGetCurrentDir(4, buf, 5), 5);
+  std::string out;
+  EXPECT_EQ(ToLinux("D:F.TXT", out), 0);
+  EXPECT_EQ(out, L("Work/Deep/f.txt"));
+  EXPECT_EQ(ToLinux("D:..\\..\\..\\WORK", out), 0);
+  EXPECT_EQ(out, L("Work"));
+  // The current drive gives paths without a drive letter their meaning.
+  EXPECT_EQ(DosGetDrive(), 2);
+  ASSERT_EQ(DosSelectDrive(3), 0);
+  EXPECT_EQ(DosGetDrive(), 3);
+  EXPECT_EQ(ToLinux("F.TXT", out), 0);
+  EXPECT_EQ(out, L("Work/Deep/f.txt"));
+  EXPECT_EQ(ToLinux("\\WORK", out), 0);
+  EXPECT_EQ(out, L("Work"));
+  EXPECT_EQ(DosSelectDrive(16), 15);
+  EXPECT_EQ(DosGetDrive(), 3);
+  EXPECT_EQ(DosChangeDir("D:\\WORK\\DEEP\\F.TXT"), 3);
+  EXPECT_EQ(DosChangeDir("D:\\NONE"), 3);
+  EXPECT_EQ(DosGetCurrentDir(17, buf, sizeof buf), 15);
+}
+
+TEST_F(DosPath, DriveCStartsInTheWorkingDirectory) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  char buf[300];
+  ASSERT_EQ(DosGetCurrentDir(3, buf, sizeof buf), 0);
+  EXPECT_EQ("C:\\" + std::string(buf), FromLinux(cwd));
+  std::string out;
+  ASSERT_EQ(ToLinux("C:.", out), 0);
+  EXPECT_EQ(out, std::string(cwd));
+}
+
+TEST_F(DosPath, DriveTypes) {
+  EXPECT_EQ(GetDriveType(0), static_cast<UINT>(DRIVE_REMOVABLE));
+  EXPECT_EQ(GetDriveType(1), static_cast<UINT>(DRIVE_REMOVABLE));
+  EXPECT_EQ(GetDriveType(3), static_cast<UINT>(DRIVE_FIXED));
+  EXPECT_EQ(GetDriveType(2), static_cast<UINT>(DRIVE_FIXED));
+  EXPECT_EQ(GetDriveType(16), 0u);
+  EXPECT_EQ(GetDriveType(-1), 0u);
+}
+
+class DosShares : public DosTree {
+protected:
+  void SetUp() override {
+    extraIni = "[Shares]\n\\\\Srv\\Pub=" + std::string(std::getenv("HOME")) + "\n";
+    DosTree::SetUp();
+  }
+};
+
+TEST_F(DosShares, MappedNetworkPaths) {
+  std::string out;
+  std::string name = root.substr(root.rfind('/') + 1);
+  ASSERT_EQ(ToLinux("\\\\SRV\\PUB\\" + name, out), 0);
+  EXPECT_EQ(out, root);
+  EXPECT_EQ(ToLinux("//srv/pub/" + name, out), 0);
+  EXPECT_EQ(ToLinux("\\\\SRV\\OTHER\\X", out), 53);
+  EXPECT_EQ(ToLinux("\\\\SRV", out), 53);
+}
+
+TEST(DosErrors, FromErrno) {
+  struct Case {
+    int err;
+    bool writing;
+    int dos;
+  } cases[] = {{ENOENT, false, 2}, {ENOTDIR, false, 3}, {EMFILE, false, 4}, {EACCES, false, 5},
+               {EPERM, true, 5},   {EBADF, false, 6},   {EROFS, true, 19},  {EIO, true, 29},
+               {EIO, false, 30},   {EEXIST, false, 80}};
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::dos::ErrorFromErrno(c.err, c.writing), c.dos) << c.err;
+}
+
+}  // namespace
