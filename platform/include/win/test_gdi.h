@@ -26,6 +26,8 @@ size_t LiveGdiObjects(GdiKind kind = GdiKind::All);
 // Makes the display a 256-colour palette device with 20 fixed system colours.
 void SetPaletteDevice(bool on);
 bool PaletteDevice();
+// Logical pixels per inch of the display (default 96).
+void SetLogPixels(int dpi);
 
 // A printer for tests when no printer driver is registered: CreateDC/CreateIC of any
 // driver other than "DISPLAY" then give a page raster with these capabilities.

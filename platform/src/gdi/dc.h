@@ -20,8 +20,6 @@
 #include "gdi/region.h"
 #include "win/gdi.h"
 
-struct LOGFONT;  // win/font.h
-
 namespace plat::gdi {
 
 // ---- Handle space ------------------------------------------------------------
@@ -119,13 +117,16 @@ struct DCState {
   int breakExtra = 0, breakCount = 0;  // SetTextJustification
   int curX = 0, curY = 0;               // current position, logical
   int brushOrgX = 0, brushOrgY = 0;     // device units, relative to the DC origin
+  int realOrgX = 0, realOrgY = 0;       // the origin the selected brush was realised with
   bool hasClip = false;
   Region clip;                           // program clip, device units relative to the DC origin
 };
 
-class MetaRecorder;  // gdi/metafile recording (metafile/recorder.h)
+class MetaRecorder;  // metafile/recorder.h
 
 struct DC : GdiObject {
+  DC();
+  ~DC() override;  // out of line: MetaRecorder is complete only in the GDI's sources
   DCKind kind = DCKind::Memory;
   DCKind compatible = DCKind::Screen;  // memory DCs: the kind whose capabilities they report
   DCState st;
@@ -135,7 +136,9 @@ struct DC : GdiObject {
   std::vector<IRect> visible;
   std::unique_ptr<PrinterDevice> printer;
   std::unique_ptr<MetaRecorder> meta;
+  int dashPos = 0;  // position in the styled pen's dash pattern (restarts at MoveTo)
   bool trace = false;
+  std::vector<std::string> traceLog;
   bool invalid = false;  // its window is gone: drawing fails quietly
 };
 
@@ -179,6 +182,18 @@ void FillRegionColor(DC& dc, const Region& rgn, COLORREF c);
 void DrawMask(DC& dc, int x, int y, int w, int h, const uint8_t* mask, int stride, COLORREF c,
               const IRect* extraClip = nullptr);
 
+// The layer's settings for tests (win/test_gdi.h).
+struct GdiSettings {
+  bool paletteDevice = false;
+  int logPixels = 96;
+};
+GdiSettings& Settings();
+// The default palette: the 20 fixed system colours.
+const std::vector<PALETTEENTRY>& SystemPalette();
+
+// System colour brushes (COLOR_* + 1 as a brush): the user part registers GetSysColor.
+void RegisterSysColors(COLORREF (*get)(int index));
+
 // ---- Tracing (the recording DC and the trace switch) ---------------------------------
 // Logs one call when the DC is a recording DC or has tracing on.
 void TraceCall(DC& dc, const std::string& call);
@@ -188,10 +203,19 @@ void TraceCall(DC& dc, const std::string& call);
 // by the font part. SelectObject/DeleteObject work on them here; these hooks give the rest.
 struct FontHooks {
   int (*getObject)(HFONT font, int size, void* out) = nullptr;  // GetObject of a font
-  bool (*getLogFont)(HFONT font, LOGFONT* out) = nullptr;       // for CREATEFONTINDIRECT records
-  HFONT (*stockFont)(int index) = nullptr;                      // GetStockObject font indexes
+  // The font's LOGFONT in the 50-byte metafile layout (little-endian): height, width,
+  // escapement, orientation, weight (5 x i16); italic, underline, strike-out, charset,
+  // out precision, clip precision, quality, pitch and family (8 bytes); face (32 bytes).
+  bool (*logFontRecord)(HFONT font, uint8_t out[50]) = nullptr;
+  // A font made from such bytes (n may be below 50: a short face name); metafile play.
+  HFONT (*createFromRecord)(const uint8_t* bytes, size_t n) = nullptr;
+  HFONT (*stockFont)(int index) = nullptr;  // GetStockObject font indexes
   // GETEXTENDEDTEXTMETRICS (256) and GETPAIRKERNTABLE (258) on any DC; answers as Escape.
   int (*escape)(HDC dc, int escape, int inSize, const void* in, void* out) = nullptr;
+  // Text output for metafile play (the public TextOut/ExtTextOut).
+  BOOL (*textOut)(HDC dc, int x, int y, const char* text, int count) = nullptr;
+  BOOL (*extTextOut)(HDC dc, int x, int y, UINT options, const RECT* rc, const char* text, int count,
+                     const int* dx) = nullptr;
 };
 void RegisterFontHooks(const FontHooks& hooks);
 const FontHooks& Fonts();

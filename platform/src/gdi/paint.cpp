@@ -1,0 +1,187 @@
+// Combining sources with the destination: the 16 binary and 256 ternary raster
+// operations, brush sources (solid, hatch, pattern) and painting regions inside the clip.
+#include <algorithm>
+
+#include "gdi/gdi_internal.h"
+
+namespace plat::gdi {
+
+namespace {
+
+// System colour brushes (COLOR_* + 1 used as a brush handle): the user part gives the
+// colours; until it registers, the layer's fixed period look is used.
+COLORREF (*g_sysColor)(int) = nullptr;
+
+COLORREF BuiltInSysColor(int i) {
+  static const COLORREF table[] = {
+      RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255), RGB(255, 255, 255),
+      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
+      RGB(192, 192, 192), RGB(192, 192, 192), RGB(255, 255, 232), RGB(0, 0, 128),     RGB(255, 255, 255),
+      RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(0, 0, 0),
+      RGB(255, 255, 255),
+  };
+  return i >= 0 && i < static_cast<int>(sizeof(table) / sizeof(table[0])) ? table[i] : RGB(255, 255, 255);
+}
+
+bool HatchBit(int hatch, int x, int y) {
+  bool h = y == 0, v = x == 0, f = x == y, b = x + y == 7;
+  switch (hatch) {
+    case HS_HORIZONTAL: return h;
+    case HS_VERTICAL: return v;
+    case HS_FDIAGONAL: return f;
+    case HS_BDIAGONAL: return b;
+    case HS_CROSS: return h || v;
+    case HS_DIAGCROSS: return f || b;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void RegisterSysColors(COLORREF (*get)(int index)) { g_sysColor = get; }
+
+uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!(code & (1u << i)))
+      continue;
+    uint32_t t = (i & 4 ? p : ~p) & (i & 2 ? s : ~s) & (i & 1 ? d : ~d);
+    r |= t;
+  }
+  return (r & 0xFFFFFF) | (d & 0xFF000000);
+}
+
+Source SolidSource(uint32_t pixel) {
+  Source s;
+  s.solid = pixel;
+  return s;
+}
+
+bool BrushSource(DC& dc, HBRUSH h, Source& out) {
+  out = Source();
+  if (h >= 1 && h < 32) {  // a system colour brush
+    COLORREF c = g_sysColor ? g_sysColor(h - 1) : BuiltInSysColor(h - 1);
+    out.solid = ResolveColor(dc, c);
+    return true;
+  }
+  auto* b = Lookup<BrushObj>(h, HandleKind::Brush);
+  if (!b)
+    return false;
+  bool selected = h == dc.st.brush;
+  out.orgX = dc.orgX + (selected ? dc.st.realOrgX : dc.st.brushOrgX);
+  out.orgY = dc.orgY + (selected ? dc.st.realOrgY : dc.st.brushOrgY);
+  switch (b->lb.lbStyle) {
+    case BS_SOLID:
+      out.solid = ResolveColor(dc, b->lb.lbColor);
+      return true;
+    case BS_NULL:
+      return false;
+    case BS_HATCHED: {
+      out.patterned = true;
+      uint32_t fg = ResolveColor(dc, b->lb.lbColor), bg = ResolveColor(dc, dc.st.bkColor);
+      bool transparent = dc.st.bkMode == TRANSPARENT;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          bool on = HatchBit(static_cast<int>(b->lb.lbHatch), x, y);
+          out.cell[y * 8 + x] = on ? fg : bg;
+          out.cellTransparent[y * 8 + x] = !on && transparent;
+        }
+      out.anyTransparent = transparent;
+      return true;
+    }
+    case BS_PATTERN:
+    case BS_DIBPATTERN: {
+      out.patterned = true;
+      uint32_t fg = ResolveColor(dc, dc.st.textColor), bg = ResolveColor(dc, dc.st.bkColor);
+      bool mono = TargetIsMono(dc);
+      for (int i = 0; i < 64 && i < static_cast<int>(b->pattern.size()); ++i) {
+        if (b->monoPattern)
+          out.cell[i] = b->pattern[i] ? bg : fg;
+        else
+          out.cell[i] = mono ? MonoOf(b->pattern[i]) : b->pattern[i];
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void PaintRegion(DC& dc, const Region& rgn, const Source& src, int rop2) {
+  Raster* r = Target(dc);
+  if (!r || rgn.Empty() || rop2 == R2_NOP)
+    return;
+  Region area = rgn;
+  area.Offset(dc.orgX, dc.orgY);
+  area = Region::Combine(area, EffectiveClip(dc), Region::Op::And);
+  for (const IRect& rc : area.Rects()) {
+    for (int y = rc.top; y < rc.bottom; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + y * r->stride);
+      if (!src.patterned && rop2 == R2_COPYPEN) {
+        std::fill(row + rc.left, row + rc.right, src.solid);
+        continue;
+      }
+      for (int x = rc.left; x < rc.right; ++x) {
+        if (src.Skip(x, y))
+          continue;
+        row[x] = Rop2(rop2, src.At(x, y), row[x]);
+      }
+    }
+  }
+  TargetChanged(dc, area.Box());
+}
+
+void PatRegion(DC& dc, const Region& rgn, const Source& src, uint8_t code) {
+  Raster* r = Target(dc);
+  if (!r || rgn.Empty() || code == 0xAA)
+    return;
+  Region area = rgn;
+  area.Offset(dc.orgX, dc.orgY);
+  area = Region::Combine(area, EffectiveClip(dc), Region::Op::And);
+  for (const IRect& rc : area.Rects()) {
+    for (int y = rc.top; y < rc.bottom; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + y * r->stride);
+      for (int x = rc.left; x < rc.right; ++x) {
+        switch (code) {
+          case 0xF0: row[x] = src.At(x, y) | (row[x] & 0xFF000000); break;
+          case 0x5A: row[x] ^= src.At(x, y) & 0xFFFFFF; break;
+          case 0x55: row[x] ^= 0xFFFFFF; break;
+          case 0x00: row[x] &= 0xFF000000; break;
+          case 0xFF: row[x] |= 0xFFFFFF; break;
+          default: row[x] = Rop3(code, src.At(x, y), 0, row[x]); break;
+        }
+      }
+    }
+  }
+  TargetChanged(dc, area.Box());
+}
+
+void FillRegionColor(DC& dc, const Region& rgn, COLORREF c) {
+  PaintRegion(dc, rgn, SolidSource(ResolveColor(dc, c)), R2_COPYPEN);
+}
+
+void DrawMask(DC& dc, int x, int y, int w, int h, const uint8_t* mask, int stride, COLORREF c,
+              const IRect* extraClip) {
+  Raster* r = Target(dc);
+  if (!r || !mask || w <= 0 || h <= 0)
+    return;
+  Region area(IRect{x + dc.orgX, y + dc.orgY, x + w + dc.orgX, y + h + dc.orgY});
+  if (extraClip) {
+    IRect e = *extraClip;
+    area = area.Intersect(IRect{e.left + dc.orgX, e.top + dc.orgY, e.right + dc.orgX, e.bottom + dc.orgY});
+  }
+  area = Region::Combine(area, EffectiveClip(dc), Region::Op::And);
+  uint32_t pixel = ResolveColor(dc, c);
+  for (const IRect& rc : area.Rects()) {
+    for (int yy = rc.top; yy < rc.bottom; ++yy) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + yy * r->stride);
+      const uint8_t* m = mask + static_cast<size_t>(yy - y - dc.orgY) * stride;
+      for (int xx = rc.left; xx < rc.right; ++xx)
+        if (m[xx - x - dc.orgX] >= 128)
+          row[xx] = pixel;
+    }
+  }
+  TargetChanged(dc, area.Box());
+}
+
+}  // namespace plat::gdi

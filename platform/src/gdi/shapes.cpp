@@ -1,0 +1,838 @@
+// Lines and shapes with the period's pixel rules, rasterised by our own code so that
+// every call hits exactly the same pixels (XOR drawing undoes itself):
+// - boxes cover l <= x < r, t <= y < b in device space after mapping and normalising;
+// - thin lines are Bresenham lines without their end pixel; one call never paints a
+//   pixel twice (each stroke is collected into a region first);
+// - fills sample pixel centres (even-odd for ALTERNATE, non-zero for WINDING);
+// - arcs run counter-clockwise as seen on the output from the start ray to the end ray.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "core/core.h"
+#include "gdi/gdi_internal.h"
+
+namespace plat::gdi {
+
+namespace {
+
+using Pt = std::pair<int, int>;
+
+Region RegionFromPixels(std::vector<Pt> px) {
+  if (px.empty())
+    return {};
+  std::sort(px.begin(), px.end(), [](const Pt& a, const Pt& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  int top = px.front().second, bottom = px.back().second;
+  std::vector<std::vector<int>> rows(bottom - top + 1);
+  for (const Pt& p : px) {
+    auto& r = rows[p.second - top];
+    if (!r.empty() && r.back() == p.first)
+      continue;
+    if (!r.empty() && r.back() == p.first)
+      continue;
+    r.push_back(p.first);
+    r.push_back(p.first + 1);
+  }
+  return Region::FromRows(top, rows);
+}
+
+// Bresenham from a to b, without b.
+void LinePixels(int x0, int y0, int x1, int y1, std::vector<Pt>& out) {
+  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx - dy;
+  int x = x0, y = y0;
+  while (x != x1 || y != y1) {
+    out.emplace_back(x, y);
+    int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+// The one-pixel inner boundary: pixels of r with a 4-neighbour outside r.
+Region Boundary(const Region& r) {
+  Region e = r;
+  for (auto [dx, dy] : {Pt{1, 0}, Pt{-1, 0}, Pt{0, 1}, Pt{0, -1}}) {
+    Region s = r;
+    s.Offset(dx, dy);
+    e = Region::Combine(e, s, Region::Op::And);
+  }
+  return Region::Combine(r, e, Region::Op::Diff);
+}
+
+struct PenInfo {
+  bool null = true;
+  int width = 1;  // device pixels
+  int style = PS_SOLID;
+  uint32_t color = 0;
+  bool inside = false;
+};
+
+PenInfo GetPen(DC& dc) {
+  PenInfo p;
+  auto* pen = Lookup<PenObj>(dc.st.pen, HandleKind::Pen);
+  if (!pen || pen->lp.lopnStyle == PS_NULL)
+    return p;
+  p.null = false;
+  p.style = static_cast<int>(pen->lp.lopnStyle);
+  p.inside = p.style == PS_INSIDEFRAME;
+  p.color = ResolveColor(dc, pen->lp.lopnColor);
+  int w = pen->lp.lopnWidth.x;
+  p.width = w <= 1 ? 1 : std::max(1, ScaleLengthX(dc, w));
+  if (p.width > 1 || p.inside)
+    p.style = PS_SOLID;  // wide pens are always solid
+  return p;
+}
+
+// Dash patterns in device pixels: on, off, on, off ...
+const std::vector<int>& DashPattern(int style) {
+  static const std::vector<int> dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3};
+  static const std::vector<int> none{};
+  switch (style) {
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashdot;
+    case PS_DASHDOTDOT: return dashdotdot;
+    default: return none;
+  }
+}
+
+bool DashOn(const std::vector<int>& pat, int pos) {
+  int total = 0;
+  for (int v : pat)
+    total += v;
+  pos %= total;
+  for (size_t i = 0; i < pat.size(); ++i) {
+    if (pos < pat[i])
+      return (i & 1) == 0;
+    pos -= pat[i];
+  }
+  return true;
+}
+
+// A disc of diameter w centred on pixel (x, y).
+Region Disc(int x, int y, int w) {
+  int lo = w / 2;
+  return EllipseRegion(IRect{x - lo, y - lo, x - lo + w, y - lo + w});
+}
+
+Region WideSegment(int x0, int y0, int x1, int y1, int w) {
+  Region r = Disc(x0, y0, w);
+  r = Region::Combine(r, Disc(x1, y1, w), Region::Op::Or);
+  double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
+  if (len > 0) {
+    double nx = -dy / len * w / 2.0, ny = dx / len * w / 2.0;
+    double cx0 = x0 + 0.5, cy0 = y0 + 0.5, cx1 = x1 + 0.5, cy1 = y1 + 0.5;
+    // Polygon of the band (in doubled units for sub-pixel precision).
+    std::vector<std::vector<std::pair<int, int>>> poly(1);
+    auto P = [&](double x, double y) { poly[0].emplace_back(static_cast<int>(std::lround(x * 256)), static_cast<int>(std::lround(y * 256))); };
+    P(cx0 + nx, cy0 + ny);
+    P(cx1 + nx, cy1 + ny);
+    P(cx1 - nx, cy1 - ny);
+    P(cx0 - nx, cy0 - ny);
+    r = Region::Combine(r, PolygonRegionFixed(poly, WINDING, 256), Region::Op::Or);
+  }
+  return r;
+}
+
+// Strokes a polyline (device points). Solid pixels and (for styled pens in OPAQUE mode)
+// gap pixels are collected first, so no pixel is painted twice in one call.
+void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenInfo& pen) {
+  if (pen.null || pts.empty())
+    return;
+  std::vector<Pt> path = pts;
+  if (closed && path.size() > 1)
+    path.push_back(path.front());
+  if (pen.width > 1) {
+    Region r;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+      r = Region::Combine(r, WideSegment(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, pen.width),
+                          Region::Op::Or);
+    if (path.size() == 1)
+      r = Disc(path[0].first, path[0].second, pen.width);
+    PaintRegion(dc, r, SolidSource(pen.color), dc.st.rop2);
+    return;
+  }
+  std::vector<Pt> on, off;
+  const std::vector<int>& pat = DashPattern(pen.style);
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    std::vector<Pt> seg;
+    LinePixels(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, seg);
+    for (const Pt& p : seg) {
+      bool isOn = pat.empty() || DashOn(pat, dc.dashPos);
+      ++dc.dashPos;
+      (isOn ? on : off).push_back(p);
+    }
+  }
+  Region ron = RegionFromPixels(std::move(on));
+  PaintRegion(dc, ron, SolidSource(pen.color), dc.st.rop2);
+  if (!off.empty() && dc.st.bkMode == OPAQUE) {
+    Region roff = Region::Combine(RegionFromPixels(std::move(off)), ron, Region::Op::Diff);
+    PaintRegion(dc, roff, SolidSource(ResolveColor(dc, dc.st.bkColor)), dc.st.rop2);
+  }
+}
+
+// The outline of a closed shape given by its region maker over a box.
+Region ShapeOutline(const std::function<Region(const IRect&)>& shape, const IRect& outer, int w) {
+  Region o = shape(outer);
+  if (w <= 1)
+    return Boundary(o);
+  IRect in{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
+  Region inner = in.Empty() ? Region() : shape(in);
+  return Region::Combine(Region::Combine(o, inner, Region::Op::Diff), Boundary(o), Region::Op::Or);
+}
+
+IRect OuterBox(const IRect& box, const PenInfo& pen) {
+  if (pen.null || pen.width <= 1 || pen.inside)
+    return box;
+  int w = pen.width;
+  return IRect{box.left - w / 2, box.top - w / 2, box.right - 1 - w / 2 + w, box.bottom - 1 - w / 2 + w};
+}
+
+// Fills and outlines a closed shape: the brush fills the inside, the pen the outline.
+void DrawClosed(DC& dc, const std::function<Region(const IRect&)>& shape, const IRect& box) {
+  PenInfo pen = GetPen(dc);
+  IRect outer = OuterBox(box, pen);
+  Region outline = pen.null ? Region() : ShapeOutline(shape, outer, pen.width);
+  Region fill = Region::Combine(shape(box), outline, Region::Op::Diff);
+  Source brush;
+  if (BrushSource(dc, dc.st.brush, brush))
+    PaintRegion(dc, fill, brush, dc.st.rop2);
+  if (!pen.null)
+    PaintRegion(dc, outline, SolidSource(pen.color), dc.st.rop2);
+}
+
+std::string Args(std::initializer_list<long long> v) {
+  std::string s;
+  for (long long x : v) {
+    if (!s.empty())
+      s += ",";
+    s += std::to_string(x);
+  }
+  return s;
+}
+
+uint16_t W(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
+
+// Common start of a drawing call: traces it, records it on a metafile DC, and gives
+// the DC to draw on (null when there is nothing to draw: recorded, recording DC, no target).
+DC* Begin(HDC h, const char* name, const std::string& args, uint16_t fn, const std::vector<uint16_t>& params,
+          bool& ok) {
+  ok = false;
+  DC* dc = LookupDC(h);
+  if (!dc)
+    return nullptr;
+  ok = true;
+  TraceCall(*dc, std::string(name) + "(" + args + ")");
+  if (dc->kind == DCKind::MetaFile) {
+    MetaRecord(h, fn, params);
+    return nullptr;
+  }
+  if (dc->invalid || !Target(*dc))
+    return nullptr;
+  return dc;
+}
+
+double AngleOf(double x, double y, double cx, double cy) {
+  return std::atan2(-(y - cy), x - cx);  // counter-clockwise on the output (y runs down)
+}
+
+// The point where the ray from the centre at angle a meets the ellipse.
+Pt RayPoint(const IRect& box, double a) {
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double ra = (box.right - box.left) / 2.0, rb = (box.bottom - box.top) / 2.0;
+  double c = std::cos(a), s = -std::sin(a);
+  double t = (ra > 0 && rb > 0) ? 1.0 / std::sqrt((c * c) / (ra * ra) + (s * s) / (rb * rb)) : 0;
+  double x = cx + t * c - 0.5, y = cy + t * s - 0.5;
+  x = std::clamp(x, static_cast<double>(box.left), static_cast<double>(box.right - 1));
+  y = std::clamp(y, static_cast<double>(box.top), static_cast<double>(box.bottom - 1));
+  return Pt{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+}
+
+// Keeps the pixels of r whose centre lies in the sweep from a0 counter-clockwise to a1.
+Region Sweep(const Region& r, const IRect& box, double a0, double a1, bool full) {
+  if (full)
+    return r;
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  const double two = 2 * M_PI;
+  double span = std::fmod(a1 - a0 + 2 * two, two);
+  std::vector<Pt> keep;
+  for (const IRect& rc : r.Rects())
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x) {
+        double a = AngleOf(x + 0.5, y + 0.5, cx, cy);
+        double d = std::fmod(a - a0 + 2 * two, two);
+        if (d <= span)
+          keep.emplace_back(x, y);
+      }
+  return RegionFromPixels(std::move(keep));
+}
+
+enum class ArcKind { Arc, Chord, Pie };
+
+void DrawArcShape(DC& dc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  IRect box = MapRect(dc, l, t, r, b);
+  if (box.Empty())
+    return;
+  int dxs, dys, dxe, dye;
+  LPtoDPWide(dc, xs, ys, dxs, dys);
+  LPtoDPWide(dc, xe, ye, dxe, dye);
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double a0 = AngleOf(dxs, dys, cx, cy), a1 = AngleOf(dxe, dye, cx, cy);
+  bool full = dxs == dxe && dys == dye;
+  PenInfo pen = GetPen(dc);
+  IRect outer = OuterBox(box, pen);
+  Region ring = pen.null ? Region() : ShapeOutline(EllipseRegion, outer, pen.width);
+  Region arc = Sweep(ring, outer, a0, a1, full);
+  Pt p0 = RayPoint(box, a0), p1 = RayPoint(box, a1);
+  Region lines;
+  if (!pen.null && !full && kind != ArcKind::Arc) {
+    std::vector<Pt> px;
+    if (kind == ArcKind::Pie) {
+      Pt c{static_cast<int>(std::floor(cx - 0.5 + 0.5)), static_cast<int>(std::floor(cy - 0.5 + 0.5))};
+      LinePixels(p1.first, p1.second, c.first, c.second, px);
+      LinePixels(c.first, c.second, p0.first, p0.second, px);
+      px.push_back(p0);
+    } else {
+      LinePixels(p1.first, p1.second, p0.first, p0.second, px);
+      px.push_back(p0);
+    }
+    lines = RegionFromPixels(std::move(px));
+  }
+  Region outline = Region::Combine(arc, lines, Region::Op::Or);
+  if (kind != ArcKind::Arc) {
+    Region area = EllipseRegion(box);
+    if (!full) {
+      if (kind == ArcKind::Pie) {
+        area = Sweep(area, box, a0, a1, false);
+      } else {
+        // the part of the ellipse on the arc's side of the chord
+        double span = std::fmod(a1 - a0 + 4 * M_PI, 2 * M_PI);
+        Pt m = RayPoint(box, a0 + span / 2);
+        auto side = [&](double x, double y) {
+          return (p1.first - p0.first) * (y - (p0.second + 0.5)) - (p1.second - p0.second) * (x - (p0.first + 0.5));
+        };
+        double ms = side(m.first + 0.5, m.second + 0.5);
+        std::vector<Pt> keep;
+        for (const IRect& rc : area.Rects())
+          for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) {
+              double s = side(x + 0.5, y + 0.5);
+              if (s == 0 || (s > 0) == (ms > 0))
+                keep.emplace_back(x, y);
+            }
+        area = RegionFromPixels(std::move(keep));
+      }
+    }
+    Region fill = Region::Combine(area, outline, Region::Op::Diff);
+    Source brush;
+    if (BrushSource(dc, dc.st.brush, brush))
+      PaintRegion(dc, fill, brush, dc.st.rop2);
+  }
+  if (!pen.null)
+    PaintRegion(dc, outline, SolidSource(pen.color), dc.st.rop2);
+}
+
+}  // namespace
+
+// ---- Region makers ---------------------------------------------------------------------
+
+Region EllipseRegion(const IRect& box) {
+  if (box.Empty())
+    return {};
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double a = (box.right - box.left) / 2.0, b = (box.bottom - box.top) / 2.0;
+  std::vector<std::vector<int>> rows(box.bottom - box.top);
+  for (int y = box.top; y < box.bottom; ++y) {
+    double dy = (y + 0.5 - cy) / b;
+    double q = 1.0 - dy * dy;
+    if (q < 0)
+      continue;
+    double half = a * std::sqrt(q);
+    int x0 = static_cast<int>(std::ceil(cx - half - 0.5 - 1e-9));
+    int x1 = static_cast<int>(std::floor(cx + half - 0.5 + 1e-9)) + 1;
+    x0 = std::max(x0, box.left);
+    x1 = std::min(x1, box.right);
+    if (x1 > x0)
+      rows[y - box.top] = {x0, x1};
+  }
+  return Region::FromRows(box.top, rows);
+}
+
+Region RoundRectRegion(const IRect& box, int cw, int ch) {
+  if (box.Empty())
+    return {};
+  cw = std::clamp(std::abs(cw), 0, box.right - box.left);
+  ch = std::clamp(std::abs(ch), 0, box.bottom - box.top);
+  if (cw < 2 || ch < 2)
+    return Region(box);
+  Region r(IRect{box.left, box.top + ch / 2, box.right, box.bottom - ch / 2});
+  r = Region::Combine(r, Region(IRect{box.left + cw / 2, box.top, box.right - cw / 2, box.bottom}), Region::Op::Or);
+  for (IRect c : {IRect{box.left, box.top, box.left + cw, box.top + ch},
+                  IRect{box.right - cw, box.top, box.right, box.top + ch},
+                  IRect{box.left, box.bottom - ch, box.left + cw, box.bottom},
+                  IRect{box.right - cw, box.bottom - ch, box.right, box.bottom}})
+    r = Region::Combine(r, EllipseRegion(c), Region::Op::Or);
+  return r;
+}
+
+// Polygon vertices in fixed point (scale units per pixel), sampled at pixel centres.
+Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode, int scale) {
+  struct Edge {
+    double x0, y0, x1, y1;
+    int dir;
+  };
+  std::vector<Edge> edges;
+  double ymin = 1e18, ymax = -1e18;
+  for (const auto& poly : polys) {
+    size_t n = poly.size();
+    if (n < 2)
+      continue;
+    for (size_t i = 0; i < n; ++i) {
+      auto a = poly[i], b = poly[(i + 1) % n];
+      if (a.second == b.second)
+        continue;
+      double x0 = a.first / static_cast<double>(scale), y0 = a.second / static_cast<double>(scale);
+      double x1 = b.first / static_cast<double>(scale), y1 = b.second / static_cast<double>(scale);
+      int dir = 1;
+      if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+      }
+      edges.push_back(Edge{x0, y0, x1, y1, dir});
+      ymin = std::min(ymin, y0);
+      ymax = std::max(ymax, y1);
+    }
+  }
+  if (edges.empty())
+    return {};
+  int top = static_cast<int>(std::floor(ymin)), bottom = static_cast<int>(std::ceil(ymax));
+  std::vector<std::vector<int>> rows(std::max(0, bottom - top));
+  std::vector<std::pair<double, int>> xs;
+  for (int y = top; y < bottom; ++y) {
+    double yc = y + 0.5;
+    xs.clear();
+    for (const Edge& e : edges)
+      if (e.y0 <= yc && yc < e.y1)
+        xs.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+    if (xs.empty())
+      continue;
+    std::sort(xs.begin(), xs.end());
+    auto& row = rows[y - top];
+    int wind = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      wind += xs[i].second;
+      bool in = fillMode == WINDING ? wind != 0 : (i % 2) == 0;
+      if (!in)
+        continue;
+      // pixels whose centre lies in [xa, xb)
+      int x0 = static_cast<int>(std::ceil(xs[i].first - 0.5));
+      int x1 = static_cast<int>(std::ceil(xs[i + 1].first - 0.5));
+      if (x1 > x0) {
+        row.push_back(x0);
+        row.push_back(x1);
+      }
+    }
+  }
+  return Region::FromRows(top, rows);
+}
+
+Region PolygonRegion(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode) {
+  return PolygonRegionFixed(polys, fillMode, 1);
+}
+
+}  // namespace plat::gdi
+
+using namespace plat;
+using namespace plat::gdi;
+
+DWORD MoveTo(HDC h, int x, int y) {
+  POINT p{};
+  if (!MoveToEx(h, x, y, &p))
+    return 0;
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+BOOL MoveToEx(HDC h, int x, int y, POINT* prev) {
+  DC* dc = LookupDC(h);
+  if (!dc)
+    return FALSE;
+  TraceCall(*dc, "MoveTo(" + Args({x, y}) + ")");
+  MetaRecord(h, META_MOVETO, {W(y), W(x)});
+  if (prev)
+    *prev = POINT{static_cast<int16_t>(dc->st.curX), static_cast<int16_t>(dc->st.curY)};
+  dc->st.curX = static_cast<int16_t>(x);
+  dc->st.curY = static_cast<int16_t>(y);
+  dc->dashPos = 0;
+  return TRUE;
+}
+
+DWORD GetCurrentPosition(HDC h) {
+  POINT p{};
+  if (!GetCurrentPositionEx(h, &p))
+    return 0;
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+BOOL GetCurrentPositionEx(HDC h, POINT* p) {
+  DC* dc = LookupDC(h);
+  if (!dc || !p)
+    return FALSE;
+  *p = POINT{static_cast<int16_t>(dc->st.curX), static_cast<int16_t>(dc->st.curY)};
+  return TRUE;
+}
+
+BOOL LineTo(HDC h, int x, int y) {
+  bool ok;
+  DC* dc = Begin(h, "LineTo", Args({x, y}), META_LINETO, {W(y), W(x)}, ok);
+  if (DC* any = LookupDC(h)) {
+    if (dc) {
+      int x0, y0, x1, y1;
+      LPtoDPWide(*dc, dc->st.curX, dc->st.curY, x0, y0);
+      LPtoDPWide(*dc, x, y, x1, y1);
+      StrokePolyline(*dc, {{x0, y0}, {x1, y1}}, false, GetPen(*dc));
+    }
+    any->st.curX = static_cast<int16_t>(x);
+    any->st.curY = static_cast<int16_t>(y);
+  }
+  return ok;
+}
+
+namespace {
+
+std::vector<uint16_t> PointParams(const POINT* pts, int count) {
+  std::vector<uint16_t> p{W(count)};
+  for (int i = 0; i < count; ++i) {
+    p.push_back(W(pts[i].x));
+    p.push_back(W(pts[i].y));
+  }
+  return p;
+}
+
+std::string PointArgs(const POINT* pts, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i)
+    s += (i ? "," : "") + std::to_string(pts[i].x) + "," + std::to_string(pts[i].y);
+  return s;
+}
+
+std::vector<Pt> MapPoints(const DC& dc, const POINT* pts, int count) {
+  std::vector<Pt> out;
+  out.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    int x, y;
+    LPtoDPWide(dc, pts[i].x, pts[i].y, x, y);
+    out.emplace_back(x, y);
+  }
+  return out;
+}
+
+}  // namespace
+
+BOOL Polyline(HDC h, const POINT* pts, int count) {
+  if (!pts || count < 2)
+    return FALSE;
+  bool ok;
+  DC* dc = Begin(h, "Polyline", PointArgs(pts, count), META_POLYLINE, PointParams(pts, count), ok);
+  if (dc) {
+    dc->dashPos = 0;
+    StrokePolyline(*dc, MapPoints(*dc, pts, count), false, GetPen(*dc));
+  }
+  return ok;
+}
+
+BOOL PolyPolygon(HDC h, const POINT* pts, const int* counts, int polygons) {
+  if (!pts || !counts || polygons <= 0)
+    return FALSE;
+  long total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 0)
+      return FALSE;
+    total += counts[i];
+  }
+  std::vector<uint16_t> params{W(polygons)};
+  for (int i = 0; i < polygons; ++i)
+    params.push_back(W(counts[i]));
+  for (long i = 0; i < total; ++i) {
+    params.push_back(W(pts[i].x));
+    params.push_back(W(pts[i].y));
+  }
+  bool ok;
+  bool single = polygons == 1;
+  DC* dc = Begin(h, single ? "Polygon" : "PolyPolygon", PointArgs(pts, static_cast<int>(total)),
+                 single ? META_POLYGON : META_POLYPOLYGON,
+                 single ? PointParams(pts, counts[0]) : params, ok);
+  if (!dc)
+    return ok;
+  std::vector<std::vector<Pt>> polys;
+  long at = 0;
+  for (int i = 0; i < polygons; ++i) {
+    polys.push_back(MapPoints(*dc, pts + at, counts[i]));
+    at += counts[i];
+  }
+  Region area = PolygonRegion(polys, dc->st.polyFillMode);
+  PenInfo pen = GetPen(*dc);
+  Source brush;
+  if (BrushSource(*dc, dc->st.brush, brush))
+    PaintRegion(*dc, area, brush, dc->st.rop2);
+  for (auto& poly : polys) {
+    dc->dashPos = 0;
+    StrokePolyline(*dc, poly, true, pen);
+  }
+  return TRUE;
+}
+
+BOOL Polygon(HDC h, const POINT* pts, int count) {
+  if (!pts || count < 2)
+    return FALSE;
+  return PolyPolygon(h, pts, &count, 1);
+}
+
+BOOL Rectangle(HDC h, int l, int t, int r, int b) {
+  bool ok;
+  DC* dc = Begin(h, "Rectangle", Args({l, t, r, b}), META_RECTANGLE, {W(b), W(r), W(t), W(l)}, ok);
+  if (dc)
+    DrawClosed(*dc, [](const IRect& box) { return Region(box); }, MapRect(*dc, l, t, r, b));
+  return ok;
+}
+
+BOOL RoundRect(HDC h, int l, int t, int r, int b, int cw, int ch) {
+  bool ok;
+  DC* dc = Begin(h, "RoundRect", Args({l, t, r, b, cw, ch}), META_ROUNDRECT,
+                 {W(ch), W(cw), W(b), W(r), W(t), W(l)}, ok);
+  if (dc) {
+    int dcw = ScaleLengthX(*dc, cw), dch = ScaleLengthY(*dc, ch);
+    DrawClosed(*dc, [&](const IRect& box) { return RoundRectRegion(box, dcw, dch); }, MapRect(*dc, l, t, r, b));
+  }
+  return ok;
+}
+
+BOOL Ellipse(HDC h, int l, int t, int r, int b) {
+  bool ok;
+  DC* dc = Begin(h, "Ellipse", Args({l, t, r, b}), META_ELLIPSE, {W(b), W(r), W(t), W(l)}, ok);
+  if (dc)
+    DrawClosed(*dc, EllipseRegion, MapRect(*dc, l, t, r, b));
+  return ok;
+}
+
+BOOL Arc(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  bool ok;
+  DC* dc = Begin(h, "Arc", Args({l, t, r, b, xs, ys, xe, ye}), META_ARC,
+                 {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}, ok);
+  if (dc)
+    DrawArcShape(*dc, ArcKind::Arc, l, t, r, b, xs, ys, xe, ye);
+  return ok;
+}
+
+BOOL Chord(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  bool ok;
+  DC* dc = Begin(h, "Chord", Args({l, t, r, b, xs, ys, xe, ye}), META_CHORD,
+                 {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}, ok);
+  if (dc)
+    DrawArcShape(*dc, ArcKind::Chord, l, t, r, b, xs, ys, xe, ye);
+  return ok;
+}
+
+BOOL Pie(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  bool ok;
+  DC* dc = Begin(h, "Pie", Args({l, t, r, b, xs, ys, xe, ye}), META_PIE,
+                 {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}, ok);
+  if (dc)
+    DrawArcShape(*dc, ArcKind::Pie, l, t, r, b, xs, ys, xe, ye);
+  return ok;
+}
+
+int FillRect(HDC h, const RECT* rc, HBRUSH brush) {
+  DC* dc = LookupDC(h);
+  if (!dc || !rc)
+    return FALSE;
+  TraceCall(*dc, "FillRect(" + Args({rc->left, rc->top, rc->right, rc->bottom, brush}) + ")");
+  if (dc->kind == DCKind::MetaFile) {
+    // A metafile has no FillRect record: the period wrote the brush selection and a PATBLT.
+    HBRUSH old = dc->st.brush;
+    SelectObject(h, brush);
+    MetaRecord(h, META_PATBLT, {static_cast<uint16_t>(PATCOPY & 0xFFFF), static_cast<uint16_t>(PATCOPY >> 16),
+                                W(rc->bottom - rc->top), W(rc->right - rc->left), W(rc->top), W(rc->left)});
+    if (old)
+      SelectObject(h, old);
+    return TRUE;
+  }
+  if (dc->invalid || !Target(*dc))
+    return TRUE;
+  Source src;
+  if (!BrushSource(*dc, brush, src))
+    return TRUE;
+  PatRegion(*dc, Region(MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom)), src, 0xF0);
+  return TRUE;
+}
+
+int FrameRect(HDC h, const RECT* rc, HBRUSH brush) {
+  DC* dc = LookupDC(h);
+  if (!dc || !rc)
+    return FALSE;
+  TraceCall(*dc, "FrameRect(" + Args({rc->left, rc->top, rc->right, rc->bottom, brush}) + ")");
+  if (dc->invalid || !Target(*dc))
+    return TRUE;
+  Source src;
+  if (!BrushSource(*dc, brush, src))
+    return TRUE;
+  IRect r = MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
+  if (r.Empty())
+    return TRUE;
+  PatRegion(*dc, Boundary(Region(r)), src, 0xF0);
+  return TRUE;
+}
+
+void InvertRect(HDC h, const RECT* rc) {
+  DC* dc = LookupDC(h);
+  if (!dc || !rc)
+    return;
+  TraceCall(*dc, "InvertRect(" + Args({rc->left, rc->top, rc->right, rc->bottom}) + ")");
+  if (dc->kind == DCKind::MetaFile) {
+    MetaRecord(h, META_PATBLT, {static_cast<uint16_t>(DSTINVERT & 0xFFFF), static_cast<uint16_t>(DSTINVERT >> 16),
+                                W(rc->bottom - rc->top), W(rc->right - rc->left), W(rc->top), W(rc->left)});
+    return;
+  }
+  if (dc->invalid || !Target(*dc))
+    return;
+  PatRegion(*dc, Region(MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom)), Source(), 0x55);
+}
+
+void DrawFocusRect(HDC h, const RECT* rc) {
+  DC* dc = LookupDC(h);
+  if (!dc || !rc)
+    return;
+  TraceCall(*dc, "DrawFocusRect(" + Args({rc->left, rc->top, rc->right, rc->bottom}) + ")");
+  if (dc->invalid || !Target(*dc))
+    return;
+  IRect r = MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
+  if (r.Empty())
+    return;
+  std::vector<Pt> px;
+  for (const IRect& b : Boundary(Region(r)).Rects())
+    for (int y = b.top; y < b.bottom; ++y)
+      for (int x = b.left; x < b.right; ++x)
+        if (((x + y) & 1) == 0)
+          px.emplace_back(x, y);
+  PatRegion(*dc, RegionFromPixels(std::move(px)), Source(), 0x55);
+}
+
+BOOL PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
+  bool ok;
+  DC* dc = Begin(h, "PatBlt", Args({x, y, w, hgt, static_cast<long long>(rop)}), META_PATBLT,
+                 {static_cast<uint16_t>(rop & 0xFFFF), static_cast<uint16_t>(rop >> 16), W(hgt), W(w), W(y), W(x)}, ok);
+  if (!dc)
+    return ok;
+  uint8_t code = static_cast<uint8_t>(rop >> 16);
+  Source src;
+  bool usesPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
+  if (usesPattern && !BrushSource(*dc, dc->st.brush, src))
+    src = SolidSource(0);  // a null brush acts as black pattern bits
+  PatRegion(*dc, Region(MapRect(*dc, x, y, x + w, y + hgt)), src, code);
+  return TRUE;
+}
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
+  DC* dc = LookupDC(h);
+  if (!dc)
+    return static_cast<COLORREF>(-1);
+  TraceCall(*dc, "SetPixel(" + Args({x, y, static_cast<long long>(c)}) + ")");
+  if (MetaRecord(h, META_SETPIXEL, {static_cast<uint16_t>(c & 0xFFFF), static_cast<uint16_t>(c >> 16), W(y), W(x)}))
+    return c;
+  if (dc->invalid || !Target(*dc))
+    return static_cast<COLORREF>(-1);
+  int dx, dy;
+  LPtoDPWide(*dc, x, y, dx, dy);
+  if (!EffectiveClip(*dc).Contains(dx + dc->orgX, dy + dc->orgY))
+    return static_cast<COLORREF>(-1);
+  uint32_t p = ResolveColor(*dc, c);
+  PaintRegion(*dc, Region(IRect{dx, dy, dx + 1, dy + 1}), SolidSource(p), R2_COPYPEN);
+  return RefFromPixel(p);
+}
+
+COLORREF GetPixel(HDC h, int x, int y) {
+  DC* dc = LookupDrawingDC(h);
+  if (!dc)
+    return static_cast<COLORREF>(-1);
+  int dx, dy;
+  LPtoDPWide(*dc, x, y, dx, dy);
+  dx += dc->orgX;
+  dy += dc->orgY;
+  if (!EffectiveClip(*dc).Contains(dx, dy))
+    return static_cast<COLORREF>(-1);
+  Raster* r = Target(*dc);
+  uint32_t p = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + dy * r->stride)[dx];
+  return RefFromPixel(p & 0xFFFFFF);
+}
+
+BOOL ExtFloodFill(HDC h, int x, int y, COLORREF c, UINT type) {
+  DC* dc = LookupDC(h);
+  if (!dc)
+    return FALSE;
+  TraceCall(*dc, "ExtFloodFill(" + Args({x, y, static_cast<long long>(c), type}) + ")");
+  if (MetaRecord(h, META_FLOODFILL, {static_cast<uint16_t>(c & 0xFFFF), static_cast<uint16_t>(c >> 16), W(y), W(x)}))
+    return TRUE;
+  if (dc->invalid || !Target(*dc))
+    return FALSE;
+  int dx, dy;
+  LPtoDPWide(*dc, x, y, dx, dy);
+  dx += dc->orgX;
+  dy += dc->orgY;
+  Region clip = EffectiveClip(*dc);
+  if (!clip.Contains(dx, dy))
+    return FALSE;
+  Raster* r = Target(*dc);
+  auto px = [&](int xx, int yy) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + yy * r->stride)[xx] & 0xFFFFFF;
+  };
+  uint32_t ref = ResolveColor(*dc, c);
+  auto fillable = [&](int xx, int yy) {
+    uint32_t p = px(xx, yy);
+    return type == FLOODFILLSURFACE ? p == ref : p != ref;
+  };
+  if (!fillable(dx, dy))
+    return FALSE;
+  // Scan-line flood over the clip, collecting spans, then one brush paint.
+  IRect box = clip.Box();
+  int w = box.right - box.left, hh = box.bottom - box.top;
+  std::vector<uint8_t> seen(static_cast<size_t>(w) * hh, 0);
+  std::vector<std::vector<int>> rows(hh);
+  std::vector<Pt> stack{{dx, dy}};
+  while (!stack.empty()) {
+    auto [sx, sy] = stack.back();
+    stack.pop_back();
+    if (seen[(sy - box.top) * w + (sx - box.left)])
+      continue;
+    int a = sx, b = sx;
+    while (a - 1 >= box.left && !seen[(sy - box.top) * w + (a - 1 - box.left)] && clip.Contains(a - 1, sy) && fillable(a - 1, sy))
+      --a;
+    while (b + 1 < box.right && !seen[(sy - box.top) * w + (b + 1 - box.left)] && clip.Contains(b + 1, sy) && fillable(b + 1, sy))
+      ++b;
+    for (int i = a; i <= b; ++i)
+      seen[(sy - box.top) * w + (i - box.left)] = 1;
+    rows[sy - box.top].push_back(a - dc->orgX);
+    rows[sy - box.top].push_back(b + 1 - dc->orgX);
+    for (int ny : {sy - 1, sy + 1}) {
+      if (ny < box.top || ny >= box.bottom)
+        continue;
+      for (int i = a; i <= b; ++i)
+        if (!seen[(ny - box.top) * w + (i - box.left)] && clip.Contains(i, ny) && fillable(i, ny))
+          stack.emplace_back(i, ny);
+    }
+  }
+  Source brush;
+  if (BrushSource(*dc, dc->st.brush, brush))
+    PatRegion(*dc, Region::FromRows(box.top - dc->orgY, rows), brush, 0xF0);
+  return TRUE;
+}
+
+BOOL FloodFill(HDC h, int x, int y, COLORREF border) { return ExtFloodFill(h, x, y, border, FLOODFILLBORDER); }
