@@ -110,14 +110,28 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
   gdi::DC* dc = gdi::LookupDC(hdc);
   if (!dc || count < 0 || (count > 0 && !text))
     return FALSE;
-  if (extended) {
-    std::string call = "ExtTextOut(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(options);
-    if (rc)
-      call += "," + std::to_string(rc->left) + "," + std::to_string(rc->top) + "," + std::to_string(rc->right) + "," +
-              std::to_string(rc->bottom);
-    gdi::TraceCall(*dc, call + "," + Quoted(text, count) + (dx ? ",dx" : "") + ")");
-  } else {
-    gdi::TraceCall(*dc, "TextOut(" + std::to_string(x) + "," + std::to_string(y) + "," + Quoted(text, count) + ")");
+  if (dc->kind == gdi::DCKind::Recording || dc->trace) {
+    std::string call = extended ? "ExtTextOut(" : "TextOut(";
+    auto arg = [&](long v) {
+      call.append(std::to_string(v));
+      call.push_back(',');
+    };
+    arg(x);
+    arg(y);
+    if (extended) {
+      arg(static_cast<long>(options));
+      if (rc) {
+        arg(rc->left);
+        arg(rc->top);
+        arg(rc->right);
+        arg(rc->bottom);
+      }
+    }
+    call.append(Quoted(text, count));
+    if (dx)
+      call.append(",dx");
+    call.push_back(')');
+    gdi::TraceCall(*dc, call);
   }
   if (dc->kind == gdi::DCKind::MetaFile)
     return extended ? gdi::MetaRecordExtTextOut(hdc, x, y, options, rc, text, count, dx)
@@ -178,22 +192,45 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
       gdi::FillRegionColor(*dc, bg, dc->st.bkColor);
   }
 
-  // Lay the glyphs into one mask over the cell's bounds.
-  gdi::IRect mb = Intersect(Bounds(frame, TextRect{cell.x0 - r->maxWidth, cell.y0 - r->height, cell.x1 + r->maxWidth,
-                                                   cell.y1 + r->height}),
-                            lim);
+  // Lay the glyphs into one mask over the union of their bitmaps and lines.
+  struct Placed {
+    const Glyph* g;
+    int x, y;  // bitmap corner, device
+  };
+  std::vector<Placed> placed;
+  placed.reserve(static_cast<size_t>(count));
+  gdi::IRect ink{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+  auto grow = [&](const gdi::IRect& b) {
+    ink.left = std::min(ink.left, b.left);
+    ink.top = std::min(ink.top, b.top);
+    ink.right = std::max(ink.right, b.right);
+    ink.bottom = std::max(ink.bottom, b.bottom);
+  };
+  for (int i = 0; i < count; ++i) {
+    const Glyph& g = GlyphFor(*r, s[i]);
+    if (g.w <= 0 || g.h <= 0)
+      continue;
+    double ox, oy;
+    frame.Map(hx + lay.x[i], by, ox, oy);
+    const int gx = static_cast<int>(std::lround(ox)) + g.left;
+    const int gy = static_cast<int>(std::lround(oy)) - g.top;
+    placed.push_back(Placed{&g, gx, gy});
+    grow(gdi::IRect{gx, gy, gx + g.w, gy + g.h});
+  }
+  const TextRect ulRect{cell.x0, by + r->ulOffset, cell.x1, by + r->ulOffset + r->ulThick};
+  const TextRect soRect{cell.x0, by - r->soOffset, cell.x1, by - r->soOffset + r->soThick};
+  if (r->underline && count > 0)
+    grow(Bounds(frame, ulRect));
+  if (r->strikeOut && count > 0)
+    grow(Bounds(frame, soRect));
+  const gdi::IRect mb = Intersect(ink, lim);
   if (count > 0 && !mb.Empty()) {
     const int mw = mb.right - mb.left, mh = mb.bottom - mb.top;
     std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
     bool any = false;
-    for (int i = 0; i < count; ++i) {
-      const Glyph& g = GlyphFor(*r, s[i]);
-      if (g.w <= 0 || g.h <= 0)
-        continue;
-      double ox, oy;
-      frame.Map(hx + lay.x[i], by, ox, oy);
-      const int gx = static_cast<int>(std::lround(ox)) + g.left - mb.left;
-      const int gy = static_cast<int>(std::lround(oy)) - g.top - mb.top;
+    for (const Placed& p : placed) {
+      const Glyph& g = *p.g;
+      const int gx = p.x - mb.left, gy = p.y - mb.top;
       for (int yy = std::max(0, -gy); yy < g.h && gy + yy < mh; ++yy) {
         const uint8_t* src = g.bits.data() + static_cast<size_t>(yy) * g.w;
         uint8_t* dst = mask.data() + static_cast<size_t>(gy + yy) * mw;
@@ -204,8 +241,8 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
           }
       }
     }
-    auto addLine = [&](double top, int thick) {
-      gdi::Region line = RectPixels(frame, TextRect{cell.x0, top, cell.x1, top + thick}, mb);
+    auto addLine = [&](const TextRect& t) {
+      gdi::Region line = RectPixels(frame, t, mb);
       for (const gdi::IRect& lr : line.Rects())
         for (int yy = lr.top; yy < lr.bottom; ++yy)
           for (int xx = lr.left; xx < lr.right; ++xx) {
@@ -214,9 +251,9 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
           }
     };
     if (r->underline)
-      addLine(by + r->ulOffset, r->ulThick);
+      addLine(ulRect);
     if (r->strikeOut)
-      addLine(by - r->soOffset, r->soThick);
+      addLine(soRect);
     if (any)
       gdi::DrawMask(*dc, mb.left, mb.top, mw, mh, mask.data(), mw, dc->st.textColor, clipped ? &box : nullptr);
   }
