@@ -17,7 +17,11 @@
 class DosTree : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string base = std::string(std::getenv("HOME")) + "/dostreeXXXXXX";
+    plat::dos::ConfigDir();  // creates the test's home folder on the way
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    mkdir(home, 0700);
+    std::string base = std::string(home) + "/dostreeXXXXXX";
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     root = base;
     mkdir((root + "/floppy").c_str(), 0755);

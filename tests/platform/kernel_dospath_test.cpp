@@ -72,6 +72,12 @@ TEST_F(DosPath, NewNamesAreCreatedInLowerCase) {
   std::string out;
   ASSERT_EQ(ToLinux("D:\\REPORTS\\\x8E" "RGER.PRE", out, true), 0);  // 0x8E: A diaeresis
   EXPECT_EQ(out, L("Reports/\xC3\xA4rger.pre"));
+  // Trailing dots and blanks do not count.
+  ASSERT_EQ(ToLinux("D:\\REPORTS\\PLAIN. ", out, true), 0);
+  EXPECT_EQ(out, L("Reports/plain"));
+  WriteFile(L("Reports/plain"), "x");
+  ASSERT_EQ(ToLinux("D:\\reports\\PLAIN.", out), 0);
+  EXPECT_EQ(out, L("Reports/plain"));
   // An existing file is used as it is spelt.
   WriteFile(L("Reports/Keep.TXT"), "x");
   ASSERT_EQ(ToLinux("D:\\REPORTS\\KEEP.TXT", out, true), 0);

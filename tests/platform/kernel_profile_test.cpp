@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,15 @@ std::vector<std::string> DirEntries() {
   return names;
 }
 
+// Each test starts with an empty configuration folder.
+class Profile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const auto& e : std::filesystem::directory_iterator(Dir()))
+      std::filesystem::remove_all(e.path());
+  }
+};
+
 const char kSample[] =
     "; settings of the program\n"
     "[Tavenor]\n"
@@ -61,7 +71,7 @@ const char kSample[] =
     "[Font Mapping]\n"
     "Helv=Arial\n";
 
-TEST(Profile, LookupRules) {
+TEST_F(Profile, LookupRules) {
   Write("look.ini", kSample);
   EXPECT_EQ(Get("Tavenor", "Width", "LOOK.INI"), "640");                 // blanks trimmed
   EXPECT_EQ(Get("TAVENOR", "WIDTH", "look.ini"), "640");                 // case-insensitive, first wins
@@ -80,7 +90,7 @@ TEST(Profile, LookupRules) {
   EXPECT_EQ(GetPrivateProfileString("Tavenor", "Width", "", small, 0, "LOOK.INI"), 0);
 }
 
-TEST(Profile, KeyAndSectionListsAreCutToTheBuffer) {
+TEST_F(Profile, KeyAndSectionListsAreCutToTheBuffer) {
   Write("list.ini", "[devices]\nalpha=1\n;comment\nbeta=2\ngamma = 3\n[next]\nz=1\n");
   char buf[64];
   std::memset(buf, 'x', sizeof buf);
@@ -103,7 +113,7 @@ TEST(Profile, KeyAndSectionListsAreCutToTheBuffer) {
   EXPECT_EQ(std::string(buf, static_cast<size_t>(n) + 1), std::string("devices\0next\0\0", 14));
 }
 
-TEST(Profile, IntegerRules) {
+TEST_F(Profile, IntegerRules) {
   Write("int.ini",
         "[n]\na=42\nb=  17abc\nc=-7\nd=+5\ne=abc\nf=\ng=70000\nh=0x10\ni=\t 9 9\n");
   struct Case {
@@ -117,7 +127,7 @@ TEST(Profile, IntegerRules) {
   EXPECT_EQ(GetPrivateProfileInt("N", "a", 1234, "NONE.INI"), 1234u);
 }
 
-TEST(Profile, RewriteKeepsEverythingElseAndLeavesNoTemporaryFile) {
+TEST_F(Profile, RewriteKeepsEverythingElseAndLeavesNoTemporaryFile) {
   Write("keep.ini", kSample);
   ASSERT_TRUE(WritePrivateProfileString("Tavenor", "Width", "800", "KEEP.INI"));
   ASSERT_TRUE(WritePrivateProfileString("Tavenor", "NewKey", "new", "KEEP.INI"));
@@ -143,7 +153,7 @@ TEST(Profile, RewriteKeepsEverythingElseAndLeavesNoTemporaryFile) {
     EXPECT_EQ(n.find(".keep.ini"), std::string::npos) << n;
 }
 
-TEST(Profile, AWriteThatChangesNothingLeavesTheFileUntouched) {
+TEST_F(Profile, AWriteThatChangesNothingLeavesTheFileUntouched) {
   Write("same.ini", "[S]\nkey = value\n");
   const std::string path = Dir() + "/same.ini";
   struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -161,7 +171,7 @@ TEST(Profile, AWriteThatChangesNothingLeavesTheFileUntouched) {
   EXPECT_FALSE(Exists("never.ini"));
 }
 
-TEST(Profile, DeletingKeysAndSections) {
+TEST_F(Profile, DeletingKeysAndSections) {
   Write("del.ini", "[A]\nx=1\ny=2\n; note in A\n[B]\nz=3\n[C]\nw=4\n");
   ASSERT_TRUE(WritePrivateProfileString("a", "X", nullptr, "DEL.INI"));
   ASSERT_TRUE(WritePrivateProfileString("b", nullptr, nullptr, "DEL.INI"));
@@ -169,7 +179,7 @@ TEST(Profile, DeletingKeysAndSections) {
   EXPECT_EQ(Get("B", "z", "DEL.INI"), "<none>");
 }
 
-TEST(Profile, NewFilesAreCreatedInLowerCase) {
+TEST_F(Profile, NewFilesAreCreatedInLowerCase) {
   ASSERT_FALSE(Exists("vxw.ini"));
   ASSERT_TRUE(WritePrivateProfileString("Tavenor", "Key", "v", "VXW.INI"));
   EXPECT_TRUE(Exists("vxw.ini"));
@@ -177,14 +187,14 @@ TEST(Profile, NewFilesAreCreatedInLowerCase) {
   EXPECT_EQ(Get("TAVENOR", "KEY", "Vxw.Ini"), "v");
 }
 
-TEST(Profile, CrLfFilesKeepTheirLineEnds) {
+TEST_F(Profile, CrLfFilesKeepTheirLineEnds) {
   Write("dos.ini", "[S]\r\na=1\r\n");
   ASSERT_TRUE(WritePrivateProfileString("S", "b", "2", "DOS.INI"));
   EXPECT_EQ(Read("dos.ini"), "[S]\r\na=1\r\nb=2\r\n");
   EXPECT_EQ(Get("S", "a", "DOS.INI"), "1");
 }
 
-TEST(Profile, WritesThatWouldBreakTheFileAreRefused) {
+TEST_F(Profile, WritesThatWouldBreakTheFileAreRefused) {
   Write("bad.ini", "[S]\na=1\n");
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "one\n[Other]\nx=2", "BAD.INI"));
   EXPECT_FALSE(WritePrivateProfileString("S", "k=v", "x", "BAD.INI"));
@@ -195,7 +205,7 @@ TEST(Profile, WritesThatWouldBreakTheFileAreRefused) {
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "x", "Q:\\NO.INI"));
 }
 
-TEST(Profile, FilesByDosPath) {
+TEST_F(Profile, FilesByDosPath) {
   std::string dos = plat::dos::FromLinux(Dir()) + "\\SUB";
   ASSERT_EQ(mkdir((Dir() + "/sub").c_str(), 0700), 0);
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", (dos + "\\P.INI").c_str()));
@@ -203,14 +213,14 @@ TEST(Profile, FilesByDosPath) {
   EXPECT_EQ(Get("S", "k", (dos + "\\p.ini").c_str()), "v");
 }
 
-TEST(Profile, ChangesMadeBehindOurBackAreSeen) {
+TEST_F(Profile, ChangesMadeBehindOurBackAreSeen) {
   Write("ext.ini", "[S]\nk=1\n");
   EXPECT_EQ(Get("S", "k", "EXT.INI"), "1");
   Write("ext.ini", "[S]\nk=22\n");
   EXPECT_EQ(Get("S", "k", "EXT.INI"), "22");
 }
 
-TEST(Profile, WinIniHasItsDefaults) {
+TEST_F(Profile, WinIniHasItsDefaults) {
   char buf[256];
   GetProfileString("windows", "device", "", buf, sizeof buf);
   EXPECT_STREQ(buf, "PostScript/PDF printer,PDFDRV,LPT1:");
@@ -228,7 +238,7 @@ TEST(Profile, WinIniHasItsDefaults) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(Profile, WindowsDirectoryIsTheConfigurationFolder) {
+TEST_F(Profile, WindowsDirectoryIsTheConfigurationFolder) {
   char buf[300];
   UINT n = GetWindowsDirectory(buf, sizeof buf);
   ASSERT_GT(n, 3u);

@@ -443,6 +443,10 @@ int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, b
   }
   if (matches > 1)
     return notFound;  // two names differ only in case: ambiguous
+  // DOS ignores trailing dots and blanks: "README." names "README".
+  size_t keep = oemName.find_last_not_of(". ");
+  if (keep != std::string::npos && keep + 1 < oemName.size())
+    return Lookup(linuxDir, oemName.substr(0, keep + 1), last, forCreate, linuxName);
   if (last && forCreate) {
     linuxName = cp::OemToUtf8(cp::OemLower(oemName));
     return 0;

@@ -10,7 +10,8 @@
 // first, then the one name that equals it without regard to case (code page 850
 // case table); two or more such names make the path ambiguous, which is an error
 // (2 for the last component, 3 for a folder), never a guess. The last component of
-// a path being created that matches nothing is created in lower case.
+// a path being created that matches nothing is created in lower case. As in DOS,
+// trailing dots and blanks of a name are ignored when the name as given is absent.
 // A Linux name that code page 850 cannot spell (or that holds a character DOS
 // paths cannot carry) is seen as a stable alias "~X" + 8 hex digits of a hash of
 // the name, plus its extension when that can be spelt; the alias resolves back.
