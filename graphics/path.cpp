@@ -89,7 +89,24 @@ void PathOffset(int16_t dx, int16_t dy) {
   }
 }
 
+// A control point near the chord's line but beyond one of its ends makes the curve run
+// past that end (or loop back), which the chord cannot show: such a point is measured
+// along the chord as well. A closed segment (start = end) measures its controls from
+// the start point.
+bool BeyondChord(POINT s, POINT e, POINT q, int tolerance) {
+  const double dx = int32_t{e.x} - s.x;
+  const double dy = int32_t{e.y} - s.y;
+  const double len2 = dx * dx + dy * dy;
+  const double qx = int32_t{q.x} - s.x;
+  const double qy = int32_t{q.y} - s.y;
+  if (len2 == 0) return std::fabs(qx) > tolerance || std::fabs(qy) > tolerance;
+  const double along = qx * dx + qy * dy;
+  const double slack = tolerance * std::sqrt(len2);
+  return along < -slack || along > len2 + slack;
+}
+
 int BezierIsFlat(const POINT* p, int tolerance) {
+  if (BeyondChord(p[0], p[3], p[1], tolerance) || BeyondChord(p[0], p[3], p[2], tolerance)) return 0;
   return ControlDistance(p[0], p[3], p[1]) <= tolerance && ControlDistance(p[0], p[3], p[2]) <= tolerance;
 }
 
