@@ -14,7 +14,7 @@
 #include "resource/directory.h"
 #include "resource/format.h"
 #include "resource/templates.h"
-#include "win/resource.h"
+#include "win/windows.h"
 
 namespace {
 
@@ -329,6 +329,91 @@ TEST_F(ResourceLoader, DamagedBlobsOfferNothing) {
     EXPECT_EQ(LoadString(kModule, 65, buf, sizeof buf), 0) << i;
     EXPECT_EQ(FindResource(kModule, MAKEINTRESOURCE(1), RT_MENU), 0) << i;
   }
+}
+
+TEST_F(ResourceLoader, AccessResourceReadsTheBytes) {
+  HRSRC found = FindResource(kModule, MAKEINTRESOURCE(2), RT_RCDATA);
+  ASSERT_NE(found, 0);
+  DWORD size = SizeofResource(kModule, found);
+  ASSERT_EQ(size, std::string("Default\0\0Vexamo Graphics\0L030\0\xFF", 31).size());
+  HFILE file = AccessResource(kModule, found);
+  ASSERT_NE(file, HFILE_ERROR);
+  char buf[64] = {};
+  EXPECT_EQ(_lread(file, buf, 5), 5u);
+  EXPECT_EQ(_lread(file, buf + 5, sizeof buf - 5), size - 5);
+  EXPECT_EQ(_lread(file, buf, 1), 0u);
+  _lclose(file);
+  EXPECT_EQ(std::string(buf, size), std::string("Default\0\0Vexamo Graphics\0L030\0\xFF", 31));
+  EXPECT_EQ(AccessResource(kModule, 0), HFILE_ERROR);
+}
+
+COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return c;
+}
+
+TEST_F(ResourceLoader, BitmapsFromTheModuleAndTheSystem) {
+  HBITMAP bm = LoadBitmap(kModule, MAKEINTRESOURCE(100));
+  ASSERT_NE(bm, 0);
+  BITMAP info{};
+  ASSERT_NE(GetObject(bm, sizeof info, &info), 0);
+  EXPECT_EQ(info.bmWidth, 5);
+  EXPECT_EQ(info.bmHeight, 3);
+  // tiny.pix: "01234" / "56789" / "ABCDF", top row first.
+  EXPECT_EQ(PixelOf(bm, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(PixelOf(bm, 1, 0), RGB(128, 0, 0));
+  EXPECT_EQ(PixelOf(bm, 2, 1), RGB(192, 192, 192));
+  EXPECT_EQ(PixelOf(bm, 4, 2), RGB(255, 255, 255));
+  DeleteObject(bm);
+  EXPECT_EQ(LoadBitmap(kModule, MAKEINTRESOURCE(2)), 0);  // no bitmap of that id
+  EXPECT_EQ(LoadBitmap(0, MAKEINTRESOURCE(100)), 0);
+
+  HBITMAP combo = LoadBitmap(0, MAKEINTRESOURCE(OBM_COMBO));
+  ASSERT_NE(combo, 0);
+  ASSERT_NE(GetObject(combo, sizeof info, &info), 0);
+  EXPECT_EQ(info.bmWidth, 16);
+  EXPECT_EQ(info.bmHeight, 16);
+  EXPECT_EQ(PixelOf(combo, 0, 0), RGB(192, 192, 192));
+  EXPECT_EQ(PixelOf(combo, 7, 9), RGB(0, 0, 0));
+  DeleteObject(combo);
+}
+
+TEST_F(ResourceLoader, DamagedBitmapsAreRefused) {
+  const res::Directory* d = res::ModuleDirectory(kModule);
+  ASSERT_NE(d, nullptr);
+  const res::Entry* e = d->Find(res::kTypeBitmap, 100);
+  ASSERT_NE(e, nullptr);
+  size_t at = static_cast<size_t>(e->data - s_blob);
+  struct Case {
+    const char* what;
+    size_t field;  // offset in the header
+    uint32_t value;
+    int width;     // bytes written
+  } cases[] = {
+      {"header size beyond the data", 0, 0x10000, 4},
+      {"no width", 4, 0, 4},
+      {"huge height", 8, 0x7FFFFFFF, 4},
+      {"two planes", 12, 2, 2},
+      {"3 bits per pixel", 14, 3, 2},
+      {"compressed", 16, 2, 4},
+      {"more colours than the bits allow", 32, 17, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> blob(s_blob, s_blob + s_size);
+    for (int k = 0; k < c.width; ++k)
+      blob[at + c.field + k] = static_cast<uint8_t>(c.value >> (8 * k));
+    res::AttachBlob(kModule, blob.data(), blob.size());
+    EXPECT_EQ(LoadBitmap(kModule, MAKEINTRESOURCE(100)), 0) << c.what;
+  }
+  // Rows cut short: a bitmap of 5 x 4 in the room of 5 x 3.
+  std::vector<uint8_t> blob(s_blob, s_blob + s_size);
+  blob[at + 8] = 4;
+  res::AttachBlob(kModule, blob.data(), blob.size());
+  EXPECT_EQ(LoadBitmap(kModule, MAKEINTRESOURCE(100)), 0);
 }
 
 TEST(ResourceTemplates, HostileTemplatesAreRefused) {

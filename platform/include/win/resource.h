@@ -40,6 +40,9 @@ HFILE AccessResource(HINSTANCE instance, HRSRC resource);
 // copied; 0 (and an empty buffer) when the string is missing.
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 
+// The system's own bitmaps, loaded with instance 0.
+#define OBM_COMBO 32738  // the drop-down arrow of combo boxes, 16 x 16
+
 // A bitmap of the module's resources as a device-dependent bitmap for the
-// screen, or 0.
+// screen, or 0. With instance 0, one of the system's bitmaps (OBM_).
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);

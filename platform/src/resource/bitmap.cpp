@@ -36,13 +36,51 @@ size_t CheckedDibSize(const uint8_t* data, size_t size) {
   return need <= size ? need : 0;
 }
 
+// The combo-box arrow: a black triangle over a bar on light grey, one letter
+// per pixel ('0' black, '7' light grey), top row first.
+constexpr const char* kComboArrow[16] = {
+    "7777777777777777", "7777777777777777", "7777777777777777", "7777777777777777",
+    "7777777777777777", "7770000000000777", "7777000000007777", "7777700000077777",
+    "7777770000777777", "7777777007777777", "7777777777777777", "7777000000007777",
+    "7777000000007777", "7777777777777777", "7777777777777777", "7777777777777777",
+};
+
+// The DIB of a system bitmap: header, two colours, 1 bit per pixel, bottom-up.
+std::vector<uint8_t> ComboArrowDib() {
+  std::vector<uint8_t> dib(plat::res::kBitmapInfoHeaderSize + 8 + 16 * 4, 0);
+  BITMAPINFOHEADER h{};
+  h.biSize = plat::res::kBitmapInfoHeaderSize;
+  h.biWidth = 16;
+  h.biHeight = 16;
+  h.biPlanes = 1;
+  h.biBitCount = 1;
+  h.biClrUsed = 2;
+  std::memcpy(dib.data(), &h, sizeof h);
+  uint8_t* colours = dib.data() + plat::res::kBitmapInfoHeaderSize;
+  colours[4] = colours[5] = colours[6] = 192;  // index 1 light grey; index 0 stays black
+  uint8_t* rows = colours + 8;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (kComboArrow[y][x] != '0')
+        rows[(15 - y) * 4 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  return dib;
+}
+
 }  // namespace
 
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
   const uint8_t* data;
   size_t size;
-  if (!plat::res::FindBytes(instance, RT_BITMAP, name, data, size))
+  std::vector<uint8_t> system;
+  if (!instance) {
+    if (!IS_INTRESOURCE(name) || reinterpret_cast<uintptr_t>(name) != OBM_COMBO)
+      return 0;
+    system = ComboArrowDib();
+    data = system.data();
+    size = system.size();
+  } else if (!plat::res::FindBytes(instance, RT_BITMAP, name, data, size)) {
     return 0;
+  }
   size_t dibSize = CheckedDibSize(data, size);
   if (!dibSize)
     return 0;
