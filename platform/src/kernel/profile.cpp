@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "win/codepage.h"
+#include "kernel/cp_850.h"
 #include "kernel/dospath.h"
 #include "kernel/prof_file.h"
 
@@ -43,11 +45,14 @@ struct CachedFile {
   ino_t ino;
   off_t size;
   struct timespec mtime;
-  Ini ini;
+  std::shared_ptr<const Ini> ini;
 };
 
 struct ProfileState {
   std::map<std::string, CachedFile> cache;  // by Linux path
+  // Bare profile names already found in the Windows directory, by folder and
+  // upper-case name; used while the file is there.
+  std::map<std::string, std::string> found;
 };
 ProfileState g;
 
@@ -134,11 +139,21 @@ std::string Render(const Ini& ini) {
   return out;
 }
 
-// Reads the file (through the cache). Returns 0, or an errno; a missing file
-// gives an empty profile and exists = false.
-int Load(const std::string& path, Ini& ini, bool& exists) {
+// Reads the file (through the cache, so repeated reads parse it once). Returns 0,
+// or an errno; a missing file gives an empty profile and exists = false.
+int Load(const std::string& path, std::shared_ptr<const Ini>& ini, bool& exists) {
   exists = false;
-  ini = Ini{};
+  static const auto kEmpty = std::make_shared<const Ini>();
+  ini = kEmpty;
+  struct stat pre;
+  auto hit = g.cache.find(path);
+  if (hit != g.cache.end() && stat(path.c_str(), &pre) == 0 && S_ISREG(pre.st_mode) &&
+      hit->second.dev == pre.st_dev && hit->second.ino == pre.st_ino && hit->second.size == pre.st_size &&
+      hit->second.mtime.tv_sec == pre.st_mtim.tv_sec && hit->second.mtime.tv_nsec == pre.st_mtim.tv_nsec) {
+    exists = true;
+    ini = hit->second.ini;
+    return 0;
+  }
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return errno == ENOENT ? 0 : errno;
@@ -153,14 +168,6 @@ int Load(const std::string& path, Ini& ini, bool& exists) {
     return S_ISREG(st.st_mode) ? EFBIG : EINVAL;
   }
   exists = true;
-  auto it = g.cache.find(path);
-  if (it != g.cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-      it->second.size == st.st_size && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-      it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-    close(fd);
-    ini = it->second.ini;
-    return 0;
-  }
   std::string text;
   char buf[8192];
   for (;;) {
@@ -181,7 +188,7 @@ int Load(const std::string& path, Ini& ini, bool& exists) {
     }
   }
   close(fd);
-  ini = ParseText(text);
+  ini = std::make_shared<const Ini>(ParseText(text));
   if (g.cache.size() >= kCacheLimit && g.cache.find(path) == g.cache.end())
     g.cache.erase(g.cache.begin());
   g.cache[path] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ini};
@@ -351,9 +358,21 @@ int Resolve(LPCSTR fileName, bool forCreate, std::string& path) {
     if (oem.size() > dos::kMaxPath)
       return 3;
     std::string dir = dos::ConfigDir(), name;
+    const std::string key = dir + "/" + cp::OemUpper(oem);
+    auto it = g.found.find(key);
+    struct stat st;
+    if (it != g.found.end() && lstat(it->second.c_str(), &st) == 0) {
+      path = it->second;
+      return 0;
+    }
     if (int e = dos::Lookup(dir, oem, true, forCreate, name))
       return e;
     path = dir + "/" + name;
+    if (lstat(path.c_str(), &st) == 0) {
+      if (g.found.size() >= kCacheLimit)
+        g.found.erase(g.found.begin());
+      g.found[key] = path;
+    }
     return 0;
   }
   return dos::ToLinux(oem, path, forCreate);
@@ -392,10 +411,10 @@ int CopyList(const std::vector<std::string>& names, LPSTR buffer, int size) {
 }
 
 int GetString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, int size) {
-  Ini ini;
+  std::shared_ptr<const Ini> file;
   bool exists;
-  if (Load(path, ini, exists) != 0)
-    ini = Ini{};
+  Load(path, file, exists);  // an unreadable file reads as an empty one
+  const Ini& ini = *file;
   if (!section) {
     std::vector<std::string> names;
     for (const Line& l : ini.lines)
@@ -420,10 +439,11 @@ int GetString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR def, L
 UINT GetInt(const std::string& path, LPCSTR section, LPCSTR key, int def) {
   if (!section || !key)
     return static_cast<UINT>(def);
-  Ini ini;
+  std::shared_ptr<const Ini> file;
   bool exists;
-  if (Load(path, ini, exists) != 0)
+  if (Load(path, file, exists) != 0)
     return static_cast<UINT>(def);
+  const Ini& ini = *file;
   int at = FindKey(ini, FindSection(ini, section), Trim(key));
   if (at < 0 || ini.lines[static_cast<size_t>(at)].value.empty())
     return static_cast<UINT>(def);
@@ -441,10 +461,11 @@ UINT GetInt(const std::string& path, LPCSTR section, LPCSTR key, int def) {
 }
 
 BOOL WriteString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR value) {
-  Ini ini;
+  std::shared_ptr<const Ini> file;
   bool exists;
-  if (Load(path, ini, exists) != 0)
+  if (Load(path, file, exists) != 0)
     return FALSE;
+  Ini ini = *file;
   if (!Apply(ini, section, key, value))
     return TRUE;
   return Save(path, ini) ? TRUE : FALSE;
@@ -475,10 +496,11 @@ std::string WinIni() {
 
 bool ReadLinux(const std::string& linuxPath, const std::string& section, const std::string& key,
                std::string& value) {
-  Ini ini;
+  std::shared_ptr<const Ini> file;
   bool exists;
-  if (Load(linuxPath, ini, exists) != 0 || !exists)
+  if (Load(linuxPath, file, exists) != 0 || !exists)
     return false;
+  const Ini& ini = *file;
   int at = FindKey(ini, FindSection(ini, section), key);
   if (at < 0)
     return false;
@@ -489,10 +511,11 @@ bool ReadLinux(const std::string& linuxPath, const std::string& section, const s
 std::vector<std::pair<std::string, std::string>> SectionLinux(const std::string& linuxPath,
                                                               const std::string& section) {
   std::vector<std::pair<std::string, std::string>> out;
-  Ini ini;
+  std::shared_ptr<const Ini> file;
   bool exists;
-  if (Load(linuxPath, ini, exists) != 0)
+  if (Load(linuxPath, file, exists) != 0)
     return out;
+  const Ini& ini = *file;
   int s = FindSection(ini, section);
   if (s < 0)
     return out;
