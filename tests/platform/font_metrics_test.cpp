@@ -139,6 +139,20 @@ TEST_F(FontMetrics, FaceNamesMapThroughTheTable) {
   EXPECT_STREQ(small, "Ar");
 }
 
+TEST_F(FontMetrics, CharacterSetsFollowTheFace) {
+  Use(-40, "Symbol", FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET);
+  int alpha = 0;
+  GetCharWidth(dc, 'a', 'a', &alpha);
+  EXPECT_EQ(Metrics().tmCharSet, SYMBOL_CHARSET);
+  Use(-40, "Helv");
+  int a = 0;
+  GetCharWidth(dc, 'a', 'a', &a);
+  EXPECT_NE(alpha, a) << "the symbol set is not the ANSI set";
+  Use(-12, "Unknown", FW_NORMAL, 0, 0, 0, OEM_CHARSET);
+  EXPECT_EQ(Face(), "Terminal");
+  EXPECT_EQ(Metrics().tmCharSet, OEM_CHARSET);
+}
+
 TEST_F(FontMetrics, HeightsAreCellOrCharacterHeight) {
   for (const char* face : {"Helv", "Tms Rmn", "Courier", "Symbol"}) {
     for (int h : {4, 5, 8, 11, 13, 16, 24, 37, 72, 200}) {

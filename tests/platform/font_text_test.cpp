@@ -258,6 +258,37 @@ TEST_F(FontText, UpdateCurrentPositionAdvances) {
   EXPECT_EQ(SetTextAlign(dc, 0), static_cast<UINT>(TA_UPDATECP | TA_RIGHT));
 }
 
+TEST_F(FontText, CharacterSetsReachRealGlyphs) {
+  // A character without a glyph draws the face's missing-glyph box; these must not.
+  struct Case {
+    const char* face;
+    BYTE charSet;
+    char c;
+  } cases[] = {
+      {"Symbol", SYMBOL_CHARSET, '\xB7'},  // bullet
+      {"Symbol", SYMBOL_CHARSET, '\xA8'},  // diamond
+      {"Symbol", SYMBOL_CHARSET, 'a'},     // alpha
+      {"Helv", ANSI_CHARSET, '\x80'},      // euro
+      {"Helv", ANSI_CHARSET, '\x95'},      // bullet
+      {"Helv", ANSI_CHARSET, '\x92'},      // right single quote
+      {"Tms Rmn", ANSI_CHARSET, '\xE9'},   // e acute
+      {"Terminal", OEM_CHARSET, '\xDB'},   // full block
+  };
+  SetBkMode(dc, TRANSPARENT);
+  for (const Case& c : cases) {
+    HFONT f = CreateFont(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, c.charSet, 0, 0, 0, 0, c.face);
+    made.push_back(f);
+    SelectObject(dc, f);
+    Clear();
+    TextOut(dc, 10, 10, "\x01", 1);
+    const std::vector<uint32_t> missing = Pixels();
+    Clear();
+    TextOut(dc, 10, 10, &c.c, 1);
+    EXPECT_FALSE(Ink().Empty()) << c.face << " " << static_cast<int>(static_cast<uint8_t>(c.c));
+    EXPECT_NE(Pixels(), missing) << c.face << " " << static_cast<int>(static_cast<uint8_t>(c.c));
+  }
+}
+
 TEST_F(FontText, TinySizesStillDraw) {
   for (int h : {1, 2, 3, 4, 5}) {
     Clear();

@@ -132,6 +132,8 @@ const FaceEntry& MapFace(const LOGFONT& lf) {
   }
   if (lf.lfCharSet == SYMBOL_CHARSET)
     return *FindFace("Symbol");
+  if (lf.lfCharSet == OEM_CHARSET)
+    return *FindFace("Terminal");
   // Same pitch and family: the family nibble must match; a pitch asked for must match too.
   const int family = lf.lfPitchAndFamily & 0xF0;
   const int pitch = lf.lfPitchAndFamily & 0x03;
