@@ -27,10 +27,12 @@ Region RegionFromPixels(std::vector<Pt> px) {
   std::vector<std::vector<int>> rows(bottom - top + 1);
   for (const Pt& p : px) {
     auto& r = rows[p.second - top];
-    if (!r.empty() && r.back() == p.first)
+    if (!r.empty() && r.back() > p.first)
+      continue;  // the same pixel again
+    if (!r.empty() && r.back() == p.first) {
+      r.back() = p.first + 1;
       continue;
-    if (!r.empty() && r.back() == p.first)
-      continue;
+    }
     r.push_back(p.first);
     r.push_back(p.first + 1);
   }
