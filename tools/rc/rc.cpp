@@ -668,7 +668,6 @@ private:
       style &= ~res::kDialogSetFont;
     Bytes items;
     int count = 0;
-    std::set<uint32_t> ids;
     for (;;) {
       const Token& t = Peek();
       if (TakeWord("END"))

@@ -1,5 +1,23 @@
 // The resource compiler: resource scripts and image files in, one resource
 // blob (platform/src/resource/format.h) out.
+//
+// Script syntax (keywords in any case; "#" or "//" starts a comment; texts are
+// UTF-8 in quotes with \t \n \r \\ \" \xHH, stored in the ANSI set; an id is
+// a number 1-65535 or a name, names compared without regard to case):
+//   MENU id  { POPUP "text" [flags] ... END | ITEM cmd "text" [flags] | SEPARATOR }  END
+//            flags: GRAYED INACTIVE CHECKED HELP MENUBREAK MENUBARBREAK
+//   ACCELERATORS id  { VIRTKEY VK_name|number cmd [SHIFT] [CONTROL] [ALT] [NOINVERT]
+//                    | CHAR "c"|"^C" cmd [ALT] [NOINVERT] }  END
+//   CLASS "name"                      a custom control class dialogs may use
+//   DIALOG id x y cx cy  [STYLE s] [CAPTION "t"] [FONT points "face"] [MENU id] [CLASS "c"]
+//          { CONTROL class id "text" x y cx cy [style] }  END
+//          style: names (WS_, DS_, BS_, ES_, SS_, LBS_, CBS_, SBS_) and numbers joined by "|";
+//          controls are always WS_CHILD | WS_VISIBLE
+//   STRINGTABLE  { number "text" }  END
+//   RCDATA id STRINGS [count]  { "text" }  END     NUL after each, 0xFF after the last
+//   RCDATA id BYTES  { byte | WORD n | "text" }  END
+//   BITMAP id "file.pix"   CURSOR id "file.pix"   ICON id "file.pix"
+// Image files: see ParsePicture. Texts hold at most 255 characters.
 #pragma once
 
 #include <cstdint>

@@ -83,6 +83,9 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
     auto* f = s.handles.Get<FoundResource>(it->second, HandleKind::Resource);
     if (f && f->blob == d->Blob())
       return it->second;
+    // The module was freed and loaded again: its old handle is dead.
+    if (f)
+      s.handles.Remove(it->second);
     s.found.erase(it);
   }
   auto f = std::make_unique<FoundResource>();
@@ -133,7 +136,8 @@ BOOL FreeResource(HGLOBAL handle) {
   }
   if (--loaded->loads > 0)
     return FALSE;
-  if (auto* found = s.handles.Get<FoundResource>(loaded->source, HandleKind::Resource))
+  auto* found = s.handles.Get<FoundResource>(loaded->source, HandleKind::Resource);
+  if (found && found->loaded == handle)
     found->loaded = 0;
   s.handles.Remove(handle);
   return FALSE;
