@@ -324,6 +324,34 @@ TEST_F(FontMetrics, KerningPairsAreSortedAndMatchTheEscapes) {
   EXPECT_EQ(etm[48] | (etm[49] << 8), 0);
 }
 
+TEST(FontPrinter, PrinterInformationContextMeasuresAtItsResolution) {
+  plat::test::FakePrinter p;
+  p.enabled = true;
+  p.dpi = 300;
+  plat::test::SetFakePrinter(p);
+  HDC ic = CreateIC("PSCRIPT", "Test Printer", "FILE:", nullptr);
+  ASSERT_NE(ic, 0);
+  EXPECT_EQ(GetDeviceCaps(ic, DRIVERVERSION), 0x300);
+  HFONT f = CreateFont(-50, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+  HGDIOBJ old = SelectObject(ic, f);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(ic, &tm));
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 50);
+  EXPECT_EQ(tm.tmDigitizedAspectY, 300);
+  EXTTEXTMETRIC etm{};
+  uint16_t want = sizeof etm;
+  EXPECT_EQ(Escape(ic, GETEXTENDEDTEXTMETRICS, 2, reinterpret_cast<LPCSTR>(&want), &etm), 52);
+  EXPECT_EQ(etm.etmPointSize, 240) << "50 dots at 300 dpi: 12 points, in twentieths";
+  EXPECT_GT(etm.etmKernPairs, 0);
+  std::vector<int> widths(256);
+  EXPECT_TRUE(GetCharWidth(ic, 0, 255, widths.data()));
+  EXPECT_GT(widths['M'], widths['i']);
+  SelectObject(ic, old);
+  DeleteObject(f);
+  DeleteDC(ic);
+  plat::test::SetFakePrinter(plat::test::FakePrinter{});
+}
+
 TEST_F(FontMetrics, LogicalFontRoundTripsThroughGetObject) {
   HFONT f = CreateFont(-17, 3, 450, 450, FW_BOLD, 1, 1, 1, ANSI_CHARSET, 0, 0, 0, 0x22,
                        "A face name longer than thirty-one characters");

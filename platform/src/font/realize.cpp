@@ -158,9 +158,12 @@ void Measure(Realised& r, FT_Face face, const LOGFONT& lf, int devHeight, int de
   const double rad = lf.lfEscapement * 3.14159265358979323846 / 1800.0;
   r.cosA = std::cos(rad);
   r.sinA = std::sin(rad);
-  if (lf.lfEscapement % 3600 == 0) {
-    r.cosA = 1.0;
-    r.sinA = 0.0;
+  // Right angles exactly, so that vertical and upside-down text sits on whole pixels.
+  if (lf.lfEscapement % 900 == 0) {
+    static const double kCos[4] = {1.0, 0.0, -1.0, 0.0}, kSin[4] = {0.0, 1.0, 0.0, -1.0};
+    const int quarter = ((lf.lfEscapement / 900) % 4 + 4) % 4;
+    r.cosA = kCos[quarter];
+    r.sinA = kSin[quarter];
   }
 }
 
