@@ -143,7 +143,8 @@ void DosFindClose(DOSFINDDATA* data);
 // name length u8, name (12 characters and a NUL; longer names are cut).
 void DosFillFindRecord(const DOSFINDDATA* data, BYTE record[36]);
 
-// drive: 0 current, 1 = A:. The path comes without drive and leading '\'.
+// drive: 0 current, 1 = A:. The path comes without drive and leading '\'
+// ("DATA\SUB"); 5 when it does not fit the buffer.
 WORD DosGetCurrentDir(BYTE drive, LPSTR buffer, UINT size);
 WORD DosChangeDir(LPCSTR path);
 // 0 = A:.

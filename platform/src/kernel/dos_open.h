@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -42,5 +43,8 @@ struct Faults {
   int failOpens = 0;
 };
 Faults& FaultState();
+
+// Local time in DOS packed form: two-second steps, 1980 to 2107 (clamped).
+void ToDosTime(time_t t, WORD& date, WORD& time);
 
 }  // namespace plat::dos

@@ -92,11 +92,8 @@ int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThro
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   d->dev = st.st_dev;
   d->ino = st.st_ino;
-  if (int e = ShareAcquire(*d)) {
-    if (created)
-      unlink(path.c_str());
+  if (int e = ShareAcquire(*d))
     return e;
-  }
   // Emptied only after the sharing check, so a refused open never harms the file.
   if (!created && existing == 2 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
     return ErrorFromErrno(errno, true);
@@ -107,24 +104,6 @@ int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThro
   if (taken)
     *taken = created ? 2 : (existing == 2 ? 3 : 1);
   return 0;
-}
-
-// Local time in DOS form: two-second steps, 1980 to 2107.
-void ToDosTime(time_t t, WORD& date, WORD& time) {
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) {
-    date = (1 << 5) | 1;
-    time = 0;
-    return;
-  }
-  if (tm.tm_year > 207) {
-    date = static_cast<WORD>((127 << 9) | (12 << 5) | 31);
-    time = static_cast<WORD>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  date = static_cast<WORD>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  time = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
 time_t FromDosTime(WORD date, WORD time) {
@@ -175,6 +154,24 @@ std::shared_ptr<OpenDesc> Lookup(HFILE handle) {
 }
 
 Faults& FaultState() { return g.faults; }
+
+// Local time in DOS form: two-second steps, 1980 to 2107.
+void ToDosTime(time_t t, WORD& date, WORD& time) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) {
+    date = (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  if (tm.tm_year > 207) {
+    date = static_cast<WORD>((127 << 9) | (12 << 5) | 31);
+    time = static_cast<WORD>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  date = static_cast<WORD>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  time = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
 
 HFILE OpenMemoryFile(const void* data, size_t size) {
   if (!data && size)

@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "kernel/cp_850.h"
+#include "kernel/dos_open.h"
 #include "kernel/dospath.h"
 #include "win/dosfile.h"
 
@@ -40,21 +41,6 @@ struct FindState {
   WORD nextId = 1;
 };
 FindState g;
-
-void DosStamp(time_t t, WORD& date, WORD& time) {
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) {
-    date = (1 << 5) | 1;
-    time = 0;
-  } else if (tm.tm_year > 207) {
-    date = static_cast<WORD>((127 << 9) | (12 << 5) | 31);
-    time = static_cast<WORD>((23 << 11) | (59 << 5) | 29);
-  } else {
-    date = static_cast<WORD>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    time = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  }
-}
 
 // One part (name or extension) against its pattern: '*' any run, '?' one
 // character or nothing at the end of the part.
@@ -172,7 +158,7 @@ WORD DosFindFirst(LPCSTR pattern, WORD attributes, DOSFINDDATA* data) {
     Entry e;
     e.name = cp::OemUpper(last.substr(0, last.find('.')));
     e.attributes = DOS_ATTR_DEVICE;
-    DosStamp(ClockCalendar(), e.date, e.time);
+    ToDosTime(ClockCalendar(), e.date, e.time);
     e.size = 0;
     s.entries.push_back(e);
   } else if (attributes == DOS_ATTR_VOLUME) {
@@ -217,7 +203,7 @@ WORD DosFindFirst(LPCSTR pattern, WORD attributes, DOSFINDDATA* data) {
         continue;
       if ((e.attributes & DOS_ATTR_HIDDEN) && !(attributes & DOS_ATTR_HIDDEN))
         continue;
-      DosStamp(es.st_mtime, e.date, e.time);
+      ToDosTime(es.st_mtime, e.date, e.time);
       e.size = static_cast<DWORD>(std::min<uint64_t>(static_cast<uint64_t>(es.st_size), 0xFFFFFFFFu));
       if (!S_ISREG(es.st_mode))
         e.size = 0;
