@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -139,6 +140,36 @@ TEST_F(DosFile, SharingHoldsAgainstOurOtherProcesses) {
   EXPECT_EQ(probe.l_type, F_RDLCK);
   close(other);
   DosClose(h);
+}
+
+TEST_F(DosFile, ASecondProcessMeetsTheReservation) {
+  WriteFile(L("doc.pre"), "data");
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child has no opens of its own: only the parent's locks can refuse it.
+    char c;
+    if (read(go[0], &c, 1) != 1)
+      _exit(100);
+    HFILE h;
+    int writer = DosOpen("D:\\DOC.PRE", 0x20A2, &h);
+    int reader = DosOpen("D:\\DOC.PRE", 0x20C0, &h);
+    if (reader == 0)
+      DosClose(h);
+    _exit(writer == 32 && reader == 0 ? 0 : 1);
+  }
+  HFILE h;
+  ASSERT_EQ(DosOpen("D:\\DOC.PRE", 0x20A2, &h), 0);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  DosClose(h);
+  close(go[0]);
+  close(go[1]);
 }
 
 TEST_F(DosFile, ExtendedOpenActions) {
