@@ -111,9 +111,24 @@ TEST_F(ResourceLoader, LoadLockAndFreeAreCounted) {
 TEST_F(ResourceLoader, HandlesDieWithTheirModule) {
   HRSRC found = FindResource(kModule, MAKEINTRESOURCE(2), RT_RCDATA);
   ASSERT_NE(found, 0);
+  HGLOBAL loaded = LoadResource(kModule, found);
+  ASSERT_NE(loaded, 0);
   res::AttachBlob(kModule, nullptr, 0);
   EXPECT_EQ(SizeofResource(kModule, found), 0u);
   EXPECT_EQ(LoadResource(kModule, found), 0);
+  // The loaded copy stays readable until it is freed.
+  EXPECT_STREQ(LockResource(loaded), "Default");
+
+  // The module comes back at another address: a new handle, the old one dead.
+  std::vector<uint8_t> moved(s_blob, s_blob + s_size);
+  res::AttachBlob(kModule, moved.data(), moved.size());
+  HRSRC again = FindResource(kModule, MAKEINTRESOURCE(2), RT_RCDATA);
+  ASSERT_NE(again, 0);
+  EXPECT_NE(again, found);
+  EXPECT_EQ(SizeofResource(kModule, found), 0u);
+  EXPECT_EQ(SizeofResource(kModule, again), 31u);
+  EXPECT_EQ(FreeResource(loaded), FALSE);
+  EXPECT_EQ(LockResource(loaded), nullptr);
 }
 
 TEST_F(ResourceLoader, LoadStringCopiesTruncatesAndTerminates) {

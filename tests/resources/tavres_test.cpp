@@ -16,6 +16,25 @@ namespace {
 
 namespace res = plat::res;
 
+// Virtual keys of the period.
+enum : uint16_t {
+  kBack = 0x08,
+  kPrior = 0x21,
+  kNext = 0x22,
+  kInsert = 0x2D,
+  kDelete = 0x2E,
+  kF1 = 0x70,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+};
+
 class Tavres : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { s_module = LoadLibrary("TAVRES.DLL"); }
@@ -133,13 +152,13 @@ TEST_F(Tavres, AcceleratorTableHoldsEveryKey) {
     uint16_t command;
   };
   const Key expected[] = {
-      {VK_F1, 0, 958},      {VK_F1, C, 65},        {VK_F2, 0, 951},       {VK_F2, C, 641},
-      {VK_F3, C, 146},      {VK_F4, 0, 165},       {VK_F4, S, 953},       {VK_F6, 0, 959},
-      {VK_F6, S, 507},      {VK_F7, 0, 247},       {VK_F7, S, 954},       {VK_F7, C, 69},
-      {VK_F7, A, 243},      {VK_F8, 0, 523},       {VK_F8, S, 524},       {VK_F9, 0, 227},
-      {VK_F9, S, 956},      {VK_F9, A, 957},       {VK_F10, A, 231},      {VK_BACK, A, 141},
-      {VK_DELETE, S, 143},  {VK_DELETE, C, 207},   {VK_INSERT, 0, 561},   {VK_INSERT, C, 142},
-      {VK_INSERT, S, 144},  {VK_DELETE, 0, 145},   {VK_PRIOR, C, 249},    {VK_NEXT, C, 248},
+      {kF1, 0, 958},      {kF1, C, 65},        {kF2, 0, 951},       {kF2, C, 641},
+      {kF3, C, 146},      {kF4, 0, 165},       {kF4, S, 953},       {kF6, 0, 959},
+      {kF6, S, 507},      {kF7, 0, 247},       {kF7, S, 954},       {kF7, C, 69},
+      {kF7, A, 243},      {kF8, 0, 523},       {kF8, S, 524},       {kF9, 0, 227},
+      {kF9, S, 956},      {kF9, A, 957},       {kF10, A, 231},      {kBack, A, 141},
+      {kDelete, S, 143},  {kDelete, C, 207},   {kInsert, 0, 561},   {kInsert, C, 142},
+      {kInsert, S, 144},  {kDelete, 0, 145},   {kPrior, C, 249},    {kNext, C, 248},
   };
   std::vector<res::AccelEntry> table;
   ASSERT_TRUE(res::LoadAccelTable(s_module, MAKEINTRESOURCE(1), table));
@@ -168,7 +187,7 @@ TEST_F(Tavres, SaveLabelNamesTheKeyThatSaves) {
   EXPECT_EQ(label, "Ctrl+F1");
   bool found = false;
   for (const res::AccelEntry& e : table)
-    found |= e.command == 65 && e.key == VK_F1 && (e.flags & res::kAccelControl) && !(e.flags & res::kAccelShift);
+    found |= e.command == 65 && e.key == kF1 && (e.flags & res::kAccelControl) && !(e.flags & res::kAccelShift);
   EXPECT_TRUE(found);
 }
 
@@ -271,7 +290,7 @@ TEST_F(Tavres, DialogsCursorsAndIcon) {
   ASSERT_EQ(about.items.size(), 3u);
   EXPECT_EQ(about.items[0].text, "#199");
   EXPECT_EQ(about.items[1].text, "About Vexamo Graphics...");
-  EXPECT_EQ(about.items[2].id, IDOK);
+  EXPECT_EQ(about.items[2].id, 1);  // OK
 
   res::DialogTemplate error;
   ASSERT_TRUE(res::LoadDialogTemplate(s_module, MAKEINTRESOURCE(68), error));
