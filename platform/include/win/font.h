@@ -25,6 +25,7 @@ struct LOGFONT {
   BYTE lfPitchAndFamily;
   char lfFaceName[LF_FACESIZE];
 };
+static_assert(sizeof(LOGFONT) == 50);  // the layout metafile font records carry
 
 struct TEXTMETRIC {
   int16_t tmHeight;
@@ -215,7 +216,6 @@ int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm);
 int GetTextFace(HDC dc, int count, LPSTR face);
 DWORD GetTextExtent(HDC dc, LPCSTR text, int count);  // cx low word, cy high word
-BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size);
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int* widths);
 // Kerning pairs of the selected font, sorted by first + 256 x second. With pairs null,
 // the number the font has.

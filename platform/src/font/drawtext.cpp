@@ -37,7 +37,7 @@ int Width(const Ctx& c, const std::string& s, size_t from, size_t to) {
       continue;
     if (i > start) {
       SIZE sz{};
-      GetTextExtentPoint(c.hdc, s.data() + start, static_cast<int>(i - start), &sz);
+      MeasureText(c.hdc, s.data() + start, static_cast<int>(i - start), &sz);
       pos += sz.cx;
     }
     if (i < to)

@@ -356,7 +356,7 @@ int GetTextFace(HDC hdc, int count, LPSTR face) {
   return n;
 }
 
-BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
+BOOL plat::font::MeasureText(HDC hdc, LPCSTR text, int count, SIZE* size) {
   gdi::DC* dc = nullptr;
   Realised* r = QueryFont(hdc, dc);
   if (!r || !size || count < 0 || (count > 0 && !text))
@@ -369,7 +369,7 @@ BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
 
 DWORD GetTextExtent(HDC hdc, LPCSTR text, int count) {
   SIZE s{};
-  if (!GetTextExtentPoint(hdc, text, count, &s))
+  if (!MeasureText(hdc, text, count, &s))
     return 0;
   return MAKELONG(static_cast<WORD>(s.cx), static_cast<WORD>(s.cy));
 }

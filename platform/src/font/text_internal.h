@@ -17,6 +17,9 @@ struct RunLayout {
 };
 RunLayout LayoutRun(const gdi::DC& dc, const Realised& r, const uint8_t* text, int count, const int* dx);
 
+// The extent of a run in logical units (what GetTextExtent packs); FALSE on a bad DC or run.
+BOOL MeasureText(HDC dc, LPCSTR text, int count, SIZE* size);
+
 // The logical text metrics of a realised font on a DC.
 void FillTextMetric(const gdi::DC& dc, HDC hdc, const Realised& r, TEXTMETRIC& tm);
 

@@ -299,7 +299,7 @@ LONG Tabbed(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, const int* 
       if (draw)
         DrawRun(hdc, origin + pos, y, 0, nullptr, text + start, n, nullptr, false);
       SIZE sz{};
-      GetTextExtentPoint(hdc, text + start, n, &sz);
+      MeasureText(hdc, text + start, n, &sz);
       pos += sz.cx;
     }
     if (i < count) {
