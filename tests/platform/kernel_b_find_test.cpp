@@ -48,6 +48,7 @@ TEST_F(DosFind, Wildcards) {
       {"D:\\F\\X.TAR.*", {"x.tar.gz"}},
       {"D:\\F\\*.T*", {"a.txt", "B.TXT", "ab.txt", "long-name-here.text"}},
       {"D:\\F\\b.txt", {"B.TXT"}},
+      {"D:\\F\\readme.", {"README"}},
       {"D:\\F\\", {"a.txt", "B.TXT", "ab.txt", "README", "notes.doc", "x.tar.gz", "long-name-here.text"}},
   };
   for (const Case& c : cases) {

@@ -185,6 +185,9 @@ TEST_F(DosFile, ExtendedOpenActions) {
   DosClose(h);
   EXPECT_EQ(ReadFile(L("new.dat")), "");
   EXPECT_EQ(DosExtendedOpen("D:\\NEW.DAT", 0x20C0, 0, 0x10, &h, &taken), 80);
+  chmod(L("new.dat").c_str(), 0);
+  EXPECT_EQ(DosExtendedOpen("D:\\NEW.DAT", 0x20C2, 0, 0x10, &h, &taken), 80);
+  chmod(L("new.dat").c_str(), 0644);
   EXPECT_EQ(DosExtendedOpen("D:\\NONE.DAT", 0x20C0, 0, 0x01, &h, &taken), 2);
   ASSERT_EQ(DosExtendedOpen("D:\\NEW.DAT", 0x20C0, 0, 0x01, &h, &taken), 0);
   EXPECT_EQ(taken, 1);

@@ -75,8 +75,13 @@ int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThro
     fd = open(path.c_str(), flags | O_RDWR | O_CREAT | O_EXCL, (attributes & DOS_ATTR_READONLY) ? 0444 : 0666);
     created = fd >= 0;
   }
-  if (fd < 0)
-    return ErrorFromErrno(errno, access != 0);
+  if (fd < 0) {
+    int err = errno;
+    struct stat there;
+    if (existing == 0 && err != ENOENT && lstat(path.c_str(), &there) == 0)
+      return 80;  // it exists, which is the answer asked for
+    return ErrorFromErrno(err, access != 0);
+  }
   auto d = std::make_shared<OpenDesc>();
   d->fd = fd;
   d->access = access;

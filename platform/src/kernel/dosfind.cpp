@@ -165,6 +165,10 @@ WORD DosFindFirst(LPCSTR pattern, WORD attributes, DOSFINDDATA* data) {
     // No volume labels here.
   } else {
     const std::string want = cp::OemUpper(last);
+    // A plain name may end in dots or blanks, which DOS ignores.
+    std::string plain = want;
+    while (!plain.empty() && (plain.back() == '.' || plain.back() == ' '))
+      plain.pop_back();
     DIR* dir = opendir(dirLinux.c_str());
     if (!dir)
       return static_cast<WORD>(ErrorFromErrno(errno));
@@ -175,7 +179,7 @@ WORD DosFindFirst(LPCSTR pattern, WORD attributes, DOSFINDDATA* data) {
       if ((name == "." || name == "..") && atRoot)
         continue;
       std::string oem = (name == "." || name == "..") ? name : OemNameOf(name);
-      bool hit = wild ? Matches(want, oem) : (cp::OemUpper(oem) == want);
+      bool hit = wild ? Matches(want, oem) : (cp::OemUpper(oem) == want || cp::OemUpper(oem) == plain);
       if (hit)
         found.emplace_back(oem, name);
     }
