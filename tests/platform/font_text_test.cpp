@@ -301,6 +301,26 @@ TEST_F(FontText, TinySizesStillDraw) {
   EXPECT_TRUE(TextOut(dc, -30000, -30000, "Huge", 4)) << "a huge font far outside draws nothing and fails nothing";
 }
 
+TEST_F(FontText, AbsurdExtrasAndScalesDrawNothingWrong) {
+  // Huge widths, extras and scales push text far off the bitmap; nothing may overflow.
+  Use(-12, "Helv");
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExt(dc, 1, 1);
+  SetViewportExt(dc, 32767, 32767);
+  SetTextCharacterExtra(dc, 32767);
+  SetTextJustification(dc, 32767, 1);
+  SetTextAlign(dc, TA_UPDATECP | TA_RIGHT);
+  EXPECT_TRUE(TextOut(dc, 0, 0, "a b c d", 7));
+  const int dx[4] = {32767, -32768, 32767, 32767};
+  SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+  EXPECT_TRUE(ExtTextOut(dc, -32768, 32767, ETO_OPAQUE, nullptr, "wxyz", 4, dx));
+  EXPECT_NE(GetTextExtent(dc, "a b c d", 7), 0u);
+  SetTextCharacterExtra(dc, 0);
+  SetTextJustification(dc, 0, 0);
+  SetTextAlign(dc, 0);
+  SetMapMode(dc, MM_TEXT);
+}
+
 TEST_F(FontText, DrawTextWrapsAndMeasures) {
   Use(-16, "Helv");
   const TEXTMETRIC tm = Metrics();

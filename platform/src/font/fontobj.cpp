@@ -268,35 +268,43 @@ void FillTextMetric(const gdi::DC& dc, HDC hdc, const Realised& r, TEXTMETRIC& t
   tm.tmDigitizedAspectY = static_cast<int16_t>(dpi);
 }
 
+namespace {
+constexpr int64_t kFar = int64_t{1} << 28;
+}  // namespace
+
 RunLayout LayoutRun(const gdi::DC& dc, const Realised& r, const uint8_t* text, int count, const int* dx) {
+  // Positions stay within +-2^28 pixels, far outside any raster, so that absurd
+  // extras or widths under a huge scale cannot overflow the arithmetic that follows.
+  auto clampFar = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kFar, kFar)); };
   RunLayout out;
   out.x.resize(static_cast<size_t>(std::max(count, 0)));
   if (dx) {
     int64_t sum = 0;
     for (int i = 0; i < count; ++i) {
-      out.x[i] = DevX(dc, static_cast<int>(std::clamp<int64_t>(sum, -1000000000, 1000000000)));
+      out.x[i] = clampFar(DevX(dc, static_cast<int>(std::clamp<int64_t>(sum, -kFar, kFar))));
       sum += dx[i];
     }
-    out.width = DevX(dc, static_cast<int>(std::clamp<int64_t>(sum, -1000000000, 1000000000)));
+    out.width = clampFar(DevX(dc, static_cast<int>(std::clamp<int64_t>(sum, -kFar, kFar))));
     return out;
   }
-  const int extra = DevX(dc, dc.st.charExtra);
-  int breaks = 0, breakExtra = 0, breakRem = 0;
+  const int64_t extra = DevX(dc, dc.st.charExtra);
+  int64_t breaks = 0, breakExtra = 0, breakRem = 0;
   if (dc.st.breakCount > 0 && dc.st.breakExtra != 0) {
-    const int total = DevX(dc, dc.st.breakExtra);
+    const int64_t total = DevX(dc, dc.st.breakExtra);
     breakExtra = total / dc.st.breakCount;
     breakRem = total % dc.st.breakCount;
   }
-  int x = 0;
+  int64_t x = 0;
   for (int i = 0; i < count; ++i) {
-    out.x[i] = x;
+    out.x[i] = clampFar(x);
     x += r.widths[text[i]] + extra;
     if (text[i] == 32 && (breakExtra || breakRem)) {
-      x += breakExtra + (breaks < std::abs(breakRem) ? (breakRem > 0 ? 1 : -1) : 0);
+      x += breakExtra + (breaks < (breakRem < 0 ? -breakRem : breakRem) ? (breakRem > 0 ? 1 : -1) : 0);
       ++breaks;
     }
+    x = std::clamp<int64_t>(x, -kFar, kFar);
   }
-  out.width = x;
+  out.width = clampFar(x);
   return out;
 }
 

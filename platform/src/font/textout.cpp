@@ -38,6 +38,10 @@ struct Frame {
   bool Rotated() const { return s != 0.0 || c != 1.0; }
 };
 
+// Device coordinates are kept within +-2^28 before they become ints.
+constexpr double kFar = static_cast<double>(1 << 28);
+int ToInt(double v) { return static_cast<int>(std::clamp(v, -kFar, kFar)); }
+
 struct TextRect {  // text-space rectangle, right and bottom exclusive
   double x0, y0, x1, y1;
 };
@@ -50,8 +54,8 @@ gdi::IRect Bounds(const Frame& f, const TextRect& t) {
   f.Map(t.x1, t.y1, xs[3], ys[3]);
   const double l = *std::min_element(xs, xs + 4), r = *std::max_element(xs, xs + 4);
   const double t0 = *std::min_element(ys, ys + 4), b = *std::max_element(ys, ys + 4);
-  return gdi::IRect{static_cast<int>(std::floor(l)) - 1, static_cast<int>(std::floor(t0)) - 1,
-                    static_cast<int>(std::ceil(r)) + 1, static_cast<int>(std::ceil(b)) + 1};
+  return gdi::IRect{ToInt(std::floor(l)) - 1, ToInt(std::floor(t0)) - 1, ToInt(std::ceil(r)) + 1,
+                    ToInt(std::ceil(b)) + 1};
 }
 
 bool Inside(const Frame& f, const TextRect& t, int px, int py) {
@@ -63,8 +67,8 @@ bool Inside(const Frame& f, const TextRect& t, int px, int py) {
 // The device pixels whose centres lie in a text-space rectangle, limited to lim.
 gdi::Region RectPixels(const Frame& f, const TextRect& t, const gdi::IRect& lim) {
   if (!f.Rotated()) {
-    gdi::IRect r{static_cast<int>(std::lround(f.rx + t.x0)), static_cast<int>(std::lround(f.ry + t.y0)),
-                 static_cast<int>(std::lround(f.rx + t.x1)), static_cast<int>(std::lround(f.ry + t.y1))};
+    gdi::IRect r{ToInt(std::round(f.rx + t.x0)), ToInt(std::round(f.ry + t.y0)), ToInt(std::round(f.rx + t.x1)),
+                 ToInt(std::round(f.ry + t.y1))};
     r.left = std::max(r.left, lim.left);
     r.top = std::max(r.top, lim.top);
     r.right = std::min(r.right, lim.right);
@@ -212,6 +216,8 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
       continue;
     double ox, oy;
     frame.Map(hx + lay.x[i], by, ox, oy);
+    if (std::abs(ox) >= kFar || std::abs(oy) >= kFar)
+      continue;  // far outside every raster
     const int gx = static_cast<int>(std::lround(ox)) + g.left;
     const int gy = static_cast<int>(std::lround(oy)) - g.top;
     placed.push_back(Placed{&g, gx, gy});
@@ -259,11 +265,14 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
   }
 
   if (updateCP) {
-    const int adv = LogX(*dc, std::abs(lay.width));
+    // The current position is a 16-bit logical point, as in the period.
+    const int64_t adv = LogX(*dc, std::abs(lay.width)) * (lay.width >= 0 ? 1 : -1);
+    int64_t cx = dc->st.curX;
     if ((align & TA_CENTER) == TA_LEFT)
-      dc->st.curX += lay.width >= 0 ? adv : -adv;
+      cx += adv;
     else if ((align & TA_CENTER) == TA_RIGHT)
-      dc->st.curX -= lay.width >= 0 ? adv : -adv;
+      cx -= adv;
+    dc->st.curX = static_cast<int>(std::clamp<int64_t>(cx, -32768, 32767));
   }
   return TRUE;
 }
