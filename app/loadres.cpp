@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <new>
-#include <vector>
+
+#include "app/mm.h"
 
 namespace {
 
@@ -16,12 +16,14 @@ int ReportToStderr(const char* text) {
   return 1;
 }
 
-// One slot per list id.
+// One slot per list id. The text (the resource's bytes and one NUL more) and
+// the index of string offsets are blocks of the global heap.
 struct ResTable {
   uint16_t count = 0;
   uint16_t refs = 0;
-  std::vector<char> text;         // the resource's bytes and one NUL more
-  std::vector<uint16_t> offsets;  // start of each string in text
+  char* text = nullptr;
+  uint16_t size = 0;  // bytes of the resource
+  uint16_t* offsets = nullptr;
 };
 
 struct LoadResState {
@@ -35,20 +37,29 @@ LoadResState& State() {
   return state;
 }
 
+// A zero-filled index for `count` strings (at least one slot, so it is never empty).
+uint16_t* AllocIndex(uint16_t count) {
+  uint32_t bytes = 2u * (count ? count : 1);
+  if (bytes > MM_MAX_ALLOC)
+    return nullptr;
+  return static_cast<uint16_t*>(MMHeapSBlkAlloc(GlobalHeap(), static_cast<uint16_t>(bytes), 1));
+}
+
 // Offsets of the first `count` strings. The scan stops at the end of the
 // text; strings beyond it point at the NUL kept after the text, so they read
 // as "". Returns whether the byte after the last counted string's NUL is 0xFF.
-bool BuildIndex(const std::vector<char>& text, size_t size, uint16_t count, std::vector<uint16_t>& offsets) {
-  offsets.assign(count, static_cast<uint16_t>(size));
+bool BuildIndex(const char* text, uint16_t size, uint16_t count, uint16_t* offsets) {
+  for (uint16_t i = 0; i < count; ++i)
+    offsets[i] = size;
   size_t at = 0;
   for (uint16_t i = 0; i < count; ++i) {
     if (at >= size)
       return false;
     offsets[i] = static_cast<uint16_t>(at);
-    const void* nul = std::memchr(text.data() + at, 0, size - at);
+    const void* nul = std::memchr(text + at, 0, size - at);
     if (!nul)
       return false;
-    at = static_cast<size_t>(static_cast<const char*>(nul) - text.data()) + 1;
+    at = static_cast<size_t>(static_cast<const char*>(nul) - text) + 1;
   }
   return at < size && static_cast<unsigned char>(text[at]) == 0xFF;
 }
@@ -60,18 +71,17 @@ void ReportWrongCount() { State().report("LOADRES: Wrong number of strings in ta
 int LoadResTable(HINSTANCE module, uint16_t id, uint16_t count) {
   LoadResState& s = State();
   auto it = s.tables.find(id);
-  if (it != s.tables.end() && !it->second.text.empty()) {
+  if (it != s.tables.end()) {
     ResTable& t = it->second;
     if (count != t.count) {
       // A caller expecting another count gets an index of that many strings.
-      std::vector<uint16_t> offsets;
-      try {
-        if (!BuildIndex(t.text, t.text.size() - 1, count, offsets))
-          ReportWrongCount();
-      } catch (const std::bad_alloc&) {
+      uint16_t* offsets = AllocIndex(count);
+      if (!offsets)
         return 0;
-      }
-      t.offsets = std::move(offsets);
+      if (!BuildIndex(t.text, t.size, count, offsets))
+        ReportWrongCount();
+      MMHeapSBlkFree(t.offsets);
+      t.offsets = offsets;
       t.count = count;
     }
     ++t.refs;
@@ -84,53 +94,62 @@ int LoadResTable(HINSTANCE module, uint16_t id, uint16_t count) {
     return 0;
   }
   DWORD size = SizeofResource(module, found);
-  // Offsets are 16-bit, and one of them must be able to point past the text.
-  if (size > 0xFFFE) {
+  // The text keeps one NUL after the resource's bytes; offsets are 16-bit.
+  if (size + 1 > MM_MAX_ALLOC) {
     ReportWrongCount();
     return 0;
   }
   ResTable t;
-  try {
-    t.text.assign(size + 1, '\0');
-    t.offsets.reserve(count);
-  } catch (const std::bad_alloc&) {
+  t.size = static_cast<uint16_t>(size);
+  t.text = static_cast<char*>(MMHeapSBlkAlloc(GlobalHeap(), static_cast<uint16_t>(size + 1), 1));
+  t.offsets = t.text ? AllocIndex(count) : nullptr;
+  auto drop = [&] {
+    if (t.offsets)
+      MMHeapSBlkFree(t.offsets);
+    if (t.text)
+      MMHeapSBlkFree(t.text);
     return 0;
-  }
+  };
+  if (!t.offsets)
+    return drop();
   HFILE file = AccessResource(module, found);
   if (file == HFILE_ERROR)
-    return 0;
-  UINT got = size ? _lread(file, t.text.data(), size) : 0;
+    return drop();
+  UINT got = size ? _lread(file, t.text, size) : 0;
   _lclose(file);
   if (got != size)
-    return 0;
-  if (!BuildIndex(t.text, size, count, t.offsets))
+    return drop();
+  if (!BuildIndex(t.text, t.size, count, t.offsets))
     ReportWrongCount();
   t.count = count;
   t.refs = 1;
-  s.tables[id] = std::move(t);
+  s.tables[id] = t;
   return 1;
 }
 
 void LoadResTableRelease(uint16_t id) {
   LoadResState& s = State();
   auto it = s.tables.find(id);
-  if (it == s.tables.end() || it->second.refs == 0)
+  if (it == s.tables.end())
     return;
-  if (--it->second.refs == 0)
-    s.tables.erase(it);
+  if (--it->second.refs > 0)
+    return;
+  MMHeapSBlkFree(it->second.offsets);
+  MMHeapSBlkFree(it->second.text);
+  s.tables.erase(it);
 }
 
 char* LoadResString(uint16_t id, uint16_t index) {
   LoadResState& s = State();
   auto it = s.tables.find(id);
-  if (it == s.tables.end() || it->second.text.empty())
+  if (it == s.tables.end())
     return nullptr;
   ResTable& t = it->second;
   if (index >= t.count) {
     s.check("loadres", 215);
     return nullptr;
   }
-  return t.text.data() + t.offsets[index];
+  return t.text + t.offsets[index];
 }
 
 char* LoadResStringCopy(uint16_t id, uint16_t index, uint16_t size, char* buffer) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/loadres.h"
+#include "app/mm.h"
 #include "resource/directory.h"
 #include "resource/format.h"
 
@@ -42,10 +43,12 @@ std::vector<uint8_t> OneListBlob(uint16_t id, const std::string& bytes) {
 class LoadRes : public ::testing::Test {
 protected:
   void SetUp() override {
+    ASSERT_EQ(MMInit("/tmp"), 0);
     g_events.clear();
     LoadResSetDebugHooks(RecordCheck, RecordReport);
   }
   void TearDown() override {
+    MMTestFailAllocAfter(-1);
     LoadResSetDebugHooks(nullptr, nullptr);
     plat::res::AttachBlob(kFake, nullptr, 0);
   }
@@ -148,6 +151,33 @@ TEST_F(LoadRes, MissingListFailsTheCheckAndKeepsNothing) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"loadres 129"}));
   EXPECT_EQ(LoadResString(4, 0), nullptr);
   EXPECT_EQ(LoadResTable(0, 3, 1), 0);
+}
+
+TEST_F(LoadRes, OutOfMemoryKeepsNothing) {
+  auto blob = OneListBlob(5, std::string("x\0y\0\xFF", 5));
+  plat::res::AttachBlob(kFake, blob.data(), blob.size());
+  MMHeapEntry before{};
+  ASSERT_EQ(MMHeapGetStats(GlobalHeap(), &before), 1);
+  for (int after : {0, 1}) {  // the text block, then the index
+    MMTestFailAllocAfter(after);
+    EXPECT_EQ(LoadResTable(kFake, 5, 2), 0) << after;
+    MMTestFailAllocAfter(-1);
+    EXPECT_EQ(LoadResString(5, 0), nullptr) << after;
+    MMHeapEntry now{};
+    ASSERT_EQ(MMHeapGetStats(GlobalHeap(), &now), 1);
+    EXPECT_EQ(now.blockCount, before.blockCount) << "a block was left behind, failing allocation " << after;
+  }
+  ASSERT_EQ(LoadResTable(kFake, 5, 2), 1);
+  // Growing the index of a loaded list fails alone: the list keeps its old index.
+  MMTestFailAllocAfter(0);
+  EXPECT_EQ(LoadResTable(kFake, 5, 3), 0);
+  MMTestFailAllocAfter(-1);
+  EXPECT_STREQ(LoadResString(5, 1), "y");
+  LoadResTableRelease(5);
+  EXPECT_EQ(LoadResString(5, 0), nullptr);
+  MMHeapEntry end{};
+  ASSERT_EQ(MMHeapGetStats(GlobalHeap(), &end), 1);
+  EXPECT_EQ(end.blockCount, before.blockCount);
 }
 
 TEST_F(LoadRes, BitmapsByNumber) {
