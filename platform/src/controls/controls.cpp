@@ -1,0 +1,118 @@
+// Registration of the system control classes and the helpers every control uses.
+#include "controls/controls.h"
+
+#include <cctype>
+
+#include "win/strings.h"
+
+namespace plat::controls {
+
+namespace {
+
+struct ControlsState {
+  std::vector<ClassSpec> specs;
+  struct Brush {
+    COLORREF color = 0;
+    HBRUSH brush = 0;
+  };
+  std::map<int, Brush> brushes;
+};
+
+ControlsState& S() {
+  static ControlsState s;
+  return s;
+}
+
+}  // namespace
+
+SystemClass::SystemClass(const ClassSpec& spec) { S().specs.push_back(spec); }
+
+void RegisterSystemClasses() {
+  for (const ClassSpec& spec : S().specs) {
+    WNDCLASS probe{};
+    if (GetClassInfo(0, spec.name, &probe))
+      continue;
+    WNDCLASS wc{};
+    wc.style = spec.style | CS_GLOBALCLASS;
+    wc.lpfnWndProc = spec.proc;
+    wc.cbWndExtra = spec.wndExtra;
+    wc.hbrBackground = static_cast<HBRUSH>(spec.background);
+    wc.lpszClassName = spec.name;
+    RegisterClass(&wc);
+  }
+}
+
+HFONT DefaultFont() { return static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }
+
+HBRUSH SysBrush(int colorIndex) {
+  COLORREF c = GetSysColor(colorIndex);
+  auto& b = S().brushes[colorIndex];
+  if (b.brush && b.color == c)
+    return b.brush;
+  // The old brush may still be selected somewhere; a stale but valid brush is
+  // harmless, so it is only replaced, never deleted while a DC may hold it.
+  HBRUSH old = b.brush;
+  b.brush = CreateSolidBrush(c);
+  b.color = c;
+  if (old)
+    DeleteObject(old);
+  return b.brush;
+}
+
+HBRUSH DefaultCtlColor(HDC dc, int type) {
+  (void)type;
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  SetBkMode(dc, OPAQUE);
+  return SysBrush(COLOR_WINDOW);
+}
+
+HBRUSH CtlColor(HWND ctl, HDC dc, int type) {
+  HWND parent = GetParent(ctl);
+  LRESULT r = 0;
+  if (parent && parent != GetDesktopWindow())
+    r = SendMessage(parent, WM_CTLCOLOR, static_cast<WPARAM>(dc),
+                    MAKELPARAM(ctl, static_cast<WORD>(type)));
+  if (r)
+    return static_cast<HBRUSH>(r);
+  return DefaultCtlColor(dc, type);
+}
+
+LRESULT Notify(HWND ctl, int code) {
+  HWND parent = GetParent(ctl);
+  if (!parent || parent == GetDesktopWindow())
+    return 0;
+  return SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(ctl)),
+                     MAKELPARAM(ctl, static_cast<WORD>(code)));
+}
+
+std::string TextOf(HWND h) {
+  int n = GetWindowTextLength(h);
+  if (n <= 0)
+    return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  int got = GetWindowText(h, s.data(), n + 1);
+  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return s;
+}
+
+char Mnemonic(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&')
+      continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    char c[2] = {text[i + 1], 0};
+    AnsiLower(c);
+    return c[0];
+  }
+  return 0;
+}
+
+HFONT SelectControlFont(HDC dc, HFONT font) {
+  return static_cast<HFONT>(SelectObject(dc, font ? font : DefaultFont()));
+}
+
+}  // namespace plat::controls
