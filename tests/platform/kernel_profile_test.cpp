@@ -214,10 +214,18 @@ TEST_F(Profile, FilesByDosPath) {
 }
 
 TEST_F(Profile, ChangesMadeBehindOurBackAreSeen) {
-  Write("ext.ini", "[S]\nk=1\n");
-  EXPECT_EQ(Get("S", "k", "EXT.INI"), "1");
-  Write("ext.ini", "[S]\nk=22\n");
-  EXPECT_EQ(Get("S", "k", "EXT.INI"), "22");
+  // Also a rewrite of the same size at once, which may keep the time stamp.
+  for (const char* v : {"1", "2", "3", "44"}) {
+    Write("ext.ini", std::string("[S]\nk=") + v + "\n");
+    EXPECT_EQ(Get("S", "k", "EXT.INI"), v);
+  }
+  // An old file, once read, is read again when it changes.
+  Write("old.ini", "[S]\nk=1\n");
+  struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimes((Dir() + "/old.ini").c_str(), old), 0);
+  EXPECT_EQ(Get("S", "k", "OLD.INI"), "1");
+  Write("old.ini", "[S]\nk=2\n");
+  EXPECT_EQ(Get("S", "k", "OLD.INI"), "2");
 }
 
 TEST_F(Profile, WinIniHasItsDefaults) {

@@ -46,7 +46,17 @@ struct CachedFile {
   off_t size;
   struct timespec mtime;
   std::shared_ptr<const Ini> ini;
+  bool settled;  // unchanged for a while when it was read
 };
+
+// File times move in coarse steps, so a file rewritten at once with the same size
+// can keep its time stamp. A parsed file is reused only when it had not been
+// changed for a while when it was read.
+bool Settled(const struct timespec& mtime) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - mtime.tv_sec > 1;
+}
 
 struct ProfileState {
   std::map<std::string, CachedFile> cache;  // by Linux path
@@ -147,7 +157,7 @@ int Load(const std::string& path, std::shared_ptr<const Ini>& ini, bool& exists)
   ini = kEmpty;
   struct stat pre;
   auto hit = g.cache.find(path);
-  if (hit != g.cache.end() && stat(path.c_str(), &pre) == 0 && S_ISREG(pre.st_mode) &&
+  if (hit != g.cache.end() && hit->second.settled && stat(path.c_str(), &pre) == 0 && S_ISREG(pre.st_mode) &&
       hit->second.dev == pre.st_dev && hit->second.ino == pre.st_ino && hit->second.size == pre.st_size &&
       hit->second.mtime.tv_sec == pre.st_mtim.tv_sec && hit->second.mtime.tv_nsec == pre.st_mtim.tv_nsec) {
     exists = true;
@@ -191,7 +201,7 @@ int Load(const std::string& path, std::shared_ptr<const Ini>& ini, bool& exists)
   ini = std::make_shared<const Ini>(ParseText(text));
   if (g.cache.size() >= kCacheLimit && g.cache.find(path) == g.cache.end())
     g.cache.erase(g.cache.begin());
-  g.cache[path] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ini};
+  g.cache[path] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ini, Settled(st.st_mtim)};
   return 0;
 }
 
