@@ -297,6 +297,15 @@ TEST_F(FontText, TinySizesStillDraw) {
     TEXTMETRIC tm = Metrics();
     EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
   }
+  // Above the cached sizes glyphs are rendered per call.
+  Clear();
+  Use(-270, "Helv", 0, 1);
+  SetBkMode(dc, TRANSPARENT);
+  EXPECT_TRUE(TextOut(dc, 5, -20, "Wg", 2));
+  Box big = Ink();
+  EXPECT_GT(big.Height(), 200);
+  EXPECT_GT(big.Width(), 250);
+  EXPECT_LE(big.right, 5 + LOWORD(GetTextExtent(dc, "Wg", 2)) + 2);
   Use(-32000, "Helv");
   EXPECT_TRUE(TextOut(dc, -30000, -30000, "Huge", 4)) << "a huge font far outside draws nothing and fails nothing";
 }

@@ -23,6 +23,9 @@ constexpr int kMaxEm = 4096;
 // Height 0 asks for the default size: the system font's cell.
 constexpr int kDefaultCell = 16;
 constexpr size_t kCachePerFont = 8;
+// Glyph bitmaps are kept only up to this size; bigger ones are rendered per call,
+// so a few huge fonts cannot fill memory with cached bitmaps.
+constexpr int kMaxCachedEm = 256;
 
 struct FtState {
   FT_Library lib = nullptr;
@@ -230,8 +233,15 @@ Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth) {
 
 const Glyph& GlyphFor(Realised& r, uint8_t c) {
   Glyph& g = r.glyphs[c];
-  if (g.loaded)
-    return g;
+  if (!g.loaded)
+    g = RenderGlyph(r, c);
+  return g;
+}
+
+bool CachesGlyphs(const Realised& r) { return r.xem <= kMaxCachedEm && r.yem <= kMaxCachedEm; }
+
+Glyph RenderGlyph(Realised& r, uint8_t c) {
+  Glyph g;
   g.loaded = true;
   FT_Face face = static_cast<FT_Face>(r.face);
   Activate(r);

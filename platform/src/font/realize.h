@@ -62,7 +62,10 @@ HFONT StockFont(int index);
 Realised* RealiseFor(gdi::DC& dc);
 Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth);
 
+// A glyph's bitmap: cached for sizes up to a limit (CachesGlyphs), else rendered anew.
 const Glyph& GlyphFor(Realised& r, uint8_t c);
+Glyph RenderGlyph(Realised& r, uint8_t c);
+bool CachesGlyphs(const Realised& r);
 const std::vector<KERNPAIR>& KernPairs(Realised& r);
 
 // Device and logical lengths of a DC (absolute values, the period's rounding).

@@ -198,9 +198,11 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
 
   // Lay the glyphs into one mask over the union of their bitmaps and lines.
   struct Placed {
-    const Glyph* g;
-    int x, y;  // bitmap corner, device
+    const Glyph* g;  // null: a big glyph, rendered when the mask is filled
+    int x, y;        // bitmap corner (cached glyphs) or pen position (big ones), device
+    uint8_t c;
   };
+  const bool cached = CachesGlyphs(*r);
   std::vector<Placed> placed;
   placed.reserve(static_cast<size_t>(count));
   gdi::IRect ink{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
@@ -211,16 +213,23 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
     ink.bottom = std::max(ink.bottom, b.bottom);
   };
   for (int i = 0; i < count; ++i) {
-    const Glyph& g = GlyphFor(*r, s[i]);
-    if (g.w <= 0 || g.h <= 0)
-      continue;
     double ox, oy;
     frame.Map(hx + lay.x[i], by, ox, oy);
     if (std::abs(ox) >= kFar || std::abs(oy) >= kFar)
       continue;  // far outside every raster
-    const int gx = static_cast<int>(std::lround(ox)) + g.left;
-    const int gy = static_cast<int>(std::lround(oy)) - g.top;
-    placed.push_back(Placed{&g, gx, gy});
+    const int px = static_cast<int>(std::lround(ox)), py = static_cast<int>(std::lround(oy));
+    if (!cached) {
+      // Bounds from the cell, wide enough for any overhang of the glyph.
+      const double w = r->maxWidth, h = r->height;
+      grow(Bounds(frame, TextRect{hx + lay.x[i] - w, by - 2 * h, hx + lay.x[i] + 2 * w, by + 2 * h}));
+      placed.push_back(Placed{nullptr, px, py, s[i]});
+      continue;
+    }
+    const Glyph& g = GlyphFor(*r, s[i]);
+    if (g.w <= 0 || g.h <= 0)
+      continue;
+    const int gx = px + g.left, gy = py - g.top;
+    placed.push_back(Placed{&g, gx, gy, s[i]});
     grow(gdi::IRect{gx, gy, gx + g.w, gy + g.h});
   }
   const TextRect ulRect{cell.x0, by + r->ulOffset, cell.x1, by + r->ulOffset + r->ulThick};
@@ -234,9 +243,15 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
     const int mw = mb.right - mb.left, mh = mb.bottom - mb.top;
     std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
     bool any = false;
+    Glyph big;
     for (const Placed& p : placed) {
-      const Glyph& g = *p.g;
-      const int gx = p.x - mb.left, gy = p.y - mb.top;
+      int gx = p.x - mb.left, gy = p.y - mb.top;
+      if (!p.g) {
+        big = RenderGlyph(*r, p.c);
+        gx += big.left;
+        gy -= big.top;
+      }
+      const Glyph& g = p.g ? *p.g : big;
       for (int yy = std::max(0, -gy); yy < g.h && gy + yy < mh; ++yy) {
         const uint8_t* src = g.bits.data() + static_cast<size_t>(yy) * g.w;
         uint8_t* dst = mask.data() + static_cast<size_t>(gy + yy) * mw;
