@@ -1,0 +1,35 @@
+// Back ends that show the screen raster: headless (memory only) now, a desktop
+// window later. TAV_DISPLAY=headless|sdl selects one; without a desktop the
+// headless one is used.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "win/types.h"
+
+namespace plat::display {
+
+class Backend {
+public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  // Shows the pixels of r (screen coordinates).
+  virtual void Present(const RECT& r) = 0;
+  // Moves new desktop input into the system input queue; false when none came.
+  virtual bool PollInput() = 0;
+  // Waits at most ms milliseconds for input (0: do not wait).
+  virtual void WaitInput(uint32_t ms) = 0;
+  // The real pointer follows SetCursorPos where the desktop allows.
+  virtual void WarpPointer(int x, int y) = 0;
+};
+
+Backend& CurrentBackend();
+// Resizes the screen raster (only while no window exists; false otherwise).
+bool SetScreenSize(int width, int height);
+// Makes the headless back end current (tests).
+void UseHeadless();
+// PNG of a part of the screen raster (clipped to it).
+bool WriteRasterPng(const RECT& area, const std::string& path);
+
+}  // namespace plat::display

@@ -1,0 +1,147 @@
+// The screen raster and its back ends.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/core.h"
+#include "display/backend.h"
+#include "display/screen.h"
+
+namespace plat::display {
+
+namespace {
+
+class HeadlessBackend : public Backend {
+public:
+  const char* Name() const override { return "headless"; }
+  void Present(const RECT&) override {}
+  bool PollInput() override { return false; }
+  void WaitInput(uint32_t) override {}
+  void WarpPointer(int, int) override {}
+};
+
+struct DisplayState {
+  std::vector<uint32_t> pixels;
+  Raster raster;
+  bool made = false;
+  std::unique_ptr<Backend> backend;
+  RECT dirty{0, 0, 0, 0};
+  uint32_t lastPresent = 0;
+};
+
+DisplayState& D() {
+  static DisplayState s;
+  return s;
+}
+
+void ConfiguredSize(int& w, int& h) {
+  w = 1024;
+  h = 768;
+  // TAV_SCREEN=WxH overrides the default size.
+  if (const char* s = std::getenv("TAV_SCREEN")) {
+    int a = 0, b = 0;
+    if (std::sscanf(s, "%dx%d", &a, &b) == 2 && a >= 64 && b >= 64 && a <= 8192 && b <= 8192) {
+      w = a;
+      h = b;
+    }
+  }
+}
+
+void Make(int w, int h) {
+  DisplayState& d = D();
+  d.pixels.assign(static_cast<size_t>(w) * h, 0);
+  d.raster.pixels = d.pixels.data();
+  d.raster.width = w;
+  d.raster.height = h;
+  d.raster.stride = w * 4;
+  d.made = true;
+}
+
+void ChooseBackend() {
+  DisplayState& d = D();
+  if (d.backend)
+    return;
+  const char* want = std::getenv("TAV_DISPLAY");
+  bool sdl = want ? std::strcmp(want, "sdl") == 0 : std::getenv("DISPLAY") != nullptr;
+  if (sdl)
+    LogEvent("display", "the desktop back end is not available; using headless");
+  d.backend = std::make_unique<HeadlessBackend>();
+}
+
+}  // namespace
+
+Raster& ScreenRaster() {
+  DisplayState& d = D();
+  if (!d.made) {
+    int w, h;
+    ConfiguredSize(w, h);
+    Make(w, h);
+  }
+  return d.raster;
+}
+
+bool SetScreenSize(int width, int height) {
+  if (width < 1 || height < 1 || width > 8192 || height > 8192)
+    return false;
+  Make(width, height);
+  return true;
+}
+
+Backend& CurrentBackend() {
+  ChooseBackend();
+  return *D().backend;
+}
+
+void UseHeadless() { D().backend = std::make_unique<HeadlessBackend>(); }
+
+void ScreenChanged(const RECT& r) {
+  DisplayState& d = D();
+  if (r.left >= r.right || r.top >= r.bottom)
+    return;
+  if (d.dirty.left >= d.dirty.right) {
+    d.dirty = r;
+  } else {
+    d.dirty.left = std::min(d.dirty.left, r.left);
+    d.dirty.top = std::min(d.dirty.top, r.top);
+    d.dirty.right = std::max(d.dirty.right, r.right);
+    d.dirty.bottom = std::max(d.dirty.bottom, r.bottom);
+  }
+  // Presents at most every 15 ms, so drawing outside WM_PAINT shows while the program is busy.
+  uint32_t now = ClockTicks();
+  if (now - d.lastPresent >= 15) {
+    d.lastPresent = now;
+    CurrentBackend().Present(d.dirty);
+    d.dirty = RECT{0, 0, 0, 0};
+  }
+}
+
+bool WriteRasterPng(const RECT& area, const std::string& path) {
+  Raster& r = ScreenRaster();
+  int l = std::max<int>(area.left, 0), t = std::max<int>(area.top, 0);
+  int rr = std::min<int>(area.right, r.width), b = std::min<int>(area.bottom, r.height);
+  if (l >= rr || t >= b)
+    return false;
+  int w = rr - l, h = b - t;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return false;
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(data + static_cast<size_t>(y) * stride,
+                reinterpret_cast<const unsigned char*>(r.pixels) + static_cast<size_t>(t + y) * r.stride + l * 4,
+                static_cast<size_t>(w) * 4);
+  cairo_surface_mark_dirty(s);
+  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+}  // namespace plat::display

@@ -1,0 +1,126 @@
+#include "ipc/router.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "win/messages.h"
+
+namespace plat::ipc {
+
+namespace {
+
+struct BrokerState {
+  uint32_t nextBlock = 0x0100;  // block 0 would contain handle 0
+  std::vector<TopLevel> registry;
+  LocalDelivery local;
+};
+
+BrokerState& B() {
+  static BrokerState s;
+  return s;
+}
+
+bool SameText(const std::string& a, const char* b) {
+  size_t n = std::char_traits<char>::length(b);
+  if (a.size() != n)
+    return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+uint16_t NextWindowBlock() {
+  BrokerState& s = B();
+  if (s.nextBlock > 0xFF00)
+    return 0;
+  uint16_t base = static_cast<uint16_t>(s.nextBlock);
+  s.nextBlock += 0x100;
+  return base;
+}
+
+void RegisterTopLevel(const TopLevel& w) {
+  UnregisterTopLevel(w.hwnd);
+  B().registry.push_back(w);
+}
+
+void UpdateTopLevel(const TopLevel& w) {
+  for (TopLevel& t : B().registry)
+    if (t.hwnd == w.hwnd) {
+      t = w;
+      return;
+    }
+}
+
+void UnregisterTopLevel(HWND hwnd) {
+  auto& r = B().registry;
+  r.erase(std::remove_if(r.begin(), r.end(), [&](const TopLevel& t) { return t.hwnd == hwnd; }), r.end());
+}
+
+std::vector<TopLevel> TopLevels() { return B().registry; }
+
+void SetLocalDelivery(const LocalDelivery& d) { B().local = d; }
+
+LRESULT RouteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LocalDelivery& d = B().local;
+  if (hwnd == HWND_BROADCAST) {
+    // One after the other, the sender's own windows included; the list is taken
+    // first so windows made or destroyed by a receiver do not disturb the walk.
+    if (!d.topLevelsInZOrder)
+      return 0;
+    for (HWND w : d.topLevelsInZOrder())
+      if (d.owns(w))
+        d.send(w, msg, wParam, lParam);
+    return 0;
+  }
+  if (d.owns && d.owns(hwnd))
+    return d.send(hwnd, msg, wParam, lParam);
+  return 0;
+}
+
+bool RoutePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LocalDelivery& d = B().local;
+  if (hwnd == HWND_BROADCAST) {
+    if (!d.topLevelsInZOrder)
+      return false;
+    for (HWND w : d.topLevelsInZOrder())
+      d.post(w, msg, wParam, lParam);
+    return true;
+  }
+  if (d.owns && d.owns(hwnd))
+    return d.post(hwnd, msg, wParam, lParam);
+  return false;
+}
+
+HWND RouteFind(const char* className, const char* title) {
+  // The registry keeps registration order; search topmost first as the period did.
+  const LocalDelivery& d = B().local;
+  std::vector<HWND> order = d.topLevelsInZOrder ? d.topLevelsInZOrder() : std::vector<HWND>{};
+  auto find = [&](HWND h) -> const TopLevel* {
+    for (const TopLevel& t : B().registry)
+      if (t.hwnd == h)
+        return &t;
+    return nullptr;
+  };
+  std::vector<const TopLevel*> candidates;
+  for (HWND h : order)
+    if (const TopLevel* t = find(h))
+      candidates.push_back(t);
+  for (const TopLevel& t : B().registry)  // windows of other processes
+    if (t.process != 0)
+      candidates.push_back(&t);
+  for (const TopLevel* t : candidates) {
+    if (className && !SameText(t->className, className))
+      continue;
+    if (title && !SameText(t->title, title))
+      continue;
+    return t->hwnd;
+  }
+  return 0;
+}
+
+void ResetBroker() { B().registry.clear(); }
+
+}  // namespace plat::ipc
