@@ -359,6 +359,18 @@ TEST_F(FontText, DrawTextWrapsAndMeasures) {
   EXPECT_EQ(DrawText(dc, "one\r\ntwo\nthree", -1, &two, DT_CALCRECT), 3 * tm.tmHeight);
   EXPECT_EQ(two.right, LOWORD(GetTextExtent(dc, "three", 5)));
 
+  // Lines are clipped to the rectangle unless DT_NOCLIP.
+  Clear();
+  RECT clip{20, 150, 60, 180};
+  DrawText(dc, "A single line far wider than forty pixels", -1, &clip, DT_SINGLELINE);
+  EXPECT_LE(Ink().right, 60);
+  Clear();
+  DrawText(dc, "A single line far wider than forty pixels", -1, &clip, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_GT(Ink().right, 100);
+  // External leading between lines when asked for.
+  RECT lead{0, 0, 0, 0};
+  EXPECT_EQ(DrawText(dc, "a\nb", -1, &lead, DT_CALCRECT | DT_EXTERNALLEADING), 2 * (tm.tmHeight + tm.tmExternalLeading));
+
   // A word longer than the width keeps a line of its own.
   RECT narrow{0, 0, 20, 0};
   EXPECT_EQ(DrawText(dc, "Incomprehensibilities ok", -1, &narrow, DT_CALCRECT | DT_WORDBREAK), 2 * tm.tmHeight);
