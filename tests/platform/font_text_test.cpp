@@ -424,6 +424,23 @@ TEST_F(FontText, DrawTextPrefixesAndTabs) {
   EXPECT_GT(ink.bottom, 20 + tm.tmAscent);
   EXPECT_LE(ink.right, 20 + LOWORD(GetTextExtent(dc, "..", 2)));
 
+  // Every prefixed character is underlined.
+  Clear();
+  DrawText(dc, "&. &.", -1, &rc, DT_SINGLELINE);
+  const int dot = LOWORD(GetTextExtent(dc, ".", 1));
+  std::vector<uint32_t> px = Pixels();
+  int underRow = -1, underInk = 0;
+  for (int y = 20 + tm.tmAscent; y < 20 + tm.tmHeight && underRow < 0; ++y) {
+    int n = 0;
+    for (int x = 0; x < kW; ++x)
+      n += (px[static_cast<size_t>(y) * kW + x] & 0xFFFFFF) != kWhite;
+    if (n) {
+      underRow = y;
+      underInk = n;
+    }
+  }
+  EXPECT_EQ(underInk, 2 * dot);
+
   // Tabs expand to multiples of eight average widths.
   RECT t{0, 0, 0, 0};
   DrawText(dc, "a\tb", -1, &t, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);

@@ -18,8 +18,8 @@ using namespace plat::font;
 namespace {
 
 struct Line {
-  std::string text;    // characters as drawn
-  int underline = -1;  // index of the prefixed character, or -1
+  std::string text;            // characters as drawn
+  std::vector<int> underline;  // indexes of the prefixed characters
 };
 
 struct Ctx {
@@ -47,7 +47,7 @@ int Width(const Ctx& c, const std::string& s, size_t from, size_t to) {
   return pos;
 }
 
-// Removes prefixes from one paragraph, remembering the last underlined character.
+// Removes prefixes from one paragraph, remembering the underlined characters.
 Line StripPrefix(const char* p, size_t n, bool noPrefix) {
   Line l;
   for (size_t i = 0; i < n; ++i) {
@@ -58,7 +58,7 @@ Line StripPrefix(const char* p, size_t n, bool noPrefix) {
         continue;
       }
       if (i + 1 < n)
-        l.underline = static_cast<int>(l.text.size());
+        l.underline.push_back(static_cast<int>(l.text.size()));
       continue;
     }
     l.text += p[i];
@@ -93,8 +93,9 @@ void Wrap(const Ctx& c, const Line& para, int maxWidth, std::vector<Line>& out) 
     l.text = s.substr(start, end - start);
     while (!l.text.empty() && l.text.back() == ' ')
       l.text.pop_back();
-    if (para.underline >= static_cast<int>(start) && para.underline < static_cast<int>(start + l.text.size()))
-      l.underline = para.underline - static_cast<int>(start);
+    for (int u : para.underline)
+      if (u >= static_cast<int>(start) && u < static_cast<int>(start + l.text.size()))
+        l.underline.push_back(u - static_cast<int>(start));
     out.push_back(l);
     start = end;
     while (start < s.size() && s[start] == ' ')
@@ -191,12 +192,12 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
         ExtTextOut(hdc, x + Width(c, l.text, 0, s0), y, opts, rc, l.text.data() + s0, static_cast<UINT>(i - s0), nullptr);
       s0 = i + 1;
     }
-    if (l.underline >= 0) {
+    for (int under : l.underline) {
       // The prefix underline: a bar in the text colour under the character, drawn as
       // an opaque empty text record so that it records like the text around it.
-      const int ux = x + Width(c, l.text, 0, static_cast<size_t>(l.underline));
-      const int uw = Width(c, l.text, 0, static_cast<size_t>(l.underline) + 1) - (ux - x);
-      const int uy = y + dirY * (ascent + LogY(*dc, r->ulOffset) - std::max(1, LogY(*dc, 1)));
+      const int ux = x + Width(c, l.text, 0, static_cast<size_t>(under));
+      const int uw = Width(c, l.text, 0, static_cast<size_t>(under) + 1) - (ux - x);
+      const int uy = y + dirY * (ascent + LogY(*dc, r->ulOffset));  // where the font's own underline goes
       const int th = std::max(1, LogY(*dc, r->ulThick));
       RECT u{static_cast<int16_t>(ux), static_cast<int16_t>(uy), static_cast<int16_t>(ux + uw),
              static_cast<int16_t>(uy + dirY * th)};
