@@ -9,6 +9,7 @@
 // heaps hold pointers and are read in place.
 #include "app/mm.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,7 @@ struct MMState {
   void (*logSink)(const char*) = nullptr;
   void (*reportSink)(const char*) = nullptr;
   int32_t failAfter = -1;
+  int logLevel = 0;
 };
 MMState g_mm;
 
@@ -71,6 +73,19 @@ uint32_t DataSizeFor(uint32_t request) { return request < 2 ? 2 : (request + 1) 
 
 void Log(const char* line) {
   if (g_mm.logSink != nullptr) g_mm.logSink(line);
+}
+
+// One line of the trace (debug flag 0x0400) at a log level, ended by "\r\n".
+void Trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void Trace(int level, const char* fmt, ...) {
+  if (g_mm.logSink == nullptr || !(g_mm.debugFlags & MM_DBG_LOG) || g_mm.logLevel < level) return;
+  char line[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line - 2, fmt, ap);
+  va_end(ap);
+  std::strcat(line, "\r\n");
+  Log(line);
 }
 
 void Report(const char* text) {
@@ -144,6 +159,7 @@ uint32_t SegmentRequest(uint32_t n) {
 
 void CompactionCheck() {
   DWORD largest = GlobalCompact(0);
+  Trace(2, "GlobalCompact returns %ld", static_cast<long>(largest));
   if (largest < kTrimThreshold) MMTrimHeaps(kTrimThreshold);
 }
 
@@ -179,7 +195,10 @@ uint16_t AddSegment(MMHeapEntry* e, uint32_t request) {
   if (e->segmentCount >= MM_MAX_SEGMENTS) return 0;
   uint32_t size = SegmentRequest(request);
   HGLOBAL h = GlobalAllocRetry(size);
-  if (h == 0) return 0;
+  if (h == 0) {
+    Trace(2, "Allocating new segment for root %x -> failed", e->rootSegment);
+    return 0;
+  }
   auto* base = static_cast<uint8_t*>(GlobalLock(h));
   uint32_t real = GlobalSize(h);
   if (base == nullptr || real < MM_SEGMENT_HEADER + kMinBlock) {
@@ -204,6 +223,7 @@ uint16_t AddSegment(MMHeapEntry* e, uint32_t request) {
   e->totalBytes += real;
   g_mm.bySelector[sel] = Segment{h, base};
   g_mm.byBase[reinterpret_cast<uintptr_t>(base)] = sel;
+  Trace(2, "Allocating new segment for root %x -> succeeded with segment %x", e->rootSegment, sel);
   return sel;
 }
 
@@ -295,7 +315,12 @@ uint16_t GrowOrAddSegment(MMHeapEntry* e, uint32_t blk) {
     if (want >= MM_MAX_SEGMENT_SIZE) continue;
     HGLOBAL h = g_mm.bySelector[sel].handle;
     HGLOBAL r = GlobalReAlloc(h, want, 0);
-    if (r == 0) continue;
+    if (r == 0) {
+      Trace(2, "GlobalRealloc %x from %ld to %ld -> failed", sel, static_cast<long>(size), static_cast<long>(want));
+      continue;
+    }
+    Trace(2, "GlobalRealloc %x from %ld to %ld -> got %ld", sel, static_cast<long>(size), static_cast<long>(want),
+          static_cast<long>(GlobalSize(h)));
     if (r != h) {
       Report("GlobalReAlloc returned a new selector!");
       continue;
@@ -460,11 +485,7 @@ uint32_t FreeBytesOf(const MMHeapEntry* e) {
 
 int MMInit(const char* tempDir) {
   if (g_mm.initialised) return 0;
-  if (g_mm.logSink != nullptr && (g_mm.debugFlags & MM_DBG_LOG)) {
-    char line[300];
-    std::snprintf(line, sizeof line, "MMInit (%s)\r\n", tempDir != nullptr ? tempDir : "");
-    Log(line);
-  }
+  Trace(2, "MMInit (%s)", tempDir != nullptr ? tempDir : "");
   g_mm.tableHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(MMHeapEntry));
   g_mm.table = g_mm.tableHandle != 0 ? static_cast<MMHeapEntry*>(GlobalLock(g_mm.tableHandle)) : nullptr;
   if (g_mm.table == nullptr) {
@@ -491,6 +512,7 @@ int MMInit(const char* tempDir) {
 }
 
 void MMTerminate() {
+  Trace(2, "MMTerminate ()");
   if (g_mm.table != nullptr) {
     for (uint16_t i = 0; i < g_mm.capacity; ++i)
       if (g_mm.table[i].rootSegment != 0) MMHeapKill(HandleOf(&g_mm.table[i]));
@@ -553,12 +575,7 @@ MMHeapHandle MMHeapCreate(const char* name, uint16_t initialSize, uint16_t incre
   std::snprintf(e->name, sizeof e->name, "%s", name != nullptr ? name : "");
   e->totalBytes = e->segments[0].size;
   ++g_mm.heapsInUse;
-  if (g_mm.debugFlags & MM_DBG_LOG) {
-    char line[128];
-    std::snprintf(line, sizeof line, "MMHeapCreate (%s, %u, %u, %u) -> %x:0\r\n", e->name, initialSize, increment,
-                  flags, sel);
-    Log(line);
-  }
+  Trace(2, "MMHeapCreate (%s, %u, %u, %u) -> %x:0", e->name, initialSize, increment, flags, sel);
   return HandleOf(e);
 }
 
@@ -567,6 +584,7 @@ int MMHeapKill(MMHeapHandle heap) {
   auto it = g_mm.byBase.find(reinterpret_cast<uintptr_t>(heap));
   if (it == g_mm.byBase.end()) return 0;
   uint16_t sel = it->second;
+  Trace(2, "MMHeapKill (%x:%x)", sel, 0u);
   for (uint16_t i = 0; i < g_mm.capacity; ++i) {
     MMHeapEntry* e = &g_mm.table[i];
     if (e->rootSegment == 0 || SlotOf(e, sel) < 0) continue;
@@ -583,6 +601,7 @@ int MMHeapKill(MMHeapHandle heap) {
 int MMHeapClear(MMHeapHandle heap) {
   MMHeapEntry* e = EntryOfHandle(heap);
   if (e == nullptr) return 0;
+  Trace(2, "MMHeapClear (%x:%x)", e->rootSegment, 0u);
   while (e->segmentCount > 1) {
     ReleaseSegment(e->segments[e->segmentCount - 1].selector);
     RemoveSlot(e, e->segmentCount - 1);
@@ -645,6 +664,7 @@ void* MMHeapSBlkAlloc(MMHeapHandle heap, uint16_t size, uint16_t flags) {
     }
   }
   if (off == 0) {
+    Trace(3, "MMHeapSBlkAlloc (%x:%x, %u, %u) -> %x:%x", e->rootSegment, 0u, size, flags, 0u, 0u);
     ErrPush1(0, ERR_NOMEMORY, "HeapBlkAlloc");
     g_mm.lowMemory = true;
     return nullptr;
@@ -652,12 +672,13 @@ void* MMHeapSBlkAlloc(MMHeapHandle heap, uint16_t size, uint16_t flags) {
   if (g_mm.failAfter > 0) --g_mm.failAfter;
   e->bytesInUse += data;
   ++e->blockCount;
+  Trace(3, "MMHeapSBlkAlloc (%x:%x, %u, %u) -> %x:%x", e->rootSegment, 0u, size, flags, sel, off + 4);
   return SegBase(sel) + off + 4;
 }
 
 int MMHeapSBlkFree(void* block) {
   if (block == nullptr) {
-    if (g_mm.debugFlags & MM_DBG_NULLFREE) Log("Attempt to free a NULL pointer\r\n");
+    if ((g_mm.debugFlags & MM_DBG_NULLFREE) && g_mm.logLevel >= 1) Log("Attempt to free a NULL pointer\r\n");
     return 1;
   }
   uint16_t sel;
@@ -670,6 +691,7 @@ int MMHeapSBlkFree(void* block) {
   uint8_t* base = SegBase(sel);
   uint32_t data = Rd16(base, off + 2);
   uint32_t size = Footprint(data);
+  Trace(3, "MMHeapSBlkFree (%x:%x) [%d]", sel, off + 4, static_cast<int>(data));
   uint32_t prev = 0, cur = Rd16(base, kOffFreeHead);
   while (cur != 0 && cur < off) {
     prev = cur;
@@ -693,11 +715,7 @@ int MMHeapSBlkFree(void* block) {
   e->bytesInUse -= data;
   --e->blockCount;
   if (start == MM_SEGMENT_HEADER && size == Rd16(base, kOffUsable) && sel != e->rootSegment && !CheckingOn()) {
-    if (g_mm.debugFlags & MM_DBG_LOG) {
-      char line[96];
-      std::snprintf(line, sizeof line, "Collapsing heap %x:0 by removing segment %x\r\n", e->rootSegment, sel);
-      Log(line);
-    }
+    Trace(2, "Collapsing heap %x:0 by removing segment %x", e->rootSegment, sel);
     int slot = SlotOf(e, sel);
     ReleaseSegment(sel);
     RemoveSlot(e, slot);
@@ -745,19 +763,36 @@ void* MMHeapSBlkResize(void* block, uint16_t size, uint16_t flags) {
     if (zero) std::memset(static_cast<uint8_t*>(block) + cur, 0, newBlk - 4 - cur);
     Wr16(base, off + 2, static_cast<uint16_t>(want));
     e->bytesInUse += want - cur;
+    Trace(3, "MMHeapSBlkResize (%x:%x, %u, %u) -> %x:%x", sel, off + 4, size, flags, sel, off + 4);
     return block;
   }
   void* moved = MMHeapSBlkAlloc(HandleOf(e), static_cast<uint16_t>(want), flags);
-  if (moved == nullptr) return nullptr;
-  std::memcpy(moved, block, cur);
-  MMHeapSBlkFree(block);
+  if (moved != nullptr) {
+    std::memcpy(moved, block, cur);
+    MMHeapSBlkFree(block);
+  }
+  uint16_t newSel = moved != nullptr ? SegmentOf(moved) : 0;
+  Trace(3, "MMHeapSBlkResize (%x:%x, %u, %u) -> %x:%x", sel, off + 4, size, flags, newSel,
+        moved != nullptr ? static_cast<unsigned>(static_cast<uint8_t*>(moved) - SegBase(newSel)) : 0u);
   return moved;
 }
 
-void* MMTempAlloc(uint16_t size, uint16_t flags) { return MMHeapSBlkAlloc(g_mm.tempHeap, size, flags); }
-int MMTempFree(void* block) { return MMHeapSBlkFree(block); }
-void* MMBlkAlloc(uint16_t size, uint16_t flags) { return MMHeapSBlkAlloc(g_mm.globalHeap, size, flags); }
-int MMBlkFree(void* block) { return MMHeapSBlkFree(block); }
+void* MMTempAlloc(uint16_t size, uint16_t flags) {
+  Trace(3, "MMTempAlloc -> ");
+  return MMHeapSBlkAlloc(g_mm.tempHeap, size, flags);
+}
+int MMTempFree(void* block) {
+  Trace(3, "MMTempFree -> ");
+  return MMHeapSBlkFree(block);
+}
+void* MMBlkAlloc(uint16_t size, uint16_t flags) {
+  Trace(3, "MMBlkAlloc -> ");
+  return MMHeapSBlkAlloc(g_mm.globalHeap, size, flags);
+}
+int MMBlkFree(void* block) {
+  Trace(3, "MMBlkFree -> ");
+  return MMHeapSBlkFree(block);
+}
 
 MMHeapHandle GlobalHeap() { return g_mm.globalHeap; }
 MMHeapHandle TempGlobalHeap() { return g_mm.tempHeap; }
@@ -774,6 +809,7 @@ int MMHeapLock(MMHeapHandle heap) {
 }
 
 uint16_t MMHeapUnlock(MMHeapHandle heap) {
+  Trace(3, "MMHeapUnlock");
   MMHeapEntry* e = EntryOfHandle(heap);
   if (e == nullptr) return 0;
   if (e->lockCount != 0 && --e->lockCount == 0) e->lruStamp = g_mm.lruCounter++;
@@ -896,6 +932,7 @@ int MMHeapValidate(MMHeapHandle heap) {
 }
 
 void MMSetDebugFlags(uint32_t flags) { g_mm.debugFlags = flags; }
+void MMSetLogLevel(int level) { g_mm.logLevel = level; }
 void MMSetLogSink(void (*sink)(const char*)) { g_mm.logSink = sink; }
 void MMSetReportSink(void (*sink)(const char*)) { g_mm.reportSink = sink; }
 void MMTestFailAllocAfter(int32_t count) { g_mm.failAfter = count < 0 ? -1 : count; }

@@ -101,6 +101,7 @@ int MMHeapValidate(MMHeapHandle heap);
 
 // Settings and sinks filled by the debug-log owner; all optional.
 void MMSetDebugFlags(uint32_t flags);
+void MMSetLogLevel(int level);  // trace lines at levels 2 and 3 need debug flag 0x0400
 void MMSetLogSink(void (*sink)(const char* line));
 void MMSetReportSink(void (*sink)(const char* text));  // "Memory Manager Error" box
 

@@ -297,6 +297,29 @@ TEST_F(HeapTest, ObsoleteFormsLogAndForward) {
   EXPECT_EQ(MMBlockSize(p), 30);
 }
 
+TEST_F(HeapTest, TraceLinesFollowFlagAndLevel) {
+  MMSetDebugFlags(MM_DBG_LOG);
+  MMSetLogLevel(2);
+  MMHeapHandle h = MMHeapCreate("trace", 0, 7, 0);
+  void* p = MMHeapSBlkAlloc(h, 10, 0);
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.back().rfind("MMHeapCreate (trace, 0, 7, 0) -> ", 0), 0u) << g_log.back();
+  EXPECT_EQ(g_log.back().substr(g_log.back().size() - 4), ":0\r\n");
+  size_t atLevel2 = g_log.size();
+  MMSetLogLevel(3);
+  MMHeapSBlkFree(p);
+  ASSERT_EQ(g_log.size(), atLevel2 + 1);
+  EXPECT_EQ(g_log.back().rfind("MMHeapSBlkFree (", 0), 0u) << g_log.back();
+  EXPECT_NE(g_log.back().find(") [10]\r\n"), std::string::npos) << g_log.back();
+  MMSetDebugFlags(MM_DBG_NULLFREE);
+  MMSetLogLevel(1);
+  g_log.clear();
+  MMHeapSBlkFree(nullptr);
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_EQ(g_log[0], "Attempt to free a NULL pointer\r\n");
+  MMSetLogLevel(0);
+}
+
 TEST_F(HeapTest, RandomAllocFreeKeepsTheHeapSound) {
   MMHeapHandle h = MMHeapCreate("random", 0, 0, 0);
   std::mt19937 rng(7);
