@@ -23,6 +23,9 @@ constexpr int kMaxEm = 4096;
 // Height 0 asks for the default size: the system font's cell.
 constexpr int kDefaultCell = 16;
 constexpr size_t kCachePerFont = 8;
+// Glyphs load with the automatic hinter in monochrome mode: even stems at screen sizes
+// for every face, the same on every machine.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT;
 // Glyph bitmaps are kept only up to this size; bigger ones are rendered per call,
 // so a few huge fonts cannot fill memory with cached bitmaps.
 constexpr int kMaxCachedEm = 256;
@@ -133,6 +136,8 @@ void Measure(Realised& r, FT_Face face, const LOGFONT& lf, int devHeight, int de
   const double ys = static_cast<double>(em) / upem;
   r.ulOffset = std::max(1, Round(-face->underline_position * ys));
   r.ulThick = std::max(1, Round(face->underline_thickness * ys));
+  if (r.ulOffset + r.ulThick > r.descent)  // keep the line inside the cell at small sizes
+    r.ulOffset = std::max(0, r.descent - r.ulThick);
   if (os2 && os2->yStrikeoutSize > 0) {
     r.soOffset = Round(os2->yStrikeoutPosition * ys);
     r.soThick = std::max(1, Round(os2->yStrikeoutSize * ys));
@@ -221,7 +226,7 @@ Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth) {
   for (int c = 0; c < 256; ++c) {
     r->glyphIndex[c] = IndexFor(face, r->charSet, static_cast<uint8_t>(c));
     int adv = 0;
-    if (FT_Load_Glyph(face, r->glyphIndex[c], FT_LOAD_TARGET_MONO) == 0)
+    if (FT_Load_Glyph(face, r->glyphIndex[c], kLoadFlags) == 0)
       adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
     r->widths[c] = adv;
   }
@@ -253,7 +258,7 @@ Glyph RenderGlyph(Realised& r, uint8_t c) {
     m.yy = static_cast<FT_Fixed>(std::lround(r.cosA * 65536.0));
     FT_Set_Transform(face, &m, nullptr);
   }
-  const bool ok = FT_Load_Glyph(face, r.glyphIndex[c], FT_LOAD_TARGET_MONO) == 0 &&
+  const bool ok = FT_Load_Glyph(face, r.glyphIndex[c], kLoadFlags) == 0 &&
                   FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0;
   FT_Set_Transform(face, nullptr, nullptr);
   if (!ok)

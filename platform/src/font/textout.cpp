@@ -238,7 +238,13 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
     grow(Bounds(frame, ulRect));
   if (r->strikeOut && count > 0)
     grow(Bounds(frame, soRect));
-  const gdi::IRect mb = Intersect(ink, lim);
+  gdi::IRect mb = Intersect(ink, lim);
+  if (!frame.Rotated()) {
+    // Glyphs stay in their cell's rows, so opaque text always covers what it drew.
+    const int cellTop = static_cast<int>(std::lround(refY + by - r->ascent));
+    mb.top = std::max(mb.top, cellTop);
+    mb.bottom = std::min(mb.bottom, cellTop + r->height);
+  }
   if (count > 0 && !mb.Empty()) {
     const int mw = mb.right - mb.left, mh = mb.bottom - mb.top;
     std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
