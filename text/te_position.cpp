@@ -8,7 +8,13 @@ TeText* T() { return TeCurrentEngine()->currentText; }
 
 bool Matches(uint8_t paraEnd, uint16_t kind) { return paraEnd != TE_PARA_NONE && (kind == 0 || paraEnd == kind); }
 
-bool IsFirstPosition(const TePosition* pos) { return pos->piece->prev == nullptr && pos->offset == 0; }
+// The text's first position; empty pieces before a piece add nothing to its start.
+bool IsFirstPosition(const TePosition* pos) {
+  if (pos->offset != 0) return false;
+  for (const TePiece* p = pos->piece->prev; p != nullptr; p = p->prev)
+    if (TePieceSize(p) != 0) return false;
+  return true;
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The interface frame, engine and story records, runs and named styles.
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "tests/text/te_fixture.h"
 
@@ -325,6 +326,66 @@ TEST_F(InterfaceTest, ChangingARunToItsNeighboursAttributesMergesThem) {
     EXPECT_EQ(TeRunPrev(result), nullptr);
     ASSERT_NO_FATAL_FAILURE(Check(block->text));
   });
+}
+
+TEST_F(InterfaceTest, InterfaceOperationsSurviveFailureAtEveryAllocation) {
+  TeStyle* s = TeStyleCreate(block, "Target", nullptr);
+  struct Op {
+    const char* name;
+    std::function<void(TextFixture*)> run;
+  } ops[] = {
+      {"TeStyleSetAttributes",
+       [s](TextFixture*) {
+         TeAttrSet set{};
+         uint16_t size = 512;
+         set.entries[TE_FONTNAME] = {"Some Long Face Name", TE_STATE_SET};
+         set.entries[TE_TABSPEC] = {"100,L|200,R|", TE_STATE_SET};
+         set.entries[TE_FONTSIZE] = {&size, TE_STATE_SET};
+         TeStyleSetAttributes(s, &set);
+       }},
+      {"TeStyleCreate", [](TextFixture* f) { TeStyleCreate(f->block, "Fresh", nullptr); }},
+      {"TeBlockCreate", [](TextFixture* f) { TeBlockCreate(f->story, nullptr, 0, 5); }},
+      {"TeEngineSetDefaultAttributes",
+       [](TextFixture* f) {
+         TeAttrSet set{};
+         set.entries[TE_BULLETSTRING] = {"*", TE_STATE_SET};
+         TeEngineSetDefaultAttributes(f->engine, &set);
+       }},
+  };
+  for (const Op& op : ops) {
+    bool done = false;
+    for (int32_t k = 0; k < 50 && !done; ++k) {
+      int blocksBefore = 0;
+      for (TeLink* l = story->blocks.next; l != &story->blocks; l = l->next) ++blocksBefore;
+      g_hookCalls = 0;
+      MMTestFailAllocAfter(k);
+      op.run(this);
+      MMTestFailAllocAfter(-1);
+      done = g_hookCalls == 0;
+      EXPECT_EQ(TeCurrentEngine(), nullptr);
+      EXPECT_EQ(engine->currentStory, nullptr);
+      // The records stay usable: the style's record is alive and interned.
+      EXPECT_GT(s->record->refCount, 0) << op.name << " at " << k;
+      EXPECT_GT(engine->defaultRecord->refCount, 0);
+      bool listed = false;
+      for (TeLink* l = engine->attrRecords.next; l != &engine->attrRecords; l = l->next)
+        listed |= reinterpret_cast<TeAttrRecord*>(l) == s->record;
+      EXPECT_TRUE(listed) << op.name << " at " << k;
+      int blocksAfter = 0;
+      for (TeLink* l = story->blocks.next; l != &story->blocks; l = l->next) {
+        ++blocksAfter;
+        ASSERT_NO_FATAL_FAILURE(Check(reinterpret_cast<TeBlock*>(l)->text));
+      }
+      EXPECT_EQ(blocksAfter, blocksBefore + (done && std::string(op.name) == "TeBlockCreate" ? 1 : 0)) << op.name;
+      TeAttrSet got{};
+      TeStyleGetAttributes(s, &got);
+    }
+    EXPECT_TRUE(done) << op.name;
+  }
+  TeAttrSet got{};
+  TeStyleGetAttributes(s, &got);
+  EXPECT_STREQ(static_cast<const char*>(got.entries[TE_FONTNAME].value), "Some Long Face Name");
+  EXPECT_NE(TeStyleFind(block, "Fresh"), nullptr);
 }
 
 }  // namespace
