@@ -452,6 +452,13 @@ TEST_F(FontText, DrawTextPrefixesAndTabs) {
   DrawText(dc, "\tb", -1, &t2, DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (4 << 8));
   EXPECT_NEAR(Ink().left, 4 * tm.tmAveCharWidth, 2);
   EXPECT_EQ(LOWORD(GetTabbedTextExtent(dc, "a\tb", 3, 0, nullptr)), t.right);
+  // TabbedTextOut puts "b" at the first stop after "a", counted from the tab origin.
+  Clear();
+  const int every = 100;
+  const LONG ext = TabbedTextOut(dc, 30, 200, "a\tb", 3, 1, &every, 10);
+  Box b = Ink();
+  EXPECT_NEAR(b.right, 110 + LOWORD(GetTextExtent(dc, "b", 1)), 2);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(ext)), 110 + LOWORD(GetTextExtent(dc, "b", 1)) - 30);
   const int stops[2] = {50, 120};
   EXPECT_EQ(LOWORD(GetTabbedTextExtent(dc, "a\tb\tc", 5, 2, stops)), 120 + LOWORD(GetTextExtent(dc, "c", 1)));
 }
