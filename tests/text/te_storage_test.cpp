@@ -406,82 +406,102 @@ TEST_F(StorageTest, LookupAtSharedPositionGivesTheLowestNode) {
 // ---- the property test ----
 
 TEST_F(StorageTest, RandomEditsMatchAStringAndMarkerModel) {
-  TeText* t = text();
-  std::mt19937 rng(12345);
-  std::string model;
-  struct ModelMarker {
-    TeMarker* marker;
-    int32_t abs;
-  };
-  std::vector<ModelMarker> markers;
-  uint16_t sizes[] = {100, 200, 300};
-  for (int step = 0; step < 3000; ++step) {
-    int32_t total = static_cast<int32_t>(model.size()) + 1;
-    unsigned op = rng() % 100;
-    uint16_t code = In([&] {
-      if (markers.size() < 12 && op < 5) {
-        int32_t at = static_cast<int32_t>(rng() % total);
-        TePosition pos = At(at);
-        TeMarker* m = TeMarkerCreateAt(&pos, nullptr);
-        m->staysBefore = rng() % 2;
-        markers.push_back({m, at});
-      } else if (op < 55 || model.empty()) {
-        int32_t at = static_cast<int32_t>(rng() % total);
-        std::string s(1 + rng() % 5, static_cast<char>('a' + rng() % 26));
-        TePosition pos = At(at);
-        TeTextInsert(pos.offset, s.data(), static_cast<uint16_t>(s.size()), rng() % 2, pos.piece);
-        model.insert(static_cast<size_t>(at), s);
-        for (ModelMarker& m : markers)
-          if (m.abs > at || (m.abs == at && m.marker->staysBefore == 0)) m.abs += static_cast<int32_t>(s.size());
-      } else if (op < 65) {
-        int32_t at = static_cast<int32_t>(rng() % total);
-        TePosition pos = At(at);
-        uint16_t boundary = at == 0 || (pos.offset == 0 && pos.piece->prev != nullptr &&
-                                        pos.piece->prev->paraEnd != TE_PARA_NONE);
-        TeTextInsertParaEnd(pos.offset, TE_PARA_END, boundary, pos.piece);
-        model.insert(static_cast<size_t>(at), "\n");
-        for (ModelMarker& m : markers)
-          if (m.abs > at || (m.abs == at && m.marker->staysBefore == 0)) m.abs += 1;
-      } else if (op < 72) {
-        // Give the rest of a run a derived run of its own.
-        int32_t at = static_cast<int32_t>(rng() % total);
-        TePosition pos = At(at);
-        TePiece* p = pos.offset == 0 ? pos.piece : TePieceSplit(pos.offset, pos.piece);
-        TeAttrSet set{};
-        set.entries[TE_FONTSIZE] = {&sizes[rng() % 3], TE_STATE_SET};
-        TeRun* r = TeRunCreateFrom(p->run, nullptr, &set);
-        if (TeRunAttrsEqual(&r->attrs, &p->run->attrs)) {
-          TeRunDestroy(1, r);
-        } else if (p->runFlags & TE_RUN_FIRST) {
-          TeRunDestroy(1, r);
-          TeRunChangeAttrs(p->run, &set, nullptr);
+  for (unsigned seed : {12345u, 7u, 2026u}) {
+    block = TeBlockCreate(story, nullptr, 0, seed);
+    TeText* t = text();
+    std::mt19937 rng(seed);
+    std::string model;
+    struct ModelMarker {
+      TeMarker* marker;
+      int32_t abs;
+    };
+    std::vector<ModelMarker> markers;
+    uint16_t sizes[] = {100, 200, 300};
+    for (int step = 0; step < 3000; ++step) {
+      int32_t total = static_cast<int32_t>(model.size()) + 1;
+      unsigned op = rng() % 100;
+      uint16_t code = In([&] {
+        if (markers.size() < 12 && op < 5) {
+          int32_t at = static_cast<int32_t>(rng() % total);
+          TePosition pos = At(at);
+          TeMarker* m = TeMarkerCreateAt(&pos, nullptr);
+          m->staysBefore = rng() % 2;
+          markers.push_back({m, at});
+        } else if (op < 55 || model.empty()) {
+          int32_t at = static_cast<int32_t>(rng() % total);
+          std::string s(1 + rng() % 5, static_cast<char>('a' + rng() % 26));
+          TePosition pos = At(at);
+          TeTextInsert(pos.offset, s.data(), static_cast<uint16_t>(s.size()), rng() % 2, pos.piece);
+          model.insert(static_cast<size_t>(at), s);
+          for (ModelMarker& m : markers)
+            if (m.abs > at || (m.abs == at && m.marker->staysBefore == 0)) m.abs += static_cast<int32_t>(s.size());
+        } else if (op < 65) {
+          int32_t at = static_cast<int32_t>(rng() % total);
+          TePosition pos = At(at);
+          uint16_t boundary = at == 0 || (pos.offset == 0 && pos.piece->prev != nullptr &&
+                                          pos.piece->prev->paraEnd != TE_PARA_NONE);
+          TeTextInsertParaEnd(pos.offset, TE_PARA_END, boundary, pos.piece);
+          model.insert(static_cast<size_t>(at), "\n");
+          for (ModelMarker& m : markers)
+            if (m.abs > at || (m.abs == at && m.marker->staysBefore == 0)) m.abs += 1;
+        } else if (op < 72) {
+          // Give the rest of a run a derived run of its own.
+          int32_t at = static_cast<int32_t>(rng() % total);
+          TePosition pos = At(at);
+          TePiece* p = pos.offset == 0 ? pos.piece : TePieceSplit(pos.offset, pos.piece);
+          TeAttrSet set{};
+          set.entries[TE_FONTSIZE] = {&sizes[rng() % 3], TE_STATE_SET};
+          TeRun* r = TeRunCreateFrom(p->run, nullptr, &set);
+          if (TeRunAttrsEqual(&r->attrs, &p->run->attrs)) {
+            TeRunDestroy(1, r);
+          } else if (p->runFlags & TE_RUN_FIRST) {
+            TeRunDestroy(1, r);
+            TeRunChangeAttrs(p->run, &set, nullptr);
+          } else {
+            TeRunStartAt(r, p);
+          }
+        } else if (op < 75) {
+          // A derived run takes over the head of a run up to a piece.
+          int32_t at = static_cast<int32_t>(rng() % total);
+          TePosition pos = At(at);
+          TePiece* p = pos.offset == 0 ? pos.piece : TePieceSplit(pos.offset, pos.piece);
+          TeRun* r = p->run;
+          if (r->firstPiece == p) return;
+          TeAttrSet set{};
+          set.entries[TE_FONTSIZE] = {&sizes[rng() % 3], TE_STATE_SET};
+          TeRun* d = TeRunCreateFrom(r, nullptr, &set);
+          if (TeRunAttrsEqual(&d->attrs, &r->attrs)) {
+            TeRunDestroy(1, d);
+            return;
+          }
+          TeRunTakeHead(d, r, p);
+          TeRun* before = TeRunPrev(d);
+          if (before != nullptr && TeRunAttrsEqual(&before->attrs, &d->attrs)) TeRunAbsorbNext(before);
+        } else if (op < 78 && !markers.empty()) {
+          size_t i = rng() % markers.size();
+          TeMarkerDestroy(1, markers[i].marker);
+          markers.erase(markers.begin() + static_cast<long>(i));
         } else {
-          TeRunStartAt(r, p);
+          int32_t a = static_cast<int32_t>(rng() % total);
+          int32_t b = a + static_cast<int32_t>(rng() % 12);
+          if (b > total - 1) b = total - 1;
+          if (a >= b) return;
+          TePosition s = At(a), e = At(b);
+          TeTextDelete(s.offset, e.piece, e.offset, s.piece);
+          model.erase(static_cast<size_t>(a), static_cast<size_t>(b - a));
+          for (ModelMarker& m : markers) {
+            if (m.abs >= b) m.abs -= b - a;
+            else if (m.abs > a) m.abs = a;
+          }
         }
-      } else if (op < 75 && !markers.empty()) {
-        size_t i = rng() % markers.size();
-        TeMarkerDestroy(1, markers[i].marker);
-        markers.erase(markers.begin() + static_cast<long>(i));
-      } else {
-        int32_t a = static_cast<int32_t>(rng() % total);
-        int32_t b = a + static_cast<int32_t>(rng() % 12);
-        if (b > total - 1) b = total - 1;
-        if (a >= b) return;
-        TePosition s = At(a), e = At(b);
-        TeTextDelete(s.offset, e.piece, e.offset, s.piece);
-        model.erase(static_cast<size_t>(a), static_cast<size_t>(b - a));
-        for (ModelMarker& m : markers) {
-          if (m.abs >= b) m.abs -= b - a;
-          else if (m.abs > a) m.abs = a;
-        }
-      }
-    });
-    ASSERT_EQ(code, 0);
-    ASSERT_EQ(Content(t), model) << "step " << step;
-    for (const ModelMarker& m : markers) ASSERT_EQ(Abs(t, m.marker->pos), m.abs) << "step " << step;
-    if (step % 50 == 0) ASSERT_NO_FATAL_FAILURE(Check(t)) << "step " << step;
+      });
+      ASSERT_EQ(code, 0);
+      ASSERT_EQ(Content(t), model) << "seed " << seed << " step " << step;
+      for (const ModelMarker& m : markers) ASSERT_EQ(Abs(t, m.marker->pos), m.abs) << "step " << step;
+      if (step % 50 == 0) ASSERT_NO_FATAL_FAILURE(Check(t)) << "seed " << seed << " step " << step;
+    }
+    ASSERT_NO_FATAL_FAILURE(Check(t));
   }
-  ASSERT_NO_FATAL_FAILURE(Check(t));
 }
 
 // ---- allocation failure at every allocation of an operation ----
