@@ -127,14 +127,23 @@ void MouseMove(int x, int y) {
   QueueMouse(WM_MOUSEMOVE, p);
 }
 
+// A button press at another place than the pointer moves it there first; at the
+// same place no move is made (as with a real mouse).
+void MoveIfNeeded(int x, int y) {
+  EnsureStarted();
+  POINT p = Clamp(x, y);
+  if (p.x != U().cursor.x || p.y != U().cursor.y)
+    MouseMove(x, y);
+}
+
 void MouseDown(Button b, int x, int y) {
-  MouseMove(x, y);
+  MoveIfNeeded(x, y);
   U().keyAsync[ButtonVk(b)] |= 0x80;
   QueueMouse(ButtonMsg(b, true), U().cursor);
 }
 
 void MouseUp(Button b, int x, int y) {
-  MouseMove(x, y);
+  MoveIfNeeded(x, y);
   U().keyAsync[ButtonVk(b)] &= static_cast<BYTE>(~0x80);
   QueueMouse(ButtonMsg(b, false), U().cursor);
 }
