@@ -939,12 +939,12 @@ void MMTestFailAllocAfter(int32_t count) { g_mm.failAfter = count < 0 ? -1 : cou
 
 namespace {
 
-struct PresHeapSpec {
+struct PresHeapSlotDef {
   const char* name;
   uint16_t initial;
   uint16_t increment;
 };
-constexpr PresHeapSpec kPresHeaps[PRES_HEAP_COUNT] = {
+constexpr PresHeapSlotDef kPresHeaps[PRES_HEAP_COUNT] = {
     {"Tav Main Inst", 2048, 512}, {"Tav Main Objects", 2048, 512}, {"Tav Main Undo", 2048, 512},
     {nullptr, 0, 0},              {"Tav Main Text", 2048, 512},    {"Tav PBC", 512, 256},
     {"Tav Marker", 512, 256},     {"Tav OOGS", 2048, 512},         {"Tav XOR", 512, 256},

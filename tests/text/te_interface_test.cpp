@@ -125,6 +125,18 @@ TEST_F(InterfaceTest, EngineCreateFailsCleanlyAtEveryAllocation) {
   EXPECT_EQ(TeEngineCreate(nullptr, CountingHook), nullptr) << "no heap to allocate from";
 }
 
+TEST_F(InterfaceTest, AbandonedBodiesGiveTheNullHandleDefaults) {
+  MMTestFailAllocAfter(0);
+  g_hookCalls = 0;
+  EXPECT_EQ(TeStyleCreate(block, "New", nullptr), nullptr);
+  EXPECT_EQ(TeBlockCreate(story, nullptr, 0, 1), nullptr);
+  EXPECT_EQ(TeStoryCreate(engine, &client), nullptr);
+  MMTestFailAllocAfter(-1);
+  EXPECT_EQ(g_hookCalls, 3);
+  EXPECT_EQ(TeCurrentEngine(), nullptr);
+  EXPECT_EQ(TeStyleFind(block, "New"), nullptr);
+}
+
 TEST_F(InterfaceTest, DeviceParametersAndHooks) {
   TeDeviceParams out{};
   TeEngineGetDevice(engine, &out);
