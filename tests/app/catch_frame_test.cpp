@@ -12,9 +12,12 @@ CatchRecord g_copy;
 int32_t ReturnsSeven(uintptr_t, CatchRecord*, uintptr_t) { return 7; }
 int32_t ThrowsCode(uintptr_t code, CatchRecord* rec, uintptr_t) { CatchThrow(rec, static_cast<uint16_t>(code)); }
 void Deep(int depth, CatchRecord* rec) {
-  if (depth == 0) CatchThrow(rec, 9);
-  Deep(depth - 1, rec);
-  ++g_afterThrow;
+  if (depth == 0) {
+    CatchThrow(rec, 9);
+  } else {
+    Deep(depth - 1, rec);
+    ++g_afterThrow;
+  }
 }
 int32_t ThrowsDeep(uintptr_t, CatchRecord* rec, uintptr_t) {
   Deep(5, rec);

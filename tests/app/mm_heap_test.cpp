@@ -340,7 +340,9 @@ TEST_F(HeapTest, RandomAllocFreeKeepsTheHeapSound) {
       live[i] = live.back();
       live.pop_back();
     }
-    if (step % 200 == 0) ASSERT_EQ(MMHeapValidate(h), 1) << step;
+    if (step % 200 == 0) {
+      ASSERT_EQ(MMHeapValidate(h), 1) << step;
+    }
   }
   EXPECT_EQ(Stats(h).bytesInUse, inUse);
   EXPECT_EQ(Stats(h).blockCount, live.size());

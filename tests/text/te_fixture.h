@@ -108,8 +108,9 @@ class TextFixture : public ::testing::Test {
     }
     if (t->appendPiece != nullptr) {
       ASSERT_TRUE(pieces.count(t->appendPiece));
-      if (t->appendPiece->length != 0)
+      if (t->appendPiece->length != 0) {
         ASSERT_EQ(t->appendPiece->offset + t->appendPiece->length, TeCharBufferWritePos(&t->buffer));
+      }
     }
     for (const TeStyle* s = &t->defaultStyle; s != nullptr; s = s->next)
       for (const TeRun* r = s->runs; r != nullptr; r = r->nextOfStyle) {
@@ -134,7 +135,9 @@ class TextFixture : public ::testing::Test {
       int32_t abs = Abs(t, TePosition{n->piece, n->offset});
       ASSERT_GE(abs, prevAbs) << "layout nodes out of order";
       prevAbs = abs;
-      if (n->upper) ASSERT_EQ(n->upper->lower, n);
+      if (n->upper) {
+        ASSERT_EQ(n->upper->lower, n);
+      }
     }
     // Each piece names its highest node, or the nearest one below.
     const TeLayoutNode* below = &t->root;

@@ -498,7 +498,9 @@ TEST_F(StorageTest, RandomEditsMatchAStringAndMarkerModel) {
       ASSERT_EQ(code, 0);
       ASSERT_EQ(Content(t), model) << "seed " << seed << " step " << step;
       for (const ModelMarker& m : markers) ASSERT_EQ(Abs(t, m.marker->pos), m.abs) << "step " << step;
-      if (step % 50 == 0) ASSERT_NO_FATAL_FAILURE(Check(t)) << "seed " << seed << " step " << step;
+      if (step % 50 == 0) {
+        ASSERT_NO_FATAL_FAILURE(Check(t)) << "seed " << seed << " step " << step;
+      }
     }
     ASSERT_NO_FATAL_FAILURE(Check(t));
   }
