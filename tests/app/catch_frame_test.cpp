@@ -12,6 +12,7 @@ CatchRecord g_copy;
 int32_t ReturnsSeven(uintptr_t, CatchRecord*, uintptr_t) { return 7; }
 int32_t ThrowsCode(uintptr_t code, CatchRecord* rec, uintptr_t) { CatchThrow(rec, static_cast<uint16_t>(code)); }
 void Deep(int depth, CatchRecord* rec) {
+  if (depth < 0) return;
   if (depth == 0) {
     CatchThrow(rec, 9);
   } else {
