@@ -264,7 +264,8 @@ void TeRunAssignBackward(TeRun* run, TePiece* p) {
 int16_t TeTextInsert(uint16_t a, const char* chars, uint16_t count, uint16_t takeFollowing, TePiece* p) {
   TeText* txt = T();
   TePiece* t;
-  if (a >= p->length) {
+  if (a > p->length) a = p->length;  // characters never go after a paragraph end
+  if (a == p->length) {
     t = (txt->appendPiece == p || p->length == 0) ? p : TePieceSplit(a, p);
   } else if (a > 0) {
     TePiece* q = TePieceSplit(a, p);
@@ -300,6 +301,7 @@ void TeTextInsertParaEnd(uint16_t a, uint8_t kind, uint16_t atBoundary, TePiece*
   TeText* txt = T();
   TePiece* at;
   uint16_t offset;
+  if (a > p->length) a = p->length;
   if (a == 0 && atBoundary == 0 && p->prev != nullptr && p->prev->paraEnd == TE_PARA_NONE) {
     at = p->prev;
     offset = at->length;
