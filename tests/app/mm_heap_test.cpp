@@ -102,6 +102,23 @@ TEST_F(HeapTest, ZeroFillAndFirstFitReuse) {
   EXPECT_EQ(MMHeapValidate(h), 1);
 }
 
+TEST_F(HeapTest, AFreeBlockTooSmallToSplitIsPassedOver) {
+  MMHeapHandle h = MMHeapCreate("tail", 0, 0, 0);
+  ASSERT_EQ(Stats(h).totalBytes, 1023u);  // 995 usable bytes
+  void* big = MMHeapSBlkAlloc(h, 972, 0);  // takes 976, leaving a 19-byte free block
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(Stats(h).freeBytes, 19u);
+  // 12 data bytes need a 16-byte block: 19 is 3 larger, so it is neither taken nor split;
+  // the segment grows in place and the grown free block serves.
+  void* small = MMHeapSBlkAlloc(h, 12, 0);
+  ASSERT_NE(small, nullptr);
+  MMHeapEntry s = Stats(h);
+  EXPECT_EQ(s.segmentCount, 1);
+  EXPECT_GT(s.totalBytes, 1023u);
+  EXPECT_EQ(static_cast<uint8_t*>(small), static_cast<uint8_t*>(big) + 976);
+  EXPECT_EQ(MMHeapValidate(h), 1);
+}
+
 TEST_F(HeapTest, FreeMergesNeighboursBackIntoOneBlock) {
   MMHeapHandle h = MMHeapCreate("merge", 2048, 512, 0);
   MMHeapEntry before = Stats(h);
