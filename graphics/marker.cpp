@@ -2,17 +2,18 @@
 #include <cstdlib>
 #include <new>
 
+#include "graphics/gfxalloc.h"
 #include "graphics/gfxmath.h"
 #include "graphics/marker.h"
 #include "graphics/sysutils.h"
 
 MarkerPort* MarkerPortCreate(MMHeapHandle heap, HDC hDC, PBCContext* pbc) {
-  (void)heap;  // the port is a plain record of its creator until the named heaps serve it
-  auto* port = new (std::nothrow) MarkerPort{};
+  auto* port = GfxNew<MarkerPort>(heap);
   if (!port) return nullptr;
   port->angle = 0.0;
   port->xScale = 1.0;
   port->yScale = 1.0;
+  port->heap = heap;
   port->pbc = pbc;
   port->flags = 0;
   MarkerPortSetDC(port, hDC, 0);
@@ -29,7 +30,9 @@ MarkerPort* MarkerPortCreate(MMHeapHandle heap, HDC hDC, PBCContext* pbc) {
   return port;
 }
 
-void MarkerPortDestroy(MarkerPort* port) { delete port; }
+void MarkerPortDestroy(MarkerPort* port) {
+  if (port) GfxFree(port->heap, port);
+}
 
 namespace {
 

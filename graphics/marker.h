@@ -41,6 +41,7 @@ struct MarkerPort {
   double angle;  // radians, counter-clockwise
   int16_t width, height;  // logical units
   POINT scratch[MARKER_SCRATCH];
+  MMHeapHandle heap;  // the heap the port came from (null: plain memory)
 };
 
 MarkerPort* MarkerPortCreate(MMHeapHandle heap, HDC hDC, PBCContext* pbc);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/gfxalloc.h"
 #include "graphics/gfxdebug.h"
 #include "graphics/pbc.h"
 
@@ -76,7 +77,7 @@ void PBCDeletePen(PBCContext* pbc, PBCPen* pen) {
     GfxDebugPrintf("PBC: ERROR DELETING PEN %u (0x%lx)\n\r", g_pbc.pensMade,
                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pen)));
   if (pbc->pen == pen) pbc->pen = nullptr;
-  delete pen;
+  GfxFree(pbc->heap, pen);
 }
 
 void PBCDeleteBrush(PBCContext* pbc, PBCBrush* brush) {
@@ -85,14 +86,14 @@ void PBCDeleteBrush(PBCContext* pbc, PBCBrush* brush) {
   if (brush->kind <= PBC_KIND_SOLID && brush->hBrush && !DeleteObject(brush->hBrush))
     GfxDebugPrintf("PBCDeleteBrush: ERROR DELETING BRUSH %u\n\r", g_pbc.brushesMade);
   if (pbc->brush == brush) pbc->brush = nullptr;
-  delete brush;
+  GfxFree(pbc->heap, brush);
 }
 
 // Makes the record of a pen; null when the colour is invalid or GDI fails.
 PBCPen* PBCCreatPen(PBCContext* pbc, uint8_t style, int16_t width, PBCColor color) {
   COLORREF rgb = PBCColorToRGB(pbc, color);
   if (rgb == PBC_INVALID) return nullptr;
-  auto* pen = new (std::nothrow) PBCPen{};
+  auto* pen = GfxNew<PBCPen>(pbc->heap);
   if (!pen) return nullptr;
   if (pbc->flags & PBC_MONOCHROME) rgb = pbc->monoForeground;
   pen->gdiStyle = PBCGdiPenStyle(style, width);
@@ -102,7 +103,7 @@ PBCPen* PBCCreatPen(PBCContext* pbc, uint8_t style, int16_t width, PBCColor colo
   pen->hPen = pen->gdiStyle == PS_NULL ? StockNullPen() : CreatePen(pen->gdiStyle, width, rgb);
   if (!pen->hPen) {
     GfxDebugPrintf("PBCCreatPen: ERROR CREATING PEN %u\n\r", g_pbc.pensMade + 1);
-    delete pen;
+    GfxFree(pbc->heap, pen);
     return nullptr;
   }
   ++g_pbc.pensMade;
@@ -121,7 +122,7 @@ bool PBCSelectPen(PBCContext* pbc, PBCPen* pen) {
 }
 
 PBCBrush* PBCCreateBrush(PBCContext* pbc, uint8_t style, PBCColor foreground, PBCColor background) {
-  auto* brush = new (std::nothrow) PBCBrush{};
+  auto* brush = GfxNew<PBCBrush>(pbc->heap);
   if (!brush) return nullptr;
   COLORREF rgb = PBCColorToRGB(pbc, foreground);
   uint8_t s = style;
@@ -156,7 +157,7 @@ PBCBrush* PBCCreateBrush(PBCContext* pbc, uint8_t style, PBCColor foreground, PB
   brush->style = style;
   if (!brush->hBrush) {
     GfxDebugPrintf("PBCCreateBrush: ERROR CREATING BRUSH %u\n\r", g_pbc.brushesMade + 1);
-    delete brush;
+    GfxFree(pbc->heap, brush);
     return nullptr;
   }
   ++g_pbc.brushesMade;
@@ -220,7 +221,7 @@ PBCContext* PBCCreate(MMHeapHandle heap, HDC hDC, const COLORREF* colors, uint16
     g_pbc.liveContexts = 0;
     return nullptr;
   }
-  auto* pbc = new (std::nothrow) PBCContext{};
+  auto* pbc = GfxNew<PBCContext>(heap);
   if (!pbc) {
     ReleaseShared();
     return nullptr;
@@ -252,8 +253,8 @@ int PBCDestroy(PBCContext* pbc) {
   ReleaseShared();
   // Foreground: the DC gets its own palette back as it was.
   DropPalette(pbc, FALSE);
-  std::free(pbc->palette);
-  delete pbc;
+  GfxFree(pbc->heap, pbc->palette);
+  GfxFree(pbc->heap, pbc);
   return 0;
 }
 
@@ -301,14 +302,14 @@ int PBCSetPalette(PBCContext* pbc, const COLORREF* colors, uint16_t count) {
   if (pbc->palette) {
     DropPalette(pbc, TRUE);
     if (pbc->palette->palNumEntries < count) {
-      std::free(pbc->palette);
+      GfxFree(pbc->heap, pbc->palette);
       pbc->palette = nullptr;
     }
   } else if (pbc->hPalette) {
     DropPalette(pbc, TRUE);
   }
   if (!pbc->palette) {
-    pbc->palette = static_cast<LOGPALETTE*>(std::calloc(size_t{count} + 2, sizeof(PALETTEENTRY)));
+    pbc->palette = static_cast<LOGPALETTE*>(GfxAlloc(pbc->heap, (size_t{count} + 2) * sizeof(PALETTEENTRY)));
     if (!pbc->palette) return 0;
   }
   pbc->palette->palVersion = 0x300;

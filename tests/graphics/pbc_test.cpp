@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mm.h"
 #include "graphics/gfxdebug.h"
 #include "graphics/pbc.h"
 #include "win/testing.h"
@@ -337,6 +338,41 @@ TEST_F(PBC, PaletteDeviceRealizes) {
   PBCDestroy(p);
   DeleteDC(dc);
   plat::test::SetPaletteDevice(false);
+}
+
+}  // namespace
+
+namespace {
+
+// With a named heap the context, its palette and its pen and brush records live in
+// that heap and all go back to it.
+TEST(PBCHeap, RecordsComeFromTheOwnersHeap) {
+  ASSERT_EQ(MMInit("/tmp"), 0);
+  MMHeapHandle heap = MMHeapCreate("Tav PBC", 4096, 1024, 0);
+  ASSERT_NE(heap, nullptr);
+  MMHeapEntry before{};
+  ASSERT_EQ(MMHeapGetStats(heap, &before), 1);
+  HDC dc = CreateCompatibleDC(0);
+  const COLORREF pal[2] = {RGB(1, 1, 1), RGB(2, 2, 2)};
+  PBCContext* p = PBCCreate(heap, dc, pal, 2);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(MMBlockHeap(p), heap);
+  EXPECT_EQ(MMBlockHeap(p->palette), heap);
+  PBCSetPen(p, 7, 1, 0);
+  PBCSetBrush(p, 16, 1, 1);
+  EXPECT_EQ(MMBlockHeap(p->pen), heap);
+  EXPECT_EQ(MMBlockHeap(p->brush), heap);
+  MMHeapEntry during{};
+  MMHeapGetStats(heap, &during);
+  EXPECT_EQ(during.blockCount, before.blockCount + 4);
+  PBCDestroy(p);
+  MMHeapEntry after{};
+  MMHeapGetStats(heap, &after);
+  EXPECT_EQ(after.blockCount, before.blockCount);
+  EXPECT_EQ(MMHeapValidate(heap), 1);
+  DeleteDC(dc);
+  MMHeapKill(heap);
+  MMTerminate();
 }
 
 }  // namespace
