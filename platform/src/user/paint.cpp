@@ -164,16 +164,34 @@ HWND FindPaintIn(HWND h, HWND filter) {
   Wnd* w = W(h);
   if (!w || !(w->style & WS_VISIBLE))
     return 0;
-  if (NeedsPaint(w) && (filter == 0 || h == filter || IsChild(filter, h)))
+  if (!Empty(w->update) && (filter == 0 || h == filter || IsChild(filter, h)))
     return h;
   for (HWND c : w->children)
     if (HWND f = FindPaintIn(c, filter))
       return f;
   return 0;
 }
+
+// Frames that need repainting while their client area does not are painted at once.
+void FlushFramesIn(HWND h) {
+  Wnd* w = W(h);
+  if (!w || !(w->style & WS_VISIBLE))
+    return;
+  if (w->ncPaint && Empty(w->update)) {
+    w->ncPaint = false;
+    LocalSend(h, WM_NCPAINT, 1, 0);
+    if (!(w = W(h)))
+      return;
+  }
+  std::vector<HWND> kids = w->children;
+  for (HWND c : kids)
+    FlushFramesIn(c);
+}
 }  // namespace
 
 HWND FindPaintWindow(HWND filter) {
+  for (HWND t : TopLevelsInZOrder())
+    FlushFramesIn(t);
   for (HWND t : TopLevelsInZOrder())
     if (HWND f = FindPaintIn(t, filter))
       return f;
@@ -362,8 +380,14 @@ int GetUpdateRgn(HWND h, HRGN rgn, BOOL erase) {
 
 void UpdateWindow(HWND h) {
   Wnd* w = W(h);
-  if (w && ReallyVisible(w) && NeedsPaint(w))
+  if (!w || !ReallyVisible(w))
+    return;
+  if (!Empty(w->update)) {
     SendMessage(h, WM_PAINT, 0, 0);
+  } else if (w->ncPaint) {
+    w->ncPaint = false;
+    SendMessage(h, WM_NCPAINT, 1, 0);
+  }
 }
 
 HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {

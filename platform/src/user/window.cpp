@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "controls/controls.h"
 #include "core/core.h"
 #include "display/screen.h"
 #include "gdi/dc.h"
@@ -447,6 +448,7 @@ void EnsureStarted() {
   Wnd* raw = w.get();
   s.desktop = s.windows.Add(HandleKind::Window, std::move(w));
   raw->hwnd = s.desktop;
+  controls::RegisterSystemClasses();
 }
 
 }  // namespace plat::user
@@ -709,8 +711,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     SendParentNotify(w, WM_CREATE);
   if (!(w = W(h)))
     return 0;
-  if (wantShow & WS_MAXIMIZE)
-    w->restore = w->rect, w->style |= 0;  // applied by the first show
   if (wantShow & WS_VISIBLE) {
     int cmd = (wantShow & WS_MAXIMIZE)   ? SW_SHOWMAXIMIZED
               : (wantShow & WS_MINIMIZE) ? SW_SHOWMINIMIZED

@@ -1,0 +1,371 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "user_fixture.h"
+
+using namespace usertest;
+using plat::test::PumpUntilIdle;
+using plat::test::ScreenPixel;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kGreen = 0x00FF00;
+
+uint32_t Px(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// Paints its whole client area in the colour kept in window long 0 (ignoring the update region:
+// the clip keeps the paint inside it).
+LRESULT PaintColour(HWND h, UINT, WPARAM, LPARAM) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  COLORREF c = static_cast<COLORREF>(GetWindowLong(h, 0));
+  HBRUSH b = CreateSolidBrush(c);
+  RECT rc;
+  GetClientRect(h, &rc);
+  FillRect(dc, &rc, b);
+  DeleteObject(b);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+class PaintTest : public UserTest {
+protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    Rec().on[WM_PAINT] = PaintColour;
+  }
+  static HWND Coloured(HWND parent, int x, int y, int w, int h, COLORREF c, DWORD style) {
+    HWND r = parent ? Child(parent, x, y, w, h, 1, style) : Top(x, y, w, h, style);
+    SetWindowLong(r, 0, static_cast<LONG_PTR>(c));
+    return r;
+  }
+};
+
+TEST_F(UserTest, UpdateRegionsAddSubtractAndReport) {
+  HWND h = Top(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  RECT r;
+  EXPECT_FALSE(GetUpdateRect(h, &r, FALSE));
+  RECT a{10, 10, 50, 50}, b{40, 40, 80, 90};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  ASSERT_TRUE(GetUpdateRect(h, &r, FALSE));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.bottom, 90);
+  HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+  EXPECT_EQ(GetUpdateRgn(h, rgn, FALSE), COMPLEXREGION);
+  RECT v{0, 0, 300, 45};
+  ValidateRect(h, &v);
+  GetUpdateRect(h, &r, FALSE);
+  EXPECT_EQ(r.top, 45);
+  EXPECT_EQ(r.left, 10);
+  ValidateRgn(h, 0);
+  EXPECT_EQ(GetUpdateRgn(h, rgn, FALSE), NULLREGION);
+  HRGN add = CreateRectRgn(5, 5, 25, 25);
+  InvalidateRgn(h, add, TRUE);
+  EXPECT_EQ(GetUpdateRgn(h, rgn, FALSE), SIMPLEREGION);
+  RECT box;
+  GetRgnBox(rgn, &box);
+  EXPECT_EQ(box.right, 25);
+  // Outside the client area nothing is added.
+  ValidateRect(h, nullptr);
+  RECT out{400, 400, 500, 500};
+  InvalidateRect(h, &out, FALSE);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  DeleteObject(rgn);
+  DeleteObject(add);
+}
+
+TEST_F(UserTest, ParentInvalidationReachesChildrenUnlessClipChildren) {
+  for (DWORD clip : {0ul, static_cast<unsigned long>(WS_CLIPCHILDREN)}) {
+    SCOPED_TRACE(clip);
+    HWND p = Top(0, 0, 300, 300, WS_POPUP | WS_VISIBLE | clip);
+    HWND c = Child(p, 50, 50, 100, 100);
+    PumpUntilIdle();
+    RECT r{0, 0, 80, 80};
+    InvalidateRect(p, &r, FALSE);
+    RECT cr;
+    BOOL childNeeds = GetUpdateRect(c, &cr, FALSE);
+    EXPECT_EQ(childNeeds != 0, clip == 0);
+    if (childNeeds) {
+      EXPECT_EQ(cr.left, 0);
+      EXPECT_EQ(cr.right, 30);
+    }
+    DestroyWindow(p);
+  }
+}
+
+TEST_F(UserTest, UpdateWindowPaintsAtOnceWithoutChildren) {
+  HWND p = Top(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
+  HWND c = Child(p, 10, 10, 50, 50);
+  PumpUntilIdle();
+  InvalidateRect(p, nullptr, TRUE);
+  Rec().seen.clear();
+  UpdateWindow(p);
+  EXPECT_EQ(MessagesOf(p, {WM_PAINT}).size(), 1u);
+  EXPECT_TRUE(MessagesOf(c, {WM_PAINT}).empty());
+  EXPECT_FALSE(GetUpdateRect(p, nullptr, FALSE));
+  EXPECT_TRUE(GetUpdateRect(c, nullptr, FALSE));
+  Rec().seen.clear();
+  UpdateWindow(p);  // nothing to paint: no message
+  EXPECT_TRUE(MessagesOf(p, {WM_PAINT}).empty());
+}
+
+TEST_F(PaintTest, BeginPaintErasesWithTheClassBrushAndClipsToTheUpdate) {
+  HWND h = Coloured(0, 0, 0, 200, 200, RGB(255, 0, 0), WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(100, 100), kRed);
+  SetWindowLong(h, 0, RGB(0, 0, 255));
+  RECT part{0, 0, 50, 50};
+  InvalidateRect(h, &part, TRUE);
+  std::vector<Seen> erase;
+  Rec().on[WM_ERASEBKGND] = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    erase.push_back(Seen{w, m, wp, lp});
+    return DefWindowProc(w, m, wp, lp);
+  };
+  PumpUntilIdle();
+  ASSERT_EQ(erase.size(), 1u);
+  EXPECT_EQ(ScreenPixel(10, 10), kBlue);
+  EXPECT_EQ(ScreenPixel(100, 100), kRed);  // outside the update region: untouched
+  // Without a pending erase no WM_ERASEBKGND is sent.
+  InvalidateRect(h, &part, FALSE);
+  PumpUntilIdle();
+  EXPECT_EQ(erase.size(), 1u);
+}
+
+TEST_F(UserTest, EraseDefaultFillsWithClassBrushAndSetsFErase) {
+  HWND h = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  std::vector<BOOL> fErase;
+  Rec().on[WM_PAINT] = [&](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    fErase.push_back(ps.fErase);
+    EndPaint(w, &ps);
+    return 0;
+  };
+  InvalidateRect(h, nullptr, TRUE);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(50, 50), Px(GetSysColor(COLOR_WINDOW)));
+  Rec().on[WM_ERASEBKGND] = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+  InvalidateRect(h, nullptr, TRUE);
+  PumpUntilIdle();
+  EXPECT_EQ(fErase, (std::vector<BOOL>{FALSE, TRUE}));
+  // BeginPaint with nothing to paint gives an empty clip.
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  ASSERT_NE(dc, 0);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 100, 100};
+  FillRect(dc, &all, red);
+  EndPaint(h, &ps);
+  DeleteObject(red);
+  EXPECT_EQ(ScreenPixel(50, 50), Px(GetSysColor(COLOR_WINDOW)));
+}
+
+TEST_F(PaintTest, ClipChildrenAndClipSiblings) {
+  HWND p = Coloured(0, 0, 0, 300, 300, RGB(255, 0, 0), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND c1 = Coloured(p, 50, 50, 100, 100, RGB(0, 255, 0), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+  HWND c2 = Coloured(p, 100, 100, 100, 100, RGB(0, 0, 255), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(10, 10), kRed);
+  EXPECT_EQ(ScreenPixel(60, 60), kGreen);
+  EXPECT_EQ(ScreenPixel(120, 120), kBlue);  // c2 is above c1
+  // The parent repaints fully: its children keep their pixels.
+  InvalidateRect(p, nullptr, FALSE);
+  UpdateWindow(p);
+  EXPECT_EQ(ScreenPixel(60, 60), kGreen);
+  // c1 repaints fully: c2 above it keeps its pixels.
+  InvalidateRect(c1, nullptr, FALSE);
+  UpdateWindow(c1);
+  EXPECT_EQ(ScreenPixel(120, 120), kBlue);
+  EXPECT_EQ(ScreenPixel(90, 90), kGreen);
+  (void)c2;
+}
+
+TEST_F(PaintTest, OverlappingTopLevelWindowsClipEachOther) {
+  HWND low = Coloured(0, 0, 0, 200, 200, RGB(255, 0, 0), WS_POPUP | WS_VISIBLE);
+  HWND high = Coloured(0, 100, 100, 200, 200, RGB(0, 0, 255), WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  HDC dc = GetDC(low);
+  HBRUSH g = CreateSolidBrush(RGB(0, 255, 0));
+  RECT all{0, 0, 200, 200};
+  FillRect(dc, &all, g);
+  ReleaseDC(low, dc);
+  DeleteObject(g);
+  EXPECT_EQ(ScreenPixel(50, 50), kGreen);
+  EXPECT_EQ(ScreenPixel(150, 150), kBlue);
+  // Moving the upper window away uncovers the lower one, which repaints; the desktop shows elsewhere.
+  MoveWindow(high, 400, 250, 200, 200, TRUE);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(150, 150), kRed);
+  EXPECT_EQ(ScreenPixel(250, 250), Px(GetSysColor(COLOR_BACKGROUND)));
+  EXPECT_EQ(ScreenPixel(450, 300), kBlue);
+}
+
+TEST_F(PaintTest, HidingAndDestroyingRepaintWhatWasCovered) {
+  HWND low = Coloured(0, 0, 0, 200, 200, RGB(255, 0, 0), WS_POPUP | WS_VISIBLE);
+  HWND high = Coloured(0, 50, 50, 50, 50, RGB(0, 0, 255), WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(60, 60), kBlue);
+  ShowWindow(high, SW_HIDE);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(60, 60), kRed);
+  ShowWindow(high, SW_SHOW);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(60, 60), kBlue);
+  DestroyWindow(high);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(60, 60), kRed);
+  (void)low;
+}
+
+TEST_F(UserTest, OwnDCKeepsItsStateAcrossPaints) {
+  WNDCLASS wc{};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = RecordingProc;
+  wc.hInstance = 1;
+  wc.lpszClassName = "Own";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND h = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE, "Own");
+  PumpUntilIdle();
+  HDC a = GetDC(h);
+  SetTextColor(a, RGB(1, 2, 3));
+  EXPECT_EQ(ReleaseDC(h, a), 1);
+  HDC b = GetDC(h);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(GetTextColor(b), RGB(1, 2, 3));
+  HDC painted = 0;
+  Rec().on[WM_PAINT] = [&](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    PAINTSTRUCT ps;
+    painted = BeginPaint(w, &ps);
+    EXPECT_EQ(GetTextColor(painted), RGB(1, 2, 3));
+    EndPaint(w, &ps);
+    return 0;
+  };
+  InvalidateRect(h, nullptr, TRUE);
+  PumpUntilIdle();
+  EXPECT_EQ(painted, a);
+  // Common DCs must be released; a second release fails.
+  HWND plain = Top(200, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+  HDC c = GetDC(plain);
+  EXPECT_EQ(ReleaseDC(plain, c), 1);
+  EXPECT_EQ(ReleaseDC(plain, c), 0);
+}
+
+TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncovered) {
+  HWND h = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  Rec().on[WM_PAINT] = [](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    return 0;
+  };
+  PumpUntilIdle();
+  HDC dc = GetDC(h);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT band{0, 0, 200, 20};
+  FillRect(dc, &band, red);
+  ReleaseDC(h, dc);
+  DeleteObject(red);
+  RECT pending{0, 100, 10, 110};
+  InvalidateRect(h, &pending, FALSE);
+  ScrollWindow(h, 0, 30, nullptr, nullptr);
+  EXPECT_EQ(ScreenPixel(50, 40), kRed);  // moved down by 30
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+  GetUpdateRgn(h, rgn, FALSE);
+  EXPECT_TRUE(PtInRegion(rgn, 5, 5));      // uncovered strip at the top
+  EXPECT_FALSE(PtInRegion(rgn, 5, 105));   // the pending area moved with the pixels ...
+  EXPECT_TRUE(PtInRegion(rgn, 5, 135));    // ... to here
+  EXPECT_FALSE(PtInRegion(rgn, 100, 60));
+  DeleteObject(rgn);
+}
+
+TEST_F(PaintTest, ScrollWindowRepaintsSourceThatWasHidden) {
+  HWND h = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  HWND cover = Top(0, 150, 200, 50, WS_POPUP | WS_VISIBLE);  // hides the bottom of h
+  PumpUntilIdle();
+  ValidateRect(h, nullptr);
+  ScrollWindow(h, 0, -60, nullptr, nullptr);
+  HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+  GetUpdateRgn(h, rgn, FALSE);
+  EXPECT_TRUE(PtInRegion(rgn, 50, 195));  // uncovered at the bottom
+  EXPECT_TRUE(PtInRegion(rgn, 50, 120));  // its source (y 180) was covered
+  EXPECT_FALSE(PtInRegion(rgn, 50, 50));  // its source (y 110) was visible
+  DeleteObject(rgn);
+  (void)cover;
+}
+
+TEST_F(UserTest, ScrollWindowWithoutRectangleMovesChildren) {
+  HWND h = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  HWND c = Child(h, 10, 10, 20, 20);
+  PumpUntilIdle();
+  Rec().seen.clear();
+  ScrollWindow(h, 5, 7, nullptr, nullptr);
+  RECT r;
+  GetWindowRect(c, &r);
+  EXPECT_EQ(r.left, 15);
+  EXPECT_EQ(r.top, 17);
+  EXPECT_EQ(MessagesOf(c, {WM_MOVE}).size(), 1u);
+  RECT part{0, 0, 100, 100};
+  ScrollWindow(h, 5, 7, &part, nullptr);
+  GetWindowRect(c, &r);
+  EXPECT_EQ(r.left, 15);
+}
+
+TEST_F(UserTest, SetRedrawOffSkipsInvalidation) {
+  HWND h = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  SendMessage(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  SendMessage(h, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  EXPECT_TRUE(GetUpdateRect(h, nullptr, FALSE));
+}
+
+// A small window driven by injected clicks: each click on the child turns it from red to
+// blue and back; the PNG of the screen shows the result.
+TEST_F(PaintTest, InjectedClicksShowInThePng) {
+  HWND frame = Coloured(0, 20, 20, 300, 200, RGB(255, 255, 255), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND button = Coloured(frame, 40, 40, 80, 40, RGB(255, 0, 0), WS_CHILD | WS_VISIBLE);
+  Rec().on[WM_LBUTTONDOWN] = [&](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    if (w == button) {
+      COLORREF c = static_cast<COLORREF>(GetWindowLong(w, 0));
+      SetWindowLong(w, 0, c == RGB(255, 0, 0) ? RGB(0, 0, 255) : RGB(255, 0, 0));
+      InvalidateRect(w, nullptr, TRUE);
+    }
+    return 0;
+  };
+  PumpUntilIdle();
+  POINT p = plat::test::ClientPoint(button, 10, 10);
+  EXPECT_EQ(ScreenPixel(p.x, p.y), kRed);
+  plat::test::Click(p.x, p.y);
+  PumpUntilIdle();
+  EXPECT_EQ(ScreenPixel(p.x, p.y), kBlue);
+  EXPECT_EQ(plat::test::WindowPixel(button, 10, 10), kBlue);
+  EXPECT_EQ(plat::test::WindowPixel(frame, 5, 5), kWhite);
+  // The frame's caption shows in the active caption colour.
+  EXPECT_EQ(plat::test::WindowPixel(frame, 100, 10, false), Px(GetSysColor(COLOR_ACTIVECAPTION)));
+  std::string path = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/user_paint_probe.png";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_TRUE(plat::test::WriteScreenPng(path));
+  std::ifstream f(path, std::ios::binary);
+  unsigned char head[24] = {};
+  f.read(reinterpret_cast<char*>(head), sizeof head);
+  EXPECT_EQ(head[1], 'P');
+  EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 640);
+  EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 480);
+  ASSERT_TRUE(plat::test::WriteWindowPng(button, path, true));
+  std::ifstream g(path, std::ios::binary);
+  g.read(reinterpret_cast<char*>(head), sizeof head);
+  EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 80);
+}
+
+}  // namespace
