@@ -8,3 +8,4 @@
 #include "win/gdi.h"
 #include "win/resource.h"
 #include "win/controls.h"
+#include "win/dialog.h"

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "user/user_internal.h"
 #include "win/strings.h"
 
 namespace plat::controls {
@@ -38,7 +39,13 @@ void RegisterSystemClasses() {
     wc.cbWndExtra = spec.wndExtra;
     wc.hbrBackground = static_cast<HBRUSH>(spec.background);
     wc.lpszClassName = spec.name;
-    RegisterClass(&wc);
+    if (!RegisterClass(&wc))
+      continue;
+    // System classes outlive a restart of the headless screen and cannot be
+    // unregistered by the program.
+    for (auto& c : user::U().classes)
+      if (c->name == spec.name)
+        c->system = true;
   }
 }
 
@@ -109,6 +116,21 @@ char Mnemonic(const std::string& text) {
     return c[0];
   }
   return 0;
+}
+
+bool SameClass(LPCSTR a, LPCSTR b) {
+  if (!a || !b || IS_INTRESOURCE(a) || IS_INTRESOURCE(b))
+    return false;
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+bool IsClass(HWND h, LPCSTR name) {
+  char buf[64];
+  int n = GetClassName(h, buf, sizeof buf);
+  return n > 0 && SameClass(buf, name);
 }
 
 HFONT SelectControlFont(HDC dc, HFONT font) {

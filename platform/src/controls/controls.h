@@ -87,6 +87,11 @@ char Mnemonic(const std::string& text);
 // Selects the control's font into the DC and returns the previous one.
 HFONT SelectControlFont(HDC dc, HFONT font);
 
+// Class names compare without regard to case.
+bool SameClass(LPCSTR a, LPCSTR b);
+// The window's class is the named one.
+bool IsClass(HWND h, LPCSTR name);
+
 // Period dialog class name used for dialogs and message boxes.
 inline constexpr const char* kDialogClass = "#32770";
 
