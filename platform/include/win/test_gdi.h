@@ -18,9 +18,9 @@ void TraceGdi(HDC dc, bool on);
 std::vector<std::string> GdiTrace(HDC dc);
 void ClearGdiTrace(HDC dc);
 
-// Live GDI objects (stock objects not counted): all kinds, or one of
-// OBJ_PEN 1, OBJ_BRUSH 2 and the kinds below.
-enum class GdiKind { All, Pen, Brush, Font, Bitmap, Region, Palette, DC, MetaFile };
+// Live GDI objects (stock objects not counted). Memory metafiles are global blocks,
+// counted by the kernel's memory, not here.
+enum class GdiKind { All, Pen, Brush, Font, Bitmap, Region, Palette, DC };
 size_t LiveGdiObjects(GdiKind kind = GdiKind::All);
 
 // Makes the display a 256-colour palette device with 20 fixed system colours.

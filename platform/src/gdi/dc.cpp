@@ -34,8 +34,11 @@ void Retain(HGDIOBJ h) {
     ++o->selected;
 }
 void Release(HGDIOBJ h) {
-  if (auto* o = LookupObject(h); o && !o->stock && o->selected > 0)
-    --o->selected;
+  auto* o = LookupObject(h);
+  if (!o || o->stock || o->selected <= 0)
+    return;
+  if (--o->selected == 0 && o->deleteWhenFree)
+    Objects().Remove(h);
 }
 void RetainState(const DCState& s) {
   Retain(s.pen);
@@ -447,15 +450,13 @@ BOOL RestoreDC(HDC h, int level) {
   if (!dc)
     return FALSE;
   Trace(*dc, "RestoreDC", [&] { return Args({level}); });
-  if (dc->kind == DCKind::MetaFile) {
-    Rec(h, META_RESTOREDC, {W(level)});
-    return TRUE;
-  }
+  // a metafile DC records the call and keeps its own state in step
+  bool meta = Rec(h, META_RESTOREDC, {W(level)});
   int n = static_cast<int>(dc->saved.size());
   if (level < 0)
     level = n + 1 + level;
   if (level < 1 || level > n)
-    return FALSE;
+    return meta ? TRUE : FALSE;
   while (static_cast<int>(dc->saved.size()) >= level) {
     DCState s = std::move(dc->saved.back());
     dc->saved.pop_back();
@@ -1046,13 +1047,13 @@ int Escape(HDC h, int escape, int inSize, LPCSTR in, void* out) {
     int asked = static_cast<int16_t>(static_cast<uint8_t>(in[0]) | (static_cast<uint8_t>(in[1]) << 8));
     if (asked == QUERYESCSUPPORT)
       return 1;
-    if ((asked == 256 || asked == 258) && Fonts().escape)
-      return 1;
+    if ((asked == 256 || asked == 258 || asked == 259) && Fonts().escape)
+      return Fonts().escape(h, escape, inSize, in, out);
     if (dc->printer)
       return dc->printer->Escape(h, escape, inSize, in, out);
     return 0;
   }
-  if ((escape == 256 || escape == 258) && Fonts().escape)
+  if ((escape == 256 || escape == 258 || escape == 259) && Fonts().escape)
     return Fonts().escape(h, escape, inSize, in, out);
   if (dc->printer)
     return dc->printer->Escape(h, escape, inSize, in, out);

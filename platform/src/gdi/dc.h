@@ -32,6 +32,7 @@ HandleTable& Objects();
 struct GdiObject : HandleObject {
   int selected = 0;
   bool stock = false;
+  bool deleteWhenFree = false;  // made by a metafile play that ended while it was selected
 };
 
 struct PenObj : GdiObject {

@@ -39,23 +39,51 @@ Region RegionFromPixels(std::vector<Pt> px) {
   return Region::FromRows(top, rows);
 }
 
-// Bresenham from a to b, without b.
+// The area worth rasterising (device units of the DC): the clip box with a margin, so
+// that huge mapped coordinates never make huge pixel sets. Shapes are cut to it.
+struct LimitState {
+  bool on = false;
+  IRect r;
+};
+LimitState g_limit;
+
+struct LimitScope {
+  LimitState saved;
+  explicit LimitScope(DC& dc) : saved(g_limit) {
+    IRect b = EffectiveClip(dc).Box();
+    g_limit.on = true;
+    g_limit.r = IRect{b.left - dc.orgX - 2, b.top - dc.orgY - 2, b.right - dc.orgX + 2, b.bottom - dc.orgY + 2};
+  }
+  ~LimitScope() { g_limit = saved; }
+};
+
+// A thin line from a to b without b. Pixel i along the major axis sits at the minor
+// coordinate rounded from the exact line (halves up), a closed form, so any stretch of
+// the line can be produced alone and every call hits the same pixels.
 void LinePixels(int x0, int y0, int x1, int y1, std::vector<Pt>& out) {
-  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx - dy;
-  int x = x0, y = y0;
-  while (x != x1 || y != y1) {
+  long long dx = static_cast<long long>(x1) - x0, dy = static_cast<long long>(y1) - y0;
+  long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  bool xMajor = adx >= ady;
+  long long n = xMajor ? adx : ady, m = xMajor ? ady : adx;
+  if (n == 0)
+    return;
+  long long first = 0, last = n - 1;
+  if (g_limit.on) {
+    // keep the major-axis range that lies inside the limit
+    int lo = xMajor ? g_limit.r.left : g_limit.r.top, hi = xMajor ? g_limit.r.right : g_limit.r.bottom;
+    int start = xMajor ? x0 : y0, dir = xMajor ? sx : sy;
+    long long a = dir > 0 ? lo - start : start - (hi - 1), b = dir > 0 ? (hi - 1) - start : start - lo;
+    first = std::max(first, a);
+    last = std::min(last, b);
+  }
+  for (long long i = first; i <= last; ++i) {
+    long long minor = (2 * i * m + n) / (2 * n);
+    int x = static_cast<int>(xMajor ? x0 + sx * i : x0 + sx * minor);
+    int y = static_cast<int>(xMajor ? y0 + sy * minor : y0 + sy * i);
+    if (g_limit.on && (y < g_limit.r.top || y >= g_limit.r.bottom || x < g_limit.r.left || x >= g_limit.r.right))
+      continue;
     out.emplace_back(x, y);
-    int e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
-      x += sx;
-    }
-    if (e2 < dx) {
-      err += dx;
-      y += sy;
-    }
   }
 }
 
@@ -150,6 +178,7 @@ Region WideSegment(int x0, int y0, int x1, int y1, int w) {
 void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenInfo& pen) {
   if (pen.null || pts.empty())
     return;
+  LimitScope limit(dc);
   std::vector<Pt> path = pts;
   if (closed && path.size() > 1)
     path.push_back(path.front());
@@ -166,13 +195,22 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
   std::vector<Pt> on, off;
   const std::vector<int>& pat = DashPattern(pen.style);
   for (size_t i = 0; i + 1 < path.size(); ++i) {
+    // pixels outside the limit still advance the dash pattern
+    long long len = std::max(std::llabs(static_cast<long long>(path[i + 1].first) - path[i].first),
+                             std::llabs(static_cast<long long>(path[i + 1].second) - path[i].second));
     std::vector<Pt> seg;
     LinePixels(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, seg);
-    for (const Pt& p : seg) {
-      bool isOn = pat.empty() || DashOn(pat, dc.dashPos);
-      ++dc.dashPos;
-      (isOn ? on : off).push_back(p);
+    if (pat.empty()) {
+      on.insert(on.end(), seg.begin(), seg.end());
+      continue;
     }
+    for (const Pt& p : seg) {
+      // the step of this pixel along the segment
+      long long step = std::max(std::llabs(static_cast<long long>(p.first) - path[i].first),
+                                std::llabs(static_cast<long long>(p.second) - path[i].second));
+      (DashOn(pat, static_cast<int>((dc.dashPos + step) % 720)) ? on : off).push_back(p);
+    }
+    dc.dashPos = static_cast<int>((dc.dashPos + len) % 720);  // 720: a multiple of every pattern
   }
   Region ron = RegionFromPixels(std::move(on));
   PaintRegion(dc, ron, SolidSource(pen.color), dc.st.rop2);
@@ -201,6 +239,7 @@ IRect OuterBox(const IRect& box, const PenInfo& pen) {
 
 // Fills and outlines a closed shape: the brush fills the inside, the pen the outline.
 void DrawClosed(DC& dc, const std::function<Region(const IRect&)>& shape, const IRect& box) {
+  LimitScope limit(dc);
   PenInfo pen = GetPen(dc);
   IRect outer = OuterBox(box, pen);
   Region outline = pen.null ? Region() : ShapeOutline(shape, outer, pen.width);
@@ -284,6 +323,7 @@ void DrawArcShape(DC& dc, ArcKind kind, int l, int t, int r, int b, int xs, int 
   IRect box = MapRect(dc, l, t, r, b);
   if (box.Empty())
     return;
+  LimitScope limit(dc);
   int dxs, dys, dxe, dye;
   LPtoDPWide(dc, xs, ys, dxs, dys);
   LPtoDPWide(dc, xe, ye, dxe, dye);
@@ -352,8 +392,15 @@ Region EllipseRegion(const IRect& box) {
     return {};
   double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
   double a = (box.right - box.left) / 2.0, b = (box.bottom - box.top) / 2.0;
-  std::vector<std::vector<int>> rows(box.bottom - box.top);
-  for (int y = box.top; y < box.bottom; ++y) {
+  int top = box.top, bottom = box.bottom;
+  if (g_limit.on) {
+    top = std::max(top, g_limit.r.top);
+    bottom = std::min(bottom, g_limit.r.bottom);
+  }
+  if (bottom <= top)
+    return {};
+  std::vector<std::vector<int>> rows(bottom - top);
+  for (int y = top; y < bottom; ++y) {
     double dy = (y + 0.5 - cy) / b;
     double q = 1.0 - dy * dy;
     if (q < 0)
@@ -363,10 +410,14 @@ Region EllipseRegion(const IRect& box) {
     int x1 = static_cast<int>(std::floor(cx + half - 0.5 + 1e-9)) + 1;
     x0 = std::max(x0, box.left);
     x1 = std::min(x1, box.right);
+    if (g_limit.on) {
+      x0 = std::max(x0, g_limit.r.left);
+      x1 = std::min(x1, g_limit.r.right);
+    }
     if (x1 > x0)
-      rows[y - box.top] = {x0, x1};
+      rows[y - top] = {x0, x1};
   }
-  return Region::FromRows(box.top, rows);
+  return Region::FromRows(top, rows);
 }
 
 Region RoundRectRegion(const IRect& box, int cw, int ch) {
@@ -417,8 +468,15 @@ Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& p
   }
   if (edges.empty())
     return {};
-  int top = static_cast<int>(std::floor(ymin)), bottom = static_cast<int>(std::ceil(ymax));
-  std::vector<std::vector<int>> rows(std::max(0, bottom - top));
+  long long ltop = static_cast<long long>(std::floor(ymin)), lbottom = static_cast<long long>(std::ceil(ymax));
+  if (g_limit.on) {
+    ltop = std::max<long long>(ltop, g_limit.r.top);
+    lbottom = std::min<long long>(lbottom, g_limit.r.bottom);
+  }
+  if (lbottom <= ltop || lbottom - ltop > (1 << 22))
+    return {};
+  int top = static_cast<int>(ltop), bottom = static_cast<int>(lbottom);
+  std::vector<std::vector<int>> rows(bottom - top);
   std::vector<std::pair<double, int>> xs;
   for (int y = top; y < bottom; ++y) {
     double yc = y + 0.5;
@@ -437,8 +495,14 @@ Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& p
       if (!in)
         continue;
       // pixels whose centre lies in [xa, xb)
-      int x0 = static_cast<int>(std::ceil(xs[i].first - 0.5));
-      int x1 = static_cast<int>(std::ceil(xs[i + 1].first - 0.5));
+      double lo = std::ceil(xs[i].first - 0.5), hi = std::ceil(xs[i + 1].first - 0.5);
+      if (g_limit.on) {
+        lo = std::max(lo, static_cast<double>(g_limit.r.left));
+        hi = std::min(hi, static_cast<double>(g_limit.r.right));
+      }
+      lo = std::clamp(lo, -1e9, 1e9);
+      hi = std::clamp(hi, -1e9, 1e9);
+      int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi);
       if (x1 > x0) {
         row.push_back(x0);
         row.push_back(x1);
@@ -581,7 +645,11 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const int* counts, int polygons) {
     polys.push_back(MapPoints(*dc, pts + at, counts[i]));
     at += counts[i];
   }
-  Region area = PolygonRegion(polys, dc->st.polyFillMode);
+  Region area;
+  {
+    LimitScope limit(*dc);
+    area = PolygonRegion(polys, dc->st.polyFillMode);
+  }
   PenInfo pen = GetPen(*dc);
   Source brush;
   if (BrushSource(*dc, dc->st.brush, brush))

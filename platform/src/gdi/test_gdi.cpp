@@ -104,7 +104,7 @@ size_t LiveGdiObjects(GdiKind kind) {
     switch (kind) {
       case GdiKind::All:
         match = k == HandleKind::Pen || k == HandleKind::Brush || k == HandleKind::Font || k == HandleKind::Bitmap ||
-                k == HandleKind::Region || k == HandleKind::Palette || k == HandleKind::DC || k == HandleKind::MetaFile;
+                k == HandleKind::Region || k == HandleKind::Palette || k == HandleKind::DC;
         break;
       case GdiKind::Pen: match = k == HandleKind::Pen; break;
       case GdiKind::Brush: match = k == HandleKind::Brush; break;
@@ -113,7 +113,6 @@ size_t LiveGdiObjects(GdiKind kind) {
       case GdiKind::Region: match = k == HandleKind::Region; break;
       case GdiKind::Palette: match = k == HandleKind::Palette; break;
       case GdiKind::DC: match = k == HandleKind::DC; break;
-      case GdiKind::MetaFile: match = k == HandleKind::MetaFile; break;
     }
     if (match)
       ++n;

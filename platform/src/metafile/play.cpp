@@ -2,14 +2,11 @@
 // against the bits) before a parameter is read; object indexes outside the table are ignored.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/core.h"
 #include "gdi/gdi_internal.h"
 #include "metafile/recorder.h"
-
-namespace plat::gdi {
-MetaFileObj* LookupMetaFile(HMETAFILE h);  // recorder.cpp
-}
 
 using namespace plat;
 using namespace plat::gdi;
@@ -157,7 +154,18 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
     case META_RESTOREDC: if (need(1)) RestoreDC(h, r.S(0)); break;
     case META_SETPIXEL: if (need(4)) SetPixel(h, r.S(3), r.S(2), r.L(0)); break;
     case META_FLOODFILL: LogEvent("gdi", "metafile FLOODFILL record not played"); break;
-    case META_DRAWTEXT: LogEvent("gdi", "metafile DRAWTEXT record not played"); break;
+    case META_DRAWTEXT: {
+      // format, count, rectangle (left, top, right, bottom), characters
+      if (!need(6) || r.S(1) < 0)
+        break;
+      size_t count = static_cast<size_t>(r.S(1));
+      if (!need(6 + (count + 1) / 2))
+        break;
+      RECT rc{r.S(2), r.S(3), r.S(4), r.S(5)};
+      std::string text(reinterpret_cast<const char*>(r.Bytes(6)), count);
+      DrawText(h, text.c_str(), static_cast<int>(count), &rc, r.p[0] & ~0x400u);  // never DT_CALCRECT
+      break;
+    }
     case META_TEXTOUT: {
       if (!need(1) || r.S(0) < 0)
         break;
@@ -470,9 +478,15 @@ void EndPlay(HDC h, PlayTable& t, HPEN pen, HBRUSH brush, HFONT font, HPALETTE p
     if (inTable(dc->st.font) && font) SelectObject(h, font);
     if (inTable(dc->st.palette) && pal) SelectPalette(h, pal, FALSE);
   }
-  for (HGDIOBJ o : t.slots)
-    if (o)
+  for (HGDIOBJ o : t.slots) {
+    GdiObject* g = o ? LookupObject(o) : nullptr;
+    if (!g)
+      continue;
+    if (g->selected > 0)
+      g->deleteWhenFree = true;  // a saved state of the DC still holds it: freed when released
+    else
       DeleteObject(o);
+  }
 }
 
 uint16_t ObjectCount(const std::vector<uint8_t>& bits) {
@@ -482,11 +496,10 @@ uint16_t ObjectCount(const std::vector<uint8_t>& bits) {
 }  // namespace
 
 BOOL PlayMetaFile(HDC h, HMETAFILE mf) {
-  MetaFileObj* m = LookupMetaFile(mf);
   DC* dc = LookupDC(h);
-  if (!m || !dc)
+  std::vector<uint8_t> bits;  // a copy: the play may change anything, never these bits
+  if (!dc || !MetaBits(mf, bits))
     return FALSE;
-  std::vector<uint8_t> bits = m->bits;  // the play may delete or change objects, never these bits
   PlayTable t;
   t.slots.assign(std::max<size_t>(1, ObjectCount(bits)), 0);
   UINT nObj = ObjectCount(bits);
@@ -503,11 +516,10 @@ BOOL PlayMetaFile(HDC h, HMETAFILE mf) {
 }
 
 BOOL EnumMetaFile(HDC h, HMETAFILE mf, MFENUMPROC proc, LPARAM data) {
-  MetaFileObj* m = LookupMetaFile(mf);
   DC* dc = LookupDC(h);
-  if (!m || !dc || !proc)
+  std::vector<uint8_t> bits;
+  if (!dc || !proc || !MetaBits(mf, bits))
     return FALSE;
-  std::vector<uint8_t> bits = m->bits;
   PlayTable t;
   UINT nObj = ObjectCount(bits);
   t.slots.assign(std::max<size_t>(1, nObj), 0);

@@ -400,13 +400,37 @@ bool ReadFileBytes(const char* dosPath, std::vector<uint8_t>& out) {
   return out.size() <= 64u * 1024 * 1024;
 }
 
-HMETAFILE NewMetaFile(std::vector<uint8_t> bits) {
-  auto m = std::make_unique<MetaFileObj>();
-  m->bits = std::move(bits);
-  return Objects().Add(HandleKind::MetaFile, std::move(m));
+// A memory metafile is a global block holding its bits, so its handle can travel to
+// another program inside a metafile picture and be freed there.
+HMETAFILE NewMetaFile(const std::vector<uint8_t>& bits) {
+  if (!GlobalAlloc || !GlobalLock || !GlobalUnlock || bits.empty())
+    return 0;
+  HGLOBAL g = GlobalAlloc(0x2002, static_cast<DWORD>(bits.size()));  // moveable, shareable
+  if (!g)
+    return 0;
+  void* p = GlobalLock(g);
+  if (!p) {
+    GlobalFree(g);
+    return 0;
+  }
+  std::memcpy(p, bits.data(), bits.size());
+  GlobalUnlock(g);
+  return g;
 }
 
-MetaFileObj* LookupMetaFile(HMETAFILE h) { return Lookup<MetaFileObj>(h, HandleKind::MetaFile); }
+bool MetaBits(HMETAFILE mf, std::vector<uint8_t>& out) {
+  if (!mf || !GlobalLock || !GlobalSize || !GlobalUnlock)
+    return false;
+  DWORD size = GlobalSize(mf);
+  const auto* p = static_cast<const uint8_t*>(GlobalLock(mf));
+  if (!p)
+    return false;
+  bool ok = ValidMetaBits(p, size);
+  if (ok)
+    out.assign(p, p + size);
+  GlobalUnlock(mf);
+  return ok;
+}
 
 }  // namespace plat::gdi
 
@@ -428,7 +452,7 @@ HMETAFILE CloseMetaFile(HDC h) {
     return 0;
   }
   DeleteDCObject(h);
-  return NewMetaFile(std::move(bits));
+  return NewMetaFile(bits);
 }
 
 HMETAFILE GetMetaFile(LPCSTR file) {
@@ -445,61 +469,34 @@ HMETAFILE GetMetaFile(LPCSTR file) {
 }
 
 HMETAFILE CopyMetaFile(HMETAFILE mf, LPCSTR file) {
-  MetaFileObj* m = LookupMetaFile(mf);
-  if (!m)
+  std::vector<uint8_t> bits;
+  if (!MetaBits(mf, bits))
     return 0;
-  std::vector<uint8_t> bits = m->bits;
   if (file && *file) {
-    if (bits.size() >= 2)
-      bits[0] = 2, bits[1] = 0;
+    bits[0] = 2, bits[1] = 0;
     if (!WriteFileBytes(file, bits))
       return 0;
-  } else if (bits.size() >= 2) {
+  } else {
     bits[0] = 1, bits[1] = 0;
   }
-  return NewMetaFile(std::move(bits));
+  return NewMetaFile(bits);
 }
 
 BOOL DeleteMetaFile(HMETAFILE mf) {
-  if (!LookupMetaFile(mf))
+  std::vector<uint8_t> bits;
+  if (!MetaBits(mf, bits))
     return FALSE;
-  Objects().Remove(mf);
+  GlobalFree(mf);
   return TRUE;
 }
 
+// The handle already is the global block of the bits.
 HGLOBAL GetMetaFileBits(HMETAFILE mf) {
-  MetaFileObj* m = LookupMetaFile(mf);
-  if (!m || !GlobalAlloc || !GlobalLock)
-    return 0;
-  HGLOBAL g = GlobalAlloc(0x2002, static_cast<DWORD>(m->bits.size()));  // moveable, shareable
-  if (!g)
-    return 0;
-  void* p = GlobalLock(g);
-  if (!p) {
-    GlobalFree(g);
-    return 0;
-  }
-  std::memcpy(p, m->bits.data(), m->bits.size());
-  GlobalUnlock(g);
-  Objects().Remove(mf);
-  return g;
+  std::vector<uint8_t> bits;
+  return MetaBits(mf, bits) ? mf : 0;
 }
 
 HMETAFILE SetMetaFileBits(HGLOBAL g) {
-  if (!g || !GlobalLock || !GlobalSize)
-    return 0;
-  DWORD size = GlobalSize(g);
-  const auto* p = static_cast<const uint8_t*>(GlobalLock(g));
-  if (!p)
-    return 0;
-  // The bits end at the end record; a block may be a little larger than its metafile.
-  bool ok = ValidMetaBits(p, size);
   std::vector<uint8_t> bits;
-  if (ok)
-    bits.assign(p, p + size);
-  GlobalUnlock(g);
-  if (!ok)
-    return 0;
-  GlobalFree(g);
-  return NewMetaFile(std::move(bits));
+  return MetaBits(g, bits) ? g : 0;
 }

@@ -38,10 +38,10 @@ private:
   uint32_t m_maxRecord = 3;
 };
 
-// A metafile: its standard bits (header and records, no placeable header).
-struct MetaFileObj : GdiObject {
-  std::vector<uint8_t> bits;
-};
+// Memory metafiles are global blocks of their standard bits (header and records).
+HMETAFILE NewMetaFile(const std::vector<uint8_t>& bits);
+// A copy of a metafile's bits; false for a handle that holds no valid metafile.
+bool MetaBits(HMETAFILE mf, std::vector<uint8_t>& out);
 
 // The region object of the standard format, for CREATEREGION records; and back.
 std::vector<uint16_t> RegionRecord(const Region& r);
