@@ -34,6 +34,16 @@ void GfxDebugPrintf(const char* format, ...) {
   g_debug.sink(text);
 }
 
+void GfxTracePrintf(const char* format, ...) {
+  if (!g_debug.sink || !(g_debug.flags & GFX_DBG_DRAWING) || g_debug.level < 1) return;
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_debug.sink(text);
+}
+
 void GfxAssertFailed(const char* source, int line) {
   GfxDebugPrintf("Assertion failed: %s, line %d\r\n", source, line);
 }

@@ -15,5 +15,8 @@ int GfxDebugLevel();
 
 // printf-style; the text is written to the sink as it is (callers give the line ends).
 void GfxDebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same, written only while the drawing layer's flag (0x0200) is set and the
+// log level is at least 1.
+void GfxTracePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // An internal check that failed: "Assertion failed: <source>, line <n>".
 void GfxAssertFailed(const char* source, int line);

@@ -64,7 +64,8 @@ void GradientDither(const GfxView* view, const RECT* rc, COLORREF start, COLORRE
             std::max(g[0].y, g[1].y)};
   RECT area = grad;
   RECT clip{};
-  if (GetClipBox(dc, &clip) != NULLREGION && GetClipBox(dc, &clip) != ERROR) {
+  const int clipKind = GetClipBox(dc, &clip);
+  if (clipKind != NULLREGION && clipKind != ERROR) {
     POINT c[2] = {{clip.left, clip.top}, {clip.right, clip.bottom}};
     LPtoDP(dc, c, 2);
     area.left = std::max(area.left, std::min(c[0].x, c[1].x));

@@ -39,11 +39,9 @@ void PathPolygon(HDC hDC, int count, const POINT* pts) {
 
 namespace {
 
-bool DebugOn() { return (GfxDebugFlags() & GFX_DBG_DRAWING) != 0 && GfxDebugLevel() >= 1; }
-
 int ViewTolerance(const GfxView* view) {
   if (!view || (view->flags3 & GFX_VIEW_OUTPUT) || !view->hDC) {
-    if (DebugOn()) GfxDebugPrintf("Default error factor: %d\r\n", BEZIER_DEFAULT_ERROR);
+    GfxTracePrintf("Default error factor: %d\r\n", BEZIER_DEFAULT_ERROR);
     return BEZIER_DEFAULT_ERROR;
   }
   return BezierErrorFactor(view->hDC);
@@ -59,7 +57,7 @@ int BezierErrorFactor(HDC hDC) {
   const int dx = std::abs(int32_t{p[1].x} - p[0].x);
   const int dy = std::abs(int32_t{p[1].y} - p[0].y);
   const int factor = (dx > dy ? dx : dy) / 10 * BEZIER_FACTOR_MULTIPLIER;
-  if (DebugOn()) GfxDebugPrintf("Computed error factor: %d\r\n", factor);
+  GfxTracePrintf("Computed error factor: %d\r\n", factor);
   return factor;
 }
 

@@ -30,7 +30,7 @@ void DeletePatternBitmaps() {
 void DeletePatternBrushes() {
   for (int k = 0; k < 8; ++k) {
     if (g_pbc.brushes[k] && !DeleteObject(g_pbc.brushes[k]))
-      GfxDebugPrintf("DeletePatternBrushes: ERROR DELETING PATTERN BRUSH %d\n\r", k);
+      GfxTracePrintf("DeletePatternBrushes: ERROR DELETING PATTERN BRUSH %d\n\r", k);
     g_pbc.brushes[k] = 0;
   }
   DeletePatternBitmaps();
@@ -43,7 +43,7 @@ bool InitPatternBrushes() {
     g_pbc.bitmaps[k] = CreateBitmap(8, 8, 1, 1, rows);
     if (!g_pbc.bitmaps[k]) {
       DeletePatternBitmaps();
-      GfxDebugPrintf("InitPatternBrushes: ERROR creating pattern bitmaps for PBC\n\r");
+      GfxTracePrintf("InitPatternBrushes: ERROR creating pattern bitmaps for PBC\n\r");
       return false;
     }
   }
@@ -55,7 +55,7 @@ bool InitPatternBrushes() {
         b = 0;
       }
       DeletePatternBitmaps();
-      GfxDebugPrintf("InitPatternBitmaps: ERROR initializing pattern brushes for PBC\n\r");
+      GfxTracePrintf("InitPatternBitmaps: ERROR initializing pattern brushes for PBC\n\r");
       return false;
     }
   }
@@ -74,7 +74,7 @@ HBRUSH StockNullBrush() { return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
 void PBCDeletePen(PBCContext* pbc, PBCPen* pen) {
   if (!pen) return;
   if (pen->hPen && pen->hPen != StockNullPen() && !DeleteObject(pen->hPen))
-    GfxDebugPrintf("PBC: ERROR DELETING PEN %u (0x%lx)\n\r", g_pbc.pensMade,
+    GfxTracePrintf("PBC: ERROR DELETING PEN %u (0x%lx)\n\r", g_pbc.pensMade,
                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pen)));
   if (pbc->pen == pen) pbc->pen = nullptr;
   GfxFree(pbc->heap, pen);
@@ -84,7 +84,7 @@ void PBCDeleteBrush(PBCContext* pbc, PBCBrush* brush) {
   if (!brush) return;
   // Hollow and shared pattern brushes belong to the stock and the shared set.
   if (brush->kind <= PBC_KIND_SOLID && brush->hBrush && !DeleteObject(brush->hBrush))
-    GfxDebugPrintf("PBCDeleteBrush: ERROR DELETING BRUSH %u\n\r", g_pbc.brushesMade);
+    GfxTracePrintf("PBCDeleteBrush: ERROR DELETING BRUSH %u\n\r", g_pbc.brushesMade);
   if (pbc->brush == brush) pbc->brush = nullptr;
   GfxFree(pbc->heap, brush);
 }
@@ -102,7 +102,7 @@ PBCPen* PBCCreatPen(PBCContext* pbc, uint8_t style, int16_t width, PBCColor colo
   pen->width = width;
   pen->hPen = pen->gdiStyle == PS_NULL ? StockNullPen() : CreatePen(pen->gdiStyle, width, rgb);
   if (!pen->hPen) {
-    GfxDebugPrintf("PBCCreatPen: ERROR CREATING PEN %u\n\r", g_pbc.pensMade + 1);
+    GfxTracePrintf("PBCCreatPen: ERROR CREATING PEN %u\n\r", g_pbc.pensMade + 1);
     GfxFree(pbc->heap, pen);
     return nullptr;
   }
@@ -112,7 +112,7 @@ PBCPen* PBCCreatPen(PBCContext* pbc, uint8_t style, int16_t width, PBCColor colo
 
 bool PBCSelectPen(PBCContext* pbc, PBCPen* pen) {
   if (!SelectObject(pbc->hDC, pen->hPen)) {
-    GfxDebugPrintf("PBCSelectPen: ERROR SELECTING PEN %u\n\r", unsigned{pen->hPen});
+    GfxTracePrintf("PBCSelectPen: ERROR SELECTING PEN %u\n\r", unsigned{pen->hPen});
     return false;
   }
   PBCPen* old = pbc->pen;
@@ -138,7 +138,7 @@ PBCBrush* PBCCreateBrush(PBCContext* pbc, uint8_t style, PBCColor foreground, PB
   }
   uint8_t kind = PBCBrushKind(s);
   if (kind == 0xFF) {
-    GfxDebugPrintf("PBCCreateBrush: converting out of range brush style %d to solid\n\r", int{s});
+    GfxTracePrintf("PBCCreateBrush: converting out of range brush style %d to solid\n\r", int{s});
     kind = PBC_KIND_SOLID;
   }
   if (kind == PBC_KIND_SOLID) {
@@ -156,7 +156,7 @@ PBCBrush* PBCCreateBrush(PBCContext* pbc, uint8_t style, PBCColor foreground, PB
   brush->background = background;
   brush->style = style;
   if (!brush->hBrush) {
-    GfxDebugPrintf("PBCCreateBrush: ERROR CREATING BRUSH %u\n\r", g_pbc.brushesMade + 1);
+    GfxTracePrintf("PBCCreateBrush: ERROR CREATING BRUSH %u\n\r", g_pbc.brushesMade + 1);
     GfxFree(pbc->heap, brush);
     return nullptr;
   }
@@ -166,7 +166,7 @@ PBCBrush* PBCCreateBrush(PBCContext* pbc, uint8_t style, PBCColor foreground, PB
 
 bool PBCSelectBrush(PBCContext* pbc, PBCBrush* brush) {
   if (!SelectObject(pbc->hDC, brush->hBrush)) {
-    GfxDebugPrintf("PBCSelectBrush: ERROR SELECTING BRUSH %u\n\r", unsigned{brush->hBrush});
+    GfxTracePrintf("PBCSelectBrush: ERROR SELECTING BRUSH %u\n\r", unsigned{brush->hBrush});
     return false;
   }
   PBCBrush* old = pbc->brush;

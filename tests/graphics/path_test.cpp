@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfxdebug.h"
 #include "graphics/path.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -231,6 +232,27 @@ TEST_F(PathDC, ChainStartsAtTheCurrentPositionAndDraws) {
   const int k = BezierFlattenOne(&view, start, chain, out);
   EXPECT_EQ(k, PathCount());
   EXPECT_EQ(out[k - 1].x, 100);
+}
+
+std::vector<std::string> g_trace;
+void Trace(const char* text) { g_trace.emplace_back(text); }
+
+TEST_F(PathDC, ErrorFactorIsLoggedUnderTheDrawingFlag) {
+  GfxSetDebugSink(Trace);
+  g_trace.clear();
+  BezierErrorFactor(dc);
+  EXPECT_TRUE(g_trace.empty());
+  GfxSetDebugFlags(GFX_DBG_DRAWING, 1);
+  BezierErrorFactor(dc);
+  view.flags3 = GFX_VIEW_OUTPUT;
+  POINT out[40];
+  const POINT three[3] = {{10, 10}, {20, 10}, {30, 0}};
+  BezierFlattenOne(&view, POINT{0, 0}, three, out);
+  GfxSetDebugFlags(0, 0);
+  GfxSetDebugSink(nullptr);
+  ASSERT_EQ(g_trace.size(), 2u);
+  EXPECT_EQ(g_trace[0], "Computed error factor: 1\r\n");
+  EXPECT_EQ(g_trace[1], "Default error factor: 20\r\n");
 }
 
 TEST_F(PathDC, ErrorFactorFollowsTheZoom) {

@@ -25,12 +25,14 @@ protected:
   void SetUp() override {
     g_messages.clear();
     GfxSetDebugSink(Capture);
+    GfxSetDebugFlags(GFX_DBG_DRAWING, 1);
     pens = LiveGdiObjects(GdiKind::Pen);
     brushes = LiveGdiObjects(GdiKind::Brush);
     bitmaps = LiveGdiObjects(GdiKind::Bitmap);
   }
   void TearDown() override {
     GfxSetDebugSink(nullptr);
+    GfxSetDebugFlags(0, 0);
     EXPECT_EQ(PBCLiveContexts(), 0);
     // Nothing the contexts made outlives them.
     EXPECT_EQ(LiveGdiObjects(GdiKind::Pen), pens);
@@ -175,6 +177,12 @@ TEST_F(PBC, OutOfRangeBrushStylesAndRemap) {
   EXPECT_EQ(g_messages[0], "PBCCreateBrush: converting out of range brush style 0 to solid\n\r");
   EXPECT_EQ(PBCSetBrush(p, 40, c, c), 0);
   EXPECT_EQ(g_messages.size(), 2u);
+  GfxSetDebugFlags(0x0100, 1);  // the drawing layer's flag clear: no message
+  EXPECT_EQ(PBCSetBrush(p, 0, c, PBCExplicit(0)), 0);
+  GfxSetDebugFlags(GFX_DBG_DRAWING, 0);  // log level 0: none either
+  EXPECT_EQ(PBCSetBrush(p, 0, c, PBCExplicit(1)), 0);
+  EXPECT_EQ(g_messages.size(), 2u);
+  GfxSetDebugFlags(GFX_DBG_DRAWING, 1);
 
   g_messages.clear();
   EXPECT_EQ(PBCSetOption(p, 0, 1), 0);
