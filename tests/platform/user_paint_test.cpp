@@ -368,4 +368,36 @@ TEST_F(PaintTest, InjectedClicksShowInThePng) {
   EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 80);
 }
 
+TEST_F(PaintTest, SaveBitsWindowsGiveBackThePixelsUnderThem) {
+  WNDCLASS wc{};
+  wc.style = CS_SAVEBITS;
+  wc.lpfnWndProc = RecordingProc;
+  wc.cbWndExtra = 4;
+  wc.hInstance = 1;
+  wc.lpszClassName = "Saver";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND below = Coloured(0, 0, 0, 300, 300, RGB(255, 0, 0), WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  for (bool spoil : {false, true}) {
+    SCOPED_TRACE(spoil);
+    HWND pop = CreateWindow("Saver", "", WS_POPUP, 50, 50, 100, 100, below, 0, 1, nullptr);
+    SetWindowLong(pop, 0, RGB(0, 0, 255));
+    ShowWindow(pop, SW_SHOWNA);
+    PumpUntilIdle();
+    EXPECT_EQ(ScreenPixel(60, 60), kBlue);
+    if (spoil) {
+      RECT r{40, 40, 80, 80};
+      InvalidateRect(below, &r, TRUE);  // what lies under has changed
+    }
+    ShowWindow(pop, SW_HIDE);
+    // Given back at once when nothing changed; repainted through WM_PAINT otherwise.
+    EXPECT_EQ(GetUpdateRect(below, nullptr, FALSE) != 0, spoil);
+    Rec().seen.clear();
+    PumpUntilIdle();
+    EXPECT_EQ(ScreenPixel(60, 60), kRed);
+    EXPECT_EQ(MessagesOf(below, {WM_PAINT}).empty(), !spoil);
+    DestroyWindow(pop);
+  }
+}
+
 }  // namespace

@@ -42,6 +42,8 @@ void Activate(HWND h, int how, bool bringToTop) {
     return;
   bool minimized = (W(h)->style & WS_MINIMIZE) != 0;
   LocalSend(h, WM_ACTIVATE, static_cast<WPARAM>(how), MAKELPARAM(old, minimized ? 1 : 0));
+  if (W(h) && s.active == h)
+    LocalSend(h, WM_QUERYNEWPALETTE, 0, 0);
   // The focus does not stay in a window that is no longer active.
   if (s.focus && s.active == h && TopLevelOf(s.focus) != h) {
     HWND f = s.focus;

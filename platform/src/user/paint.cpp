@@ -43,6 +43,7 @@ void InvalidateScreenPart(Wnd* w, const Area& screen, HWND except) {
   Intersect(a, WindowBox(w));
   if (Empty(a))
     return;
+  ScreenAreaInvalidated(Bounds(a), w);
   Box cb = ClientBox(w);
   Area nc = a;
   Subtract(nc, cb);
@@ -103,6 +104,11 @@ void InvalidateArea(Wnd* w, const Area& area, bool erase, bool children) {
   Intersect(a, cb);
   if (Empty(a))
     return;
+  if (!U().savers.empty()) {
+    Box sb = Bounds(a);
+    int ox = ClientOriginX(w), oy = ClientOriginY(w);
+    ScreenAreaInvalidated(Box{sb.l + ox, sb.t + oy, sb.r + ox, sb.b + oy}, w);
+  }
   if (w->style & WS_MINIMIZE) {
     w->ncPaint = true;
     return;
@@ -127,6 +133,75 @@ void InvalidateArea(Wnd* w, const Area& area, bool erase, bool children) {
       cw->ncPaint = true;
     Offset(ca, -cw->client.l, -cw->client.t);
     InvalidateArea(cw, ca, erase, !(cw->style & WS_CLIPCHILDREN));
+  }
+}
+
+void SaveBitsUnder(Wnd* w) {
+  UserState& s = U();
+  Raster& r = display::ScreenRaster();
+  Box b = Intersect(WindowBox(w), ScreenBox());
+  w->savedValid = false;
+  if (b.Empty())
+    return;
+  w->savedBox = b;
+  int bw = Width(b);
+  w->savedBits.resize(static_cast<size_t>(bw) * Height(b));
+  for (int y = b.t; y < b.b; ++y)
+    std::memcpy(&w->savedBits[static_cast<size_t>(y - b.t) * bw],
+                reinterpret_cast<const uint8_t*>(r.pixels) + static_cast<size_t>(y) * r.stride + b.l * 4,
+                static_cast<size_t>(bw) * 4);
+  w->savedValid = true;
+  if (std::find(s.savers.begin(), s.savers.end(), w->hwnd) == s.savers.end())
+    s.savers.push_back(w->hwnd);
+}
+
+void DropSavedBits(Wnd* w) {
+  UserState& s = U();
+  w->savedValid = false;
+  w->savedBits.clear();
+  s.savers.erase(std::remove(s.savers.begin(), s.savers.end(), w->hwnd), s.savers.end());
+}
+
+bool RestoreBitsUnder(Wnd* w) {
+  if (!w->savedValid) {
+    DropSavedBits(w);
+    return false;
+  }
+  Raster& r = display::ScreenRaster();
+  Box b = w->savedBox;
+  int bw = Width(b);
+  if (b.r > r.width || b.b > r.height || w->savedBits.size() != static_cast<size_t>(bw) * Height(b)) {
+    DropSavedBits(w);
+    return false;
+  }
+  for (int y = b.t; y < b.b; ++y)
+    std::memcpy(reinterpret_cast<uint8_t*>(r.pixels) + static_cast<size_t>(y) * r.stride + b.l * 4,
+                &w->savedBits[static_cast<size_t>(y - b.t) * bw], static_cast<size_t>(bw) * 4);
+  display::ScreenChanged(ToRect(b));
+  DropSavedBits(w);
+  return true;
+}
+
+void ScreenAreaInvalidated(const Box& screen, const Wnd* by) {
+  UserState& s = U();
+  if (s.savers.empty() || screen.Empty())
+    return;
+  for (HWND h : s.savers) {
+    Wnd* w = W(h);
+    if (!w || !w->savedValid || w == by)
+      continue;
+    // The saver's own repaints do not spoil what lies under it.
+    bool own = false;
+    for (const Wnd* x = by; x; x = W(x->parent)) {
+      if (x == w) {
+        own = true;
+        break;
+      }
+      if (x->hwnd == s.desktop)
+        break;
+    }
+    if (!own && !Intersect(screen, w->savedBox).Empty())
+      w->savedValid = false;
   }
 }
 

@@ -68,6 +68,10 @@ struct Wnd : HandleObject {
   HDC ownDC = 0;
   HDC paintDC = 0;      // between BeginPaint and EndPaint
   HWND lastActivePopup = 0;
+  // CS_SAVEBITS: the screen pixels under the window while it is shown.
+  std::vector<uint32_t> savedBits;
+  Box savedBox;
+  bool savedValid = false;
 };
 
 struct Timer {
@@ -129,6 +133,7 @@ struct UserState {
   int sendDepth = 0;
   bool deepWarned = false;
   std::map<HDC, HWND> commonDCs;
+  std::vector<HWND> savers;  // windows holding saved bits
   int cascade = 0;
   char pendingDead = 0;
   bool altAlone = false;  // Alt went down and no other key since
@@ -169,6 +174,12 @@ void RefreshOwnDCs();
 void ReleaseWindowDCs(Wnd* w);
 void PaintDesktop(const Area& screen);
 bool NeedsPaint(const Wnd* w);
+// Saved bits under CS_SAVEBITS windows: taken when shown, given back when hidden
+// unless something under them was invalidated meanwhile.
+void SaveBitsUnder(Wnd* w);
+bool RestoreBitsUnder(Wnd* w);
+void DropSavedBits(Wnd* w);
+void ScreenAreaInvalidated(const Box& screen, const Wnd* by);
 HWND FindPaintWindow(HWND filter);
 
 // Non-client geometry.

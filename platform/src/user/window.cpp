@@ -244,6 +244,7 @@ void FreeWindow(HWND h) {
   if (!w)
     return;
   ReleaseWindowDCs(w);
+  DropSavedBits(w);
   PurgeWindow(h);
   if (Wnd* p = W(w->parent)) {
     auto& z = p->children;
@@ -750,7 +751,8 @@ BOOL DestroyWindow(HWND h) {
     bool wasVisible = ReallyVisible(w);
     Box old = WindowBox(w);
     w->style &= ~WS_VISIBLE;
-    if (wasVisible)
+    bool restored = IsTopLevel(w) && (w->cls->style & CS_SAVEBITS) && RestoreBitsUnder(w);
+    if (wasVisible && !restored)
       ExposeScreen(Area{old}, h);
     RegistryUpdate(w);
   }
@@ -1123,8 +1125,14 @@ bool Reposition(HWND h, HWND after, Box nr, UINT flags) {
     hidden = true;
   }
   bool nowVisible = ReallyVisible(w);
+  bool saveBits = IsTopLevel(w) && (w->cls->style & CS_SAVEBITS);
+  if (saveBits && (moved || sized))
+    DropSavedBits(w);
+  if (saveBits && shown && nowVisible)
+    SaveBitsUnder(w);  // before anything is drawn there
+  bool restored = saveBits && hidden && RestoreBitsUnder(w);
   if (!(flags & SWP_NOREDRAW) || shown || hidden) {
-    if (wasVisible && (moved || sized || hidden || zChanged))
+    if (wasVisible && (moved || sized || hidden || zChanged) && !restored)
       ExposeScreen(Area{oldScreen}, nowVisible ? h : 0);
     if (nowVisible && (moved || sized || shown || zChanged || (flags & SWP_FRAMECHANGED))) {
       bool redrawAll = moved || shown || zChanged ||
