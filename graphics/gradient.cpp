@@ -65,7 +65,8 @@ void GradientDither(const GfxView* view, const RECT* rc, COLORREF start, COLORRE
   RECT area = grad;
   RECT clip{};
   const int clipKind = GetClipBox(dc, &clip);
-  if (clipKind != NULLREGION && clipKind != ERROR) {
+  if (clipKind == NULLREGION) return;  // nothing of the gradient can show
+  if (clipKind != ERROR) {
     POINT c[2] = {{clip.left, clip.top}, {clip.right, clip.bottom}};
     LPtoDP(dc, c, 2);
     area.left = std::max(area.left, std::min(c[0].x, c[1].x));
