@@ -6,3 +6,4 @@
 #include "win/test_files.h"
 #include "win/test_user.h"
 #include "win/test_gdi.h"
+#include "win/test_dialog.h"
