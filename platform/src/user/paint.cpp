@@ -470,6 +470,9 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
   if (!w || !ps)
     return 0;
   std::memset(ps, 0, sizeof *ps);
+  CaretAround(h, true);
+  if (!(w = W(h)))
+    return 0;
   if (w->ncPaint) {
     w->ncPaint = false;
     SendMessage(h, WM_NCPAINT, 1, 0);
@@ -522,6 +525,7 @@ void EndPaint(HWND h, const PAINTSTRUCT* ps) {
   else
     gdi::DeleteScreenDC(w->paintDC);
   w->paintDC = 0;
+  CaretAround(h, false);
 }
 
 HDC GetDC(HWND h) {
@@ -591,6 +595,7 @@ void ScrollWindow(HWND h, int dx, int dy, const RECT* scroll, const RECT* clipRe
     Add(w->update, b);
 
   Area copied;
+  CaretAround(h, true);
   if (ReallyVisible(w)) {
     Area vis = VisibleArea(w, true, !moveChildren);
     Offset(vis, -ox, -oy);
@@ -640,5 +645,6 @@ void ScrollWindow(HWND h, int dx, int dy, const RECT* scroll, const RECT* clipRe
   }
   InvalidateArea(w, fresh, true, true);
   RefreshOwnDCs();
+  CaretAround(h, false);
 }
 

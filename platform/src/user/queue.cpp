@@ -9,6 +9,7 @@
 #include "display/backend.h"
 #include "display/screen.h"
 #include "ipc/router.h"
+#include "user/input.h"
 #include "user/user_internal.h"
 #include "win/test_core.h"
 
@@ -615,6 +616,89 @@ std::string LayoutText(int vk, const BYTE* keys) {
   if (vk == VK_DECIMAL && (keys[VK_NUMLOCK] & 1))
     return ".";
   return std::string();
+}
+
+
+void InputMouseMove(POINT pt) {
+  EnsureStarted();
+  U().cursor = pt;
+  QueueMouse(WM_MOUSEMOVE, pt);
+}
+
+void InputMouseButton(UINT msg, POINT pt) {
+  EnsureStarted();
+  UserState& s = U();
+  int vk = (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)   ? VK_LBUTTON
+           : (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP) ? VK_RBUTTON
+                                                            : VK_MBUTTON;
+  bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+  if (down)
+    s.keyAsync[vk] |= 0x80;
+  else
+    s.keyAsync[vk] &= static_cast<BYTE>(~0x80);
+  s.cursor = pt;
+  QueueMouse(msg, pt);
+}
+
+void InputKey(int vk, bool down, const std::string& text, char dead) {
+  EnsureStarted();
+  UserState& s = U();
+  vk &= 0xFF;
+  bool wasDown = (s.keyAsync[vk] & 0x80) != 0;
+  if (down) {
+    s.keyAsync[vk] |= 0x80;
+    if (!wasDown && (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL))
+      s.keyAsync[vk] ^= 1;
+  } else {
+    s.keyAsync[vk] &= static_cast<BYTE>(~0x80);
+  }
+  bool ext = false;
+  int scan = ScanCodeOf(vk, &ext);
+  uint32_t data = 1u | (static_cast<uint32_t>(scan & 0x7F) << 16) | (ext ? 1u << 24 : 0);
+  if (down ? wasDown : true)
+    data |= 1u << 30;
+  if (!down)
+    data |= 1u << 31;
+  InputEvent ev;
+  ev.kind = InputEvent::Key;
+  ev.message = down ? WM_KEYDOWN : WM_KEYUP;
+  ev.vk = vk;
+  ev.keyData = static_cast<LPARAM>(data);
+  ev.pt = s.cursor;
+  ev.time = ClockTicks();
+  std::memcpy(ev.keys, s.keyAsync, sizeof ev.keys);
+  if (down) {
+    ev.dead = dead;
+    ev.text = text.empty() && !dead ? LayoutText(vk, s.keyAsync) : text;
+    // Ctrl combinations are made by TranslateMessage itself.
+    if (s.keyAsync[VK_CONTROL] & 0x80)
+      ev.text = text;
+  }
+  s.input.push_back(ev);
+}
+
+
+void InputAppFocus(bool focused) {
+  EnsureStarted();
+  UserState& s = U();
+  if (s.appFocused == focused)
+    return;
+  s.appFocused = focused;
+  for (HWND t : TopLevelsInZOrder())
+    LocalSend(t, WM_ACTIVATEAPP, focused ? TRUE : FALSE, 0);
+  if (s.active && W(s.active))
+    LocalSend(s.active, WM_NCACTIVATE, focused ? TRUE : FALSE, 0);
+}
+
+namespace {
+CaretHook g_caretHook = nullptr;
+}  // namespace
+
+void SetCaretHook(CaretHook hook) { g_caretHook = hook; }
+
+void CaretAround(HWND h, bool hide) {
+  if (g_caretHook)
+    g_caretHook(h, hide);
 }
 
 }  // namespace plat::user

@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "display/backend.h"
 #include "display/screen.h"
+#include "user/input.h"
 #include "user/user_internal.h"
 #include "win/test_core.h"
 
@@ -21,56 +22,11 @@ UINT ButtonMsg(test::Button b, bool down) {
   }
 }
 
-int ButtonVk(test::Button b) {
-  switch (b) {
-    case test::Button::Left: return VK_LBUTTON;
-    case test::Button::Right: return VK_RBUTTON;
-    default: return VK_MBUTTON;
-  }
-}
-
 POINT Clamp(int x, int y) {
   Raster& r = display::ScreenRaster();
   x = std::max(0, std::min(x, r.width - 1));
   y = std::max(0, std::min(y, r.height - 1));
   return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-}
-
-void KeyEvent(int vk, bool down, const std::string& text, char dead) {
-  EnsureStarted();
-  UserState& s = U();
-  vk &= 0xFF;
-  bool wasDown = (s.keyAsync[vk] & 0x80) != 0;
-  if (down) {
-    s.keyAsync[vk] |= 0x80;
-    if (!wasDown && (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL))
-      s.keyAsync[vk] ^= 1;
-  } else {
-    s.keyAsync[vk] &= static_cast<BYTE>(~0x80);
-  }
-  bool ext = false;
-  int scan = ScanCodeOf(vk, &ext);
-  uint32_t data = 1u | (static_cast<uint32_t>(scan & 0x7F) << 16) | (ext ? 1u << 24 : 0);
-  if (down ? wasDown : true)
-    data |= 1u << 30;
-  if (!down)
-    data |= 1u << 31;
-  InputEvent ev;
-  ev.kind = InputEvent::Key;
-  ev.message = down ? WM_KEYDOWN : WM_KEYUP;
-  ev.vk = vk;
-  ev.keyData = static_cast<LPARAM>(data);
-  ev.pt = s.cursor;
-  ev.time = ClockTicks();
-  std::memcpy(ev.keys, s.keyAsync, sizeof ev.keys);
-  if (down) {
-    ev.dead = dead;
-    ev.text = text.empty() && !dead ? LayoutText(vk, s.keyAsync) : text;
-    // Ctrl combinations are made by TranslateMessage itself.
-    if (s.keyAsync[VK_CONTROL] & 0x80)
-      ev.text = text;
-  }
-  s.input.push_back(ev);
 }
 
 }  // namespace
@@ -120,12 +76,7 @@ POINT ClientPoint(HWND hwnd, int x, int y) {
   return p;
 }
 
-void MouseMove(int x, int y) {
-  EnsureStarted();
-  POINT p = Clamp(x, y);
-  U().cursor = p;
-  QueueMouse(WM_MOUSEMOVE, p);
-}
+void MouseMove(int x, int y) { InputMouseMove(Clamp(x, y)); }
 
 // A button press at another place than the pointer moves it there first; at the
 // same place no move is made (as with a real mouse).
@@ -138,14 +89,12 @@ void MoveIfNeeded(int x, int y) {
 
 void MouseDown(Button b, int x, int y) {
   MoveIfNeeded(x, y);
-  U().keyAsync[ButtonVk(b)] |= 0x80;
-  QueueMouse(ButtonMsg(b, true), U().cursor);
+  InputMouseButton(ButtonMsg(b, true), U().cursor);
 }
 
 void MouseUp(Button b, int x, int y) {
   MoveIfNeeded(x, y);
-  U().keyAsync[ButtonVk(b)] &= static_cast<BYTE>(~0x80);
-  QueueMouse(ButtonMsg(b, false), U().cursor);
+  InputMouseButton(ButtonMsg(b, false), U().cursor);
 }
 
 void Click(int x, int y, Button b) {
@@ -159,8 +108,8 @@ void DoubleClick(int x, int y, Button b) {
   Click(x, y, b);
 }
 
-void KeyDown(int vk, const std::string& text, char dead) { KeyEvent(vk, true, text, dead); }
-void KeyUp(int vk) { KeyEvent(vk, false, "", 0); }
+void KeyDown(int vk, const std::string& text, char dead) { InputKey(vk, true, text, dead); }
+void KeyUp(int vk) { InputKey(vk, false); }
 void KeyPress(int vk) {
   KeyDown(vk);
   KeyUp(vk);
@@ -254,17 +203,7 @@ void SetIdleScript(std::vector<std::function<void()>> steps) {
   s.idleScript = true;
 }
 
-void SetAppFocus(bool focused) {
-  EnsureStarted();
-  UserState& s = U();
-  if (s.appFocused == focused)
-    return;
-  s.appFocused = focused;
-  for (HWND t : TopLevelsInZOrder())
-    SendMessage(t, WM_ACTIVATEAPP, focused ? TRUE : FALSE, 0);
-  if (s.active && W(s.active))
-    SendMessage(s.active, WM_NCACTIVATE, focused ? TRUE : FALSE, 0);
-}
+void SetAppFocus(bool focused) { InputAppFocus(focused); }
 
 bool QuitReceived() { return U().quitReceived; }
 

@@ -203,6 +203,9 @@ void ResetQueue();
 // Mouse message for the window under the pointer (used by SetCursorPos).
 void QueueMouse(UINT msg, POINT pt);
 
+// Hides (hide) or shows the caret around the layer's own drawing in a window.
+void CaretAround(HWND h, bool hide);
+
 // Key translation (US layout).
 int ScanCodeOf(int vk, bool* extended);
 std::string LayoutText(int vk, const BYTE* keys);
