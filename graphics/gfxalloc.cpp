@@ -17,3 +17,11 @@ void GfxFree(MMHeapHandle heap, void* block) {
   else
     std::free(block);
 }
+
+void GfxFreeAny(void* block) {
+  if (!block) return;
+  if (MMBlockHeap(block))
+    MMHeapSBlkFree(block);
+  else
+    std::free(block);
+}

@@ -12,6 +12,9 @@ using MMHeapHandle = MMHeap*;
 void* GfxAlloc(MMHeapHandle heap, size_t size);
 void GfxFree(MMHeapHandle heap, void* block);
 
+// Frees a block from whichever it came from: a heap block goes back to its heap.
+void GfxFreeAny(void* block);
+
 template <typename T>
 T* GfxNew(MMHeapHandle heap) {
   return static_cast<T*>(GfxAlloc(heap, sizeof(T)));

@@ -1,11 +1,12 @@
 // Device mapping: the operations that read or set the mapping of a device context.
-#include <new>
-
+#include "app/mm.h"
+#include "graphics/gfxalloc.h"
 #include "graphics/gfxmath.h"
 #include "graphics/xform.h"
 
 XfRecord* XfCreate(HDC hDC, int16_t xRes, int16_t yRes) {
-  auto* xf = new (std::nothrow) XfRecord{};
+  // From the global heap once the memory manager runs, else plain memory.
+  auto* xf = GfxNew<XfRecord>(MMIsInitialised() ? GlobalHeap() : nullptr);
   if (!xf) return nullptr;
   xf->source = RECT{0, 0, 1000, 1000};
   xf->target = RECT{0, 0, 1000, 1000};
@@ -17,7 +18,7 @@ XfRecord* XfCreate(HDC hDC, int16_t xRes, int16_t yRes) {
   return xf;
 }
 
-void XfDestroy(XfRecord* xf) { delete xf; }
+void XfDestroy(XfRecord* xf) { GfxFreeAny(xf); }
 
 void XfApplyMapping(HDC hDC, const XfMapping* m) {
   if (!hDC || !m) return;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/mm.h"
 #include "graphics/xform.h"
 #include "win/windows.h"
 
@@ -36,6 +37,21 @@ TEST(Xform, DefaultsWithoutDC) {
   EXPECT_EQ(m.viewportExtY, 1);
   EXPECT_EQ(m.windowOrgX, 0);
   XfDestroy(xf);
+}
+
+TEST(Xform, RecordsComeFromTheGlobalHeap) {
+  ASSERT_EQ(MMInit("/tmp"), 0);
+  XfRecord* xf = XfCreate(0, 300, 300);
+  ASSERT_NE(xf, nullptr);
+  EXPECT_EQ(MMBlockHeap(xf), GlobalHeap());
+  EXPECT_EQ(xf->yRes, 300);
+  MMHeapEntry during{};
+  MMHeapGetStats(GlobalHeap(), &during);
+  XfDestroy(xf);
+  MMHeapEntry after{};
+  MMHeapGetStats(GlobalHeap(), &after);
+  EXPECT_EQ(after.blockCount + 1, during.blockCount);
+  MMTerminate();
 }
 
 TEST(Xform, FitCentresAlongTheFreeAxis) {
