@@ -67,11 +67,10 @@ HBRUSH SysBrush(int colorIndex) {
 }
 
 HBRUSH DefaultCtlColor(HDC dc, int type) {
-  (void)type;
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
   SetBkMode(dc, OPAQUE);
-  return SysBrush(COLOR_WINDOW);
+  return SysBrush(type == CTLCOLOR_SCROLLBAR ? COLOR_SCROLLBAR : COLOR_WINDOW);
 }
 
 HBRUSH CtlColor(HWND ctl, HDC dc, int type) {

@@ -72,7 +72,8 @@ HBRUSH SysBrush(int colorIndex);
 // on window background, opaque) set on the DC and the window brush.
 HBRUSH CtlColor(HWND ctl, HDC dc, int type);
 
-// The colours a control uses when its parent leaves WM_CTLCOLOR to the default.
+// The colours a control uses when its parent leaves WM_CTLCOLOR to the default
+// (the scroll-bar colour for a scroll bar's shaft, the window colour otherwise).
 HBRUSH DefaultCtlColor(HDC dc, int type);
 
 // WM_COMMAND to the parent: wParam the control id, lParam (control, code).
