@@ -1,3 +1,5 @@
+#include <random>
+
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -459,6 +461,73 @@ TEST_F(UserTest, BroadcastReachesEveryTopLevelWindow) {
   EXPECT_TRUE(PostMessage(HWND_BROADCAST, WM_USER + 8, 0, 0));
   PumpUntilIdle();
   EXPECT_EQ(MessagesOf(0, {WM_USER + 8}).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Random interleavings of posts, input, invalidations and timers: posted messages
+// come in order, input in order, WM_PAINT never while posted messages or input wait,
+// parents paint before their children, and no WM_TIMER comes before a due paint.
+TEST_F(UserTest, QueueOrderHoldsForRandomInterleavings) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    plat::test::StartHeadless(640, 480);
+    Register("Rec", 0, 8, COLOR_WINDOW + 1);
+    HWND top = Top(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
+    HWND kid = Child(top, 10, 10, 100, 100);
+    POINT in = plat::test::ClientPoint(kid, 5, 5);
+    PumpUntilIdle();
+    SetTimer(top, 1, 5, nullptr);
+    int posts = 0, keys = 0;
+    int steps = 5 + static_cast<int>(rng() % 20);
+    for (int i = 0; i < steps; ++i) {
+      switch (rng() % 5) {
+        case 0: PostMessage(rng() % 2 ? top : kid, WM_USER, static_cast<WPARAM>(posts++), 0); break;
+        case 1: plat::test::KeyPress('A' + keys++ % 26); break;
+        case 2: InvalidateRect(kid, nullptr, FALSE); break;
+        case 3: InvalidateRect(top, nullptr, FALSE); break;
+        case 4: plat::test::AdvanceClock(rng() % 10); break;
+      }
+    }
+    plat::test::MouseMove(in.x, in.y);
+    std::vector<MSG> got;
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD) && got.size() < 200) {
+      got.push_back(m);
+      if (m.message == WM_PAINT) {
+        bool parentPending = m.hwnd == kid && GetUpdateRect(top, nullptr, FALSE);
+        EXPECT_FALSE(parentPending) << "child painted before its parent";
+      }
+      DispatchMessage(&m);
+      if (m.message == WM_TIMER)
+        break;
+    }
+    int nextPost = 0;
+    std::vector<int> keyOrder;
+    bool paintSeen = false, timerSeen = false;
+    for (const MSG& x : got) {
+      if (x.message == WM_USER) {
+        EXPECT_EQ(static_cast<int>(x.wParam), nextPost++);
+        EXPECT_FALSE(paintSeen) << "posted message after a paint";
+      } else if (x.message == WM_KEYDOWN) {
+        keyOrder.push_back(static_cast<int>(x.wParam));
+        EXPECT_FALSE(paintSeen) << "input after a paint";
+      } else if (x.message == WM_PAINT) {
+        paintSeen = true;
+        EXPECT_FALSE(timerSeen);
+      } else if (x.message == WM_TIMER) {
+        timerSeen = true;
+        EXPECT_FALSE(GetUpdateRect(top, nullptr, FALSE) || GetUpdateRect(kid, nullptr, FALSE));
+      }
+    }
+    EXPECT_EQ(nextPost, posts);
+    for (size_t i = 0; i < keyOrder.size(); ++i)
+      EXPECT_EQ(keyOrder[i], static_cast<int>('A' + i % 26));
+    EXPECT_EQ(keyOrder.size(), static_cast<size_t>(keys));
+  }
 }
 
 }  // namespace

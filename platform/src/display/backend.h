@@ -25,7 +25,8 @@ public:
 };
 
 Backend& CurrentBackend();
-// Resizes the screen raster (only while no window exists; false otherwise).
+// Resizes the screen raster (the window manager does it only while no window exists);
+// false for a size out of range.
 bool SetScreenSize(int width, int height);
 // Makes the headless back end current (tests).
 void UseHeadless();
