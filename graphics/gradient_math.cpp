@@ -114,10 +114,10 @@ PixelLevel LevelAt(uint8_t style, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1
     case 31:
     case 32: {
       // Along the diagonal, from the corner where the start colour lies: the lower
-      // right for 27 and 31, the upper right for 28 and 32.
+      // right for 27 and 31, the lower left for 28 and 32 (as the bands advance).
       const int64_t span = std::max<int64_t>(int64_t{W} + H, 1);
       const int64_t u = (style == 27 || style == 31) ? int64_t{X1 - 1 - x} + (Y1 - 1 - y)
-                                                     : int64_t{X1 - 1 - x} + (y - Y0);
+                                                     : int64_t{x - X0} + (Y1 - 1 - y);
       if (style >= 31) return {Scale64(span - u, span), Rule::AtLeast};
       const int32_t l = static_cast<int32_t>(std::clamp<int64_t>(u * 128 / span, 0, 127));
       return {l < 64 ? l : 64 - (l % 64), Rule::Below};
@@ -250,7 +250,11 @@ void Diagonal(const BandOut& out, const RECT& rc, COLORREF A, COLORREF B, int k,
   const int32_t side = GfxTrunc((w + h) * std::sin(GfxPi / 4));
   const POINT centre{W16((int32_t{rc.left} + rc.right) / 2), W16((int32_t{rc.top} + rc.bottom) / 2)};
   const bool twoWay = style == 27 || style == 28;
-  const double angle = (style == 27 || style == 31) ? GfxPi * 135 / 180 : GfxPi * 225 / 180;
+  // The square turned by 135 or 225 degrees; its leading edge advances upward, to
+  // the left for 135 and to the right for 225 degrees. A square turned by 225 degrees
+  // covers what one turned by 45 does, and at 45 degrees its own x axis points the
+  // way the edge advances.
+  const double angle = (style == 27 || style == 31) ? GfxPi * 135 / 180 : GfxPi * 45 / 180;
   const int bands = twoWay ? 2 * k + 1 : k + 1;
   const int32_t half = side / 2;
   Stepper lead;

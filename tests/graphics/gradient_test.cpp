@@ -114,8 +114,11 @@ TEST(GradientDither, PartsMeetWithTheSameColour) {
   EXPECT_GT(density(0, 0, 96, 3), 0.9);
   EXPECT_LT(density(88, 88, 96, 96), 0.1);
   ASSERT_TRUE(GradientDitherBits(31, grad, grad, bits.data(), 12));
-  EXPECT_GT(density(88, 88, 96, 96), 0.9);
+  EXPECT_GT(density(88, 88, 96, 96), 0.9);  // start colour at the lower right
   EXPECT_LT(density(0, 0, 8, 8), 0.1);
+  ASSERT_TRUE(GradientDitherBits(32, grad, grad, bits.data(), 12));
+  EXPECT_GT(density(0, 88, 8, 96), 0.9);  // start colour at the lower left
+  EXPECT_LT(density(88, 0, 96, 8), 0.1);
 }
 
 struct Bands {
@@ -174,6 +177,22 @@ TEST(GradientBands, StepsAndColours) {
   EXPECT_EQ(b.list[0].kind, 2);
   EXPECT_EQ(b.list[63].color, B);
   EXPECT_EQ(b.list.back().color, A);
+
+  // The diagonal bands advance upward: to the left for 31, to the right for 32.
+  for (uint8_t style : {31, 32}) {
+    b.list.clear();
+    GradientBandShapes(rc, A, B, 63, style, Bands::Add, &b);
+    ASSERT_EQ(b.list.size(), 64u);
+    const POINT* first = b.list.front().quad;
+    const POINT* last = b.list.back().quad;
+    int fx = 0, fy = 0, lx = 0, ly = 0;
+    for (int i = 0; i < 4; ++i) fx += first[i].x, fy += first[i].y, lx += last[i].x, ly += last[i].y;
+    EXPECT_GT(ly, fy) << int(style);
+    if (style == 31)
+      EXPECT_LT(lx, fx);
+    else
+      EXPECT_GT(lx, fx);
+  }
 
   b.list.clear();
   GradientBandShapes(rc, A, A, 63, 23, Bands::Add, &b);  // equal colours: uniform bands
