@@ -1112,8 +1112,10 @@ bool Reposition(HWND h, HWND after, Box nr, UINT flags) {
   }
   bool zChanged = false;
   if (!(flags & SWP_NOZORDER)) {
+    Wnd* p = W(w->parent);
+    std::vector<HWND> before = p ? p->children : std::vector<HWND>{};
     PlaceInZ(w, after);
-    zChanged = true;
+    zChanged = p && before != p->children;
   }
   bool shown = false, hidden = false;
   if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
@@ -1168,7 +1170,7 @@ bool Reposition(HWND h, HWND after, Box nr, UINT flags) {
   }
   if (shown && IsTopLevel(w) && !(flags & SWP_NOACTIVATE) && !(w->style & WS_DISABLED))
     Activate(h, WA_ACTIVE);
-  else if (zChanged && after == HWND_TOP && IsTopLevel(w) && !(flags & SWP_NOACTIVATE) && nowVisible &&
+  else if (!(flags & SWP_NOZORDER) && after == HWND_TOP && IsTopLevel(w) && !(flags & SWP_NOACTIVATE) && nowVisible &&
            !(w->style & WS_DISABLED))
     Activate(h, WA_ACTIVE, false);
   if (hidden && s.active == h)
