@@ -109,6 +109,7 @@ void BlitImage(DC& dst, int dx, int dy, int dw, int dh, const uint32_t* px, int 
     return acc;
   };
   bool plainCopy = code == 0xCC && !stretch && !mirrorX && !mirrorY && mono == dstMono;
+  bool direct = needSrc && !stretch && !mirrorX && !mirrorY && mono == dstMono;
   for (const IRect& rc : area.Rects()) {
     for (int y = rc.top; y < rc.bottom; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + y * r->stride);
@@ -122,6 +123,28 @@ void BlitImage(DC& dst, int dx, int dy, int dw, int dh, const uint32_t* px, int 
         if (xb > xa)
           std::memcpy(row + (xa - sl + dl + dst.orgX), px + static_cast<size_t>(yy) * stride + xa,
                       static_cast<size_t>(xb - xa) * 4);
+        continue;
+      }
+      if (direct) {
+        // same size, no conversion: walk the source row alongside
+        int yy = st + j;
+        if (yy < 0 || yy >= imgH)
+          continue;
+        int i0 = rc.left - dst.orgX - dl;
+        int xa = std::max(rc.left, rc.left + (-(sl + i0))), xb = std::min(rc.right, rc.left + (imgW - (sl + i0)));
+        const uint32_t* srow = px + static_cast<size_t>(yy) * stride + (sl + i0) - rc.left;
+        for (int x = xa; x < xb; ++x) {
+          uint32_t sv = srow[x] & 0xFFFFFF, d = row[x];
+          uint32_t out;
+          switch (code) {
+            case 0x88: out = sv & d; break;
+            case 0x66: out = sv ^ d; break;
+            case 0xEE: out = sv | d; break;
+            case 0x33: out = ~sv; break;
+            default: out = Rop3(code, usesPattern ? pat.At(x, y) : 0, sv, d); break;
+          }
+          row[x] = (out & 0xFFFFFF) | (d & 0xFF000000);
+        }
         continue;
       }
       for (int x = rc.left; x < rc.right; ++x) {

@@ -1,0 +1,74 @@
+// Playing a metafile of 5,000 records into a memory DC, against drawing the same calls directly.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+
+#include "win/gdi.h"
+
+namespace {
+
+void Draw(HDC dc) {
+  std::mt19937 rng(3);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+  SelectObject(dc, pen);
+  int records = 1;
+  while (records < 5000) {
+    int x = static_cast<int>(rng() % 1000), y = static_cast<int>(rng() % 700);
+    switch (rng() % 4) {
+      case 0: Rectangle(dc, x, y, x + 20, y + 15); break;
+      case 1: Ellipse(dc, x, y, x + 25, y + 25); break;
+      case 2: MoveTo(dc, x, y); break;
+      default: LineTo(dc, x + 30, y + 5); break;
+    }
+    ++records;
+  }
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+
+struct Target {
+  HDC dc;
+  HBITMAP bm, old;
+  Target() {
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    dc = CreateCompatibleDC(screen);
+    bm = CreateCompatibleBitmap(screen, 1024, 768);
+    DeleteDC(screen);
+    old = SelectObject(dc, bm);
+  }
+  ~Target() {
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  }
+};
+
+void BM_DirectDrawing(benchmark::State& state) {
+  Target t;
+  for (auto _ : state)
+    Draw(t.dc);
+}
+BENCHMARK(BM_DirectDrawing)->Unit(benchmark::kMillisecond);
+
+void BM_PlayMetaFile5000(benchmark::State& state) {
+  HDC rec = CreateMetaFile(nullptr);
+  Draw(rec);
+  HMETAFILE mf = CloseMetaFile(rec);
+  Target t;
+  auto d0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i)
+    Draw(t.dc);
+  double direct = std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count() / 3;
+  auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state)
+    PlayMetaFile(t.dc, mf);
+  double play = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / state.iterations();
+  state.counters["x_direct"] = play / direct;
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 5000,
+                                                  benchmark::Counter::kIsRate);
+  DeleteMetaFile(mf);
+}
+BENCHMARK(BM_PlayMetaFile5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
