@@ -1,3 +1,4 @@
+#include "user/nonclient.h"
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -415,6 +416,32 @@ TEST_F(UserTest, SetWindowPosMovesSizesAndReorders) {
   EXPECT_TRUE(EndDeferWindowPos(d));
   GetWindowRect(b, &r);
   EXPECT_EQ(r.left, 3);
+}
+
+// The caption strip between the system box and the two size boxes, from the metrics
+// alone, is where the frame's own drawing puts it (captions are drawn over by programs).
+TEST_F(UserTest, CaptionStripFollowsTheMetrics) {
+  HWND h = Top(30, 40, 400, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  plat::user::NcLayout L = plat::user::LayoutOf(h);
+  int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+  int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
+  int size = GetSystemMetrics(SM_CXSIZE);
+  EXPECT_EQ(L.caption.top, frameY);
+  EXPECT_EQ(L.caption.bottom, frameY + GetSystemMetrics(SM_CYCAPTION) - 2 * by);
+  EXPECT_EQ(L.sysBox.right, frameX + bx + size);
+  EXPECT_EQ(L.minBox.left, 400 - frameX - 2 * (size + bx));
+  EXPECT_EQ(L.maxBox.right, 400 - frameX);
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(L.client.right - L.client.left, client.right);
+  // A menu handle adds a menu bar of SM_CYMENU above the client area.
+  ASSERT_TRUE(plat::user::SetWindowMenu(h, 99));
+  RECT with;
+  GetClientRect(h, &with);
+  EXPECT_EQ(with.bottom, client.bottom - GetSystemMetrics(SM_CYMENU));
+  L = plat::user::LayoutOf(h);
+  EXPECT_EQ(L.menuBar.top, L.caption.bottom + by);
+  EXPECT_EQ(static_cast<int16_t>(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(30 + 100, 40 + L.menuBar.top + 2))), HTMENU);
 }
 
 }  // namespace

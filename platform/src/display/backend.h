@@ -25,6 +25,11 @@ public:
 };
 
 Backend& CurrentBackend();
+// A back end other than headless registers its maker under its TAV_DISPLAY name
+// ("sdl") before the first use of the screen; a maker may answer null when it cannot
+// start (no desktop), and headless is used then.
+using BackendMaker = std::unique_ptr<Backend> (*)();
+void RegisterBackend(const char* name, BackendMaker make);
 // Resizes the screen raster (the window manager does it only while no window exists);
 // false for a size out of range.
 bool SetScreenSize(int width, int height);

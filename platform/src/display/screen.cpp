@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/core.h"
@@ -24,7 +25,13 @@ public:
   void WarpPointer(int, int) override {}
 };
 
+struct Maker {
+  std::string name;
+  BackendMaker make;
+};
+
 struct DisplayState {
+  std::vector<Maker> makers;
   std::vector<uint32_t> pixels;
   Raster raster;
   bool made = false;
@@ -66,9 +73,13 @@ void ChooseBackend() {
   if (d.backend)
     return;
   const char* want = std::getenv("TAV_DISPLAY");
-  bool sdl = want ? std::strcmp(want, "sdl") == 0 : std::getenv("DISPLAY") != nullptr;
-  if (sdl)
-    LogEvent("display", "the desktop back end is not available; using headless");
+  std::string name = want ? want : (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ? "sdl" : "headless");
+  if (name != "headless") {
+    for (const Maker& m : d.makers)
+      if (m.name == name && (d.backend = m.make()))
+        return;
+    LogEvent("display", "the \"" + name + "\" back end is not available; using headless");
+  }
   d.backend = std::make_unique<HeadlessBackend>();
 }
 
@@ -97,6 +108,11 @@ Backend& CurrentBackend() {
 }
 
 void UseHeadless() { D().backend = std::make_unique<HeadlessBackend>(); }
+
+void RegisterBackend(const char* name, BackendMaker make) {
+  if (name && make)
+    D().makers.push_back(Maker{name, make});
+}
 
 void ScreenChanged(const RECT& r) {
   DisplayState& d = D();
