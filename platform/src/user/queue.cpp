@@ -868,8 +868,7 @@ UINT SetTimer(HWND h, UINT id, UINT elapse, TIMERPROC proc) {
   UserState& s = U();
   if (h && !W(h))
     return 0;
-  if (elapse == 0)
-    elapse = 1;
+  elapse = std::clamp<UINT>(elapse, 1, 0x7FFFFFFF);
   if (!h) {
     // Window-less timers get an id of their own.
     auto used = [&](UINT x) {

@@ -1168,6 +1168,15 @@ bool Reposition(HWND h, HWND after, Box nr, UINT flags) {
     if (!(w = W(h)))
       return true;
   }
+  if (shown && !w->sizeMoveSent) {
+    // The first show gives the size and place the window was made with.
+    w->sizeMoveSent = true;
+    LocalSend(h, WM_SIZE, static_cast<WPARAM>(SizeKind(w)), MAKELPARAM(static_cast<WORD>(Width(nc)), static_cast<WORD>(Height(nc))));
+    if ((w = W(h)))
+      LocalSend(h, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->client.l), static_cast<WORD>(w->client.t)));
+    if (!(w = W(h)))
+      return true;
+  }
   if (shown && IsTopLevel(w) && !(flags & SWP_NOACTIVATE) && !(w->style & WS_DISABLED))
     Activate(h, WA_ACTIVE);
   else if (!(flags & SWP_NOZORDER) && after == HWND_TOP && IsTopLevel(w) && !(flags & SWP_NOACTIVATE) && nowVisible &&
