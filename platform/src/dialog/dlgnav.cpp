@@ -24,7 +24,12 @@ std::vector<HWND> Controls(HWND dlg) {
 
 LONG StyleOf(HWND h) { return static_cast<LONG>(GetWindowLong(h, GWL_STYLE)); }
 
-bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// The control's own visible and enabled bits: the dialog itself may still be
+// hidden (during WM_INITDIALOG).
+bool Usable(HWND h) {
+  LONG s = StyleOf(h);
+  return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
 
 int IndexOf(const std::vector<HWND>& v, HWND h) {
   for (size_t i = 0; i < v.size(); ++i)
@@ -55,7 +60,7 @@ HWND FindMnemonic(HWND dlg, HWND start, char ch) {
   int n = static_cast<int>(v.size());
   for (int k = 1; k <= n; ++k) {
     HWND c = v[static_cast<size_t>((from + k + n) % n)];
-    if (!IsWindowVisible(c))
+    if (!(StyleOf(c) & WS_VISIBLE))
       continue;
     LRESULT code = DlgCode(c);
     bool isStatic = (code & DLGC_STATIC) != 0;

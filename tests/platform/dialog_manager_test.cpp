@@ -1,0 +1,447 @@
+// The dialog manager driven as a user would: a template walked with Tab, arrows,
+// Enter, Escape and mnemonics; the modal loop (owner disabled, WM_ENTERIDLE,
+// WH_MSGFILTER); creation order of messages; missing and damaged templates; the
+// item helpers.
+#include "dialog_fixture.h"
+
+namespace {
+
+using namespace dlgtest;
+namespace t = plat::test;
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+
+// Size text, a check box, a radio group of three, OK (default), Cancel, Apply.
+std::vector<uint8_t> WalkTemplate(DWORD extraStyle = 0) {
+  return Template(kPopup | extraStyle, 10, 10, 200, 100, "Walk",
+                  {
+                      {8, 8, 40, 10, 10, kChild | SS_LEFT | WS_GROUP, "STATIC", "&Size:"},
+                      {8, 20, 60, 12, 11, kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, "BUTTON", "&Bold"},
+                      {8, 34, 60, 12, 12, kChild | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, "BUTTON", "&Left"},
+                      {8, 48, 60, 12, 13, kChild | BS_AUTORADIOBUTTON, "BUTTON", "&Centre"},
+                      {8, 62, 60, 12, 14, kChild | BS_AUTORADIOBUTTON, "BUTTON", "&Right"},
+                      {100, 8, 40, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, "BUTTON", "OK"},
+                      {100, 26, 40, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, "BUTTON", "Cancel"},
+                      {100, 44, 40, 14, 15, kChild | BS_PUSHBUTTON | WS_TABSTOP, "BUTTON", "&Apply"},
+                  });
+}
+
+int FocusId() { return GetDlgCtrlID(GetFocus()); }
+LONG TypeOf(HWND dlg, int id) { return static_cast<LONG>(GetWindowLong(GetDlgItem(dlg, id), GWL_STYLE)) & 0x0F; }
+HWND DialogOf() { return GetParent(GetFocus()); }
+
+void ShiftTab() {
+  t::KeyDown(VK_SHIFT);
+  t::KeyPress(VK_TAB);
+  t::KeyUp(VK_SHIFT);
+}
+
+void AltKey(int vk) {
+  t::KeyDown(VK_MENU);
+  t::KeyPress(vk);
+  t::KeyUp(VK_MENU);
+}
+
+class DialogManager : public DialogTest {};
+
+TEST_F(DialogManager, TabAndShiftTabVisitTabStopsInTemplateOrderAndEnterGivesTheDefault) {
+  Serve({{100, WalkTemplate()}});
+  std::vector<int> focus;
+  auto note = [&] { focus.push_back(FocusId()); };
+  t::SetIdleScript({
+      [&] { note(); t::KeyPress(VK_TAB); },
+      [&] { note(); t::KeyPress(VK_TAB); },
+      [&] { note(); t::KeyPress(VK_TAB); },
+      [&] { note(); t::KeyPress(VK_TAB); },
+      [&] { note(); t::KeyPress(VK_TAB); },  // wraps to the first tab stop
+      [&] { note(); ShiftTab(); },
+      [&] { note(); t::KeyPress(VK_TAB); },
+      [&] { note(); t::KeyPress(VK_RETURN); },  // on a check box: the default button
+  });
+  int r = DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0);
+  EXPECT_EQ(r, IDOK);
+  EXPECT_EQ(focus, (std::vector<int>{11, 12, IDOK, IDCANCEL, 15, 11, 15, 11}));
+  EXPECT_EQ(Commands().back(), (std::pair<int, int>{IDOK, BN_CLICKED}));
+  EXPECT_TRUE(t::Events("contract").empty());
+}
+
+TEST_F(DialogManager, ArrowsStayInTheRadioGroupAndCheckAutomaticRadios) {
+  Serve({{100, WalkTemplate()}});
+  std::vector<int> focus;
+  std::vector<std::vector<UINT>> checks;
+  auto note = [&] {
+    focus.push_back(FocusId());
+    HWND d = DialogOf();
+    checks.push_back({IsDlgButtonChecked(d, 12), IsDlgButtonChecked(d, 13), IsDlgButtonChecked(d, 14)});
+  };
+  DRec().endOnCommand = false;
+  DRec().on[WM_COMMAND] = [](HWND h, UINT, WPARAM w, LPARAM) {
+    if (w == IDCANCEL)
+      EndDialog(h, IDCANCEL);
+    return TRUE;
+  };
+  t::SetIdleScript({
+      [&] { t::KeyPress(VK_TAB); },  // to Left
+      [&] { note(); t::KeyPress(VK_DOWN); },
+      [&] { note(); t::KeyPress(VK_DOWN); },
+      [&] { note(); t::KeyPress(VK_DOWN); },  // wraps within the group
+      [&] { note(); t::KeyPress(VK_UP); },
+      [&] { note(); t::KeyPress(VK_ESCAPE); },
+  });
+  int r = DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0);
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_EQ(focus, (std::vector<int>{12, 13, 14, 12, 14}));
+  EXPECT_EQ(checks[0], (std::vector<UINT>{0, 0, 0}));  // Tab does not check
+  EXPECT_EQ(checks[1], (std::vector<UINT>{0, 1, 0}));
+  EXPECT_EQ(checks[2], (std::vector<UINT>{0, 0, 1}));
+  EXPECT_EQ(checks[3], (std::vector<UINT>{1, 0, 0}));
+  EXPECT_EQ(checks[4], (std::vector<UINT>{0, 0, 1}));
+  std::vector<std::pair<int, int>> expected{{13, BN_CLICKED}, {14, BN_CLICKED}, {12, BN_CLICKED},
+                                            {14, BN_CLICKED}, {IDCANCEL, BN_CLICKED}};
+  EXPECT_EQ(Commands(), expected);
+}
+
+TEST_F(DialogManager, EscapeCancelsEvenWithoutACancelButtonAndEnterOnAPushButtonClicksIt) {
+  auto noCancel = Template(kPopup, 0, 0, 100, 50, "NoCancel",
+                           {{8, 8, 40, 14, 20, kChild | BS_PUSHBUTTON | WS_TABSTOP, "BUTTON", "Go"}});
+  Serve({{100, WalkTemplate()}, {101, noCancel}});
+  t::SetIdleScript({[] { t::KeyPress(VK_ESCAPE); }});
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(101), 0, RecordingDlgProc, 0), IDCANCEL);
+
+  t::SetIdleScript({[] { t::KeyPress(VK_RETURN); }});  // focus on Go: Go is clicked, not IDOK
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(101), 0, RecordingDlgProc, 0), 20);
+}
+
+TEST_F(DialogManager, DefaultLookFollowsThePushButtonWithTheFocusAndSetDefIdMovesEnter) {
+  Serve({{100, WalkTemplate()}});
+  std::vector<std::vector<LONG>> looks;
+  auto note = [&] {
+    HWND d = DialogOf();
+    looks.push_back({TypeOf(d, IDOK), TypeOf(d, IDCANCEL), TypeOf(d, 15)});
+  };
+  t::SetIdleScript({
+      [&] { note(); t::KeyPress(VK_TAB); t::KeyPress(VK_TAB); t::KeyPress(VK_TAB); },  // to Cancel
+      [&] { note(); t::KeyPress(VK_TAB); },                                            // to Apply
+      [&] { note(); t::KeyPress(VK_TAB); },                                            // to Bold
+      [&] {
+        note();
+        HWND d = DialogOf();
+        SendMessage(d, DM_SETDEFID, 15, 0);
+        note();
+        EXPECT_EQ(SendMessage(d, DM_GETDEFID, 0, 0), MAKELRESULT(15, DC_HASDEFID));
+        t::KeyPress(VK_RETURN);
+      },
+  });
+  int r = DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0);
+  EXPECT_EQ(r, 15);
+  ASSERT_EQ(looks.size(), 5u);
+  EXPECT_EQ(looks[0], (std::vector<LONG>{BS_DEFPUSHBUTTON, BS_PUSHBUTTON, BS_PUSHBUTTON}));
+  EXPECT_EQ(looks[1], (std::vector<LONG>{BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_PUSHBUTTON}));
+  EXPECT_EQ(looks[2], (std::vector<LONG>{BS_PUSHBUTTON, BS_PUSHBUTTON, BS_DEFPUSHBUTTON}));
+  EXPECT_EQ(looks[3], (std::vector<LONG>{BS_DEFPUSHBUTTON, BS_PUSHBUTTON, BS_PUSHBUTTON}));
+  EXPECT_EQ(looks[4], (std::vector<LONG>{BS_PUSHBUTTON, BS_PUSHBUTTON, BS_DEFPUSHBUTTON}));
+}
+
+TEST_F(DialogManager, MnemonicsClickPushButtonsInPlaceAndMoveTheFocusToOtherControls) {
+  Serve({{100, WalkTemplate()}});
+  DRec().endOnCommand = false;
+  DRec().on[WM_COMMAND] = [](HWND h, UINT, WPARAM w, LPARAM) {
+    if (w == IDCANCEL)
+      EndDialog(h, IDCANCEL);
+    return TRUE;
+  };
+  std::vector<int> focus;
+  UINT boldAfter = 9;
+  t::SetIdleScript({
+      [&] { t::KeyPress(VK_TAB); },  // focus on Left
+      [&] { focus.push_back(FocusId()); AltKey('A'); },  // Apply clicked, focus stays
+      [&] { focus.push_back(FocusId()); t::KeyPress('B'); },  // Bold: focus and click
+      [&] {
+        focus.push_back(FocusId());
+        boldAfter = IsDlgButtonChecked(DialogOf(), 11);
+        t::KeyPress(VK_TAB);
+        t::KeyPress(VK_TAB);  // to OK
+      },
+      [&] { AltKey('S'); },  // the static's mnemonic: the next tab stop after it
+      [&] { focus.push_back(FocusId()); AltKey('R'); },  // a radio: focus and check
+      [&] { focus.push_back(FocusId()); t::KeyPress(VK_ESCAPE); },
+  });
+  DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0);
+  EXPECT_EQ(focus, (std::vector<int>{12, 12, 11, 11, 14}));
+  EXPECT_EQ(boldAfter, 1u);
+  std::vector<std::pair<int, int>> expected{
+      {15, BN_CLICKED}, {11, BN_CLICKED}, {14, BN_CLICKED}, {IDCANCEL, BN_CLICKED}};
+  EXPECT_EQ(Commands(), expected);
+}
+
+TEST_F(DialogManager, CreationSendsSetFontBeforeInitDialogWithTheParameterAndTheFirstTabStop) {
+  Serve({{100, WalkTemplate()}});
+  HWND firstTab = 0;
+  LPARAM param = 0;
+  DRec().on[WM_INITDIALOG] = [&](HWND h, UINT, WPARAM w, LPARAM l) {
+    firstTab = static_cast<HWND>(w);
+    param = l;
+    EXPECT_EQ(GetDlgItem(h, 11), firstTab);
+    EXPECT_FALSE(IsWindowVisible(h));  // shown after WM_INITDIALOG
+    EndDialog(h, 7);
+    return TRUE;
+  };
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0x1234), 7);
+  EXPECT_EQ(param, 0x1234);
+  EXPECT_NE(firstTab, 0);
+  auto msgs = DlgMessages({WM_SETFONT, WM_INITDIALOG});
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0], static_cast<UINT>(WM_SETFONT));
+  EXPECT_EQ(msgs[1], static_cast<UINT>(WM_INITDIALOG));
+}
+
+TEST_F(DialogManager, InitDialogAnsweringZeroKeepsTheFocusTheProcedureChose) {
+  DRec().on[WM_INITDIALOG] = [](HWND h, UINT, WPARAM, LPARAM) {
+    SetFocus(GetDlgItem(h, 15));
+    return FALSE;
+  };
+  HWND dlg = Modeless(WalkTemplate(WS_VISIBLE));
+  ASSERT_NE(dlg, 0);
+  EXPECT_EQ(FocusId(), 15);
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogManager, MissingOrDamagedTemplatesGiveMinusOneAndLeaveNoWindow) {
+  Serve({{100, WalkTemplate()}});
+  size_t before = t::WindowTree().size();
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(999), 0, RecordingDlgProc, 0), -1);
+  EXPECT_EQ(DialogBox(kModule, "NOSUCH", 0, RecordingDlgProc), -1);
+  EXPECT_EQ(DialogBoxParam(0x7777, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), -1);  // no such module
+  EXPECT_EQ(CreateDialog(kModule, MAKEINTRESOURCE(999), 0, RecordingDlgProc), 0);
+  auto good = WalkTemplate();
+  for (size_t cut : {size_t{0}, size_t{5}, good.size() / 2, good.size() - 1}) {
+    EXPECT_EQ(DialogBoxIndirectSized(kModule, good.data(), cut, 0, RecordingDlgProc, 0), -1) << cut;
+    EXPECT_EQ(CreateDialogIndirectSized(kModule, good.data(), cut, 0, RecordingDlgProc, 0), 0) << cut;
+  }
+  // An unknown control class fails the whole dialog.
+  auto badClass = Template(kPopup, 0, 0, 50, 50, "X", {{0, 0, 10, 10, 5, kChild, "NoSuchClass", ""}});
+  EXPECT_EQ(DialogBoxIndirectSized(kModule, badClass.data(), badClass.size(), 0, RecordingDlgProc, 0), -1);
+  EXPECT_EQ(t::WindowTree().size(), before);
+  EXPECT_TRUE(DRec().seen.empty() || DlgMessages({WM_INITDIALOG}).empty());
+}
+
+TEST_F(DialogManager, IndirectFromGlobalMemory) {
+  auto bytes = WalkTemplate();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+  ASSERT_NE(mem, 0);
+  std::memcpy(GlobalLock(mem), bytes.data(), bytes.size());
+  GlobalUnlock(mem);
+  t::SetIdleScript({[] { t::KeyPress(VK_ESCAPE); }});
+  EXPECT_EQ(DialogBoxIndirectParam(kModule, mem, 0, RecordingDlgProc, 0), IDCANCEL);
+  GlobalFree(mem);
+}
+
+TEST_F(DialogManager, OwnerIsDisabledWhileModalGetsEnterIdleAndIsActiveAfterwards) {
+  Serve({{100, WalkTemplate()}});
+  HWND owner = Top();
+  SetActiveWindow(owner);
+  bool ownerEnabledInside = true;
+  HWND dlgSeen = 0;
+  t::SetIdleScript({[&] {
+    ownerEnabledInside = IsWindowEnabled(owner);
+    t::KeyPress(VK_ESCAPE);
+  }});
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), owner, RecordingDlgProc, 0), IDCANCEL);
+  EXPECT_FALSE(ownerEnabledInside);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  bool idle = false;
+  for (const auto& s : usertest::Rec().seen)
+    if (s.hwnd == owner && s.msg == WM_ENTERIDLE) {
+      EXPECT_EQ(s.wp, static_cast<WPARAM>(MSGF_DIALOGBOX));
+      dlgSeen = static_cast<HWND>(s.lp);
+      idle = true;
+    }
+  EXPECT_TRUE(idle);
+  EXPECT_NE(dlgSeen, 0);
+  EXPECT_FALSE(IsWindow(dlgSeen));
+}
+
+struct FilterLog {
+  std::vector<std::pair<int, UINT>> seen;  // code, message
+  bool eatEscape = false;
+};
+FilterLog g_filter;
+
+LRESULT FilterHook(int code, WPARAM, LPARAM lp) {
+  auto* m = reinterpret_cast<MSG*>(lp);
+  g_filter.seen.emplace_back(code, m->message);
+  if (g_filter.eatEscape && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE)
+    return TRUE;
+  return 0;
+}
+
+TEST_F(DialogManager, MessageFilterHookSeesTheLoopsMessagesAndCanTakeThem) {
+  Serve({{100, WalkTemplate()}});
+  g_filter = FilterLog{};
+  g_filter.eatEscape = true;
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, FilterHook, 0, 0);
+  ASSERT_NE(hook, 0);
+  t::SetIdleScript({
+      [] { t::KeyPress(VK_ESCAPE); },  // taken by the hook: the dialog stays
+      [] { t::KeyPress(VK_RETURN); },
+  });
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), IDOK);
+  UnhookWindowsHookEx(hook);
+  bool sawEscape = false;
+  for (auto& [code, msg] : g_filter.seen) {
+    EXPECT_EQ(code, MSGF_DIALOGBOX);
+    sawEscape |= msg == WM_KEYDOWN;
+  }
+  EXPECT_TRUE(sawEscape);
+  for (auto& c : Commands())
+    EXPECT_NE(c.first, IDCANCEL);
+}
+
+TEST_F(DialogManager, ModelessDialogKeyboardThroughIsDialogMessage) {
+  HWND dlg = Modeless(WalkTemplate(WS_VISIBLE));
+  ASSERT_NE(dlg, 0);
+  EXPECT_TRUE(IsWindowVisible(dlg));
+  EXPECT_EQ(FocusId(), 11);
+  DRec().endOnCommand = false;
+  t::KeyPress(VK_TAB);
+  t::KeyPress(VK_TAB);
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+    if (!IsDialogMessage(dlg, &m)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  EXPECT_EQ(FocusId(), IDOK);
+  // A message for another window is not the dialog's.
+  HWND other = Top(10, 10, 100, 100, WS_OVERLAPPEDWINDOW);
+  MSG foreign{other, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_FALSE(IsDialogMessage(dlg, &foreign));
+  // WM_NEXTDLGCTL moves like Tab, or to a given control.
+  SendMessage(dlg, WM_NEXTDLGCTL, 0, 0);
+  EXPECT_EQ(FocusId(), IDCANCEL);
+  SendMessage(dlg, WM_NEXTDLGCTL, 1, 0);
+  EXPECT_EQ(FocusId(), IDOK);
+  SendMessage(dlg, WM_NEXTDLGCTL, GetDlgItem(dlg, 13), TRUE);
+  EXPECT_EQ(FocusId(), 13);
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogManager, TabAndGroupOrderSkipHiddenAndDisabledControls) {
+  HWND dlg = Modeless(WalkTemplate());
+  ASSERT_NE(dlg, 0);
+  HWND ok = GetDlgItem(dlg, IDOK), cancel = GetDlgItem(dlg, IDCANCEL), apply = GetDlgItem(dlg, 15);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, ok, FALSE), cancel);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, ok, TRUE), GetDlgItem(dlg, 12));
+  EnableWindow(cancel, FALSE);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, ok, FALSE), apply);
+  ShowWindow(apply, SW_HIDE);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, ok, FALSE), GetDlgItem(dlg, 11));
+  HWND left = GetDlgItem(dlg, 12), centre = GetDlgItem(dlg, 13), right = GetDlgItem(dlg, 14);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, left, FALSE), centre);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, right, FALSE), left);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, left, TRUE), right);
+  EnableWindow(centre, FALSE);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, left, FALSE), right);
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogManager, ControlsAreSizedInDialogUnitsOfTheTemplateFont) {
+  HWND dlg = Modeless(WalkTemplate());
+  ASSERT_NE(dlg, 0);
+  RECT r{0, 0, 200, 100};
+  MapDialogRect(dlg, &r);
+  RECT client;
+  GetClientRect(dlg, &client);
+  EXPECT_EQ(client.right, r.right);
+  EXPECT_EQ(client.bottom, r.bottom);
+  RECT ok{100, 8, 140, 22};
+  MapDialogRect(dlg, &ok);
+  RECT got;
+  GetWindowRect(GetDlgItem(dlg, IDOK), &got);
+  POINT origin{0, 0};
+  ClientToScreen(dlg, &origin);
+  EXPECT_EQ(got.left - origin.x, ok.left);
+  EXPECT_EQ(got.top - origin.y, ok.top);
+  EXPECT_EQ(got.right - got.left, ok.right - ok.left);
+  EXPECT_EQ(got.bottom - got.top, ok.bottom - ok.top);
+  DestroyWindow(dlg);
+
+  // Without a font the system font's units (8 x 16) apply.
+  auto plain = Template(kPopup, 0, 0, 100, 40, "Plain", {}, "");
+  HWND p = Modeless(plain);
+  ASSERT_NE(p, 0);
+  RECT u{0, 0, 4, 8};
+  MapDialogRect(p, &u);
+  LONG base = GetDialogBaseUnits();
+  EXPECT_EQ(u.right, LOWORD(static_cast<DWORD>(base)));
+  EXPECT_EQ(u.bottom, HIWORD(static_cast<DWORD>(base)));
+  GetClientRect(p, &client);
+  EXPECT_EQ(client.right, 100 * 8 / 4);
+  EXPECT_EQ(client.bottom, 40 * 16 / 8);
+  DestroyWindow(p);
+}
+
+TEST_F(DialogManager, ItemTextIntegersAndChecks) {
+  HWND dlg = Modeless(WalkTemplate());
+  ASSERT_NE(dlg, 0);
+  struct Case {
+    const char* text;
+    BOOL isSigned;
+    UINT value;
+    BOOL ok;
+  };
+  const Case cases[] = {
+      {"123", FALSE, 123, TRUE},     {"  42 ", FALSE, 42, TRUE},  {"-5", TRUE, static_cast<UINT>(-5), TRUE},
+      {"-5", FALSE, 0, FALSE},       {"65535", FALSE, 65535, TRUE}, {"65536", FALSE, 0, FALSE},
+      {"32767", TRUE, 32767, TRUE},  {"32768", TRUE, 0, FALSE},   {"-32768", TRUE, static_cast<UINT>(-32768), TRUE},
+      {"12a", FALSE, 0, FALSE},      {"", FALSE, 0, FALSE},       {"-", TRUE, 0, FALSE},
+  };
+  for (const Case& c : cases) {
+    SetDlgItemText(dlg, 10, c.text);
+    BOOL ok = 7;
+    UINT v = GetDlgItemInt(dlg, 10, &ok, c.isSigned);
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(ok, c.ok) << c.text;
+  }
+  SetDlgItemInt(dlg, 10, static_cast<UINT>(-12), TRUE);
+  char buf[16];
+  EXPECT_EQ(GetDlgItemText(dlg, 10, buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "-12");
+  SetDlgItemInt(dlg, 10, 65000, FALSE);
+  GetDlgItemText(dlg, 10, buf, sizeof buf);
+  EXPECT_STREQ(buf, "65000");
+  EXPECT_EQ(GetDlgItemText(dlg, 999, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "");
+
+  DRec().seen.clear();
+  CheckRadioButton(dlg, 12, 14, 13);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 12), 0u);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 13), 1u);
+  CheckRadioButton(dlg, 12, 14, 14);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 13), 0u);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 14), 1u);
+  CheckDlgButton(dlg, 11, 1);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 11), 1u);
+  EXPECT_TRUE(Commands().empty());  // no notifications for programmatic checks
+  EXPECT_EQ(SendDlgItemMessage(dlg, 11, BM_GETCHECK, 0, 0), 1);
+  EXPECT_EQ(SendDlgItemMessage(dlg, 999, BM_GETCHECK, 0, 0), 0);
+  EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dlg, 15)), 15);
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogManager, CloseBoxSendsCancelAndDefDlgProcAnswersDefaults) {
+  HWND dlg = Modeless(WalkTemplate(WS_VISIBLE));
+  ASSERT_NE(dlg, 0);
+  DRec().endOnCommand = false;
+  SendMessage(dlg, WM_CLOSE, 0, 0);
+  t::PumpUntilIdle();
+  ASSERT_FALSE(Commands().empty());
+  EXPECT_EQ(Commands().back().first, IDCANCEL);
+  EXPECT_NE(SendMessage(dlg, WM_GETFONT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+  DestroyWindow(dlg);
+}
+
+}  // namespace
