@@ -400,4 +400,16 @@ TEST_F(PaintTest, SaveBitsWindowsGiveBackThePixelsUnderThem) {
   }
 }
 
+TEST_F(UserTest, HiddenWindowsCollectNoUpdateAndShowingPaintsAll) {
+  HWND h = Top(0, 0, 100, 100, WS_POPUP);
+  RECT part{0, 0, 10, 10};
+  InvalidateRect(h, &part, TRUE);
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  ShowWindow(h, SW_SHOWNA);
+  RECT r;
+  ASSERT_TRUE(GetUpdateRect(h, &r, FALSE));
+  EXPECT_EQ(r.right, 100);
+  EXPECT_EQ(r.bottom, 100);
+}
+
 }  // namespace

@@ -444,4 +444,43 @@ TEST_F(UserTest, CaptionStripFollowsTheMetrics) {
   EXPECT_EQ(static_cast<int16_t>(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(30 + 100, 40 + L.menuBar.top + 2))), HTMENU);
 }
 
+TEST_F(UserTest, MinMaxInfoLimitsTheCreationSizeOfSizableWindows) {
+  Rec().on[WM_GETMINMAXINFO] = [](HWND, UINT, WPARAM, LPARAM l) -> LRESULT {
+    auto* mm = reinterpret_cast<MINMAXINFO*>(l);
+    mm->ptMinTrackSize = POINT{150, 150};
+    return 0;
+  };
+  HWND sizable = Top(0, 0, 60, 40, WS_OVERLAPPEDWINDOW);
+  HWND fixed = Top(0, 0, 60, 40, WS_POPUP | WS_BORDER);
+  RECT r;
+  GetWindowRect(sizable, &r);
+  EXPECT_EQ(r.right - r.left, 150);
+  EXPECT_EQ(r.bottom - r.top, 150);
+  GetWindowRect(fixed, &r);
+  EXPECT_EQ(r.right - r.left, 60);
+}
+
+TEST_F(UserTest, LastActivePopupAndDefaultPlacement) {
+  HWND owner = Top();
+  EXPECT_EQ(GetLastActivePopup(owner), owner);
+  HWND pop = CreateWindow("Rec", "p", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, owner, 0, 1, nullptr);
+  EXPECT_EQ(GetLastActivePopup(owner), pop);
+  ShowWindow(pop, SW_HIDE);
+  EXPECT_EQ(GetLastActivePopup(owner), owner);
+  // CW_USEDEFAULT places overlapped windows in a cascade at three quarters of the screen.
+  HWND a = CreateWindow("Rec", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, 0, 0, 1, nullptr);
+  HWND b = CreateWindow("Rec", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, 0, 0, 1, nullptr);
+  RECT ra, rb;
+  GetWindowRect(a, &ra);
+  GetWindowRect(b, &rb);
+  EXPECT_EQ(ra.right - ra.left, 480);
+  EXPECT_EQ(ra.bottom - ra.top, 360);
+  EXPECT_GT(rb.left, ra.left);
+  // A window with no text answers an empty title.
+  SetWindowText(a, nullptr);
+  char buf[4] = "xyz";
+  EXPECT_EQ(GetWindowText(a, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "");
+}
+
 }  // namespace
