@@ -205,6 +205,24 @@ TEST_F(Profile, WritesThatWouldBreakTheFileAreRefused) {
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "x", "Q:\\NO.INI"));
 }
 
+TEST_F(Profile, AFileTooLargeOrNotAFileIsNeverRewritten) {
+  std::string big = "[S]\nk=1\n" + std::string(5 * 1024 * 1024, ';') + "\n";
+  Write("big.ini", big);
+  EXPECT_EQ(Get("S", "k", "BIG.INI"), "<none>");
+  EXPECT_EQ(GetPrivateProfileInt("S", "k", 9, "BIG.INI"), 9u);
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "BIG.INI"));
+  EXPECT_EQ(Read("big.ini").size(), big.size());
+  ASSERT_EQ(mkdir((Dir() + "/dir.ini").c_str(), 0700), 0);
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", "DIR.INI"));
+  EXPECT_EQ(Get("S", "k", "DIR.INI"), "<none>");
+  // Bytes that are not text do not upset the reader.
+  const char bin[] = "[S]\nk=a\0b\n\xFF\xFE=\x01\n[\n=\n";
+  Write("bin.ini", std::string(bin, sizeof bin - 1));
+  EXPECT_EQ(Get("S", "k", "BIN.INI"), "a");
+  EXPECT_TRUE(WritePrivateProfileString("S", "n", "1", "BIN.INI"));
+  EXPECT_EQ(Get("S", "n", "BIN.INI"), "1");
+}
+
 TEST_F(Profile, FilesByDosPath) {
   std::string dos = plat::dos::FromLinux(Dir()) + "\\SUB";
   ASSERT_EQ(mkdir((Dir() + "/sub").c_str(), 0700), 0);
