@@ -7,6 +7,7 @@
 
 #include "gdi/gdi_internal.h"
 #include "tests/platform/gdi_test_util.h"
+#include "win/memory.h"
 
 namespace {
 
@@ -216,6 +217,36 @@ TEST(GdiDib, StretchDIBitsAndSetDIBitsToDevice) {
   EXPECT_EQ(SetDIBitsToDevice(m.dc, 5, 5, 1, 1, 1, 0, 0, 2, bits, info.get(), DIB_RGB_COLORS), 2);
   EXPECT_EQ(m.At(5, 5), 0x00FF00u);
   EXPECT_EQ(m.At(6, 5), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiDib, DibPatternBrushFromAGlobalBlockIsCheckedAgainstIt) {
+  std::vector<uint32_t> px(64);
+  for (int i = 0; i < 64; ++i)
+    px[i] = (i % 8) < 4 ? 0xFF0000 : 0x0000FF;
+  std::vector<uint8_t> packed = plat::gdi::EncodePackedDib(px.data(), 8, 8, 24);
+  auto block = [](const std::vector<uint8_t>& bytes, size_t n) {
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(n));
+    std::memcpy(GlobalLock(g), bytes.data(), n);
+    GlobalUnlock(g);
+    return g;
+  };
+  HGLOBAL whole = block(packed, packed.size()), cut = block(packed, packed.size() - 10);
+  HBRUSH b = CreateDIBPatternBrush(whole, DIB_RGB_COLORS);
+  ASSERT_NE(b, 0);
+  EXPECT_EQ(CreateDIBPatternBrush(cut, DIB_RGB_COLORS), 0);
+  MemDC m(16, 2);
+  RECT r{0, 0, 16, 2};
+  FillRect(m.dc, &r, b);
+  EXPECT_EQ(m.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(m.At(5, 1), 0x0000FFu);
+  EXPECT_EQ(m.At(8, 0), 0xFF0000u);  // the pattern repeats
+  DeleteObject(b);
+  GlobalFree(whole);
+  GlobalFree(cut);
 }
 
 }  // namespace

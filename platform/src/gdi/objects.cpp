@@ -6,6 +6,11 @@
 #include "core/core.h"
 #include "gdi/gdi_internal.h"
 
+// The kernel part's global memory (DIB pattern brushes come in a global block).
+void* GlobalLock(HGLOBAL h) __attribute__((weak));
+BOOL GlobalUnlock(HGLOBAL h) __attribute__((weak));
+DWORD GlobalSize(HGLOBAL h) __attribute__((weak));
+
 namespace plat::gdi {
 
 namespace {
@@ -162,15 +167,13 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   return CreateBrushIndirect(&lb);
 }
 
-HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
-  if (!packedDib)
-    return 0;
+namespace {
+
+HBRUSH DibPatternBrush(const void* packedDib, size_t size, UINT usage) {
   DibInfo info;
-  if (!ParseDibHeader(packedDib, 0x7FFFFFFF, usage, nullptr, info))
-    return 0;
   std::vector<uint32_t> px;
   std::vector<int16_t> idx;
-  if (!DecodePackedDib(packedDib, info.headerBytes + info.imageSize, usage, nullptr, info, px, &idx))
+  if (!DecodePackedDib(packedDib, size, usage, nullptr, info, px, &idx))
     return 0;
   auto b = std::make_unique<BrushObj>();
   b->lb = LOGBRUSH{BS_DIBPATTERN, usage, 0};
@@ -179,6 +182,30 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
     for (int x = 0; x < 8; ++x)
       b->pattern[y * 8 + x] = px[(y % info.height) * info.width + (x % info.width)];
   return Objects().Add(HandleKind::Brush, std::move(b));
+}
+
+}  // namespace
+
+HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
+  if (!packedDib)
+    return 0;
+  // a pointer carries no size: the header's own sizes bound the read
+  DibInfo info;
+  if (!ParseDibHeader(packedDib, 0x7FFFFFFF, usage, nullptr, info))
+    return 0;
+  return DibPatternBrush(packedDib, info.headerBytes + info.imageSize, usage);
+}
+
+HBRUSH CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage) {
+  if (!packedDib || !GlobalLock || !GlobalSize || !GlobalUnlock)
+    return 0;
+  DWORD size = GlobalSize(packedDib);
+  const void* p = GlobalLock(packedDib);
+  if (!p)
+    return 0;
+  HBRUSH b = DibPatternBrush(p, size, usage);  // every size checked against the block
+  GlobalUnlock(packedDib);
+  return b;
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
@@ -210,9 +237,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
       b->lb.lbColor = 0;
       break;
     }
-    case BS_DIBPATTERN:
-      // lbHatch is a global block of the packed DIB; the kernel's block is read by the caller form
-      return 0;
+    case BS_DIBPATTERN:  // lbHatch: a global block holding a packed DIB, lbColor the colour use
+      return CreateDIBPatternBrush(static_cast<HGLOBAL>(lb->lbHatch), lb->lbColor);
     default:
       return 0;
   }
