@@ -295,4 +295,27 @@ TEST_F(UserTest, AppFocusChangeSendsActivateApp) {
   EXPECT_EQ(got, (std::vector<WPARAM>{FALSE, TRUE}));
 }
 
+TEST_F(UserTest, ScheduledInputEndsPollingLoops) {
+  HWND h = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  PumpUntilIdle();
+  POINT p = plat::test::ClientPoint(h, 50, 50);
+  // Like an auto-scroll loop: poll until a mouse move or a button message waits.
+  plat::test::ScheduleAfterEmptyPolls(3, [&] { plat::test::MouseMove(p.x, p.y); });
+  int polls = 0;
+  MSG m;
+  while (!PeekMessage(&m, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) && polls < 100)
+    ++polls;
+  EXPECT_EQ(polls, 2);
+  PumpUntilIdle();
+  // By time: the loop lets the virtual clock run.
+  DWORD start = GetTickCount();
+  plat::test::ScheduleAt(start + 100, [&] { plat::test::Click(p.x, p.y); });
+  polls = 0;
+  while (!PeekMessage(&m, 0, WM_LBUTTONDOWN, WM_LBUTTONUP, PM_NOREMOVE) && polls < 100) {
+    plat::test::AdvanceClock(10);
+    ++polls;
+  }
+  EXPECT_EQ(GetTickCount() - start, 100u);
+}
+
 }  // namespace

@@ -35,6 +35,12 @@ void KeyPress(int vk);
 // Types ANSI text through the US layout (Shift pressed and released as needed).
 void TypeText(const std::string& text);
 
+// For loops that poll for input instead of waiting (auto-scroll, DDE waits):
+// runs inject once the virtual clock reaches tick, or at the n-th PeekMessage
+// from now that finds nothing waiting.
+void ScheduleAt(uint32_t tick, std::function<void()> inject);
+void ScheduleAfterEmptyPolls(int n, std::function<void()> inject);
+
 // ---- Running ----
 // Retrieves, translates and dispatches until no message, input, paint or due
 // timer is left (or limit messages). Returns the number dispatched.

@@ -283,6 +283,8 @@ const Timer* DueTimer(HWND filter) {
 
 bool Retrieve(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
   UserState& s = U();
+  if (!s.scheduled.empty())
+    RunScheduled();
   // Posted messages, in order (WM_QUIT passes any filter).
   for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
     if (it->message != WM_QUIT && (!WindowMatches(it->hwnd, filter) || !InRange(it->message, first, last)))
@@ -345,11 +347,15 @@ bool Idle() {
   display::Backend& b = display::CurrentBackend();
   if (b.PollInput())
     return true;
-  if (!s.timers.empty()) {
+  bool timed = std::any_of(s.scheduled.begin(), s.scheduled.end(), [](const UserState::Scheduled& x) { return x.byTime; });
+  if (!s.timers.empty() || timed) {
     uint32_t now = ClockTicks();
     uint32_t wait = UINT32_MAX;
     for (const Timer& t : s.timers)
       wait = std::min<uint32_t>(wait, static_cast<int32_t>(t.due - now) > 0 ? t.due - now : 0);
+    for (const UserState::Scheduled& x : s.scheduled)
+      if (x.byTime)
+        wait = std::min<uint32_t>(wait, static_cast<int32_t>(x.tick - now) > 0 ? x.tick - now : 0);
     if (test::VirtualClockInUse())
       test::AdvanceClock(wait);
     else if (std::strcmp(b.Name(), "headless") == 0)
@@ -410,8 +416,29 @@ char Compose(char dead, char ch) {
 
 }  // namespace
 
+bool RunScheduled() {
+  UserState& s = U();
+  bool ran = false;
+  for (size_t i = 0; i < s.scheduled.size();) {
+    const UserState::Scheduled& x = s.scheduled[i];
+    bool due = x.byTime ? static_cast<int32_t>(ClockTicks() - x.tick) >= 0 : s.emptyPolls >= x.poll;
+    if (!due) {
+      ++i;
+      continue;
+    }
+    auto inject = std::move(s.scheduled[i].inject);
+    s.scheduled.erase(s.scheduled.begin() + static_cast<long>(i));
+    inject();
+    ran = true;
+    i = 0;
+  }
+  return ran;
+}
+
 void ResetQueue() {
   UserState& s = U();
+  s.scheduled.clear();
+  s.emptyPolls = 0;
   s.posted.clear();
   s.input.clear();
   s.timers.clear();
@@ -756,6 +783,12 @@ BOOL PeekMessage(MSG* msg, HWND h, UINT first, UINT last, UINT flags) {
   bool got = Retrieve(m, h, first, last, remove);
   if (!got && !(flags & PM_NOYIELD) && display::CurrentBackend().PollInput())
     got = Retrieve(m, h, first, last, remove);
+  if (!got) {
+    UserState& s = U();
+    ++s.emptyPolls;
+    if (!s.scheduled.empty() && RunScheduled())
+      got = Retrieve(m, h, first, last, remove);
+  }
   if (!got)
     return FALSE;
   Returned(m, remove);

@@ -170,6 +170,17 @@ void TypeText(const std::string& text) {
   }
 }
 
+void ScheduleAt(uint32_t tick, std::function<void()> inject) {
+  if (inject)
+    U().scheduled.push_back(UserState::Scheduled{true, tick, 0, std::move(inject)});
+}
+
+void ScheduleAfterEmptyPolls(int n, std::function<void()> inject) {
+  UserState& s = U();
+  if (inject)
+    s.scheduled.push_back(UserState::Scheduled{false, 0, s.emptyPolls + std::max(n, 1), std::move(inject)});
+}
+
 int PumpUntilIdle(int limit) {
   EnsureStarted();
   int n = 0;

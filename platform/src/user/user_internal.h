@@ -146,6 +146,14 @@ struct UserState {
   size_t idleNext = 0;
   bool idleScript = false;
   bool quitReceived = false;
+  struct Scheduled {
+    bool byTime;
+    uint32_t tick;  // byTime
+    long long poll; // the empty poll count that fires it
+    std::function<void()> inject;
+  };
+  std::vector<Scheduled> scheduled;
+  long long emptyPolls = 0;
 
   UserState();
 };
@@ -200,6 +208,8 @@ void LogMessage(test::LoggedMessage::Kind kind, HWND h, UINT msg, WPARAM wp, LPA
 void PurgeWindow(HWND h);  // queued messages and timers of a dying window
 LRESULT CallHooks(int kind, int code, WPARAM wParam, LPARAM lParam, bool* called = nullptr);
 void ResetQueue();
+// Runs scheduled test input that is due; true when something ran.
+bool RunScheduled();
 // Mouse message for the window under the pointer (used by SetCursorPos).
 void QueueMouse(UINT msg, POINT pt);
 
