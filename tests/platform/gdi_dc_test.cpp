@@ -2,6 +2,7 @@
 // palettes, the window-DC seam, the test printer and the recording DC.
 #include <gtest/gtest.h>
 
+#include "gdi/dc.h"
 #include "gdi/window_dc.h"
 #include "tests/platform/gdi_test_util.h"
 #include "win/test_core.h"
@@ -204,6 +205,17 @@ TEST(GdiDC, TestPrinterAndRecordingDC) {
   POINT pt{100, -100};
   LPtoDP(prn, &pt, 1);
   EXPECT_EQ(pt.x, 300);  // an inch at the printer's resolution
+  HPEN pen = CreatePen(PS_DOT, 1, 0);
+  SelectObject(prn, pen);
+  SetTextColor(prn, RGB(9, 9, 9));
+  IntersectClipRect(prn, 0, 0, 10, -10);
+  plat::gdi::ResetDCState(prn);  // a new page
+  EXPECT_EQ(GetMapMode(prn), MM_TEXT);
+  EXPECT_EQ(GetTextColor(prn), RGB(0, 0, 0));
+  RECT clip;
+  GetClipBox(prn, &clip);
+  EXPECT_EQ(clip.right, 600);
+  EXPECT_TRUE(DeleteObject(pen));  // no longer selected
   DeleteDC(prn);
   plat::test::SetFakePrinter(plat::test::FakePrinter{});
   EXPECT_EQ(CreateDC("NOSUCH", "x", "LPT1:", nullptr), 0);

@@ -128,6 +128,18 @@ std::string Args(std::initializer_list<long long> v) {
 DC::DC() = default;
 DC::~DC() = default;
 
+void ResetDCState(HDC h) {
+  DC* dc = LookupDC(h);
+  if (!dc)
+    return;
+  ReleaseState(dc->st);
+  HBITMAP bitmap = dc->st.bitmap;
+  dc->st = DefaultState();
+  dc->st.bitmap = bitmap;  // a memory DC keeps its bitmap
+  RetainState(dc->st);
+  dc->dashPos = 0;
+}
+
 void RegisterPrinterDriver(PrinterFactory factory) { ModState().printer = factory; }
 
 DC* LookupDC(HDC h) { return Objects().Get<DC>(h, HandleKind::DC); }

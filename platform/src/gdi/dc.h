@@ -91,6 +91,9 @@ struct PrinterDevice {
   virtual int Escape(HDC dc, int escape, int inSize, const void* in, void* out) = 0;
   virtual void Changed(const IRect&) {}
 };
+// A new page of a print job: the DC's attributes return to their defaults (mapping,
+// colours, modes, stock objects selected, no clip); its saved states are kept.
+void ResetDCState(HDC dc);
 using PrinterFactory = std::unique_ptr<PrinterDevice> (*)(const char* driver, const char* device,
                                                           const char* output, const void* devmode, bool infoOnly);
 void RegisterPrinterDriver(PrinterFactory factory);
