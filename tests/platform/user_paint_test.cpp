@@ -351,6 +351,8 @@ TEST_F(PaintTest, InjectedClicksShowInThePng) {
   EXPECT_EQ(ScreenPixel(p.x, p.y), kBlue);
   EXPECT_EQ(plat::test::WindowPixel(button, 10, 10), kBlue);
   EXPECT_EQ(plat::test::WindowPixel(frame, 5, 5), kWhite);
+  EXPECT_TRUE(plat::test::PixelNear(plat::test::WindowPixel(button, 70, 30), 0x0202F8, 8));
+  EXPECT_FALSE(plat::test::PixelNear(plat::test::WindowPixel(button, 70, 30), 0x0202E0, 8));
   // The frame's caption shows in the active caption colour.
   EXPECT_EQ(plat::test::WindowPixel(frame, 100, 10, false), Px(GetSysColor(COLOR_ACTIVECAPTION)));
   std::string path = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/user_paint_probe.png";

@@ -58,6 +58,8 @@ bool QuitReceived();
 uint32_t ScreenPixel(int x, int y);  // 0x00RRGGBB; 0 outside
 // A pixel of a window in window (client = false) or client coordinates.
 uint32_t WindowPixel(HWND hwnd, int x, int y, bool client = true);
+// Each of red, green and blue within tolerance of the expected pixel (0x00RRGGBB).
+bool PixelNear(uint32_t actual, uint32_t expected, int tolerance);
 bool WriteScreenPng(const std::string& path);
 bool WriteWindowPng(HWND hwnd, const std::string& path, bool client = false);
 

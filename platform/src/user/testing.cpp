@@ -236,6 +236,15 @@ uint32_t WindowPixel(HWND hwnd, int x, int y, bool client) {
   return ScreenPixel(b.l + x, b.t + y);
 }
 
+bool PixelNear(uint32_t actual, uint32_t expected, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
+    if (a - e > tolerance || e - a > tolerance)
+      return false;
+  }
+  return true;
+}
+
 bool WriteScreenPng(const std::string& path) {
   Raster& r = display::ScreenRaster();
   return display::WriteRasterPng(RECT{0, 0, static_cast<int16_t>(r.width), static_cast<int16_t>(r.height)}, path);
