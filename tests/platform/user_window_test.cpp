@@ -483,4 +483,17 @@ TEST_F(UserTest, LastActivePopupAndDefaultPlacement) {
   EXPECT_STREQ(buf, "");
 }
 
+TEST_F(UserTest, DestroyingAnOwnerWithAnActivePopupActivatesNeitherOfThem) {
+  HWND other = Top(300, 0, 100, 100);
+  HWND owner = Top();
+  HWND pop = CreateWindow("Rec", "pop", WS_POPUP | WS_VISIBLE, 20, 20, 50, 50, owner, 0, 1, nullptr);
+  ASSERT_EQ(GetActiveWindow(), pop);
+  Rec().seen.clear();
+  DestroyWindow(owner);
+  EXPECT_EQ(GetActiveWindow(), other);
+  for (const Seen& s : Rec().seen)
+    if (s.msg == WM_ACTIVATE && s.wp != WA_INACTIVE)
+      EXPECT_EQ(s.hwnd, other);
+}
+
 }  // namespace

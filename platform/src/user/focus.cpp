@@ -61,13 +61,13 @@ void Activate(HWND h, int how, bool bringToTop) {
 void ActivateNext(HWND ownerHint) {
   UserState& s = U();
   Wnd* o = W(ownerHint);
-  if (o && IsTopLevel(o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) {
+  if (o && !o->dying && IsTopLevel(o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) {
     Activate(ownerHint, WA_ACTIVE);
     return;
   }
   for (HWND t : TopLevelsInZOrder()) {
     Wnd* w = W(t);
-    if (w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && t != s.active) {
+    if (w && !w->dying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && t != s.active) {
       Activate(t, WA_ACTIVE);
       return;
     }
