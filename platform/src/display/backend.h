@@ -33,6 +33,8 @@ void RegisterBackend(const char* name, BackendMaker make);
 // Resizes the screen raster (the window manager does it only while no window exists);
 // false for a size out of range.
 bool SetScreenSize(int width, int height);
+// Presents what changed since the last present (the queue calls it when it runs empty).
+void FlushScreen();
 // Makes the headless back end current (tests).
 void UseHeadless();
 // PNG of a part of the screen raster (clipped to it).

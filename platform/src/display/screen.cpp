@@ -135,6 +135,15 @@ void ScreenChanged(const RECT& r) {
   }
 }
 
+void FlushScreen() {
+  DisplayState& d = D();
+  if (d.dirty.left >= d.dirty.right || !d.backend)
+    return;
+  d.lastPresent = ClockTicks();
+  d.backend->Present(d.dirty);
+  d.dirty = RECT{0, 0, 0, 0};
+}
+
 bool WriteRasterPng(const RECT& area, const std::string& path) {
   Raster& r = ScreenRaster();
   int l = std::max<int>(area.left, 0), t = std::max<int>(area.top, 0);

@@ -344,6 +344,7 @@ bool Idle() {
     }
     return false;
   }
+  display::FlushScreen();
   display::Backend& b = display::CurrentBackend();
   if (b.PollInput())
     return true;
@@ -784,6 +785,7 @@ BOOL PeekMessage(MSG* msg, HWND h, UINT first, UINT last, UINT flags) {
   if (!got && !(flags & PM_NOYIELD) && display::CurrentBackend().PollInput())
     got = Retrieve(m, h, first, last, remove);
   if (!got) {
+    display::FlushScreen();
     UserState& s = U();
     ++s.emptyPolls;
     if (!s.scheduled.empty() && RunScheduled())
