@@ -229,8 +229,6 @@ void Paint(HWND h, HDC dc, UINT action) {
   if (t == BS_USERBUTTON) {
     FillRect(dc, &rc, bg);
     Notify(h, IsWindowEnabled(h) ? BN_PAINT : BN_DISABLE);
-    if (b->pushed)
-      Notify(h, BN_HILITE);
   } else if (t == BS_GROUPBOX) {
     PaintGroup(h, dc, rc, bg);
   } else if (IsCheckType(t)) {

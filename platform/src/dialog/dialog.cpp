@@ -28,7 +28,7 @@ DialogState& S() {
 
 LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefDlgProc(h, msg, wp, lp); }
 
-const controls::SystemClass kDialogClass({controls::kDialogClass, DialogClassProc, CS_SAVEBITS, DLGWINDOWEXTRA, 0});
+const controls::SystemClass kDialogClass({controls::kDialogClass, DialogClassProc, 0, DLGWINDOWEXTRA, 0});
 
 // Base units of a font: the average width of "A"-"Z" and "a"-"z", and the height.
 void FontBaseUnits(HFONT font, int& bx, int& by) {
