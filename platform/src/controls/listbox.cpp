@@ -494,8 +494,10 @@ int TypeAhead(HWND h, const ListBox& b, char c) {
   if (!HasStrings(h) || Count(b) == 0)
     return -1;
   char key[2] = {c, 0};
+  // From the item after the current one; with nothing selected, from the top.
+  int from = (!MultiSel(h) && b.cur < 0) ? -1 : b.caret;
   for (int k = 1; k <= Count(b); ++k) {
-    int i = (b.caret + k) % Count(b);
+    int i = (from + k + Count(b)) % Count(b);
     if (Matches(h, b.items[static_cast<size_t>(i)], key, 0))
       return i;
   }
@@ -519,8 +521,10 @@ void KeyDown(HWND h, ListBox& b, int vk) {
   const int page = std::max(1, VisibleCount(h, b) - (MultiColumn(h) ? 0 : 1));
   const int rows = MultiColumn(h) ? Rows(h, b) : 1;
   int i = b.caret;
-  if (!MultiSel(h) && b.cur < 0 && vk != VK_SPACE) {
-    // Nothing selected yet: the first key selects the first item.
+  const bool nav = vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_PRIOR ||
+                   vk == VK_NEXT || vk == VK_HOME || vk == VK_END;
+  if (nav && !MultiSel(h) && b.cur < 0) {
+    // Nothing selected yet: the first movement selects the first item.
     UserMoveTo(h, b, vk == VK_END ? Count(b) - 1 : 0, false, false, false);
     return;
   }
