@@ -49,10 +49,17 @@ void PaintIcon(HDC dc, const StaticData& d) {
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
       size_t i = static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x);
-      if (i >= img.colors.size() || (i < img.mask.size() && img.mask[i]))
-        continue;  // the background shows through
+      if (i >= img.colors.size())
+        continue;
       uint32_t c = img.colors[i];
-      SetPixel(dc, x, y, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+      COLORREF color = RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+      if (i < img.mask.size() && img.mask[i]) {
+        // Mask set: black shows the background, any other colour inverts it.
+        if (c)
+          SetPixel(dc, x, y, (GetPixel(dc, x, y) ^ color) & 0xFFFFFF);
+        continue;
+      }
+      SetPixel(dc, x, y, color);
     }
 }
 
