@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "gdi/window_dc.h"
 #include "tests/platform/gdi_test_util.h"
 
 namespace {
@@ -186,6 +187,35 @@ TEST(GdiRegion, RegionPaintingCalls) {
   EXPECT_EQ(m.At(12, 12), 0xFFFFFFu);
   EXPECT_FALSE(FillRgn(m.dc, 0, black));
   DeleteObject(r);
+}
+
+}  // namespace
+
+#include "gdi/region.h"
+
+namespace {
+
+TEST(GdiRegion, InnerBoundaryIsThePixelsWithANeighbourOutside) {
+  std::mt19937 rng(4);
+  for (int iter = 0; iter < 100; ++iter) {
+    HRGN h = RandomRegion(rng), h2 = RandomRegion(rng);
+    CombineRgn(h, h, h2, (iter & 1) ? RGN_OR : RGN_XOR);
+    std::vector<RECT> rects;
+    plat::gdi::RegionRects(h, rects);
+    std::vector<plat::gdi::IRect> ir;
+    for (const RECT& r : rects)
+      ir.push_back(plat::gdi::IRect{r.left, r.top, r.right, r.bottom});
+    plat::gdi::Region r = plat::gdi::Region::FromRects(ir);
+    plat::gdi::Region b = r.InnerBoundary();
+    for (int y = -2; y < kSize + 2; ++y)
+      for (int x = -2; x < kSize + 2; ++x) {
+        bool in = r.Contains(x, y);
+        bool rim = in && (!r.Contains(x - 1, y) || !r.Contains(x + 1, y) || !r.Contains(x, y - 1) || !r.Contains(x, y + 1));
+        ASSERT_EQ(b.Contains(x, y), rim) << "iteration " << iter << " at " << x << "," << y;
+      }
+    DeleteObject(h);
+    DeleteObject(h2);
+  }
 }
 
 }  // namespace

@@ -26,40 +26,41 @@ std::vector<int> MergeSpans(std::vector<std::pair<int, int>> spans) {
   return out;
 }
 
-// Combines two canonical span lists of one band.
-std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>& b, Region::Op op) {
-  std::vector<int> edges;
-  edges.reserve(a.size() + b.size());
-  edges.insert(edges.end(), a.begin(), a.end());
-  edges.insert(edges.end(), b.begin(), b.end());
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  auto inside = [](const std::vector<int>& s, int x) {
-    // x is inside when an odd number of span edges lie at or below it
-    auto it = std::upper_bound(s.begin(), s.end(), x);
-    return ((it - s.begin()) & 1) != 0;
-  };
-  std::vector<int> out;
-  for (size_t i = 0; i + 1 < edges.size(); ++i) {
-    int x = edges[i];
-    bool ia = inside(a, x), ib = inside(b, x);
-    bool in = false;
-    switch (op) {
-      case Region::Op::And: in = ia && ib; break;
-      case Region::Op::Or: in = ia || ib; break;
-      case Region::Op::Xor: in = ia != ib; break;
-      case Region::Op::Diff: in = ia && !ib; break;
+bool Apply(Region::Op op, bool a, bool b) {
+  switch (op) {
+    case Region::Op::And: return a && b;
+    case Region::Op::Or: return a || b;
+    case Region::Op::Xor: return a != b;
+    case Region::Op::Diff: return a && !b;
+  }
+  return false;
+}
+
+// Combines two canonical span lists of one band by sweeping their edges in order:
+// every edge toggles its list's inside state, and the result's edges are where the
+// combined state changes (so touching spans merge by themselves).
+void CombineSpans(const std::vector<int>& a, const std::vector<int>& b, Region::Op op, std::vector<int>& out) {
+  out.clear();
+  size_t i = 0, j = 0;
+  bool ia = false, ib = false, cur = false;
+  while (i < a.size() || j < b.size()) {
+    int x = i < a.size() ? a[i] : b[j];
+    if (j < b.size() && b[j] < x)
+      x = b[j];
+    while (i < a.size() && a[i] == x) {
+      ia = !ia;
+      ++i;
     }
-    if (!in)
-      continue;
-    if (!out.empty() && out.back() == x)
-      out.back() = edges[i + 1];
-    else {
+    while (j < b.size() && b[j] == x) {
+      ib = !ib;
+      ++j;
+    }
+    bool in = Apply(op, ia, ib);
+    if (in != cur) {
       out.push_back(x);
-      out.push_back(edges[i + 1]);
+      cur = in;
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -79,6 +80,10 @@ Region Region::FromRects(const std::vector<IRect>& rects) {
 Region Region::FromRows(int top, const std::vector<std::vector<int>>& rows) {
   Region out;
   for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].size() == 2) {  // the common case: one span
+      out.AppendRow(top + static_cast<int>(i), rows[i][0], rows[i][1]);
+      continue;
+    }
     std::vector<std::pair<int, int>> spans;
     for (size_t k = 0; k + 1 < rows[i].size(); k += 2)
       spans.emplace_back(rows[i][k], rows[i][k + 1]);
@@ -90,6 +95,19 @@ Region Region::FromRows(int top, const std::vector<std::vector<int>>& rows) {
   }
   out.Normalise();
   return out;
+}
+
+void Region::AppendRow(int y, int x0, int x1) {
+  if (x1 <= x0)
+    return;
+  if (!m_bands.empty()) {
+    Band& last = m_bands.back();
+    if (last.bottom == y && last.xs.size() == 2 && last.xs[0] == x0 && last.xs[1] == x1) {
+      last.bottom = y + 1;
+      return;
+    }
+  }
+  m_bands.push_back(Band{y, y + 1, {x0, x1}});
 }
 
 void Region::Normalise() {
@@ -159,6 +177,62 @@ void Region::Offset(int dx, int dy) {
   }
 }
 
+Region Region::ShrinkX(int d) const {
+  Region out;
+  for (const Band& b : m_bands) {
+    Band n{b.top, b.bottom, {}};
+    for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
+      if (b.xs[i + 1] - b.xs[i] > 2 * d) {
+        n.xs.push_back(b.xs[i] + d);
+        n.xs.push_back(b.xs[i + 1] - d);
+      }
+    out.m_bands.push_back(std::move(n));
+  }
+  out.Normalise();
+  return out;
+}
+
+Region Region::InnerBoundary() const {
+  // Row by row: the interior of a row is its spans narrowed by one, cut to the spans of
+  // the rows above and below; the rim is the rest. Rows inside one band share all three.
+  static const std::vector<int> none;
+  Region out;
+  std::vector<int> shrunk, inner, tmp, rim;
+  auto narrow = [](const std::vector<int>& xs, std::vector<int>& o) {
+    o.clear();
+    for (size_t i = 0; i + 1 < xs.size(); i += 2)
+      if (xs[i + 1] - xs[i] > 2) {
+        o.push_back(xs[i] + 1);
+        o.push_back(xs[i + 1] - 1);
+      }
+  };
+  auto emit = [&](int y0, int y1, const std::vector<int>& above, const std::vector<int>& below, const Band& b) {
+    CombineSpans(shrunk, above, Op::And, tmp);
+    CombineSpans(tmp, below, Op::And, inner);
+    CombineSpans(b.xs, inner, Op::Diff, rim);
+    if (rim.empty() || y1 <= y0)
+      return;
+    if (!out.m_bands.empty() && out.m_bands.back().bottom == y0 && out.m_bands.back().xs == rim)
+      out.m_bands.back().bottom = y1;
+    else
+      out.m_bands.push_back(Band{y0, y1, rim});
+  };
+  for (size_t k = 0; k < m_bands.size(); ++k) {
+    const Band& b = m_bands[k];
+    const std::vector<int>& up = (k > 0 && m_bands[k - 1].bottom == b.top) ? m_bands[k - 1].xs : none;
+    const std::vector<int>& down = (k + 1 < m_bands.size() && m_bands[k + 1].top == b.bottom) ? m_bands[k + 1].xs : none;
+    narrow(b.xs, shrunk);
+    if (b.bottom - b.top == 1) {
+      emit(b.top, b.bottom, up, down, b);
+      continue;
+    }
+    emit(b.top, b.top + 1, up, b.xs, b);
+    emit(b.top + 1, b.bottom - 1, b.xs, b.xs, b);
+    emit(b.bottom - 1, b.bottom, b.xs, down, b);
+  }
+  return out;
+}
+
 std::vector<IRect> Region::Rects() const {
   std::vector<IRect> out;
   for (const Band& b : m_bands)
@@ -180,8 +254,26 @@ bool Region::operator==(const Region& o) const {
 }
 
 Region Region::Combine(const Region& a, const Region& b, Op op) {
+  // Quick answers for empty operands and for a rectangle that holds the other region.
+  if (b.Empty())
+    return op == Op::And ? Region() : a;
+  if (a.Empty())
+    return (op == Op::Or || op == Op::Xor) ? b : Region();
+  if (op == Op::And) {
+    auto holds = [](const Region& rect, const Region& other) {
+      if (rect.Type() != SIMPLEREGION)
+        return false;
+      IRect r = rect.Box(), o = other.Box();
+      return r.left <= o.left && r.top <= o.top && r.right >= o.right && r.bottom >= o.bottom;
+    };
+    if (holds(a, b))
+      return b;
+    if (holds(b, a))
+      return a;
+  }
   // Split both band lists at every band edge of either, then combine band by band.
   std::vector<int> ys;
+  ys.reserve(2 * (a.m_bands.size() + b.m_bands.size()));
   for (const Band& x : a.m_bands) {
     ys.push_back(x.top);
     ys.push_back(x.bottom);
@@ -193,8 +285,10 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   Region out;
+  out.m_bands.reserve(ys.size());
   size_t ia = 0, ib = 0;
   static const std::vector<int> none;
+  std::vector<int> xs;
   for (size_t i = 0; i + 1 < ys.size(); ++i) {
     int y0 = ys[i], y1 = ys[i + 1];
     while (ia < a.m_bands.size() && a.m_bands[ia].bottom <= y0)
@@ -203,11 +297,15 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
       ++ib;
     const std::vector<int>& sa = (ia < a.m_bands.size() && a.m_bands[ia].top <= y0) ? a.m_bands[ia].xs : none;
     const std::vector<int>& sb = (ib < b.m_bands.size() && b.m_bands[ib].top <= y0) ? b.m_bands[ib].xs : none;
-    std::vector<int> xs = CombineSpans(sa, sb, op);
-    if (!xs.empty())
-      out.m_bands.push_back(Band{y0, y1, std::move(xs)});
+    CombineSpans(sa, sb, op, xs);
+    if (xs.empty())
+      continue;
+    if (!out.m_bands.empty() && out.m_bands.back().bottom == y0 && out.m_bands.back().xs == xs) {
+      out.m_bands.back().bottom = y1;  // the same spans as the band above: grow it
+      continue;
+    }
+    out.m_bands.push_back(Band{y0, y1, xs});
   }
-  out.Normalise();
   return out;
 }
 

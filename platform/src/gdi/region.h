@@ -27,12 +27,19 @@ public:
   // One row's spans per y (rows[y - top]); spans may overlap; they are merged.
   static Region FromRows(int top, const std::vector<std::vector<int>>& rows);
 
+  // Adds row y with the one span [x0, x1); rows must come in increasing order.
+  void AppendRow(int y, int x0, int x1);
+
   bool Empty() const { return m_bands.empty(); }
   IRect Box() const;
   int Type() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
   bool Contains(int x, int y) const;
   bool Intersects(const IRect& r) const;
   void Offset(int dx, int dy);
+  // Every span narrowed by d pixels at both ends (spans that vanish are dropped).
+  Region ShrinkX(int d) const;
+  // The pixels that have a 4-neighbour outside the region (its one-pixel inner rim).
+  Region InnerBoundary() const;
   std::vector<IRect> Rects() const;  // band by band, left to right
   const std::vector<Band>& Bands() const { return m_bands; }
   bool operator==(const Region& o) const;

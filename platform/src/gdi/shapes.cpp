@@ -88,15 +88,7 @@ void LinePixels(int x0, int y0, int x1, int y1, std::vector<Pt>& out) {
 }
 
 // The one-pixel inner boundary: pixels of r with a 4-neighbour outside r.
-Region Boundary(const Region& r) {
-  Region e = r;
-  for (auto [dx, dy] : {Pt{1, 0}, Pt{-1, 0}, Pt{0, 1}, Pt{0, -1}}) {
-    Region s = r;
-    s.Offset(dx, dy);
-    e = Region::Combine(e, s, Region::Op::And);
-  }
-  return Region::Combine(r, e, Region::Op::Diff);
-}
+Region Boundary(const Region& r) { return r.InnerBoundary(); }
 
 struct PenInfo {
   bool null = true;
@@ -220,9 +212,11 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
   }
 }
 
-// The outline of a closed shape given by its region maker over a box.
-Region ShapeOutline(const std::function<Region(const IRect&)>& shape, const IRect& outer, int w) {
-  Region o = shape(outer);
+// The outline of a closed shape given by its region maker over a box (o: the shape over
+// that box when the caller has it already).
+Region ShapeOutline(const std::function<Region(const IRect&)>& shape, const IRect& outer, int w,
+                    const Region* have = nullptr) {
+  Region o = have ? *have : shape(outer);
   if (w <= 1)
     return Boundary(o);
   IRect in{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
@@ -242,8 +236,10 @@ void DrawClosed(DC& dc, const std::function<Region(const IRect&)>& shape, const 
   LimitScope limit(dc);
   PenInfo pen = GetPen(dc);
   IRect outer = OuterBox(box, pen);
-  Region outline = pen.null ? Region() : ShapeOutline(shape, outer, pen.width);
-  Region fill = Region::Combine(shape(box), outline, Region::Op::Diff);
+  Region area = shape(box);
+  bool same = outer.left == box.left && outer.top == box.top && outer.right == box.right && outer.bottom == box.bottom;
+  Region outline = pen.null ? Region() : ShapeOutline(shape, outer, pen.width, same ? &area : nullptr);
+  Region fill = Region::Combine(area, outline, Region::Op::Diff);
   Source brush;
   if (BrushSource(dc, dc.st.brush, brush))
     PaintRegion(dc, fill, brush, dc.st.rop2);
@@ -399,7 +395,7 @@ Region EllipseRegion(const IRect& box) {
   }
   if (bottom <= top)
     return {};
-  std::vector<std::vector<int>> rows(bottom - top);
+  Region out;
   for (int y = top; y < bottom; ++y) {
     double dy = (y + 0.5 - cy) / b;
     double q = 1.0 - dy * dy;
@@ -414,10 +410,9 @@ Region EllipseRegion(const IRect& box) {
       x0 = std::max(x0, g_limit.r.left);
       x1 = std::min(x1, g_limit.r.right);
     }
-    if (x1 > x0)
-      rows[y - top] = {x0, x1};
+    out.AppendRow(y, x0, x1);
   }
-  return Region::FromRows(top, rows);
+  return out;
 }
 
 Region RoundRectRegion(const IRect& box, int cw, int ch) {
