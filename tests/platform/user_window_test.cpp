@@ -496,4 +496,28 @@ TEST_F(UserTest, DestroyingAnOwnerWithAnActivePopupActivatesNeitherOfThem) {
       EXPECT_EQ(s.hwnd, other);
 }
 
+std::vector<HWND>* g_destroyed = nullptr;
+void NoteDestroy(HWND h) {
+  if (g_destroyed)
+    g_destroyed->push_back(h);
+}
+
+TEST_F(UserTest, DestroyHooksRunBeforeAnyMessageOfTheDyingWindows) {
+  HWND p = Top();
+  HWND c = Child(p, 0, 0, 10, 10);
+  std::vector<HWND> order;
+  bool hookSawAliveBeforeDestroy = false;
+  g_destroyed = &order;
+  plat::user::AddDestroyHook(NoteDestroy);
+  Rec().on[WM_DESTROY] = [&](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    if (w == p)
+      hookSawAliveBeforeDestroy = order.size() == 1 && order[0] == p;
+    return 0;
+  };
+  DestroyWindow(p);
+  g_destroyed = nullptr;
+  EXPECT_TRUE(hookSawAliveBeforeDestroy);
+  EXPECT_EQ(order, (std::vector<HWND>{p, c}));
+}
+
 }  // namespace

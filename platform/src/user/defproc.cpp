@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/frame.h"
 #include "user/user_internal.h"
 #include "win/gdi.h"
 
@@ -65,6 +66,10 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (!(w = W(h)))
       return 0;
   }
+  if (LRESULT r = 0; plat::frame::DefaultProc(h, msg, wp, lp, &r))  // frames: move/size, boxes, scroll bars
+    return r;
+  if (!(w = W(h)))
+    return 0;
   UserState& s = U();
   switch (msg) {
     case WM_NCCREATE: {

@@ -1,7 +1,9 @@
 // The non-client area: client rectangle from the style, hit testing by geometry,
 // and the plain frame painted until the full non-client look is installed.
 #include <algorithm>
+#include <vector>
 
+#include "frame/frame.h"
 #include "user/nonclient.h"
 #include "user/user_internal.h"
 #include "win/gdi.h"
@@ -85,7 +87,21 @@ int MenuHeightOf(const Wnd* w, int width) {
 
 }  // namespace
 
+std::vector<DestroyHook>& DestroyHooks() {
+  static std::vector<DestroyHook> hooks;
+  return hooks;
+}
+
 void SetDefaultHook(DefaultHook hook) { g_defaultHook = hook; }
+void AddDestroyHook(DestroyHook hook) {
+  if (hook && std::find(DestroyHooks().begin(), DestroyHooks().end(), hook) == DestroyHooks().end())
+    DestroyHooks().push_back(hook);
+}
+void RunDestroyHooks(HWND h) {
+  std::vector<DestroyHook> hooks = DestroyHooks();
+  for (DestroyHook f : hooks)
+    f(h);
+}
 DefaultHook CurrentDefaultHook() { return g_defaultHook; }
 void SetMenuBarHeightProvider(MenuBarHeight f) { g_menuHeight = f; }
 
@@ -146,6 +162,7 @@ void DefaultNcPaint(HWND hwnd, bool active) {
   Wnd* w = W(hwnd);
   if (!w || !ReallyVisible(w))
     return;
+  return plat::frame::PaintNonClient(hwnd, active);  // the full non-client look
   HDC dc = GetWindowDC(hwnd);
   if (!dc)
     return;

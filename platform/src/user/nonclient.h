@@ -11,6 +11,12 @@ namespace plat::user {
 using DefaultHook = bool (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void SetDefaultHook(DefaultHook hook);
 
+// Called at the start of DestroyWindow, before any message, for the window and
+// then for each window of its tree that is destroyed with it (owners first): the
+// clipboard renders for a dying owner, the caret leaves its window, menus end.
+using DestroyHook = void (*)(HWND hwnd);
+void AddDestroyHook(DestroyHook hook);
+
 // Menu bar presence for the client-area computation: the height of the window's
 // menu bar (0: none). Without a provider a window with a menu handle has one
 // bar of SM_CYMENU.

@@ -196,6 +196,7 @@ int HitTest(const Wnd* w, POINT screen);
 void DefaultNcPaint(HWND hwnd, bool active);
 using DefaultHookFn = bool (*)(HWND, UINT, WPARAM, LPARAM, LRESULT*);
 DefaultHookFn CurrentDefaultHook();
+void RunDestroyHooks(HWND h);
 
 // Activation and focus.
 void Activate(HWND h, int how, bool bringToTop = true);

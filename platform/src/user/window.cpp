@@ -234,7 +234,9 @@ void DestroyPhase1(HWND h) {
     if (!cw || cw->dying)
       continue;
     cw->dying = true;
-    DestroyPhase1(c);
+    RunDestroyHooks(c);
+    if (W(c))
+      DestroyPhase1(c);
   }
 }
 
@@ -276,7 +278,9 @@ void DestroyPhase2(HWND h) {
       continue;
     if (!cw->dying) {  // made during the parent's WM_DESTROY
       cw->dying = true;
-      DestroyPhase1(c);
+      RunDestroyHooks(c);
+      if (W(c))
+        DestroyPhase1(c);
     }
     DestroyPhase2(c);
   }
@@ -732,6 +736,9 @@ BOOL DestroyWindow(HWND h) {
   if (!w || h == s.desktop || w->dying)
     return FALSE;
   w->dying = true;
+  RunDestroyHooks(h);
+  if (!(w = W(h)))
+    return TRUE;
   // Owned windows first.
   std::vector<HWND> owned;
   for (HWND t : TopLevelsInZOrder())
