@@ -250,3 +250,31 @@ TEST(GdiDib, DibPatternBrushFromAGlobalBlockIsCheckedAgainstIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiDib, RandomBytesNeverReadOutsideTheBlock) {
+  // A valid header followed by damage: the decoder must stay inside the given size.
+  std::mt19937 rng(21);
+  std::vector<uint32_t> px(9 * 5, 0x336699);
+  for (int bpp : {1, 4, 8, 24}) {
+    std::vector<uint8_t> good = plat::gdi::EncodePackedDib(px.data(), 9, 5, bpp);
+    for (int iter = 0; iter < 300; ++iter) {
+      std::vector<uint8_t> b = good;
+      for (int k = 0; k < 3; ++k)
+        b[rng() % b.size()] = static_cast<uint8_t>(rng());
+      if (iter % 3 == 0) {  // claim RLE with a random size
+        b[16] = static_cast<uint8_t>(bpp == 8 ? 1 : 2);
+        b[20] = static_cast<uint8_t>(rng());
+        b[21] = static_cast<uint8_t>(rng() & 3);
+      }
+      b.resize(std::max<size_t>(12, b.size() - rng() % 16));
+      plat::gdi::DibInfo info;
+      std::vector<uint32_t> out;
+      std::vector<int16_t> idx;
+      plat::gdi::DecodePackedDib(b.data(), b.size(), DIB_RGB_COLORS, nullptr, info, out, &idx);
+    }
+  }
+}
+
+}  // namespace
