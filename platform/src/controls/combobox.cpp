@@ -27,6 +27,7 @@ struct Combo {
   int fieldHeight = 20;  // the closed height
   int dropHeight = 100;  // the list's height when it drops
   int selAtDrop = -1;
+  bool settingField = false;  // the field follows the list: no edit notifications
 };
 
 PerWindow<Combo>& Combos() {
@@ -89,7 +90,11 @@ void ShowSelection(HWND h, Combo& c) {
   int i = CurSel(c);
   if (c.edit) {
     std::string s = i >= 0 && ListHasStrings(h) ? ItemText(c, i) : std::string();
+    c.settingField = true;
     SendMessage(c.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    if (!Combos().Get(h))
+      return;
+    c.settingField = false;
     if (c.focused)
       SendMessage(c.edit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
   }
@@ -271,6 +276,7 @@ LRESULT ForwardOwnerDraw(HWND h, UINT msg, LPARAM lp) {
       auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
       di->CtlType = ODT_COMBOBOX;
       di->CtlID = id;
+      di->hwndItem = h;
       break;
     }
     case WM_DELETEITEM: {
@@ -493,8 +499,14 @@ LRESULT ComboBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         switch (code) {
           case EN_SETFOCUS: FocusGained(h, c); break;
           case EN_KILLFOCUS: FocusLost(h, c); break;
-          case EN_UPDATE: Notify(h, CBN_EDITUPDATE); break;
-          case EN_CHANGE: Notify(h, CBN_EDITCHANGE); break;
+          case EN_UPDATE:
+            if (!c.settingField)
+              Notify(h, CBN_EDITUPDATE);
+            break;
+          case EN_CHANGE:
+            if (!c.settingField)
+              Notify(h, CBN_EDITCHANGE);
+            break;
           case EN_ERRSPACE: Notify(h, CBN_ERRSPACE); break;
           default: break;
         }

@@ -189,7 +189,7 @@ bool DirItems(const char* specIn, UINT attrs, std::vector<std::string>* out) {
       if (fd.attributes & DOS_ATTR_DIRECTORY) {
         if ((attrs & DDL_DIRECTORY) && std::strcmp(fd.name, ".") != 0)
           dirs.push_back("[" + ToAnsiLower(fd.name) + "]");
-      } else if (!(fd.attributes & DOS_ATTR_VOLUME) && wantFiles && WantFile(fd.attributes, attrs)) {
+      } else if (!(fd.attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DEVICE)) && wantFiles && WantFile(fd.attributes, attrs)) {
         files.push_back(ToAnsiLower(fd.name));
       }
       e = DosFindNext(&fd);
