@@ -1,7 +1,10 @@
+#include <random>
+
 #include "user/nonclient.h"
 #include "user_fixture.h"
 
 using namespace usertest;
+using plat::test::PumpUntilIdle;
 
 namespace {
 
@@ -518,6 +521,81 @@ TEST_F(UserTest, DestroyHooksRunBeforeAnyMessageOfTheDyingWindows) {
   g_destroyed = nullptr;
   EXPECT_TRUE(hookSawAliveBeforeDestroy);
   EXPECT_EQ(order, (std::vector<HWND>{p, c}));
+}
+
+}  // namespace
+
+namespace {
+
+// Random sequences of window operations, some of them made from inside window
+// procedures, leave a consistent tree: every listed window is alive, lists its
+// parent, and the focus, active and capture windows are alive or none.
+TEST_F(UserTest, RandomOperationsKeepTheTreeConsistent) {
+  std::mt19937 rng(777);
+  std::vector<HWND> live;
+  auto pick = [&]() -> HWND {
+    live.erase(std::remove_if(live.begin(), live.end(), [](HWND h) { return !IsWindow(h); }), live.end());
+    return live.empty() ? 0 : live[rng() % live.size()];
+  };
+  // Some handlers act on other windows while they are being told about something.
+  Rec().on[WM_SIZE] = [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    if (rng() % 8 == 0)
+      if (HWND v = pick())
+        DestroyWindow(v);
+    return 0;
+  };
+  Rec().on[WM_SETFOCUS] = [&](HWND h, UINT, WPARAM, LPARAM) -> LRESULT {
+    if (rng() % 6 == 0)
+      ShowWindow(h, SW_HIDE);
+    return 0;
+  };
+  Rec().on[WM_DESTROY] = [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    if (rng() % 5 == 0)
+      if (HWND v = pick())
+        SetFocus(v);
+    return 0;
+  };
+  for (int step = 0; step < 1500; ++step) {
+    HWND a = pick();
+    switch (rng() % 12) {
+      case 0:
+      case 1:
+        live.push_back(Top(rng() % 500, rng() % 400, 20 + rng() % 200, 20 + rng() % 200,
+                           (rng() % 2 ? WS_OVERLAPPEDWINDOW : WS_POPUP | WS_BORDER) | (rng() % 3 ? WS_VISIBLE : 0)));
+        break;
+      case 2:
+        if (a)
+          live.push_back(Child(a, rng() % 100, rng() % 100, 10 + rng() % 100, 10 + rng() % 100, step,
+                               WS_CHILD | (rng() % 3 ? WS_VISIBLE : 0) | (rng() % 2 ? WS_CLIPSIBLINGS : 0)));
+        break;
+      case 3: if (a) DestroyWindow(a); break;
+      case 4: if (a) ShowWindow(a, static_cast<int>(rng() % 10)); break;
+      case 5: if (a) MoveWindow(a, rng() % 600 - 50, rng() % 400 - 50, rng() % 300, rng() % 300, TRUE); break;
+      case 6: if (a) SetParent(a, pick()); break;
+      case 7: if (a) SetFocus(a); break;
+      case 8: if (a) SetCapture(a); else ReleaseCapture(); break;
+      case 9: if (a) EnableWindow(a, rng() % 3 != 0); break;
+      case 10: plat::test::Click(rng() % 640, rng() % 480); break;
+      case 11:
+        if (a)
+          ScrollWindow(a, static_cast<int>(rng() % 21) - 10, static_cast<int>(rng() % 21) - 10, nullptr, nullptr);
+        break;
+    }
+    if (step % 25 == 0)
+      PumpUntilIdle(2000);
+  }
+  PumpUntilIdle(2000);
+  for (const plat::test::WindowInfo& i : plat::test::WindowTree()) {
+    ASSERT_TRUE(IsWindow(i.hwnd));
+    if (i.parent) {
+      ASSERT_TRUE(IsWindow(i.parent));
+      EXPECT_TRUE(IsChild(i.parent, i.hwnd));
+    }
+  }
+  for (HWND h : {GetFocus(), GetActiveWindow(), GetCapture()})
+    EXPECT_TRUE(h == 0 || IsWindow(h));
+  if (HWND act = GetActiveWindow())
+    EXPECT_EQ(GetParent(act) == 0 || IsWindow(GetParent(act)), true);
 }
 
 }  // namespace
