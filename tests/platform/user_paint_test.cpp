@@ -414,4 +414,35 @@ TEST_F(UserTest, HiddenWindowsCollectNoUpdateAndShowingPaintsAll) {
   EXPECT_EQ(r.bottom, 100);
 }
 
+TEST_F(PaintTest, ScrollDCMovesPixelsAndAnswersWhatToRepaint) {
+  HWND h = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  HWND cover = Top(0, 150, 200, 50, WS_POPUP | WS_VISIBLE);
+  Rec().on[WM_PAINT] = [](HWND w, UINT, WPARAM, LPARAM) -> LRESULT {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    return 0;
+  };
+  PumpUntilIdle();
+  HDC dc = GetDC(h);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT band{0, 40, 200, 60};
+  FillRect(dc, &band, red);
+  DeleteObject(red);
+  HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+  RECT box;
+  ASSERT_TRUE(ScrollDC(dc, 0, -30, nullptr, nullptr, rgn, &box));
+  ReleaseDC(h, dc);
+  EXPECT_EQ(ScreenPixel(50, 15), kRed);  // moved up by 30
+  EXPECT_TRUE(PtInRegion(rgn, 50, 140));   // source at y 170 was covered
+  EXPECT_FALSE(PtInRegion(rgn, 50, 100));  // source at y 130 was visible
+  EXPECT_FALSE(PtInRegion(rgn, 50, 160));  // covered now: nothing to repaint there
+  EXPECT_EQ(box.bottom, 150);
+  // Nothing was invalidated.
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  EXPECT_FALSE(ScrollDC(0, 1, 1, nullptr, nullptr, 0, nullptr));
+  DeleteObject(rgn);
+  (void)cover;
+}
+
 }  // namespace

@@ -508,6 +508,10 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 void UpdateWindow(HWND hwnd);
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+// Moves the DC's visible pixels by dx, dy (device units) inside scroll and clip (logical,
+// null for all) and answers what must be repainted: uncovered, or whose source was not
+// visible (update: device units; updateRect: logical). Invalidates nothing.
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
