@@ -121,6 +121,4 @@ HWND RouteFind(const char* className, const char* title) {
   return 0;
 }
 
-void ResetBroker() { B().registry.clear(); }
-
 }  // namespace plat::ipc

@@ -47,7 +47,4 @@ bool RoutePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Class name and title match case-insensitively; a null one matches any.
 HWND RouteFind(const char* className, const char* title);
 
-// Drops the registry (the headless test start).
-void ResetBroker();
-
 }  // namespace plat::ipc
