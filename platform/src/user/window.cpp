@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "clipboard/clipboard_internal.h"
 #include "controls/controls.h"
 #include "core/core.h"
 #include "display/screen.h"
@@ -224,6 +225,7 @@ bool InSubtree(HWND root, HWND h) {
 }
 
 void DestroyPhase1(HWND h) {
+  clip::WindowDestroying(h);  // a clipboard owner renders and lets go first
   LocalSend(h, WM_DESTROY, 0, 0);
   Wnd* w = W(h);
   if (!w)

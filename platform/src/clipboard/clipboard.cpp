@@ -1,0 +1,503 @@
+// The clipboard of this session: formats in the order they were set, delayed
+// rendering through the owner, CF_TEXT and CF_OEMTEXT made from each other on
+// demand, and the CF_TEXT bridge to the desktop's clipboard.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clipboard/clipboard_internal.h"
+#include "core/core.h"
+#include "font/charmap.h"
+#include "win/atoms.h"
+#include "win/clipboard.h"
+#include "win/codepage.h"
+#include "win/gdi.h"
+#include "win/memory.h"
+#include "win/messages.h"
+#include "win/metafile.h"
+#include "win/user.h"
+
+namespace plat::clip {
+
+namespace {
+
+struct Entry {
+  UINT format = 0;
+  HANDLE data = 0;   // 0 while delayed
+  bool delayed = false;
+  bool made = false;  // CF_TEXT or CF_OEMTEXT converted from the other one
+};
+
+struct ClipState {
+  bool open = false;
+  HWND openBy = 0;
+  HWND owner = 0;
+  std::vector<Entry> formats;
+  int rendering = 0;       // inside WM_RENDERFORMAT / WM_RENDERALLFORMATS
+  UINT renderingFormat = 0;
+  bool textChanged = false;  // CF_TEXT set since the clipboard was opened
+  OfferText offer = nullptr;
+};
+
+ClipState& C() {
+  static ClipState s;
+  return s;
+}
+
+Entry* Find(UINT format) {
+  for (Entry& e : C().formats)
+    if (e.format == format)
+      return &e;
+  return nullptr;
+}
+
+bool IsPrivate(UINT f) { return f >= CF_PRIVATEFIRST && f <= CF_PRIVATELAST; }
+
+// Frees what the clipboard owns for one format.
+void Release(UINT format, HANDLE h) {
+  if (!h || IsPrivate(format) || format == CF_OWNERDISPLAY)
+    return;
+  switch (format) {
+    case CF_BITMAP:
+    case CF_DSPBITMAP:
+    case CF_PALETTE:
+      DeleteObject(h);
+      return;
+    case CF_METAFILEPICT:
+    case CF_DSPMETAFILEPICT:
+      if (GlobalSize(h) >= sizeof(METAFILEPICT)) {
+        if (auto* p = static_cast<METAFILEPICT*>(GlobalLock(h))) {
+          HMETAFILE mf = p->hMF;
+          GlobalUnlock(h);
+          if (mf)
+            DeleteMetaFile(mf);
+        }
+      }
+      GlobalFree(h);
+      return;
+    default:
+      if (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST)
+        DeleteObject(h);
+      else
+        GlobalFree(h);
+  }
+}
+
+void FreeAll() {
+  std::vector<Entry> old;
+  old.swap(C().formats);
+  for (const Entry& e : old)
+    Release(e.format, e.data);
+}
+
+// Drops the converted twin of a text format that was just replaced.
+void DropMade(UINT twin) {
+  auto& v = C().formats;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i].format == twin && v[i].made) {
+      Release(v[i].format, v[i].data);
+      v.erase(v.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+// The NUL-ended text of a block, read within its size.
+std::string BlockText(HANDLE h) {
+  std::string s;
+  if (!h)
+    return s;
+  DWORD size = GlobalSize(h);
+  if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+    s.assign(p, strnlen(p, size));
+    GlobalUnlock(h);
+  }
+  return s;
+}
+
+HGLOBAL TextBlock(const std::string& s) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(s.size() + 1));
+  if (!h)
+    return 0;
+  auto* p = static_cast<char*>(GlobalLock(h));
+  if (!p) {
+    GlobalFree(h);
+    return 0;
+  }
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  GlobalUnlock(h);
+  return h;
+}
+
+// Asks the owner to render a delayed format; the handle it set, or 0.
+HANDLE Render(Entry& e) {
+  ClipState& s = C();
+  UINT format = e.format;
+  if (!s.owner || !IsWindow(s.owner) || (s.rendering && s.renderingFormat == format))
+    return 0;
+  ++s.rendering;
+  UINT before = s.renderingFormat;
+  s.renderingFormat = format;
+  SendMessage(s.owner, WM_RENDERFORMAT, format, 0);
+  s.renderingFormat = before;
+  --s.rendering;
+  Entry* now = Find(format);
+  return now && !now->delayed ? now->data : 0;
+}
+
+HANDLE Data(UINT format) {
+  Entry* e = Find(format);
+  if (!e)
+    return 0;
+  if (e->delayed)
+    return Render(*e);
+  return e->data;
+}
+
+void Offer(const std::string& ansi) {
+  if (C().offer)
+    C().offer(AnsiToUtf8(ansi));
+}
+
+}  // namespace
+
+void WindowDestroying(HWND h) {
+  ClipState& s = C();
+  if (!h)
+    return;
+  if (s.owner == h) {
+    // Delayed formats get their last chance; whatever stays delayed is gone.
+    bool anyDelayed = std::any_of(s.formats.begin(), s.formats.end(), [](const Entry& e) { return e.delayed; });
+    if (anyDelayed) {
+      ++s.rendering;
+      SendMessage(h, WM_RENDERALLFORMATS, 0, 0);
+      --s.rendering;
+      auto& v = s.formats;
+      v.erase(std::remove_if(v.begin(), v.end(), [](const Entry& e) { return e.delayed; }), v.end());
+    }
+    if (s.owner == h) {
+      SendMessage(h, WM_DESTROYCLIPBOARD, 0, 0);
+      // The owner frees its private items on WM_DESTROYCLIPBOARD: they leave with it.
+      auto& v = s.formats;
+      v.erase(std::remove_if(v.begin(), v.end(), [](const Entry& e) { return IsPrivate(e.format); }), v.end());
+      s.owner = 0;
+    }
+  }
+  if (s.open && s.openBy == h) {
+    s.open = false;
+    s.openBy = 0;
+  }
+}
+
+void SetDesktopOffer(OfferText offer) { C().offer = offer; }
+
+void DesktopTextArrived(const std::string& utf8) {
+  ClipState& s = C();
+  if (s.open)
+    return;  // a program is using it now; the desktop's text waits for the next change
+  HWND old = s.owner;
+  s.owner = 0;
+  if (old && IsWindow(old))
+    SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  if (HGLOBAL h = TextBlock(Utf8ToAnsi(utf8)))
+    s.formats.push_back(Entry{CF_TEXT, h, false, false});
+}
+
+void OfferToDesktop() {
+  ClipState& s = C();
+  Entry* e = Find(CF_TEXT);
+  if (!e || s.open)
+    return;
+  if (!s.owner && !e->delayed && !s.textChanged)
+    return;  // the desktop's own text, or already offered
+  HANDLE h = Data(CF_TEXT);
+  if (h)
+    Offer(BlockText(h));
+  s.textChanged = false;
+}
+
+std::string AnsiToUtf8(const std::string& ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    auto c = static_cast<uint8_t>(ansi[i]);
+    if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n')
+      continue;
+    uint32_t u = c < 0x80 ? c : font::CharToUnicode(0, c);
+    if (u == 0 || u > 0xFFFF)
+      u = '?';
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToAnsi(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  size_t i = 0, n = utf8.size();
+  while (i < n) {
+    auto b = static_cast<uint8_t>(utf8[i]);
+    uint32_t u = 0;
+    int more = 0;
+    if (b < 0x80) {
+      u = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      u = b & 0x1F;
+      more = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      u = b & 0x0F;
+      more = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      u = b & 0x07;
+      more = 3;
+    } else {
+      out += '?';
+      ++i;
+      continue;
+    }
+    bool ok = i + static_cast<size_t>(more) < n;
+    for (int k = 1; ok && k <= more; ++k) {
+      auto cb = static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]);
+      if ((cb & 0xC0) != 0x80)
+        ok = false;
+      else
+        u = (u << 6) | (cb & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(more) + 1;
+    if (u == 0)
+      break;  // text ends at a NUL
+    if (u == '\n') {
+      out += "\r\n";
+      continue;
+    }
+    if (u == '\r') {
+      if (i < n && utf8[i] == '\n')
+        ++i;
+      out += "\r\n";
+      continue;
+    }
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    char c = '?';
+    for (int a = 0x80; a < 0x100; ++a)
+      if (font::CharToUnicode(0, static_cast<uint8_t>(a)) == u) {
+        c = static_cast<char>(a);
+        break;
+      }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace plat::clip
+
+using namespace plat::clip;
+
+BOOL OpenClipboard(HWND hwnd) {
+  ClipState& s = C();
+  if (hwnd && !IsWindow(hwnd))
+    return FALSE;
+  if (s.open)
+    return s.openBy == hwnd ? TRUE : FALSE;
+  s.open = true;
+  s.openBy = hwnd;
+  s.textChanged = false;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  ClipState& s = C();
+  if (!s.open)
+    return FALSE;
+  s.open = false;
+  s.openBy = 0;
+  if (s.textChanged) {
+    // Text set as data goes to the desktop now; delayed text waits for the focus to leave.
+    Entry* e = Find(CF_TEXT);
+    if (e && !e->delayed) {
+      Offer(BlockText(e->data));
+      s.textChanged = false;
+    }
+  }
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  ClipState& s = C();
+  if (!s.open)
+    return FALSE;
+  // The old owner hears it first, even when it is the window emptying the clipboard.
+  HWND old = s.owner;
+  if (old && IsWindow(old))
+    SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  s.owner = s.openBy;
+  s.textChanged = false;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  ClipState& s = C();
+  if (!format || format > 0xFFFF || (!s.open && !s.rendering))
+    return 0;
+  if (!data && !s.owner) {
+    plat::ContractNote("SetClipboardData: delayed rendering needs an owner (EmptyClipboard first)");
+    return 0;
+  }
+  if (Entry* e = Find(format)) {
+    if (e->data && e->data != data)
+      Release(e->format, e->data);
+    e->data = data;
+    e->delayed = data == 0;
+    e->made = false;
+  } else {
+    s.formats.push_back(Entry{format, data, data == 0, false});
+  }
+  if (format == CF_TEXT)
+    DropMade(CF_OEMTEXT);
+  else if (format == CF_OEMTEXT)
+    DropMade(CF_TEXT);
+  if (format == CF_TEXT)
+    s.textChanged = true;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  ClipState& s = C();
+  if (!s.open && !s.rendering)
+    return 0;
+  if (Find(format))
+    return Data(format);
+  // CF_TEXT and CF_OEMTEXT are made from each other when only one was set.
+  if (format == CF_TEXT || format == CF_OEMTEXT) {
+    UINT other = format == CF_TEXT ? CF_OEMTEXT : CF_TEXT;
+    if (!Find(other))
+      return 0;
+    HANDLE src = Data(other);
+    if (!src || Find(format))
+      return Find(format) ? Find(format)->data : 0;
+    std::string t = BlockText(src);
+    std::string conv(t.size(), '\0');
+    if (format == CF_OEMTEXT)
+      AnsiToOemBuff(t.data(), conv.data(), static_cast<UINT>(t.size()));
+    else
+      OemToAnsiBuff(t.data(), conv.data(), static_cast<UINT>(t.size()));
+    HGLOBAL h = TextBlock(conv);
+    if (!h)
+      return 0;
+    s.formats.push_back(Entry{format, h, false, true});
+    return h;
+  }
+  return 0;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  if (Find(format))
+    return TRUE;
+  if (format == CF_TEXT || format == CF_OEMTEXT)
+    return Find(format == CF_TEXT ? CF_OEMTEXT : CF_TEXT) ? TRUE : FALSE;
+  return FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  ClipState& s = C();
+  if (!s.open)
+    return 0;
+  std::vector<UINT> listed;
+  for (const Entry& e : s.formats)
+    if (!e.made)
+      listed.push_back(e.format);
+  if (format == 0)
+    return listed.empty() ? 0 : listed.front();
+  auto it = std::find(listed.begin(), listed.end(), format);
+  if (it == listed.end() || ++it == listed.end())
+    return 0;
+  return *it;
+}
+
+int CountClipboardFormats() {
+  return static_cast<int>(
+      std::count_if(C().formats.begin(), C().formats.end(), [](const Entry& e) { return !e.made; }));
+}
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+  if (!name || !*name || *name == '#')
+    return 0;
+  ATOM a = GlobalAddAtom(name);
+  if (a < 0xC000) {
+    if (a)
+      GlobalDeleteAtom(a);
+    return 0;
+  }
+  return a;
+}
+
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
+  if (format < 0xC000 || format > 0xFFFF || !buffer || size <= 0)
+    return 0;
+  return static_cast<int>(GlobalGetAtomName(static_cast<ATOM>(format), buffer, size));
+}
+
+HWND GetClipboardOwner() {
+  HWND o = C().owner;
+  return o && IsWindow(o) ? o : 0;
+}
+
+HWND GetOpenClipboardWindow() { return C().open ? C().openBy : 0; }
+
+namespace plat::test {
+
+ClipboardInfo Clipboard() {
+  ClipState& s = C();
+  ClipboardInfo info;
+  info.owner = s.owner;
+  info.open = s.open;
+  info.openBy = s.openBy;
+  for (const Entry& e : s.formats) {
+    ClipboardFormatInfo f;
+    f.format = e.format;
+    f.delayed = e.delayed;
+    f.data = e.data;
+    bool gdi = e.format == CF_BITMAP || e.format == CF_DSPBITMAP || e.format == CF_PALETTE ||
+               (e.format >= CF_GDIOBJFIRST && e.format <= CF_GDIOBJLAST) || IsPrivate(e.format);
+    if (e.data && !gdi) {
+      DWORD size = GlobalSize(e.data);
+      if (const auto* p = static_cast<const uint8_t*>(GlobalLock(e.data))) {
+        f.bytes.assign(p, p + size);
+        GlobalUnlock(e.data);
+      }
+    }
+    info.formats.push_back(std::move(f));
+  }
+  return info;
+}
+
+void ResetClipboard() {
+  ClipState& s = C();
+  FreeAll();
+  s.open = false;
+  s.openBy = 0;
+  s.owner = 0;
+  s.rendering = 0;
+  s.renderingFormat = 0;
+  s.textChanged = false;
+}
+
+}  // namespace plat::test

@@ -1,0 +1,54 @@
+// The clipboard's seams inside the layer: the window manager tells it about dying
+// windows, the desktop back end exchanges CF_TEXT with the desktop's clipboard,
+// and tests read and reset its state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+namespace plat::clip {
+
+// Called as a window starts to be destroyed (before its WM_DESTROY): an owner gets
+// WM_RENDERALLFORMATS, then WM_DESTROYCLIPBOARD; a window that has the clipboard
+// open closes it.
+void WindowDestroying(HWND hwnd);
+
+// The desktop side of CF_TEXT. offer gets the text (UTF-8, LF line ends) our
+// clipboard holds, to put on the desktop's clipboard.
+using OfferText = void (*)(const std::string& utf8);
+void SetDesktopOffer(OfferText offer);
+// Another desktop program put text on the desktop clipboard: ours is emptied (the
+// owner told) and holds that text as CF_TEXT with no owner.
+void DesktopTextArrived(const std::string& utf8);
+// The program lost the desktop focus: our CF_TEXT (rendered if delayed) is offered.
+void OfferToDesktop();
+
+// Text conversions of the bridge: ANSI (1252) with CR LF <-> UTF-8 with LF. A
+// character outside ANSI becomes '?'; a damaged UTF-8 sequence too.
+std::string AnsiToUtf8(const std::string& ansi);
+std::string Utf8ToAnsi(const std::string& utf8);
+
+}  // namespace plat::clip
+
+namespace plat::test {
+
+struct ClipboardFormatInfo {
+  UINT format = 0;
+  bool delayed = false;
+  HANDLE data = 0;
+  std::vector<uint8_t> bytes;  // a global block's contents (empty for GDI objects and delayed formats)
+};
+struct ClipboardInfo {
+  HWND owner = 0;
+  HWND openBy = 0;
+  bool open = false;
+  std::vector<ClipboardFormatInfo> formats;  // in the order they were set
+};
+ClipboardInfo Clipboard();
+// Forgets everything without messages and frees what the clipboard owns.
+void ResetClipboard();
+
+}  // namespace plat::test
