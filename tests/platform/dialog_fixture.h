@@ -45,7 +45,7 @@ inline void PutStr(std::vector<uint8_t>& b, const std::string& s) {
 // A dialog template; font "" leaves DS_SETFONT out.
 inline std::vector<uint8_t> Template(DWORD style, int x, int y, int cx, int cy, const std::string& caption,
                                      const std::vector<Item>& items, const std::string& face = "Helv",
-                                     int points = 8) {
+                                     int points = 8, const std::string& dialogClass = "") {
   std::vector<uint8_t> b;
   if (!face.empty())
     style |= DS_SETFONT;
@@ -56,7 +56,7 @@ inline std::vector<uint8_t> Template(DWORD style, int x, int y, int cx, int cy, 
   Put16(b, cx);
   Put16(b, cy);
   PutStr(b, "");  // no menu
-  PutStr(b, "");  // the dialog class
+  PutStr(b, dialogClass);  // empty: the dialog class
   PutStr(b, caption);
   if (!face.empty()) {
     Put16(b, points);

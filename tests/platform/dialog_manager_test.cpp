@@ -444,4 +444,68 @@ TEST_F(DialogManager, CloseBoxSendsCancelAndDefDlgProcAnswersDefaults) {
   DestroyWindow(dlg);
 }
 
+int g_classProcCalls = 0;
+LRESULT PrivateDialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  ++g_classProcCalls;
+  return DefDlgProc(h, m, w, l);
+}
+
+TEST_F(DialogManager, PrivateDialogClassRunsThroughDefDlgProc) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PrivateDialogProc;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.hInstance = kModule;
+  wc.lpszClassName = "PrivDlg";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  g_classProcCalls = 0;
+  auto tmpl = Template(kPopup, 0, 0, 100, 50, "Private",
+                       {{8, 8, 40, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, "BUTTON", "OK"}}, "Helv", 8,
+                       "PrivDlg");
+  t::SetIdleScript({[] { t::KeyPress(VK_RETURN); }});
+  EXPECT_EQ(DialogBoxIndirectSized(kModule, tmpl.data(), tmpl.size(), 0, RecordingDlgProc, 0), IDOK);
+  EXPECT_GT(g_classProcCalls, 0);
+  EXPECT_FALSE(DlgMessages({WM_INITDIALOG}).empty());
+}
+
+TEST_F(DialogManager, BackgroundAndControlsAskTheProcedureForColours) {
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  std::vector<std::pair<HWND, int>> asked;
+  DRec().on[WM_CTLCOLOR] = [&](HWND, UINT, WPARAM, LPARAM l) -> BOOL {
+    asked.emplace_back(static_cast<HWND>(LOWORD(static_cast<uintptr_t>(l))), HIWORD(static_cast<uintptr_t>(l)));
+    return green;
+  };
+  HWND dlg = Modeless(WalkTemplate(WS_VISIBLE));
+  ASSERT_NE(dlg, 0);
+  t::PumpUntilIdle();
+  bool dlgAsked = false, staticAsked = false, buttonAsked = false;
+  for (auto& [w, type] : asked) {
+    dlgAsked |= w == dlg && type == CTLCOLOR_DLG;
+    staticAsked |= w == GetDlgItem(dlg, 10) && type == CTLCOLOR_STATIC;
+    buttonAsked |= w == GetDlgItem(dlg, 11) && type == CTLCOLOR_BTN;
+  }
+  EXPECT_TRUE(dlgAsked);
+  EXPECT_TRUE(staticAsked);
+  EXPECT_TRUE(buttonAsked);
+  RECT c;
+  GetClientRect(dlg, &c);
+  EXPECT_EQ(t::WindowPixel(dlg, c.right - 2, c.bottom - 2), 0x00FF00u);
+  DestroyWindow(dlg);
+  DeleteObject(green);
+}
+
+TEST_F(DialogManager, AChildOwnerMeansItsTopLevelWindowIsDisabled) {
+  Serve({{100, WalkTemplate()}});
+  HWND top = Top();
+  HWND child = Child(top, 5, 5, 50, 50);
+  bool topEnabled = true;
+  t::SetIdleScript({[&] {
+    topEnabled = IsWindowEnabled(top);
+    t::KeyPress(VK_ESCAPE);
+  }});
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), child, RecordingDlgProc, 0), IDCANCEL);
+  EXPECT_FALSE(topEnabled);
+  EXPECT_TRUE(IsWindowEnabled(top));
+  EXPECT_TRUE(IsWindowEnabled(child));
+}
+
 }  // namespace

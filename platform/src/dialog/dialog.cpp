@@ -10,6 +10,7 @@
 #include "win/font.h"
 #include "win/gdi.h"
 #include "win/memory.h"
+#include "win/menu.h"
 #include "win/controls.h"
 #include "win/resource.h"
 
@@ -98,6 +99,16 @@ BOOL DisableTop(HWND h, LPARAM lp) {
 
 }  // namespace
 
+HWND TopLevelOwner(HWND h) {
+  while (h && (GetWindowLong(h, GWL_STYLE) & WS_CHILD)) {
+    HWND p = GetParent(h);
+    if (!p || p == GetDesktopWindow())
+      break;
+    h = p;
+  }
+  return h;
+}
+
 DialogData* Find(HWND dlg) { return dlg ? S().dialogs.Get(dlg) : nullptr; }
 
 HWND ControlOf(HWND dlg, HWND h) {
@@ -156,20 +167,38 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
 
   DWORD style = t.style & ~static_cast<DWORD>(WS_VISIBLE);
   bool child = (style & WS_CHILD) != 0;
+  if (owner && !IsWindow(owner))
+    owner = 0;
   int cx = UnitsX(probe, t.cx), cy = UnitsY(probe, t.cy);
   int x = UnitsX(probe, t.x), y = UnitsY(probe, t.y);
-  if (!child && !(style & DS_ABSALIGN) && owner) {
-    POINT pt{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    ClientToScreen(owner, &pt);
-    x = pt.x;
-    y = pt.y;
+  if (!child && owner) {
+    HWND top = TopLevelOwner(owner);
+    if (!(style & DS_ABSALIGN)) {
+      POINT pt{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+      ClientToScreen(owner, &pt);
+      x = pt.x;
+      y = pt.y;
+    }
+    owner = top;  // a popup is owned by a top-level window
   }
   DWORD exStyle = (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
   const char* cls = t.className.empty() ? controls::kDialogClass : t.className.c_str();
   // The template gives the client size; the frame is added once the window
   // manager has measured it.
-  HWND dlg = CreateWindowEx(exStyle, cls, t.caption.c_str(), style, x, y, cx, cy, owner, 0, instance, nullptr);
+  HMENU menu = 0;
+  if (!child && (t.menuId || !t.menuName.empty())) {
+    menu = LoadMenu(instance, t.menuId ? MAKEINTRESOURCE(t.menuId) : t.menuName.c_str());
+    if (!menu) {
+      ContractNote("dialog: the template's menu is missing");
+      if (font)
+        DeleteObject(font);
+      return 0;
+    }
+  }
+  HWND dlg = CreateWindowEx(exStyle, cls, t.caption.c_str(), style, x, y, cx, cy, owner, menu, instance, nullptr);
   if (!dlg) {
+    if (menu)
+      DestroyMenu(menu);
     if (font)
       DeleteObject(font);
     return 0;
@@ -238,6 +267,7 @@ int RunModal(HWND dlg, HWND owner, bool systemModal) {
   DialogData* d = Find(dlg);
   if (!d)
     return -1;
+  owner = owner && IsWindow(owner) ? TopLevelOwner(owner) : 0;
   Disabled disabled{dlg, {}};
   if (systemModal) {
     EnumWindows(DisableTop, reinterpret_cast<LPARAM>(&disabled));

@@ -38,6 +38,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
 // every top-level window of the program while it runs (else only the owner).
 int RunModal(HWND dlg, HWND owner, bool systemModal);
 
+// The top-level window a window belongs to (itself when it is one).
+HWND TopLevelOwner(HWND h);
+
 // The direct child of dlg that holds or contains hwnd (0: none).
 HWND ControlOf(HWND dlg, HWND hwnd);
 
