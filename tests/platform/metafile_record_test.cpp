@@ -75,7 +75,7 @@ void Draw(HDC dc, unsigned seed) {
   int saved = 0;
   for (int step = 0; step < 60; ++step) {
     int x0 = r(-20, 420), y0 = r(-20, 320), x1 = r(-20, 420), y1 = r(-20, 320);
-    switch (r(0, 19)) {
+    switch (r(0, 22)) {
       case 0: {
         HPEN p = CreatePen(r(0, 6), r(0, 1) ? 0 : r(1, 9), colour());
         made.push_back(p);
@@ -136,6 +136,29 @@ void Draw(HDC dc, unsigned seed) {
         break;
       }
       case 19: SelectObject(dc, GetStockObject(r(0, 1) ? NULL_PEN : BLACK_PEN)); break;
+      case 20: {
+        RECT rc{static_cast<int16_t>(std::min(x0, x1)), static_cast<int16_t>(std::min(y0, y1)),
+                static_cast<int16_t>(std::max(x0, x1)), static_cast<int16_t>(std::max(y0, y1))};
+        HBRUSH b = CreateSolidBrush(colour());
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        break;
+      }
+      case 21: {
+        RECT rc{static_cast<int16_t>(std::min(x0, x1)), static_cast<int16_t>(std::min(y0, y1)),
+                static_cast<int16_t>(std::max(x0, x1)), static_cast<int16_t>(std::max(y0, y1))};
+        InvertRect(dc, &rc);
+        break;
+      }
+      case 22: {
+        HRGN rg = CreateRectRgn(r(0, 200), r(0, 150), r(0, 200), r(0, 150));
+        HBRUSH b = CreateHatchBrush(r(0, 5), colour());
+        FillRgn(dc, rg, b);
+        InvertRgn(dc, rg);
+        DeleteObject(b);
+        DeleteObject(rg);
+        break;
+      }
     }
   }
   for (; saved > 0; --saved)
@@ -174,6 +197,25 @@ TEST(Metafile, PlayingGivesTheSamePixelsAsDrawingDirectly) {
   }
 }
 
+TEST(Metafile, FrameRectRecordsFourPatternBlits) {
+  // one logical unit wide: the same pixels as direct drawing at a 1:1 mapping
+  MemDC direct(30, 30), played(30, 30);
+  HBRUSH b = CreateSolidBrush(RGB(200, 0, 0));
+  RECT rc{3, 4, 20, 25};
+  FrameRect(direct.dc, &rc, b);
+  HDC rec = CreateMetaFile(nullptr);
+  FrameRect(rec, &rc, b);
+  HMETAFILE mf = CloseMetaFile(rec);
+  PlayMetaFile(played.dc, mf);
+  EXPECT_EQ(played.Pixels(), direct.Pixels());
+  int blits = 0;
+  for (const Record& r : Records(Bits(mf)))
+    blits += r.fn == META_PATBLT;
+  EXPECT_EQ(blits, 4);
+  DeleteMetaFile(mf);
+  DeleteObject(b);
+}
+
 TEST(Metafile, PlayDeletesTheObjectsItCreated) {
   HDC rec = CreateMetaFile(nullptr);
   Draw(rec, 3);
@@ -201,6 +243,9 @@ TEST(Metafile, HeaderAndRecordLayout) {
   EXPECT_EQ(GetDeviceCaps(rec, TECHNOLOGY), DT_METAFILE);
   RECT box;
   EXPECT_EQ(GetClipBox(rec, &box), ERROR);
+  RECT any{0, 0, 10, 10};
+  EXPECT_TRUE(RectVisible(rec, &any));  // nothing is clipped away while recording
+  EXPECT_TRUE(PtVisible(rec, 5, 5));
   SetWindowExt(rec, 1000, -2000);
   Rectangle(rec, 1, 2, 3, 4);
   POINT pts[] = {{10, 20}, {30, 40}, {50, 60}};

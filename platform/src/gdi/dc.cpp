@@ -991,7 +991,16 @@ int GetClipBox(HDC h, RECT* rc) {
   return eff.Type();
 }
 
+// DCs without pixels (metafile, information, recording) clip nothing away: whatever a
+// program draws on them may be visible on the device that plays or shows it.
+static bool ClipsNothing(HDC h) {
+  DC* dc = LookupDC(h);
+  return dc && !dc->invalid && !Target(*dc);
+}
+
 BOOL PtVisible(HDC h, int x, int y) {
+  if (ClipsNothing(h))
+    return TRUE;
   DC* dc = LookupDrawingDC(h);
   if (!dc)
     return FALSE;
@@ -1001,6 +1010,8 @@ BOOL PtVisible(HDC h, int x, int y) {
 }
 
 BOOL RectVisible(HDC h, const RECT* rc) {
+  if (rc && ClipsNothing(h))
+    return TRUE;
   DC* dc = LookupDrawingDC(h);
   if (!dc || !rc)
     return FALSE;

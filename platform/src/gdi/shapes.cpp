@@ -745,6 +745,19 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH brush) {
   if (!dc || !rc)
     return FALSE;
   TraceCall(*dc, "FrameRect(" + Args({rc->left, rc->top, rc->right, rc->bottom, brush}) + ")");
+  if (dc->kind == DCKind::MetaFile) {
+    // no record of its own: the brush and four one-unit pattern blits
+    HBRUSH old = dc->st.brush;
+    SelectObject(h, brush);
+    int l = rc->left, t = rc->top, w = rc->right - rc->left, hh = rc->bottom - rc->top;
+    const int sides[4][4] = {{l, t, w, 1}, {l, t + hh - 1, w, 1}, {l, t, 1, hh}, {l + w - 1, t, 1, hh}};
+    for (const auto& sd : sides)
+      MetaRecord(h, META_PATBLT, {static_cast<uint16_t>(PATCOPY & 0xFFFF), static_cast<uint16_t>(PATCOPY >> 16),
+                                  W(sd[3]), W(sd[2]), W(sd[1]), W(sd[0])});
+    if (old)
+      SelectObject(h, old);
+    return TRUE;
+  }
   if (dc->invalid || !Target(*dc))
     return TRUE;
   Source src;
