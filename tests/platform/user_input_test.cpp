@@ -1,3 +1,4 @@
+#include "user/input.h"
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -316,6 +317,25 @@ TEST_F(UserTest, ScheduledInputEndsPollingLoops) {
     ++polls;
   }
   EXPECT_EQ(GetTickCount() - start, 100u);
+}
+
+TEST_F(UserTest, PointerConfinementAppliesToInputAndSetCursorPos) {
+  plat::user::SetPointerClip([](POINT p) {
+    return POINT{static_cast<int16_t>(std::min<int>(p.x, 100)), static_cast<int16_t>(std::min<int>(p.y, 50))};
+  });
+  plat::test::MouseMove(300, 300);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 100);
+  EXPECT_EQ(p.y, 50);
+  SetCursorPos(400, 10);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 100);
+  EXPECT_EQ(p.y, 10);
+  plat::user::SetPointerClip(nullptr);
+  SetCursorPos(400, 10);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 400);
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ void InputKey(int vk, bool down, const std::string& text = "", char dead = 0);
 // The program's desktop window gained or lost the focus (WM_ACTIVATEAPP).
 void InputAppFocus(bool focused);
 
+// Pointer confinement (ClipCursor): every pointer position from input and from
+// SetCursorPos passes through it.
+using PointerClip = POINT (*)(POINT pt);
+void SetPointerClip(PointerClip clip);
+
 // Caret seam: hidden around the layer's own drawing in a window (BeginPaint to
 // EndPaint, ScrollWindow) and shown again afterwards.
 using CaretHook = void (*)(HWND hwnd, bool hide);

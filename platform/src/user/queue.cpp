@@ -647,8 +647,16 @@ std::string LayoutText(int vk, const BYTE* keys) {
 }
 
 
+namespace {
+PointerClip g_pointerClip = nullptr;
+POINT ClipPointer(POINT pt) { return g_pointerClip ? g_pointerClip(pt) : pt; }
+}  // namespace
+
+void SetPointerClip(PointerClip clip) { g_pointerClip = clip; }
+
 void InputMouseMove(POINT pt) {
   EnsureStarted();
+  pt = ClipPointer(pt);
   U().cursor = pt;
   QueueMouse(WM_MOUSEMOVE, pt);
 }
@@ -664,6 +672,7 @@ void InputMouseButton(UINT msg, POINT pt) {
     s.keyAsync[vk] |= 0x80;
   else
     s.keyAsync[vk] &= static_cast<BYTE>(~0x80);
+  pt = ClipPointer(pt);
   s.cursor = pt;
   QueueMouse(msg, pt);
 }
@@ -1085,8 +1094,8 @@ void SetCursorPos(int x, int y) {
   Raster& r = display::ScreenRaster();
   x = std::clamp(x, 0, r.width - 1);
   y = std::clamp(y, 0, r.height - 1);
-  s.cursor = POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-  display::CurrentBackend().WarpPointer(x, y);
+  s.cursor = ClipPointer(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  display::CurrentBackend().WarpPointer(s.cursor.x, s.cursor.y);
   QueueMouse(WM_MOUSEMOVE, s.cursor);
 }
 
