@@ -9,3 +9,4 @@
 #include "win/resource.h"
 #include "win/controls.h"
 #include "win/dialog.h"
+#include "win/menu.h"

@@ -1,0 +1,464 @@
+// The menu loop driven as a user would: Alt, F10, arrows, Enter, Escape,
+// mnemonics and the mouse on a window's menu bar and its system menu, popup
+// menus tracked with TrackPopupMenu, and what the owner hears meanwhile.
+#include <algorithm>
+#include <vector>
+
+#include "menu/menu_internal.h"
+#include "user/nonclient.h"
+#include "user_fixture.h"
+#include "win/menu.h"
+
+namespace {
+
+using usertest::Rec;
+using usertest::Seen;
+using usertest::UserTest;
+namespace test = plat::test;
+
+constexpr UINT kNoteMsgs[] = {WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT, WM_COMMAND, WM_SYSCOMMAND, WM_MENUCHAR};
+
+class MenuLoop : public UserTest {
+protected:
+  // Bar: File (New 101, Open 102, separator, Exit 103), Edit (Undo 201 grayed, Cut 202), Help 301 (plain item).
+  void SetUp() override {
+    UserTest::SetUp();
+    bar = CreateMenu();
+    file = CreatePopupMenu();
+    edit = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 101, "&New");
+    AppendMenu(file, MF_STRING, 102, "&Open...\tCtrl+O");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, 103, "E&xit");
+    AppendMenu(edit, MF_STRING | MF_GRAYED, 201, "&Undo");
+    AppendMenu(edit, MF_STRING, 202, "Cu&t");
+    AppendMenu(bar, MF_POPUP, file, "&File");
+    AppendMenu(bar, MF_POPUP, edit, "&Edit");
+    AppendMenu(bar, MF_STRING, 301, "&Help");
+    wnd = Top(40, 30, 400, 250);
+    ASSERT_TRUE(SetMenu(wnd, bar));
+    test::PumpUntilIdle();
+    Rec().seen.clear();
+  }
+
+  // Menu notifications and commands of the window, in order.
+  std::vector<Seen> Notes() const {
+    std::vector<Seen> out;
+    for (const Seen& s : Rec().seen)
+      if (s.hwnd == wnd && std::find(std::begin(kNoteMsgs), std::end(kNoteMsgs), s.msg) != std::end(kNoteMsgs) &&
+          !(s.msg == WM_SYSCOMMAND && ((s.wp & 0xFFF0) == SC_KEYMENU || (s.wp & 0xFFF0) == SC_MOUSEMENU)))
+        out.push_back(s);  // the requests that start the menu are not what it tells
+    return out;
+  }
+  std::vector<UINT> Commands(UINT msg = WM_COMMAND) const {
+    std::vector<UINT> ids;
+    for (const Seen& s : Notes())
+      if (s.msg == msg)
+        ids.push_back(static_cast<UINT>(s.wp));
+    return ids;
+  }
+  static int PopupWindows() {
+    int n = 0;
+    for (const auto& w : test::WindowTree())
+      if (w.className == "#32768")
+        ++n;
+    return n;
+  }
+  static void Keys(std::initializer_list<int> vks) {
+    for (int vk : vks)
+      test::KeyPress(vk);
+  }
+  // Screen point in the middle of a bar item.
+  POINT BarItem(int index) const {
+    RECT win;
+    GetWindowRect(wnd, &win);
+    RECT bar = plat::user::LayoutOf(wnd).menuBar;
+    const RECT& rc = plat::menu::M(this->bar)->items[static_cast<size_t>(index)].rc;
+    return POINT{static_cast<int16_t>(win.left + bar.left + (rc.left + rc.right) / 2),
+                 static_cast<int16_t>(win.top + bar.top + (rc.top + rc.bottom) / 2)};
+  }
+  // Screen point in the middle of an item of the open popup showing menu.
+  static POINT PopupItem(HMENU menu, int index) {
+    for (const auto& w : test::WindowTree()) {
+      if (w.className != "#32768" || !w.visible)
+        continue;
+      const auto& items = plat::menu::M(menu)->items;
+      const RECT& rc = items[static_cast<size_t>(index)].rc;
+      if (rc.bottom <= rc.top)
+        continue;
+      return POINT{static_cast<int16_t>(w.client.left + (rc.left + rc.right) / 2),
+                   static_cast<int16_t>(w.client.top + (rc.top + rc.bottom) / 2)};
+    }
+    ADD_FAILURE() << "no popup is open";
+    return POINT{0, 0};
+  }
+
+  HMENU bar = 0, file = 0, edit = 0;
+  HWND wnd = 0;
+};
+
+TEST_F(MenuLoop, AltArrowsAndEnterChooseAnItem) {
+  Keys({VK_MENU, VK_DOWN, VK_DOWN, VK_RETURN});
+  test::PumpUntilIdle();
+  std::vector<Seen> n = Notes();
+  ASSERT_GE(n.size(), 6u);
+  EXPECT_EQ(n[0].msg, static_cast<UINT>(WM_INITMENU));
+  EXPECT_EQ(n[0].wp, bar);
+  // Alt highlights File on the bar.
+  EXPECT_EQ(n[1].msg, static_cast<UINT>(WM_MENUSELECT));
+  EXPECT_EQ(n[1].wp, file);
+  EXPECT_EQ(HIWORD(static_cast<uintptr_t>(n[1].lp)), bar);
+  EXPECT_TRUE(LOWORD(static_cast<uintptr_t>(n[1].lp)) & MF_POPUP);
+  // Down opens it: position 0 of the bar, not the system menu.
+  EXPECT_EQ(n[2].msg, static_cast<UINT>(WM_INITMENUPOPUP));
+  EXPECT_EQ(n[2].wp, file);
+  EXPECT_EQ(n[2].lp, MAKELONG(0, 0));
+  EXPECT_EQ(n[3].msg, static_cast<UINT>(WM_MENUSELECT));
+  EXPECT_EQ(n[3].wp, 101u);
+  EXPECT_EQ(HIWORD(static_cast<uintptr_t>(n[3].lp)), file);
+  EXPECT_EQ(n[4].wp, 102u);
+  // The close notice, then the command posted after the menu closed.
+  const Seen& close = n[n.size() - 2];
+  EXPECT_EQ(close.msg, static_cast<UINT>(WM_MENUSELECT));
+  EXPECT_EQ(close.wp, 0u);
+  EXPECT_EQ(close.lp, MAKELONG(0xFFFF, 0));
+  EXPECT_EQ(n.back().msg, static_cast<UINT>(WM_COMMAND));
+  EXPECT_EQ(n.back().wp, 102u);
+  EXPECT_EQ(n.back().lp, 0);
+  EXPECT_EQ(PopupWindows(), 0);
+  EXPECT_EQ(GetCapture(), 0);
+}
+
+TEST_F(MenuLoop, F10RightAndWrapAroundTheBar) {
+  // F10 selects File; Left goes to the system box, then wraps to Help, a
+  // plain item that Enter chooses.
+  Keys({VK_F10, VK_LEFT, VK_LEFT, VK_RETURN});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{301});
+  // With a popup open, Right moves to the next title and opens it; Up wraps
+  // past the separator to the last item.
+  Rec().seen.clear();
+  Keys({VK_MENU, VK_DOWN, VK_UP, VK_RETURN});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{103});
+  Rec().seen.clear();
+  Keys({VK_MENU, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{202});
+  std::vector<UINT> popups;
+  for (const Seen& s : Notes())
+    if (s.msg == WM_INITMENUPOPUP)
+      popups.push_back(static_cast<UINT>(s.wp));
+  EXPECT_EQ(popups, (std::vector<UINT>{file, edit}));
+}
+
+TEST_F(MenuLoop, MnemonicsOpenAndChoose) {
+  // Alt+F opens File with its first item selected; "x" chooses Exit.
+  test::KeyDown(VK_MENU);
+  test::KeyPress('F');
+  test::KeyUp(VK_MENU);
+  test::TypeText("x");
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{103});
+  // Alt+H chooses the plain bar item at once; no popup opens.
+  Rec().seen.clear();
+  test::KeyDown(VK_MENU);
+  test::KeyPress('H');
+  test::KeyUp(VK_MENU);
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{301});
+  for (const Seen& s : Notes())
+    EXPECT_NE(s.msg, static_cast<UINT>(WM_INITMENUPOPUP));
+}
+
+TEST_F(MenuLoop, UnknownMnemonicAsksTheOwner) {
+  // The owner answers WM_MENUCHAR by choosing item 1 of the popup.
+  Rec().on[WM_MENUCHAR] = [](HWND, UINT, WPARAM wp, LPARAM lp) -> LRESULT {
+    return wp == 'q' && (LOWORD(static_cast<uintptr_t>(lp)) & MF_POPUP) ? MAKELONG(1, MNC_EXECUTE) : 0;
+  };
+  Keys({VK_MENU, VK_DOWN});
+  test::TypeText("q");
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{102});
+  std::vector<Seen> n = Notes();
+  auto it = std::find_if(n.begin(), n.end(), [](const Seen& s) { return s.msg == WM_MENUCHAR; });
+  ASSERT_NE(it, n.end());
+  EXPECT_EQ(HIWORD(static_cast<uintptr_t>(it->lp)), file);
+  // MNC_CLOSE closes the menu without a command.
+  Rec().seen.clear();
+  Rec().on[WM_MENUCHAR] = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return MAKELONG(0, MNC_CLOSE); };
+  Keys({VK_MENU});
+  test::TypeText("z");
+  test::PumpUntilIdle();
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(Notes().back().lp, MAKELONG(0xFFFF, 0));
+}
+
+TEST_F(MenuLoop, EscapeClosesAPopupThenTheMenu) {
+  int idle = 0;
+  test::SetIdleScript({[&] {
+                         ++idle;
+                         // Popup closed by the first Escape, the bar still selected.
+                         EXPECT_EQ(PopupWindows(), 0);
+                         EXPECT_TRUE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE);
+                         test::KeyPress(VK_ESCAPE);
+                       },
+                       [&] { ++idle; }});
+  Keys({VK_MENU, VK_DOWN, VK_ESCAPE});
+  test::PumpUntilIdle();
+  EXPECT_EQ(idle, 1);
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(Notes().back().msg, static_cast<UINT>(WM_MENUSELECT));
+  EXPECT_EQ(Notes().back().lp, MAKELONG(0xFFFF, 0));
+  EXPECT_FALSE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE);
+  EXPECT_EQ(GetCapture(), 0);
+}
+
+TEST_F(MenuLoop, GrayedItemsAreNotChosenUntilTheOwnerEnablesThem) {
+  // Undo is grayed: Enter, its mnemonic and a click do nothing.
+  Keys({VK_MENU, VK_RIGHT, VK_DOWN, VK_RETURN});
+  test::TypeText("u");
+  Keys({VK_ESCAPE, VK_ESCAPE});
+  test::PumpUntilIdle();
+  EXPECT_TRUE(Commands().empty());
+  // Enabled by the owner each time the popup opens (its menu graying), it is chosen.
+  Rec().seen.clear();
+  Rec().on[WM_INITMENUPOPUP] = [this](HWND, UINT, WPARAM wp, LPARAM) -> LRESULT {
+    if (wp == edit)
+      EnableMenuItem(edit, 201, MF_BYCOMMAND | MF_ENABLED);
+    return 0;
+  };
+  Keys({VK_MENU, VK_RIGHT, VK_DOWN, VK_RETURN});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{201});
+}
+
+TEST_F(MenuLoop, MouseOpensTheBarAndChoosesAnItem) {
+  POINT f = BarItem(0);
+  test::Click(f.x, f.y);
+  test::SetIdleScript({[&] {
+    // The popup stays open after the click; the next click chooses Open.
+    ASSERT_EQ(PopupWindows(), 1);
+    POINT o = PopupItem(file, 1);
+    test::Click(o.x, o.y);
+  }});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{102});
+  // Dragging from the title onto an item and releasing there chooses it too.
+  Rec().seen.clear();
+  test::SetIdleScript({});
+  test::MouseDown(test::Button::Left, f.x, f.y);
+  test::SetIdleScript({[&] {
+    POINT x = PopupItem(file, 3);
+    test::MouseMove(x.x, x.y);
+    test::MouseUp(test::Button::Left, x.x, x.y);
+  }});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{103});
+  for (const Seen& s : Notes())
+    if (s.msg == WM_MENUSELECT && s.wp == 103u)
+      EXPECT_TRUE(LOWORD(static_cast<uintptr_t>(s.lp)) & MF_MOUSESELECT);
+}
+
+TEST_F(MenuLoop, ClickingOutsideClosesWithoutACommand) {
+  POINT f = BarItem(0);
+  test::Click(f.x, f.y);
+  test::SetIdleScript({[&] { test::Click(600, 460); }});
+  test::PumpUntilIdle();
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(PopupWindows(), 0);
+  EXPECT_EQ(Notes().back().lp, MAKELONG(0xFFFF, 0));
+}
+
+LRESULT g_filterCodes = 0;
+int g_filtered = 0;
+HHOOK g_filter = 0;
+LRESULT EatUpArrow(int code, WPARAM wp, LPARAM lp) {
+  auto* m = reinterpret_cast<MSG*>(lp);
+  if (code >= 0) {
+    ++g_filtered;
+    g_filterCodes |= 1 << code;
+    if (m->message == WM_KEYDOWN && m->wParam == VK_UP)
+      return TRUE;
+  }
+  return CallNextHookEx(g_filter, code, wp, lp);
+}
+
+TEST_F(MenuLoop, MessageFilterHookSeesEveryMessageAndMayEatOne) {
+  g_filterCodes = 0;
+  g_filtered = 0;
+  g_filter = SetWindowsHookEx(WH_MSGFILTER, EatUpArrow, 0, 0);
+  ASSERT_NE(g_filter, 0);
+  // Without the hook Up would wrap to Exit; eaten, New stays selected.
+  Keys({VK_MENU, VK_DOWN, VK_UP, VK_RETURN});
+  test::PumpUntilIdle();
+  UnhookWindowsHookEx(g_filter);
+  EXPECT_EQ(Commands(), std::vector<UINT>{101});
+  EXPECT_EQ(g_filterCodes, 1 << MSGF_MENU);
+  EXPECT_GE(g_filtered, 5);  // key down and up of Down and Up, Enter's key down
+}
+
+TEST_F(MenuLoop, EnterIdleLetsTheOwnerCloseTheMenu) {
+  // As a frame does for F1: it posts Escape to itself whenever the menu waits.
+  std::vector<LPARAM> idleWindows;
+  Rec().on[WM_ENTERIDLE] = [&](HWND h, UINT, WPARAM wp, LPARAM lp) -> LRESULT {
+    EXPECT_EQ(wp, static_cast<WPARAM>(MSGF_MENU));
+    idleWindows.push_back(lp);
+    PostMessage(h, WM_KEYDOWN, VK_ESCAPE, 1);
+    return 0;
+  };
+  Keys({VK_MENU, VK_DOWN});
+  test::PumpUntilIdle();
+  ASSERT_EQ(idleWindows.size(), 2u);
+  EXPECT_NE(idleWindows[0], static_cast<LPARAM>(wnd));  // the popup's window
+  EXPECT_EQ(idleWindows[1], static_cast<LPARAM>(wnd));  // only the bar left
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(PopupWindows(), 0);
+}
+
+TEST_F(MenuLoop, CascadedPopupsOpenRightAndCloseLeft) {
+  HMENU more = CreatePopupMenu();
+  AppendMenu(more, MF_STRING, 111, "&Deep");
+  AppendMenu(file, MF_POPUP, more, "&More");
+  test::SetIdleScript({[&] {
+    EXPECT_EQ(PopupWindows(), 1);  // Left closed the cascade, File stays
+    Keys({VK_RIGHT, VK_RETURN});
+  }});
+  Keys({VK_MENU, VK_DOWN, VK_END, VK_RIGHT, VK_LEFT});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{111});
+  std::vector<LPARAM> positions;
+  for (const Seen& s : Notes())
+    if (s.msg == WM_INITMENUPOPUP && s.wp == more)
+      positions.push_back(s.lp);
+  EXPECT_EQ(positions, (std::vector<LPARAM>{MAKELONG(4, 0), MAKELONG(4, 0)}));
+}
+
+TEST_F(MenuLoop, SystemMenuByAltSpace) {
+  HMENU sys = GetSystemMenu(wnd, FALSE);
+  test::KeyDown(VK_MENU);
+  test::KeyPress(VK_SPACE);
+  test::KeyUp(VK_MENU);
+  test::TypeText("n");  // Minimize
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(WM_SYSCOMMAND), std::vector<UINT>{SC_MINIMIZE});
+  bool sysPopup = false;
+  for (const Seen& s : Notes())
+    if (s.msg == WM_INITMENUPOPUP && s.wp == sys)
+      sysPopup = HIWORD(static_cast<uintptr_t>(s.lp)) == 1;
+  EXPECT_TRUE(sysPopup);
+  EXPECT_TRUE(IsIconic(wnd));
+  // The layer grayed the standard items by the window's state when it opened:
+  // Restore for a normal window, not Minimize.
+  EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND), static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND), static_cast<UINT>(MF_ENABLED));
+}
+
+TEST_F(MenuLoop, GrayedCloseInTheSystemMenuIsNotChosen) {
+  EnableMenuItem(GetSystemMenu(wnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  test::KeyDown(VK_MENU);
+  test::KeyPress(VK_SPACE);
+  test::KeyUp(VK_MENU);
+  test::TypeText("c");
+  Keys({VK_ESCAPE, VK_ESCAPE});
+  test::PumpUntilIdle();
+  EXPECT_TRUE(IsWindow(wnd));
+  EXPECT_TRUE(Commands(WM_SYSCOMMAND).empty());
+}
+
+TEST_F(MenuLoop, TheOpenTitleIsDrawnHighlighted) {
+  // A pixel inside the title's rectangle, left of its text.
+  RECT win;
+  GetWindowRect(wnd, &win);
+  RECT barRc = plat::user::LayoutOf(wnd).menuBar;
+  const RECT& rc = plat::menu::M(bar)->items[0].rc;
+  POINT f{static_cast<int16_t>(win.left + barRc.left + rc.left + 2),
+          static_cast<int16_t>(win.top + barRc.top + (rc.top + rc.bottom) / 2)};
+  uint32_t before = test::ScreenPixel(f.x, f.y);
+  uint32_t during = 0;
+  test::SetIdleScript({[&] {
+    during = test::ScreenPixel(f.x, f.y);
+    test::KeyPress(VK_ESCAPE);
+  }});
+  test::KeyPress(VK_MENU);
+  test::PumpUntilIdle();
+  auto pixel = [](int index) {  // screen pixels are 0x00RRGGBB
+    COLORREF c = GetSysColor(index);
+    return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  };
+  EXPECT_EQ(before, pixel(COLOR_MENU));
+  EXPECT_EQ(during, pixel(COLOR_HIGHLIGHT));
+  EXPECT_EQ(test::ScreenPixel(f.x, f.y), before);
+}
+
+TEST_F(MenuLoop, TrackPopupMenuPostsToItsOwner) {
+  HMENU pop = CreatePopupMenu();
+  AppendMenu(pop, MF_STRING, 401, "&One");
+  AppendMenu(pop, MF_STRING, 402, "&Two");
+  Keys({VK_DOWN, VK_DOWN, VK_RETURN});
+  EXPECT_TRUE(TrackPopupMenu(pop, TPM_LEFTALIGN | TPM_LEFTBUTTON, 100, 100, 0, wnd, nullptr));
+  EXPECT_EQ(PopupWindows(), 0);
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{402});
+  std::vector<Seen> n = Notes();
+  ASSERT_GE(n.size(), 2u);
+  EXPECT_EQ(n[0].msg, static_cast<UINT>(WM_INITMENU));
+  EXPECT_EQ(n[1].msg, static_cast<UINT>(WM_INITMENUPOPUP));
+  EXPECT_EQ(n[1].wp, pop);
+  // Near the screen's corner the popup is moved onto the screen; a click chooses.
+  Rec().seen.clear();
+  RECT placed{};
+  test::SetIdleScript({[&] {
+    for (const auto& w : test::WindowTree())
+      if (w.className == "#32768")
+        placed = w.window;
+    POINT one = PopupItem(pop, 0);
+    test::Click(one.x, one.y);
+  }});
+  EXPECT_TRUE(TrackPopupMenu(pop, TPM_RIGHTBUTTON, 635, 475, 0, wnd, nullptr));
+  test::PumpUntilIdle();
+  EXPECT_LE(placed.right, 640);
+  EXPECT_LE(placed.bottom, 480);
+  EXPECT_GT(placed.right, placed.left);
+  EXPECT_EQ(Commands(), std::vector<UINT>{401});
+  // Escape closes a tracked popup without a command.
+  Rec().seen.clear();
+  test::SetIdleScript({});
+  Keys({VK_ESCAPE});
+  EXPECT_TRUE(TrackPopupMenu(pop, 0, 10, 10, 0, wnd, nullptr));
+  test::PumpUntilIdle();
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_FALSE(TrackPopupMenu(0x1234, 0, 10, 10, 0, wnd, nullptr));
+}
+
+TEST_F(MenuLoop, OwnerDrawnItemsAreMeasuredAndDrawn) {
+  HMENU pop = CreatePopupMenu();
+  AppendMenu(pop, MF_OWNERDRAW, 501, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(0x1234)));
+  std::vector<DRAWITEMSTRUCT> drawn;
+  Rec().on[WM_MEASUREITEM] = [](HWND, UINT, WPARAM, LPARAM lp) -> LRESULT {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+    EXPECT_EQ(mi->CtlType, static_cast<UINT>(ODT_MENU));
+    EXPECT_EQ(mi->itemData, 0x1234u);
+    mi->itemWidth = 40;
+    mi->itemHeight = 30;
+    return TRUE;
+  };
+  Rec().on[WM_DRAWITEM] = [&](HWND, UINT, WPARAM, LPARAM lp) -> LRESULT {
+    drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+    return TRUE;
+  };
+  Keys({VK_DOWN, VK_RETURN});
+  EXPECT_TRUE(TrackPopupMenu(pop, 0, 50, 50, 0, wnd, nullptr));
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{501});
+  ASSERT_GE(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].itemAction, static_cast<UINT>(ODA_DRAWENTIRE));
+  EXPECT_EQ(drawn[0].hwndItem, pop);
+  EXPECT_EQ(drawn[0].rcItem.bottom - drawn[0].rcItem.top, 30);
+  bool selected = false;
+  for (const DRAWITEMSTRUCT& d : drawn)
+    selected = selected || (d.itemAction == ODA_SELECT && (d.itemState & ODS_SELECTED));
+  EXPECT_TRUE(selected);
+}
+
+}  // namespace
