@@ -157,12 +157,11 @@ Raster* Target(DC& dc) {
     case DCKind::Screen:
       return &display::ScreenRaster();
     case DCKind::Memory: {
-      static thread_local Raster r;
       auto* bm = Lookup<BitmapObj>(dc.st.bitmap, HandleKind::Bitmap);
       if (!bm)
         return nullptr;
-      r = bm->AsRaster();
-      return &r;
+      dc.memoryRaster = bm->AsRaster();
+      return &dc.memoryRaster;
     }
     case DCKind::Printer:
       return dc.printer ? dc.printer->Page() : nullptr;

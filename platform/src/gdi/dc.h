@@ -140,6 +140,7 @@ struct DC : GdiObject {
   std::vector<IRect> visible;
   std::unique_ptr<PrinterDevice> printer;
   std::unique_ptr<MetaRecorder> meta;
+  Raster memoryRaster;  // memory DCs: the selected bitmap's pixels, as Target answers them
   int dashPos = 0;  // position in the styled pen's dash pattern (restarts at MoveTo)
   bool trace = false;
   std::vector<std::string> traceLog;
