@@ -475,8 +475,12 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       } else if (d && LOWORD(wp) != WA_INACTIVE) {
         if (d->focusSave && IsWindow(d->focusSave) && IsChild(dlg, d->focusSave))
           SetFocus(d->focusSave);
-        else if (!ControlOf(dlg, GetFocus()))
-          FirstFocus(dlg);
+        else if (!ControlOf(dlg, GetFocus())) {
+          if (GetNextDlgTabItem(dlg, 0, FALSE))
+            FirstFocus(dlg);
+          else if (!IsIconic(dlg))
+            SetFocus(dlg);  // nothing to focus inside: the keys go to the dialog
+        }
       }
       return 0;
     case WM_SETFOCUS:
