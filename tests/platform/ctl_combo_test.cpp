@@ -26,10 +26,10 @@ class ComboTest : public CtlTest {
         return w.hwnd;
     return 0;
   }
-  // The drop-down list: a popup LISTBOX that is shown.
+  // The drop-down list: a popup list that is shown.
   static HWND DroppedList() {
     for (const auto& w : plat::test::WindowTree())
-      if (w.parent == 0 && w.className == "LISTBOX" && w.visible)
+      if (w.parent == 0 && w.className == "ComboLBox" && w.visible)
         return w.hwnd;
     return 0;
   }

@@ -1,9 +1,19 @@
 // EDIT control: notifications and their order, selection, replacing, the text
 // limit, undo, case and password styles, multi-line lines and keys.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "ctl_listbox_fixture.h"
+#if __has_include("win/clipboard.h")
+#include "win/clipboard.h"
+#define TAV_TEST_CLIPBOARD 1
+#endif
+#include "win/memory.h"
+#if __has_include("win/frame.h")
+#include "win/frame.h"
+#define TAV_TEST_SCROLLBARS 1
+#endif
 
 using namespace ctltest;
 
@@ -331,6 +341,28 @@ TEST_F(EditTest, MultiLineScrollingAndFirstVisibleLine) {
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+#ifdef TAV_TEST_SCROLLBARS
+TEST_F(EditTest, ScrollBarsFollowTheFirstLine) {
+  HWND e = Edit(ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_VSCROLL, 200, 40);
+  int lo = -1, hi = -1;
+  SetWindowText(e, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+  GetScrollRange(e, SB_VERT, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 7);
+  SendMessage(e, EM_LINESCROLL, 0, MAKELONG(2, 0));
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 2);
+  SendMessage(e, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(5, 0));
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 5);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 5);
+  SetWindowText(e, "one line");  // no range left: the bar hides, and comes back with more lines
+  GetScrollRange(e, SB_VERT, &lo, &hi);
+  EXPECT_EQ(lo, hi);
+  SetWindowText(e, "a\r\nb\r\nc\r\nd\r\ne");
+  GetScrollRange(e, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, 4);
+}
+#endif
+
 TEST_F(EditTest, FormatRectangle) {
   HWND e = Edit(ES_MULTILINE | ES_AUTOVSCROLL, 200, 100);
   RECT r{};
@@ -372,5 +404,90 @@ TEST_F(EditTest, PaintsTextSelectionAndColours) {
   EXPECT_TRUE(highlight);
   EXPECT_TRUE(plain);
 }
+
+#ifdef TAV_TEST_CLIPBOARD
+std::string ClipboardText() {
+  std::string s;
+  if (!OpenClipboard(0))
+    return "(busy)";
+  if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
+      s = p;
+      GlobalUnlock(mem);
+    }
+  }
+  CloseClipboard();
+  return s;
+}
+
+void PutClipboardText(HWND owner, const std::string& s) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(s.size() + 1));
+  std::memcpy(GlobalLock(mem), s.c_str(), s.size() + 1);
+  GlobalUnlock(mem);
+  SetClipboardData(CF_TEXT, mem);
+  CloseClipboard();
+}
+
+TEST_F(EditTest, CutCopyAndPasteThroughTheClipboard) {
+  HWND a = Edit(ES_AUTOHSCROLL, 200, 24, 1);
+  SetWindowText(a, "hello world");
+  SetSel(a, 0, 5);
+  SendMessage(a, WM_COPY, 0, 0);
+  EXPECT_EQ(ClipboardText(), "hello");
+  EXPECT_EQ(GetClipboardOwner(), a);
+  SetSel(a, 5, 11);
+  SendMessage(a, WM_CUT, 0, 0);
+  EXPECT_EQ(Text(a), "hello");
+  EXPECT_EQ(ClipboardText(), " world");
+  SetSel(a, 0, 0);
+  ClearNotes();
+  SendMessage(a, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(a), " worldhello");
+  EXPECT_EQ(Codes(a), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
+  // The period's keys: Ctrl+Ins copies, Shift+Del cuts, Shift+Ins pastes.
+  SetSel(a, 0, 6);
+  KeyWith(VK_CONTROL, VK_INSERT);
+  EXPECT_EQ(ClipboardText(), " world");
+  KeyWith(VK_SHIFT, VK_DELETE);
+  EXPECT_EQ(Text(a), "hello");
+  Key(VK_END);
+  KeyWith(VK_SHIFT, VK_INSERT);
+  EXPECT_EQ(Text(a), "hello world");
+  SendMessage(a, EM_UNDO, 0, 0);  // a paste is one undo step
+  EXPECT_EQ(Text(a), "hello");
+}
+
+TEST_F(EditTest, PasteObeysTheLimitAndTheSingleLine) {
+  HWND a = Edit();
+  PutClipboardText(parent, "first line\r\nsecond");
+  SendMessage(a, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(a), "first line");
+  SetWindowText(a, "");
+  SendMessage(a, EM_LIMITTEXT, 4, 0);
+  ClearNotes();
+  SendMessage(a, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(a), "firs");
+  EXPECT_EQ(Codes(a), (std::vector<int>{EN_MAXTEXT, EN_UPDATE, EN_CHANGE}));
+  HWND m = Edit(ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 200, 100, 8);
+  SendMessage(m, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(m), "first line\r\nsecond");
+  EXPECT_EQ(SendMessage(m, EM_GETLINECOUNT, 0, 0), 2);
+}
+
+TEST_F(EditTest, MaskedTextNeverReachesTheClipboard) {
+  HWND p = Edit(ES_AUTOHSCROLL | ES_PASSWORD);
+  PutClipboardText(parent, "before");
+  SetWindowText(p, "secret");
+  SetSel(p, 0, 0xFFFF);
+  SendMessage(p, WM_COPY, 0, 0);
+  SendMessage(p, WM_CUT, 0, 0);
+  EXPECT_EQ(ClipboardText(), "before");
+  EXPECT_EQ(Text(p), "secret");
+  SendMessage(p, WM_PASTE, 0, 0);  // pasting in is fine
+  EXPECT_EQ(Text(p), "before");
+}
+#endif
 
 }  // namespace

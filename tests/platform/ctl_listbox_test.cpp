@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "ctl_listbox_fixture.h"
+#if __has_include("win/frame.h")
+#include "win/frame.h"
+#define TAV_TEST_SCROLLBARS 1
+#endif
 
 using namespace ctltest;
 
@@ -231,6 +235,48 @@ TEST_F(ListTest, TopIndexAndScrollingKeepTheSelectionInView) {
   SendMessage(l, WM_VSCROLL, SB_LINEDOWN, 0);
   EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), last);  // never past the last page
 }
+
+TEST_F(ListTest, HeightShrinksToWholeItemsUnlessAskedNotTo) {
+  HWND l = List(0, 150, 101);
+  LRESULT item = SendMessage(l, LB_GETITEMHEIGHT, 0, 0);
+  ASSERT_GT(item, 0);
+  RECT rc;
+  GetClientRect(l, &rc);
+  EXPECT_EQ(rc.bottom % item, 0);
+  EXPECT_GT(rc.bottom, 101 - 2 - item);
+  HWND free = List(LBS_NOINTEGRALHEIGHT, 150, 101, 6);
+  GetClientRect(free, &rc);
+  EXPECT_EQ(rc.bottom, 101 - 2);  // inside the border
+}
+
+#ifdef TAV_TEST_SCROLLBARS
+TEST_F(ListTest, ScrollBarFollowsTheTopItem) {
+  HWND l = List(WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 150, 80);
+  int lo = -1, hi = -1;
+  Add(l, {"a", "b"});
+  GetScrollRange(l, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, lo);  // everything shows: no range, so the bar hides
+  for (int i = 0; i < 20; ++i)
+    SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
+  LRESULT page = 0;
+  for (int i = 0; i < 22; ++i) {
+    RECT r{};
+    SendMessage(l, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    RECT rc;
+    GetClientRect(l, &rc);
+    if (r.bottom <= rc.bottom)
+      ++page;
+  }
+  GetScrollRange(l, SB_VERT, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 22 - page);
+  SendMessage(l, LB_SETTOPINDEX, 5, 0);
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), 5);
+  SendMessage(l, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(9, 0));
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 9);
+  EXPECT_EQ(GetScrollPos(l, SB_VERT), 9);
+}
+#endif
 
 uint32_t Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 

@@ -363,7 +363,7 @@ LRESULT ComboBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                               std::max(0, cs->cy - c.fieldHeight), h, static_cast<HMENU>(kListId), inst, nullptr);
       } else {
         c.dropHeight = std::max(c.fieldHeight, cs->cy - c.fieldHeight);
-        c.list = CreateWindow("LISTBOX", "", WS_POPUP | ls, 0, 0, cs->cx, c.dropHeight, h,
+        c.list = CreateWindow("ComboLBox", "", WS_POPUP | ls, 0, 0, cs->cx, c.dropHeight, h,
                               static_cast<HMENU>(0), inst, nullptr);
       }
       SetNextListOwner(0);

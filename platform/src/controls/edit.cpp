@@ -8,6 +8,10 @@
 
 #include "controls/controls.h"
 #include "win/controls.h"
+#if __has_include("win/frame.h")
+#include "win/frame.h"
+#define TAV_EDIT_HAS_SCROLLBARS 1
+#endif
 #include "win/memory.h"
 #include "win/misc.h"
 #include "win/strings.h"
@@ -54,6 +58,8 @@ struct Edit {
   int lineHeight = 16;
   int aveChar = 8;
   int widths[256] = {};
+  bool syncing = false;  // the scroll bars are being set (they may resize the client area)
+  DWORD bars = 0;        // WS_VSCROLL/WS_HSCROLL as created: a bar hidden for want of range comes back
 };
 
 PerWindow<Edit>& Edits() {
@@ -214,6 +220,13 @@ void Relayout(HWND h, Edit& e) {
   e.firstLine = std::clamp(e.firstLine, 0, maxFirst);
 }
 
+int Widest(HWND h, const Edit& e) {
+  int widest = 0;
+  for (int l = 0; l < static_cast<int>(e.lines.size()); ++l)
+    widest = std::max(widest, LineWidth(h, e, l));
+  return widest;
+}
+
 void ResetFormatRect(HWND h, Edit& e) {
   if (e.userRect)
     return;
@@ -229,7 +242,35 @@ void ResetFormatRect(HWND h, Edit& e) {
   }
 }
 
-void Redraw(HWND h) { InvalidateRect(h, nullptr, TRUE); }
+int Widest(HWND h, const Edit& e);
+
+// The window's scroll bars of a multi-line control follow the first line and
+// the horizontal offset.
+void SyncScrollBars(HWND h, Edit& e) {
+  DWORD st = Style(h);
+  if (e.syncing || !(st & ES_MULTILINE) || !e.bars)
+    return;
+  st = e.bars;
+#ifdef TAV_EDIT_HAS_SCROLLBARS
+  e.syncing = true;
+  if (st & WS_VSCROLL) {
+    SetScrollRange(h, SB_VERT, 0, std::max(0, static_cast<int>(e.lines.size()) - 1), FALSE);
+    SetScrollPos(h, SB_VERT, e.firstLine, TRUE);
+  }
+  if (st & WS_HSCROLL) {
+    int over = std::max(0, Widest(h, e) - FmtWidth(e));
+    SetScrollRange(h, SB_HORZ, 0, std::max(1, (over + e.aveChar - 1) / e.aveChar), FALSE);
+    SetScrollPos(h, SB_HORZ, e.xOffset / e.aveChar, TRUE);
+  }
+  e.syncing = false;
+#endif
+}
+
+void Redraw(HWND h) {
+  if (Edit* e = Edits().Get(h))
+    SyncScrollBars(h, *e);
+  InvalidateRect(h, nullptr, TRUE);
+}
 
 // Keeps the caret inside the format rectangle: horizontally by a third of the
 // width at a time, vertically line by line.
@@ -252,9 +293,7 @@ void ScrollCaretIntoView(HWND h, Edit& e) {
     else if (p.x >= e.fmt.right)
       e.xOffset += p.x - e.fmt.right + third;
     // No empty space left of a text that fits again.
-    int widest = 0;
-    for (int l = 0; l < static_cast<int>(e.lines.size()); ++l)
-      widest = std::max(widest, LineWidth(h, e, l));
+    int widest = Widest(h, e);
     if (widest - e.xOffset < FmtWidth(e))
       e.xOffset = std::max(0, std::min(e.xOffset, widest - FmtWidth(e) + 1));
   }
@@ -673,7 +712,7 @@ void Scroll(HWND h, Edit& e, int lines, int chars) {
   Redraw(h);
 }
 
-LRESULT ScrollBarMessage(HWND h, Edit& e, UINT msg, WPARAM wp) {
+LRESULT ScrollBarMessage(HWND h, Edit& e, UINT msg, WPARAM wp, LPARAM lp) {
   Notify(h, msg == WM_VSCROLL ? EN_VSCROLL : EN_HSCROLL);
   if (!(Edits().Get(h)))
     return 0;
@@ -687,6 +726,15 @@ LRESULT ScrollBarMessage(HWND h, Edit& e, UINT msg, WPARAM wp) {
     case SB_PAGEDOWN: delta = page; break;
     case SB_TOP: delta = -0x7FFF; break;
     case SB_BOTTOM: delta = 0x7FFF; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      int pos = static_cast<int16_t>(LOWORD(lp));
+      if (msg == WM_VSCROLL)
+        delta = pos - e.firstLine;
+      else
+        delta = pos - e.xOffset / e.aveChar;
+      break;
+    }
     default: return 0;
   }
   if (msg == WM_VSCROLL)
@@ -704,6 +752,8 @@ LRESULT EditWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
     if (cs && (cs->style & ES_PASSWORD))
       e.passwordChar = '*';
+    if (cs)
+      e.bars = static_cast<DWORD>(cs->style) & (WS_VSCROLL | WS_HSCROLL);
     if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
       e.text = cs->lpszName;
     return DefWindowProc(h, msg, wp, lp);
@@ -848,7 +898,7 @@ LRESULT EditWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
-      return ScrollBarMessage(h, e, msg, wp);
+      return ScrollBarMessage(h, e, msg, wp, lp);
 
     case EM_GETSEL:
       return PackSel(e);

@@ -11,6 +11,10 @@
 #include "controls/listbox_internal.h"
 #include "win/controls.h"
 #include "win/dialog.h"
+#if __has_include("win/frame.h")
+#include "win/frame.h"
+#define TAV_LIST_HAS_SCROLLBARS 1
+#endif
 #include "win/strings.h"
 
 namespace plat::controls {
@@ -41,6 +45,8 @@ struct ListBox {
   bool dropMoved = false;
   bool comboChild = false;  // a combo box's list: clicks leave the focus with the combo
   HWND owner = 0;           // where notifications and owner-draw messages go (0: the parent)
+  bool syncing = false;     // the scroll bar is being set (it may resize the client area)
+  DWORD bars = 0;           // WS_VSCROLL/WS_HSCROLL as created: a bar hidden for want of range comes back
 };
 
 PerWindow<ListBox>& Lists() {
@@ -68,7 +74,10 @@ bool MultiColumn(HWND h) { return (Style(h) & LBS_MULTICOLUMN) != 0; }
 int Count(const ListBox& b) { return static_cast<int>(b.items.size()); }
 HWND Owner(HWND h);
 
-void Repaint(HWND h, const ListBox& b) {
+void SyncScrollBar(HWND h, ListBox& b);
+
+void Repaint(HWND h, ListBox& b) {
+  SyncScrollBar(h, b);
   if (b.redraw)
     InvalidateRect(h, nullptr, TRUE);
 }
@@ -169,6 +178,29 @@ int VisibleCount(HWND h, const ListBox& b) {
     ++n;
   }
   return std::max(1, n);
+}
+
+// The window's scroll bar shows where the top item is; an empty range hides it.
+void SyncScrollBar(HWND h, ListBox& b) {
+  if (b.syncing || !b.redraw)
+    return;
+#ifdef TAV_LIST_HAS_SCROLLBARS
+  DWORD st = b.bars;
+  b.syncing = true;
+  if (MultiColumn(h)) {
+    if (st & WS_HSCROLL) {
+      int rows = Rows(h, b);
+      int cols = (Count(b) + rows - 1) / rows;
+      int shown = std::max(1, VisibleCount(h, b) / rows);
+      SetScrollRange(h, SB_HORZ, 0, std::max(0, cols - shown), FALSE);
+      SetScrollPos(h, SB_HORZ, b.top / rows, TRUE);
+    }
+  } else if (st & WS_VSCROLL) {
+    SetScrollRange(h, SB_VERT, 0, std::max(0, Count(b) - VisibleCount(h, b)), FALSE);
+    SetScrollPos(h, SB_VERT, b.top, TRUE);
+  }
+  b.syncing = false;
+#endif
 }
 
 int ItemAt(HWND h, const ListBox& b, POINT pt) {
@@ -633,6 +665,8 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
     if (cs && (cs->style & LBS_NOREDRAW))
       b.redraw = false;
+    if (cs)
+      b.bars = static_cast<DWORD>(cs->style) & (WS_VSCROLL | WS_HSCROLL);
     return DefWindowProc(h, msg, wp, lp);
   }
   ListBox* bp = Lists().Get(h);
@@ -640,11 +674,22 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
   ListBox& b = *bp;
   switch (msg) {
-    case WM_CREATE:
+    case WM_CREATE: {
       b.itemHeight = FontHeight(h, b.font);
       if (Style(h) & LBS_OWNERDRAWFIXED)
         b.itemHeight = Measure(h, 0, 0, b.itemHeight);
+      // Unless asked not to, the list shows whole items only: it shrinks to fit them.
+      if (!(Style(h) & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE))) {
+        int spare = ClientHeight(h) % b.itemHeight;
+        if (spare && ClientHeight(h) > b.itemHeight) {
+          RECT wr;
+          GetWindowRect(h, &wr);
+          SetWindowPos(h, 0, 0, 0, wr.right - wr.left, wr.bottom - wr.top - spare,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+      }
       return 0;
+    }
     case WM_NCDESTROY: {
       // The owner frees what its items hold.
       std::vector<Item> old;
@@ -665,8 +710,10 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     case WM_SETREDRAW:
       b.redraw = wp != 0;
-      if (b.redraw)
+      if (b.redraw) {
+        SyncScrollBar(h, b);
         InvalidateRect(h, nullptr, TRUE);
+      }
       return 0;
     case WM_SIZE:
       SetTop(h, b, b.top);
@@ -1006,6 +1053,8 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 namespace {
 const SystemClass kListBoxClass({"LISTBOX", ListBoxWndProc, CS_DBLCLKS, 0, 0});
+// The drop-down list of combo boxes: a popup that saves what it covers.
+const SystemClass kComboListClass({"ComboLBox", ListBoxWndProc, CS_DBLCLKS | CS_SAVEBITS, 0, 0});
 }  // namespace
 
 }  // namespace plat::controls
