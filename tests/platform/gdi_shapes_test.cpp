@@ -334,3 +334,50 @@ TEST(GdiShapes, SrcInvertBlitTwiceRestores) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiShapes, FloodFillStopsAtTheBorderOrFillsTheSurface) {
+  MemDC m(20, 20);
+  SelectObject(m.dc, GetStockObject(NULL_BRUSH));
+  Rectangle(m.dc, 2, 2, 12, 12);  // black border
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(m.dc, red);
+  EXPECT_TRUE(FloodFill(m.dc, 5, 5, RGB(0, 0, 0)));
+  EXPECT_EQ(m.At(3, 3), 0xFF0000u);
+  EXPECT_EQ(m.At(10, 10), 0xFF0000u);
+  EXPECT_EQ(m.At(2, 2), 0u);
+  EXPECT_EQ(m.At(13, 13), 0xFFFFFFu);
+  EXPECT_FALSE(FloodFill(m.dc, 2, 2, RGB(0, 0, 0)));  // starting on the border
+  SelectObject(m.dc, GetStockObject(BLACK_BRUSH));
+  EXPECT_TRUE(ExtFloodFill(m.dc, 15, 15, RGB(255, 255, 255), FLOODFILLSURFACE));
+  EXPECT_EQ(m.At(0, 19), 0u);
+  EXPECT_EQ(m.At(5, 5), 0xFF0000u);  // inside the border: another colour
+  SelectObject(m.dc, old);
+  DeleteObject(red);
+}
+
+TEST(GdiShapes, BrushOriginTakesEffectAtTheNextSelection) {
+  MemDC m(16, 1);
+  HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(0, 0, 0));
+  SelectObject(m.dc, GetStockObject(NULL_PEN));
+  HGDIOBJ old = SelectObject(m.dc, hatch);
+  PatBlt(m.dc, 0, 0, 16, 1, PATCOPY);
+  EXPECT_EQ(m.At(0, 0), 0u);
+  EXPECT_EQ(m.At(3, 0), 0xFFFFFFu);
+  SetBrushOrg(m.dc, 3, 0);
+  m.Clear(RGB(255, 255, 255));
+  PatBlt(m.dc, 0, 0, 16, 1, PATCOPY);
+  EXPECT_EQ(m.At(0, 0), 0u);  // still the old origin
+  SelectObject(m.dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(m.dc, hatch);
+  m.Clear(RGB(255, 255, 255));
+  PatBlt(m.dc, 0, 0, 16, 1, PATCOPY);
+  EXPECT_EQ(m.At(3, 0), 0u);
+  EXPECT_EQ(m.At(11, 0), 0u);
+  EXPECT_EQ(m.At(0, 0), 0xFFFFFFu);
+  SelectObject(m.dc, old);
+  DeleteObject(hatch);
+}
+
+}  // namespace
