@@ -508,4 +508,33 @@ TEST_F(DialogManager, AChildOwnerMeansItsTopLevelWindowIsDisabled) {
   EXPECT_TRUE(IsWindowEnabled(child));
 }
 
+TEST_F(DialogManager, ResultSurvivesAProcedureThatDestroysItsDialogAfterEndDialog) {
+  Serve({{100, WalkTemplate()}});
+  DRec().on[WM_COMMAND] = [](HWND h, UINT, WPARAM w, LPARAM) {
+    EndDialog(h, 5);
+    DestroyWindow(h);
+    return TRUE;
+  };
+  t::SetIdleScript({Key(VK_RETURN)});
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), 5);
+  // Destroyed without EndDialog: -1.
+  DRec().on[WM_COMMAND] = [](HWND h, UINT, WPARAM, LPARAM) {
+    DestroyWindow(h);
+    return TRUE;
+  };
+  t::SetIdleScript({Key(VK_RETURN)});
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), -1);
+}
+
+TEST_F(DialogManager, HugeTemplateCoordinatesStayInSixteenBits) {
+  auto big = Template(kPopup, 30000, 30000, 32767, 32767, "Big",
+                      {{32767, 32767, 32767, 32767, 5, kChild | BS_PUSHBUTTON, "BUTTON", "x"}});
+  HWND dlg = CreateDialogIndirectSized(kModule, big.data(), big.size(), 0, RecordingDlgProc, 0);
+  ASSERT_NE(dlg, 0);
+  RECT r;
+  GetWindowRect(GetDlgItem(dlg, 5), &r);
+  EXPECT_GE(r.right, r.left);
+  DestroyWindow(dlg);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Dialog creation from templates, the dialog class with DefDlgProc, the modal
 // loop and EndDialog.
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 
 struct DialogState {
   controls::PerWindow<DialogData> dialogs;
+  // Results of modal dialogs destroyed by their procedure after EndDialog,
+  // kept until their loop reads them.
+  std::map<HWND, int> finished;
 };
 
 DialogState& S() {
@@ -46,8 +50,9 @@ void FontBaseUnits(HFONT font, int& bx, int& by) {
   by = std::max(1, static_cast<int>(tm.tmHeight));
 }
 
-int UnitsX(const DialogData& d, int x) { return x * d.baseX / 4; }
-int UnitsY(const DialogData& d, int y) { return y * d.baseY / 8; }
+int Clamp16(long v) { return static_cast<int>(std::clamp<long>(v, -32768, 32767)); }
+int UnitsX(const DialogData& d, int x) { return Clamp16(static_cast<long>(x) * d.baseX / 4); }
+int UnitsY(const DialogData& d, int y) { return Clamp16(static_cast<long>(y) * d.baseY / 8); }
 
 // A number written as "#n" or plain digits names a numbered resource.
 LPCSTR ResourceName(const std::string& text, std::string& keep) {
@@ -277,10 +282,18 @@ int RunModal(HWND dlg, HWND owner, bool systemModal) {
   }
   bool idleMsg = !(GetWindowLong(dlg, GWL_STYLE) & DS_NOIDLEMSG);
   int result = -1;
+  S().finished.erase(dlg);
+  d->modal = true;
   for (;;) {
     d = Find(dlg);
-    if (!d || !IsWindow(dlg))
+    if (!d || !IsWindow(dlg)) {
+      auto it = S().finished.find(dlg);
+      if (it != S().finished.end()) {
+        result = it->second;
+        S().finished.erase(it);
+      }
       break;
+    }
     if (d->ended) {
       result = d->result;
       break;
@@ -311,6 +324,7 @@ int RunModal(HWND dlg, HWND owner, bool systemModal) {
       SetActiveWindow(owner);
     DestroyWindow(dlg);
   }
+  S().finished.erase(dlg);
   return result;
 }
 
@@ -513,6 +527,8 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
       if (d) {
         HFONT f = d->ownFont ? d->font : 0;
+        if (d->modal && d->ended)
+          S().finished[dlg] = d->result;
         S().dialogs.Drop(dlg);
         if (f)
           DeleteObject(f);

@@ -17,6 +17,7 @@ struct DialogData {
   int baseY = 16;        // pixels per 8 vertical dialog units
   int result = 0;
   bool ended = false;
+  bool modal = false;  // run by RunModal
   WORD defId = IDOK;
   HWND focusSave = 0;
   int filterCode = MSGF_DIALOGBOX;  // MSGF_MESSAGEBOX for message boxes
