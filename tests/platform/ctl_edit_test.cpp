@@ -75,6 +75,32 @@ TEST_F(EditTest, FocusMovingAwayNotifiesKillBeforeTheNextSetFocus) {
   EXPECT_EQ(Log().notes[1].id, 2);
 }
 
+TEST_F(EditTest, OemConvertKeepsOnlyCharactersOfTheOemSet) {
+  HWND e = Edit(ES_AUTOHSCROLL | ES_OEMCONVERT);
+  std::string in = "a\x8C\xE9";  // the OE ligature has no OEM match; e acute has
+  char expect[8];
+  std::strcpy(expect, in.c_str());
+  AnsiToOem(expect, expect);
+  OemToAnsi(expect, expect);
+  ASSERT_NE(in, expect);
+  EXPECT_EQ(expect[2], '\xE9');
+  SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(in.c_str()));
+  EXPECT_EQ(Text(e), expect);
+}
+
+TEST_F(EditTest, ClickOnAButtonLosesTheEditFocusBeforeTheClick) {
+  HWND e = Edit();
+  HWND b = Make("BUTTON", BS_PUSHBUTTON, 250, 10, 80, 24, 40, "OK");
+  ASSERT_NE(b, 0);
+  ClearNotes();
+  ClickClient(b, 10, 10);
+  ASSERT_GE(Log().notes.size(), 2u);
+  EXPECT_EQ(Log().notes.front().ctl, e);
+  EXPECT_EQ(Log().notes.front().code, EN_KILLFOCUS);
+  EXPECT_EQ(Log().notes.back().ctl, b);
+  EXPECT_EQ(Log().notes.back().code, BN_CLICKED);
+}
+
 TEST_F(EditTest, SelectionPacking) {
   HWND e = Edit(ES_AUTOHSCROLL, 200, 24, 7, "");
   SetWindowText(e, "abcdef");
@@ -182,7 +208,7 @@ TEST_F(EditTest, CaseStylesConvertTypedAndInsertedText) {
   struct Case {
     DWORD style;
     const char* want;
-  } cases[] = {{ES_UPPERCASE, "ABC\xC9"}, {ES_LOWERCASE, "abc\xE9"}, {0, "aBc\xC9"}};
+  } cases[] = {{ES_UPPERCASE, "ABC\xC9"}, {ES_LOWERCASE, "abc\xE9"}, {0, "aBc\xC9"}, {ES_OEMCONVERT, "aBc\xC9"}};
   int id = 20;
   for (const Case& c : cases) {
     HWND e = Edit(ES_AUTOHSCROLL | c.style, 200, 24, id++);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "win/codepage.h"
 #include "win/controls.h"
 #if __has_include("win/frame.h")
 #include "win/frame.h"
@@ -321,6 +322,11 @@ void ConvertCase(HWND h, std::string& s) {
     AnsiUpperBuff(s.data(), static_cast<UINT>(s.size()));
   else if (st & ES_LOWERCASE)
     AnsiLowerBuff(s.data(), static_cast<UINT>(s.size()));
+  // Only characters the OEM code page has: a name typed here survives the file layer.
+  if (st & ES_OEMCONVERT) {
+    AnsiToOemBuff(s.data(), s.data(), static_cast<UINT>(s.size()));
+    OemToAnsiBuff(s.data(), s.data(), static_cast<UINT>(s.size()));
+  }
 }
 
 bool FitsShape(HWND h, Edit& e) {
