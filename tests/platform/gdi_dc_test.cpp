@@ -216,6 +216,12 @@ TEST(GdiDC, TestPrinterAndRecordingDC) {
   GetClipBox(prn, &clip);
   EXPECT_EQ(clip.right, 600);
   EXPECT_TRUE(DeleteObject(pen));  // no longer selected
+  // a memory DC of the printer reports the printer
+  HDC mem = CreateCompatibleDC(prn);
+  EXPECT_EQ(GetDeviceCaps(mem, LOGPIXELSX), 300);
+  EXPECT_EQ(GetDeviceCaps(mem, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 1);
+  DeleteDC(mem);
   DeleteDC(prn);
   plat::test::SetFakePrinter(plat::test::FakePrinter{});
   EXPECT_EQ(CreateDC("NOSUCH", "x", "LPT1:", nullptr), 0);

@@ -87,9 +87,20 @@ void FreeDC(HDC h) {
 
 bool UsesExtents(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
 
+// The printer whose capabilities a DC reports: its own, or that of the printer DC a
+// memory DC was made compatible with (while that DC lives).
+PrinterDevice* PrinterOf(const DC& dc) {
+  if (dc.printer)
+    return dc.printer.get();
+  if (dc.compatible == DCKind::Printer && dc.compatDC)
+    if (DC* p = LookupDC(dc.compatDC))
+      return p->printer.get();
+  return nullptr;
+}
+
 int LogPixels(const DC& dc) {
-  if (dc.kind == DCKind::Printer && dc.printer)
-    return dc.printer->Caps(LOGPIXELSX);
+  if (PrinterDevice* p = PrinterOf(dc))
+    return p->Caps(LOGPIXELSX);
   return Settings().logPixels;
 }
 
@@ -423,6 +434,10 @@ HDC CreateCompatibleDC(HDC h) {
   }
   auto dc = std::make_unique<DC>();
   dc->compatible = compat;
+  if (compat == DCKind::Printer) {
+    DC* other = LookupDC(h);
+    dc->compatDC = other->printer ? h : other->compatDC;
+  }
   HDC hdc = NewDC(DCKind::Memory, std::move(dc));
   if (hdc)
     LookupDC(hdc)->st.bitmap = StockBitmap();
@@ -498,11 +513,10 @@ int GetDeviceCaps(HDC h, int index) {
   DCKind kind = dc->kind;
   if (kind == DCKind::Memory || kind == DCKind::Info)
     kind = dc->compatible;
-  if (kind == DCKind::Printer && dc->printer) {
-    int v = dc->printer->Caps(index);
-    if (index == BITSPIXEL && dc->kind == DCKind::Memory && TargetIsMono(*dc))
-      return 1;
-    return v;
+  if (PrinterDevice* p = kind == DCKind::Printer ? PrinterOf(*dc) : nullptr) {
+    if (dc->kind == DCKind::Memory && TargetIsMono(*dc) && (index == BITSPIXEL || index == NUMCOLORS))
+      return index == BITSPIXEL ? 1 : 2;
+    return p->Caps(index);
   }
   Raster& screen = display::ScreenRaster();
   bool pal = Settings().paletteDevice;

@@ -133,6 +133,7 @@ struct DC : GdiObject {
   ~DC() override;  // out of line: MetaRecorder is complete only in the GDI's sources
   DCKind kind = DCKind::Memory;
   DCKind compatible = DCKind::Screen;  // memory DCs: the kind whose capabilities they report
+  HDC compatDC = 0;                    // memory and information DCs of a printer: that printer DC
   DCState st;
   std::vector<DCState> saved;          // SaveDC stack, level = index + 1
   // Window DCs: raster position of device (0, 0) and the visible rectangles (raster coords).
