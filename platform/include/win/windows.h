@@ -10,3 +10,5 @@
 #include "win/controls.h"
 #include "win/dialog.h"
 #include "win/menu.h"
+#include "win/frame.h"
+#include "win/mdi.h"
