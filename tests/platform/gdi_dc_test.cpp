@@ -231,6 +231,12 @@ TEST(GdiDC, TestPrinterAndRecordingDC) {
   MoveTo(rec, 1, 2);
   LineTo(rec, 3, 4);
   EXPECT_EQ(plat::test::GdiTrace(rec), (std::vector<std::string>{"Rectangle(10,10,50,40)", "MoveTo(1,2)", "LineTo(3,4)"}));
+  SetROP2(rec, R2_XORPEN);
+  Ellipse(rec, 0, 0, 5, 5);
+  std::vector<std::string> state = plat::test::GdiTraceState(rec);
+  ASSERT_EQ(state.size(), 5u);
+  EXPECT_NE(state[4].find("rop2=7"), std::string::npos) << state[4];
+  EXPECT_NE(state[0].find("rop2=13"), std::string::npos) << state[0];
   DeleteDC(rec);
   MemDC m(4, 4);
   plat::test::TraceGdi(m.dc, true);

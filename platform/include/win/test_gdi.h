@@ -16,6 +16,8 @@ HDC CreateRecordingDC();
 // Logs the calls of any DC as well (while it draws as usual).
 void TraceGdi(HDC dc, bool on);
 std::vector<std::string> GdiTrace(HDC dc);
+// The DC state each traced call used, one line per call ("pen=.. brush=.. rop2=.. map=.. clip=..").
+std::vector<std::string> GdiTraceState(HDC dc);
 void ClearGdiTrace(HDC dc);
 
 // Live GDI objects (stock objects not counted). Memory metafiles are global blocks,

@@ -2,6 +2,7 @@
 // device capabilities, selection of objects, clipping and the window-DC seam.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -281,9 +282,22 @@ uint32_t ResolveColor(DC& dc, COLORREF c) {
   return TargetIsMono(dc) ? MonoOf(pixel) : pixel;
 }
 
+std::string StateText(const DC& dc) {
+  const DCState& s = dc.st;
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "pen=%u brush=%u font=%u rop2=%d bk=%06X/%s text=%06X map=%d wo=%d,%d we=%d,%d vo=%d,%d ve=%d,%d clip=%s",
+                s.pen, s.brush, s.font, s.rop2, s.bkColor & 0xFFFFFF, s.bkMode == OPAQUE ? "opaque" : "transparent",
+                s.textColor & 0xFFFFFF, s.mapMode, s.wox, s.woy, s.wex, s.wey, s.vox, s.voy, s.vex, s.vey,
+                s.hasClip ? "yes" : "no");
+  return buf;
+}
+
 void TraceCall(DC& dc, const std::string& call) {
-  if (dc.kind == DCKind::Recording || dc.trace)
-    dc.traceLog.push_back(call);
+  if (dc.kind != DCKind::Recording && !dc.trace)
+    return;
+  dc.traceLog.push_back(call);
+  dc.traceState.push_back(StateText(dc));
 }
 
 bool IsMetaFileDC(HDC h) {
@@ -407,7 +421,7 @@ uint16_t Hi(DWORD v) { return static_cast<uint16_t>(v >> 16); }
 template <class F>
 void Trace(DC& dc, const char* name, F args) {
   if (dc.kind == DCKind::Recording || dc.trace)
-    dc.traceLog.push_back(std::string(name) + "(" + args() + ")");
+    TraceCall(dc, std::string(name) + "(" + args() + ")");
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ struct DC : GdiObject {
   int dashPos = 0;  // position in the styled pen's dash pattern (restarts at MoveTo)
   bool trace = false;
   std::vector<std::string> traceLog;
+  std::vector<std::string> traceState;  // the DC state each traced call used
   bool invalid = false;  // its window is gone: drawing fails quietly
 };
 

@@ -89,9 +89,16 @@ std::vector<std::string> GdiTrace(HDC h) {
   return dc ? dc->traceLog : std::vector<std::string>{};
 }
 
+std::vector<std::string> GdiTraceState(HDC h) {
+  DC* dc = LookupDC(h);
+  return dc ? dc->traceState : std::vector<std::string>{};
+}
+
 void ClearGdiTrace(HDC h) {
-  if (DC* dc = LookupDC(h))
+  if (DC* dc = LookupDC(h)) {
     dc->traceLog.clear();
+    dc->traceState.clear();
+  }
 }
 
 size_t LiveGdiObjects(GdiKind kind) {
