@@ -99,6 +99,27 @@ TEST_F(MenuAccel, LoadsTheMenuTemplate) {
   EXPECT_EQ(LoadAccelerators(kModule, "missing"), 0);
 }
 
+TEST_F(MenuAccel, ClassMenuIsLoadedForTopLevelWindows) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = usertest::RecordingProc;
+  wc.hInstance = kModule;
+  wc.lpszMenuName = MAKEINTRESOURCE(1);
+  wc.lpszClassName = "WithMenu";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindow("WithMenu", "M", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, kModule, nullptr);
+  HMENU m = GetMenu(w);
+  ASSERT_NE(m, 0);
+  EXPECT_EQ(GetMenuItemCount(m), 2);
+  // A menu given to CreateWindow wins; children never take one.
+  HMENU own = CreateMenu();
+  HWND w2 = CreateWindow("WithMenu", "M", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, own, kModule, nullptr);
+  EXPECT_EQ(GetMenu(w2), own);
+  HWND c = CreateWindow("WithMenu", "", WS_CHILD, 0, 0, 20, 20, w, static_cast<HMENU>(5), kModule, nullptr);
+  EXPECT_EQ(GetMenu(c), 0);
+  DestroyWindow(w);
+  EXPECT_FALSE(IsMenu(m));
+}
+
 TEST_F(MenuAccel, EntriesByKeyAndModifiers) {
   struct Case {
     const char* name;

@@ -214,6 +214,17 @@ TEST_F(MenuLoop, EscapeClosesAPopupThenTheMenu) {
   EXPECT_EQ(GetCapture(), 0);
 }
 
+TEST_F(MenuLoop, AltAgainClosesAndDoesNotReopen) {
+  Keys({VK_MENU, VK_MENU});
+  test::PumpUntilIdle();
+  int inits = 0;
+  for (const Seen& s : Notes())
+    inits += s.msg == WM_INITMENU;
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(Notes().back().lp, MAKELONG(0xFFFF, 0));
+  EXPECT_FALSE(test::QuitReceived());  // closed by the key, not by running out of input
+}
+
 TEST_F(MenuLoop, GrayedItemsAreNotChosenUntilTheOwnerEnablesThem) {
   // Undo is grayed: Enter, its mnemonic and a click do nothing.
   Keys({VK_MENU, VK_RIGHT, VK_DOWN, VK_RETURN});
@@ -352,6 +363,46 @@ TEST_F(MenuLoop, SystemMenuByAltSpace) {
   // Restore for a normal window, not Minimize.
   EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND), static_cast<UINT>(MF_GRAYED));
   EXPECT_EQ(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND), static_cast<UINT>(MF_ENABLED));
+}
+
+TEST_F(MenuLoop, ClickOnTheSystemBoxOpensTheSystemMenu) {
+  RECT win;
+  GetWindowRect(wnd, &win);
+  RECT box = plat::user::LayoutOf(wnd).sysBox;
+  HMENU sys = GetSystemMenu(wnd, FALSE);
+  test::Click(win.left + (box.left + box.right) / 2, win.top + (box.top + box.bottom) / 2);
+  test::SetIdleScript({[&] {
+    ASSERT_EQ(PopupWindows(), 1);
+    POINT close = PopupItem(sys, 6);
+    test::Click(close.x, close.y);
+  }});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(WM_SYSCOMMAND), std::vector<UINT>{SC_CLOSE});
+  EXPECT_FALSE(IsWindow(wnd));  // the default answer to SC_CLOSE
+  EXPECT_FALSE(IsMenu(sys));    // gone with its window
+}
+
+TEST_F(MenuLoop, HelpItemsSitRightAndColumnsBreak) {
+  HMENU helped = CreateMenu();
+  AppendMenu(helped, MF_STRING, 1, "&One");
+  AppendMenu(helped, MF_STRING | MF_HELP, 2, "&Help");
+  ASSERT_TRUE(SetMenu(wnd, helped));
+  DrawMenuBar(wnd);
+  RECT barRc = plat::user::LayoutOf(wnd).menuBar;
+  const auto& bi = plat::menu::M(helped)->items;
+  EXPECT_EQ(bi[0].rc.left, 0);
+  EXPECT_EQ(bi[1].rc.right, barRc.right - barRc.left);
+  // Seventeen items a column, a divided column for the rest.
+  HMENU pages = CreatePopupMenu();
+  for (int i = 0; i < 20; ++i)
+    AppendMenu(pages, MF_STRING | (i == 17 ? MF_MENUBARBREAK : 0), 600 + i, "Page");
+  plat::menu::Menu& pm = *plat::menu::M(pages);
+  SIZE sz = plat::menu::LayoutPopup(wnd, pages, pm);
+  EXPECT_EQ(pm.items[17].rc.top, 0);
+  EXPECT_GT(pm.items[17].rc.left, pm.items[16].rc.right - 1);
+  EXPECT_EQ(pm.items[16].rc.left, 0);
+  EXPECT_EQ(sz.cy, pm.items[16].rc.bottom);
+  EXPECT_EQ(sz.cx, pm.items[19].rc.right);
 }
 
 TEST_F(MenuLoop, GrayedCloseInTheSystemMenuIsNotChosen) {

@@ -218,6 +218,18 @@ TEST_F(MenuObjects, SetMenuShrinksTheClientAreaAndTheMenuGoesWithTheWindow) {
   EXPECT_FALSE(IsMenu(sys));
 }
 
+TEST_F(MenuObjects, HiliteMenuItemMarksABarItem) {
+  HWND w = Top();
+  ASSERT_TRUE(SetMenu(w, bar));
+  EXPECT_TRUE(HiliteMenuItem(w, bar, 0, MF_BYPOSITION | MF_HILITE));
+  EXPECT_TRUE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE);
+  EXPECT_TRUE(HiliteMenuItem(w, bar, 199, MF_BYCOMMAND | MF_HILITE));
+  EXPECT_TRUE(HiliteMenuItem(w, bar, 0, MF_BYPOSITION | MF_UNHILITE));
+  EXPECT_FALSE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE);
+  EXPECT_EQ(GetMenuState(bar, 199, MF_BYCOMMAND), static_cast<UINT>(MF_HELP | MF_HILITE));
+  EXPECT_FALSE(HiliteMenuItem(w, bar, 7, MF_BYPOSITION | MF_HILITE));
+}
+
 TEST_F(MenuObjects, NarrowWindowsWrapTheBarOntoMoreRows) {
   HMENU wide = CreateMenu();
   for (int i = 0; i < 8; ++i)

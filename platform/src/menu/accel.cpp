@@ -46,7 +46,7 @@ bool Matches(const res::AccelEntry& e, const MSG& m) {
 // whether the command may be sent (it is not an item, or an enabled one).
 bool Allowed(HWND hwnd, UINT id, bool sys) {
   HMENU bar = sys ? GetSystemMenu(hwnd, FALSE) : GetMenu(hwnd);
-  if (!bar || !IsMenu(bar) || IsIconic(hwnd))
+  if (!bar || !IsMenu(bar))
     return true;
   HMENU holder = 0;
   int position = -1;

@@ -135,7 +135,7 @@ int ItemHeight() {
   return std::max<int>(tm.tmHeight + tm.tmExternalLeading + 2, HIWORD(GetMenuCheckMarkDimensions()) + 2);
 }
 
-int LayoutBar(HWND owner, Menu& m, int width) {
+int LayoutBar(HWND owner, HMENU h, Menu& m, int width) {
   Screen s;
   int rowH = GetSystemMetrics(SM_CYMENU);
   int x = 0, row = 0;
@@ -154,8 +154,10 @@ int LayoutBar(HWND owner, Menu& m, int width) {
     }
   };
   for (size_t i = 0; i < m.items.size(); ++i) {
-    Item& it = m.items[i];
     SIZE sz = Measure(s.dc, owner, m, i, true);
+    if (M(h) != &m || i >= m.items.size())
+      return row + 1;  // the owner destroyed or changed the menu while measuring
+    Item& it = m.items[i];
     int w = (it.flags & (MF_BITMAP | MF_OWNERDRAW)) ? sz.cx + 2 : sz.cx + 2 * kBarPad;
     if (it.flags & MF_SEPARATOR)
       w = 0;
@@ -191,11 +193,11 @@ int BarHeightFor(HWND hwnd, int windowWidth) {
     frame = GetSystemMetrics(SM_CXDLGFRAME);
   else if (style & (WS_BORDER | WS_DLGFRAME))
     frame = GetSystemMetrics(SM_CXBORDER);
-  int rows = LayoutBar(hwnd, *m, std::max(1, windowWidth - 2 * frame));
+  int rows = LayoutBar(hwnd, h, *m, std::max(1, windowWidth - 2 * frame));
   return rows * GetSystemMetrics(SM_CYMENU);
 }
 
-SIZE LayoutPopup(HWND owner, HMENU, Menu& m) {
+SIZE LayoutPopup(HWND owner, HMENU h, Menu& m) {
   Screen s;
   int checkW = LOWORD(GetMenuCheckMarkDimensions());
   int leftMargin = checkW + 2 * kCheckGap;
@@ -214,6 +216,8 @@ SIZE LayoutPopup(HWND owner, HMENU, Menu& m) {
     std::vector<SIZE> sizes;
     for (size_t i = col; i < end; ++i) {
       SIZE sz = Measure(s.dc, owner, m, i, false);
+      if (M(h) != &m || end > m.items.size())
+        return SIZE{1, 1};  // the owner destroyed or changed the menu while measuring
       sizes.push_back(sz);
       const Item& it = m.items[i];
       if (it.flags & (MF_BITMAP | MF_OWNERDRAW)) {
@@ -348,7 +352,7 @@ void PaintMenuBar(HWND hwnd) {
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
   Fill(dc, bar, COLOR_MENU);
   if (Menu* m = M(h)) {
-    LayoutBar(hwnd, *m, bar.right - bar.left);
+    LayoutBar(hwnd, h, *m, bar.right - bar.left);
     // Items are laid out from the bar's corner; the window DC draws from the window's.
     SetViewportOrg(dc, bar.left, bar.top);
     for (size_t i = 0; i < m->items.size(); ++i)

@@ -260,7 +260,7 @@ void SelectInPopup(Loop& lp, size_t level, int i) {
 bool OpenSubOf(Loop& lp, size_t level) {
   Level lv = lp.popups[level];
   Menu* m = M(lv.menu);
-  if (!m || lv.sel < 0)
+  if (!m || lv.sel < 0 || static_cast<size_t>(lv.sel) >= m->items.size())
     return false;
   Item& it = m->items[static_cast<size_t>(lv.sel)];
   if (!it.popup || !Enabled(it))
@@ -374,7 +374,7 @@ void Activate(Loop& lp, int level) {
   }
   Level& lv = lp.popups[static_cast<size_t>(level)];
   Menu* m = M(lv.menu);
-  if (!m || lv.sel < 0)
+  if (!m || lv.sel < 0 || static_cast<size_t>(lv.sel) >= m->items.size())
     return;
   Item& it = m->items[static_cast<size_t>(lv.sel)];
   if (it.popup) {
@@ -482,7 +482,7 @@ void Key(Loop& lp, int vk) {
         size_t top = lp.popups.size() - 1;
         Menu* m = M(lp.popups[top].menu);
         int sel = lp.popups[top].sel;
-        if (m && sel >= 0 && m->items[static_cast<size_t>(sel)].popup) {
+        if (m && sel >= 0 && static_cast<size_t>(sel) < m->items.size() && m->items[static_cast<size_t>(sel)].popup) {
           Activate(lp, static_cast<int>(top));
           return;
         }
@@ -562,8 +562,9 @@ void Track(Loop& lp, const Hit& h) {
       return;  // its submenu is already open
     ClosePopupsAbove(lp, k + 1);
     SelectInPopup(lp, k, h.index);
-    Menu* m = M(lp.popups[k].menu);
-    if (m && m->items[static_cast<size_t>(h.index)].popup)
+    // The owner may have changed the menu while told of the selection.
+    Menu* m = k < lp.popups.size() ? M(lp.popups[k].menu) : nullptr;
+    if (m && static_cast<size_t>(h.index) < m->items.size() && m->items[static_cast<size_t>(h.index)].popup)
       OpenSubOf(lp, k);
     return;
   }

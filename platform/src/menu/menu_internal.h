@@ -45,7 +45,7 @@ int ItemHeight();
 // The bar's height for a window of this style and width (0: no bar).
 int BarHeightFor(HWND hwnd, int windowWidth);
 // Lays the bar's items out in a bar of the given width; answers the row count.
-int LayoutBar(HWND owner, Menu& m, int width);
+int LayoutBar(HWND owner, HMENU h, Menu& m, int width);
 // Lays a popup's items out; answers its client size.
 SIZE LayoutPopup(HWND owner, HMENU h, Menu& m);
 // Paints the menu bar of a top-level window into its non-client area.
