@@ -5,10 +5,8 @@
 #include <utility>
 
 #include "ctl_listbox_fixture.h"
-#if __has_include("win/clipboard.h")
 #include "win/clipboard.h"
-#define TAV_TEST_CLIPBOARD 1
-#endif
+#include "win/cursor.h"
 #include "win/memory.h"
 #if __has_include("win/frame.h")
 #include "win/frame.h"
@@ -99,6 +97,31 @@ TEST_F(EditTest, ClickOnAButtonLosesTheEditFocusBeforeTheClick) {
   EXPECT_EQ(Log().notes.front().code, EN_KILLFOCUS);
   EXPECT_EQ(Log().notes.back().ctl, b);
   EXPECT_EQ(Log().notes.back().code, BN_CLICKED);
+}
+
+TEST_F(EditTest, TheCaretFollowsTheInsertionPointWhileFocused) {
+  HWND e = Edit();
+  ASSERT_EQ(GetFocus(), e);
+  POINT p0{}, p1{}, p2{};
+  GetCaretPos(&p0);
+  Type("ab");
+  GetCaretPos(&p1);
+  EXPECT_GT(p1.x, p0.x);
+  EXPECT_EQ(p1.y, p0.y);
+  Key(VK_HOME);
+  GetCaretPos(&p2);
+  EXPECT_EQ(p2.x, p0.x);
+  HWND other = Make("EDIT", WS_BORDER, 10, 60, 100, 24, 8);
+  SetFocus(other);
+  Type("x");
+  GetCaretPos(&p2);
+  EXPECT_GT(p2.x, p0.x);  // one character into the other field
+  EXPECT_LT(p2.x, p1.x + 1);
+  // The caret is drawn by inverting: after painting it is where it was and not doubled.
+  InvalidateRect(other, nullptr, TRUE);
+  plat::test::PumpUntilIdle();
+  GetCaretPos(&p0);
+  EXPECT_EQ(p0.x, p2.x);
 }
 
 TEST_F(EditTest, SelectionPacking) {
@@ -431,7 +454,6 @@ TEST_F(EditTest, PaintsTextSelectionAndColours) {
   EXPECT_TRUE(plain);
 }
 
-#ifdef TAV_TEST_CLIPBOARD
 std::string ClipboardText() {
   std::string s;
   if (!OpenClipboard(0))
@@ -514,6 +536,5 @@ TEST_F(EditTest, MaskedTextNeverReachesTheClipboard) {
   SendMessage(p, WM_PASTE, 0, 0);  // pasting in is fine
   EXPECT_EQ(Text(p), "before");
 }
-#endif
 
 }  // namespace

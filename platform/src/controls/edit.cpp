@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "win/clipboard.h"
 #include "win/codepage.h"
 #include "win/controls.h"
+#include "win/cursor.h"
 #if __has_include("win/frame.h")
 #include "win/frame.h"
 #define TAV_EDIT_HAS_SCROLLBARS 1
@@ -16,10 +18,6 @@
 #include "win/memory.h"
 #include "win/misc.h"
 #include "win/strings.h"
-#if __has_include("win/clipboard.h")
-#include "win/clipboard.h"
-#define TAV_EDIT_HAS_CLIPBOARD 1
-#endif
 
 namespace plat::controls {
 
@@ -194,6 +192,20 @@ POINT PosOf(HWND h, const Edit& e, int pos) {
   return pt;
 }
 
+// The caret belongs to the control while it has the focus.
+void PlaceCaret(HWND h, const Edit& e) {
+  if (!e.focused)
+    return;
+  POINT p = PosOf(h, e, e.caret);
+  SetCaretPos(p.x, p.y);
+}
+
+void MakeCaret(HWND h, const Edit& e) {
+  CreateCaret(h, 0, 0, e.lineHeight);
+  PlaceCaret(h, e);
+  ShowCaret(h);
+}
+
 int PosFromPoint(HWND h, const Edit& e, int x, int y) {
   int l = e.firstLine + (y - e.fmt.top) / e.lineHeight;
   if (y < e.fmt.top)
@@ -268,8 +280,10 @@ void SyncScrollBars(HWND h, Edit& e) {
 }
 
 void Redraw(HWND h) {
-  if (Edit* e = Edits().Get(h))
+  if (Edit* e = Edits().Get(h)) {
     SyncScrollBars(h, *e);
+    PlaceCaret(h, *e);
+  }
   InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -433,7 +447,7 @@ void DeleteAround(HWND h, Edit& e, bool backward) {
   Replace(h, std::string(), false);
 }
 
-[[maybe_unused]] std::string Selected(const Edit& e) {
+std::string Selected(const Edit& e) {
   return e.text.substr(static_cast<size_t>(SelMin(e)), static_cast<size_t>(SelMax(e) - SelMin(e)));
 }
 
@@ -441,7 +455,6 @@ bool Copy(HWND h, Edit& e) {
   // A masked text never leaves the control.
   if (e.passwordChar || SelMin(e) == SelMax(e))
     return false;
-#ifdef TAV_EDIT_HAS_CLIPBOARD
   std::string s = Selected(e);
   if (!OpenClipboard(h))
     return false;
@@ -458,14 +471,9 @@ bool Copy(HWND h, Edit& e) {
   }
   CloseClipboard();
   return mem != 0;
-#else
-  (void)h;
-  return false;
-#endif
 }
 
 void Paste(HWND h) {
-#ifdef TAV_EDIT_HAS_CLIPBOARD
   if (!OpenClipboard(h))
     return;
   std::string s;
@@ -479,9 +487,6 @@ void Paste(HWND h) {
   CloseClipboard();
   if (!s.empty())
     Replace(h, s, false);
-#else
-  (void)h;
-#endif
 }
 
 void Undo(HWND h, Edit& e) {
@@ -661,6 +666,9 @@ void DrawRun(HWND h, HDC dc, const Edit& e, int l, int from, int to, int y) {
 }
 
 void Paint(HWND h, Edit& e) {
+  // The caret inverts what is under it: it goes away while the text is drawn.
+  if (e.focused)
+    HideCaret(h);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   HFONT old = SelectControlFont(dc, e.font);
@@ -695,16 +703,11 @@ void Paint(HWND h, Edit& e) {
       DrawRun(h, dc, e, l, s0, s1, y);
     }
   }
-  // The caret: a bar of the text colour where the next character goes.
-  if (e.focused && enabled) {
-    POINT p = PosOf(h, e, e.caret);
-    RECT cr;
-    SetRect(&cr, p.x, p.y, p.x + 1, p.y + e.lineHeight);
-    PatBlt(dc, cr.left, cr.top, 1, e.lineHeight, DSTINVERT);
-  }
   RestoreDC(dc, saved);
   SelectObject(dc, old);
   EndPaint(h, &ps);
+  if (e.focused)
+    ShowCaret(h);
 }
 
 LRESULT PackSel(const Edit& e) { return static_cast<LRESULT>(MAKELONG(SelMin(e), SelMax(e))); }
@@ -799,6 +802,8 @@ LRESULT EditWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       ResetFormatRect(h, e);
       Relayout(h, e);
       ScrollCaretIntoView(h, e);
+      if (e.focused)
+        MakeCaret(h, e);
       if (LOWORD(lp))
         Redraw(h);
       return 0;
@@ -839,12 +844,14 @@ LRESULT EditWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return static_cast<LRESULT>(e.text.size());
     case WM_SETFOCUS:
       e.focused = true;
+      MakeCaret(h, e);
       Redraw(h);
       Notify(h, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       e.focused = false;
       e.typing = false;
+      DestroyCaret();
       Redraw(h);
       Notify(h, EN_KILLFOCUS);
       return 0;
