@@ -71,10 +71,22 @@ Region::Region(const IRect& r) {
 }
 
 Region Region::FromRects(const std::vector<IRect>& rects) {
-  Region out;
+  // Pairwise unions, level by level, so many rectangles cost n log n band work, not n^2.
+  std::vector<Region> level;
+  level.reserve(rects.size());
   for (const IRect& r : rects)
-    out = Combine(out, Region(r), Op::Or);
-  return out;
+    if (!r.Empty())
+      level.emplace_back(r);
+  while (level.size() > 1) {
+    std::vector<Region> next;
+    next.reserve((level.size() + 1) / 2);
+    for (size_t i = 0; i + 1 < level.size(); i += 2)
+      next.push_back(Combine(level[i], level[i + 1], Op::Or));
+    if (level.size() & 1)
+      next.push_back(std::move(level.back()));
+    level = std::move(next);
+  }
+  return level.empty() ? Region() : std::move(level.front());
 }
 
 Region Region::FromRows(int top, const std::vector<std::vector<int>>& rows) {
