@@ -685,6 +685,15 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
       Activate(client, child);
       return r;
     }
+    case WM_SETCURSOR: {
+      // A button pressed anywhere in the child (its controls pass this up)
+      // makes it the active one before the press is delivered.
+      UINT mouse = HIWORD(static_cast<uintptr_t>(lp));
+      if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN)
+        if (Client* c = Live(client); c && c->active != child)
+          Activate(client, child);
+      return DefWindowProc(child, msg, wp, lp);
+    }
     case WM_SETFOCUS:
       if (Client* c = Live(client); c && c->active != child)
         Activate(client, child);
