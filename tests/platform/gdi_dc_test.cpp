@@ -258,6 +258,16 @@ TEST(GdiDC, BitmapBitsUseSixteenBitRowsAndAnInvalidDCFails) {
   EXPECT_EQ(info.bmWidthBytes, 2);
   EXPECT_EQ(info.bmPlanes, 1);
   DeleteObject(bm);
+  // colour bits: 4 bytes per pixel (B, G, R, 0), or 3 with rows padded to 16 bits
+  const uint8_t c32[8] = {0, 0, 255, 0, 0, 255, 0, 0}, c24[6] = {255, 0, 0, 0, 0, 0};
+  for (auto [depth, data] : {std::pair{32u, static_cast<const void*>(c32)}, std::pair{24u, static_cast<const void*>(c24)}}) {
+    HBITMAP c = CreateBitmap(2, 1, 1, depth, data);
+    std::vector<uint32_t> px;
+    int w, h;
+    plat::test::BitmapPixels(c, px, w, h);
+    EXPECT_EQ(px[0], depth == 32 ? 0xFF0000u : 0x0000FFu) << depth;
+    DeleteObject(c);
+  }
   EXPECT_EQ(CreateBitmap(-1, 4, 1, 1, nullptr), 0);
   EXPECT_EQ(CreateBitmap(40000, 4, 1, 32, nullptr), 0);
   HDC dead = CreateCompatibleDC(0);

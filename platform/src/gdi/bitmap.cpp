@@ -288,10 +288,24 @@ HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits) {
     return 0;
   bool mono = planes * bpp == 1;
   HBITMAP bm = NewBitmap(w, h, mono);
-  if (bm && bits) {
-    auto* b = Lookup<BitmapObj>(bm, HandleKind::Bitmap);
+  if (!bm || !bits)
+    return bm;
+  auto* b = Lookup<BitmapObj>(bm, HandleKind::Bitmap);
+  UINT depth = planes * bpp;
+  if (mono || depth == 32) {
     long rowBytes = mono ? ((b->width + 15) / 16) * 2 : b->width * 4L;
     SetBitmapBits(bm, static_cast<DWORD>(rowBytes * b->height), bits);
+  } else if (depth == 24) {
+    // B, G, R per pixel, rows padded to 16 bits
+    const auto* in = static_cast<const uint8_t*>(bits);
+    size_t rowBytes = (static_cast<size_t>(b->width) * 3 + 1) & ~static_cast<size_t>(1);
+    for (int y = 0; y < b->height; ++y)
+      for (int x = 0; x < b->width; ++x) {
+        const uint8_t* p = in + y * rowBytes + x * 3;
+        b->pixels[static_cast<size_t>(y) * b->width + x] = p[0] | (p[1] << 8) | (p[2] << 16);
+      }
+  } else {
+    ContractNote("CreateBitmap: initial bits of this depth are not kept (use a DIB)");
   }
   return bm;
 }
