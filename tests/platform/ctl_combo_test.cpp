@@ -250,9 +250,15 @@ TEST_F(ComboTest, ShowDropDownAndItsRectangle) {
 TEST_F(ComboTest, OwnerDrawnItemsComeAsTheComboBoxs) {
   Log().onMeasure = [](MEASUREITEMSTRUCT* mi) { mi->itemHeight = 20; };
   HWND c = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 20, 20, 150, 120, 48);
-  ASSERT_FALSE(Log().measured.empty());
-  EXPECT_EQ(Log().measured[0].CtlType, static_cast<UINT>(ODT_COMBOBOX));
-  EXPECT_EQ(Log().measured[0].CtlID, 48u);
+  ASSERT_EQ(Log().measured.size(), 2u);  // the selection field, then the list's items
+  for (const MEASUREITEMSTRUCT& m : Log().measured) {
+    EXPECT_EQ(m.CtlType, static_cast<UINT>(ODT_COMBOBOX));
+    EXPECT_EQ(m.CtlID, 48u);
+  }
+  EXPECT_EQ(Log().measured[0].itemID, static_cast<UINT>(-1));
+  RECT wr;
+  GetWindowRect(c, &wr);
+  EXPECT_EQ(wr.bottom - wr.top, 20 + 6);  // the field takes the owner's height
   SendMessage(c, CB_ADDSTRING, 0, 1001);
   SendMessage(c, CB_ADDSTRING, 0, 1002);
   SendMessage(c, CB_SETCURSEL, 1, 0);

@@ -345,6 +345,18 @@ LRESULT ComboBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
       DWORD st = static_cast<DWORD>(cs->style);
       c.fieldHeight = FontHeight(h, c.font) + 6;
+      if (st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        // The owner sizes the selection field too: item -1.
+        MEASUREITEMSTRUCT mi{};
+        mi.CtlType = ODT_COMBOBOX;
+        mi.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+        mi.itemID = static_cast<UINT>(-1);
+        mi.itemWidth = static_cast<UINT>(std::max<int>(0, cs->cx - GetSystemMetrics(SM_CXVSCROLL)));
+        mi.itemHeight = static_cast<UINT>(c.fieldHeight - 6);
+        if (HWND parent = GetParent(h))
+          SendMessage(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+        c.fieldHeight = std::clamp<int>(static_cast<int>(mi.itemHeight), 1, 255) + 6;
+      }
       DWORD ls = WS_BORDER | LBS_NOTIFY | WS_VSCROLL;
       if (st & CBS_SORT)
         ls |= LBS_SORT;
