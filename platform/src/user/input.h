@@ -13,8 +13,10 @@ void InputMouseMove(POINT pt);
 // A button went down or up at pt: WM_LBUTTONDOWN ... WM_MBUTTONUP.
 void InputMouseButton(UINT buttonMessage, POINT pt);
 // A key went down (again, for auto-repeat) or up. text: the ANSI characters the
-// key makes (empty: the US layout's); dead: the accent of a dead key, or 0.
-void InputKey(int vk, bool down, const std::string& text = "", char dead = 0);
+// key makes (empty: the US layout's); dead: the accent of a dead key, or 0;
+// extended: the right-hand Ctrl or Alt, or the keypad's Enter (the layout table
+// marks the arrows and the block above them itself).
+void InputKey(int vk, bool down, const std::string& text = "", char dead = 0, bool extended = false);
 // The program's desktop window gained or lost the focus (WM_ACTIVATEAPP).
 void InputAppFocus(bool focused);
 

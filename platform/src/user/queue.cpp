@@ -677,7 +677,7 @@ void InputMouseButton(UINT msg, POINT pt) {
   QueueMouse(msg, pt);
 }
 
-void InputKey(int vk, bool down, const std::string& text, char dead) {
+void InputKey(int vk, bool down, const std::string& text, char dead, bool extended) {
   EnsureStarted();
   UserState& s = U();
   vk &= 0xFF;
@@ -691,6 +691,7 @@ void InputKey(int vk, bool down, const std::string& text, char dead) {
   }
   bool ext = false;
   int scan = ScanCodeOf(vk, &ext);
+  ext = ext || extended;
   uint32_t data = 1u | (static_cast<uint32_t>(scan & 0x7F) << 16) | (ext ? 1u << 24 : 0);
   if (down ? wasDown : true)
     data |= 1u << 30;
