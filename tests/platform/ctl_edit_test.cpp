@@ -8,10 +8,7 @@
 #include "win/clipboard.h"
 #include "win/cursor.h"
 #include "win/memory.h"
-#if __has_include("win/frame.h")
 #include "win/frame.h"
-#define TAV_TEST_SCROLLBARS 1
-#endif
 
 using namespace ctltest;
 
@@ -390,7 +387,6 @@ TEST_F(EditTest, MultiLineScrollingAndFirstVisibleLine) {
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
-#ifdef TAV_TEST_SCROLLBARS
 TEST_F(EditTest, ScrollBarsFollowTheFirstLine) {
   HWND e = Edit(ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_VSCROLL, 200, 40);
   int lo = -1, hi = -1;
@@ -410,7 +406,6 @@ TEST_F(EditTest, ScrollBarsFollowTheFirstLine) {
   GetScrollRange(e, SB_VERT, &lo, &hi);
   EXPECT_EQ(hi, 4);
 }
-#endif
 
 TEST_F(EditTest, FormatRectangle) {
   HWND e = Edit(ES_MULTILINE | ES_AUTOVSCROLL, 200, 100);

@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "ctl_listbox_fixture.h"
-#if __has_include("win/frame.h")
 #include "win/frame.h"
-#define TAV_TEST_SCROLLBARS 1
-#endif
 
 using namespace ctltest;
 
@@ -249,7 +246,6 @@ TEST_F(ListTest, HeightShrinksToWholeItemsUnlessAskedNotTo) {
   EXPECT_EQ(rc.bottom, 101 - 2);  // inside the border
 }
 
-#ifdef TAV_TEST_SCROLLBARS
 TEST_F(ListTest, ScrollBarFollowsTheTopItem) {
   HWND l = List(WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 150, 80);
   int lo = -1, hi = -1;
@@ -276,7 +272,6 @@ TEST_F(ListTest, ScrollBarFollowsTheTopItem) {
   EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 9);
   EXPECT_EQ(GetScrollPos(l, SB_VERT), 9);
 }
-#endif
 
 uint32_t Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 

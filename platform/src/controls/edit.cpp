@@ -11,10 +11,7 @@
 #include "win/codepage.h"
 #include "win/controls.h"
 #include "win/cursor.h"
-#if __has_include("win/frame.h")
 #include "win/frame.h"
-#define TAV_EDIT_HAS_SCROLLBARS 1
-#endif
 #include "win/memory.h"
 #include "win/misc.h"
 #include "win/strings.h"
@@ -264,7 +261,6 @@ void SyncScrollBars(HWND h, Edit& e) {
   if (e.syncing || !(st & ES_MULTILINE) || !e.bars)
     return;
   st = e.bars;
-#ifdef TAV_EDIT_HAS_SCROLLBARS
   e.syncing = true;
   if (st & WS_VSCROLL) {
     SetScrollRange(h, SB_VERT, 0, std::max(0, static_cast<int>(e.lines.size()) - 1), FALSE);
@@ -276,7 +272,6 @@ void SyncScrollBars(HWND h, Edit& e) {
     SetScrollPos(h, SB_HORZ, e.xOffset / e.aveChar, TRUE);
   }
   e.syncing = false;
-#endif
 }
 
 void Redraw(HWND h) {

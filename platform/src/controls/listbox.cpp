@@ -11,10 +11,7 @@
 #include "controls/listbox_internal.h"
 #include "win/controls.h"
 #include "win/dialog.h"
-#if __has_include("win/frame.h")
 #include "win/frame.h"
-#define TAV_LIST_HAS_SCROLLBARS 1
-#endif
 #include "win/strings.h"
 
 namespace plat::controls {
@@ -184,7 +181,6 @@ int VisibleCount(HWND h, const ListBox& b) {
 void SyncScrollBar(HWND h, ListBox& b) {
   if (b.syncing || !b.redraw)
     return;
-#ifdef TAV_LIST_HAS_SCROLLBARS
   DWORD st = b.bars;
   b.syncing = true;
   if (MultiColumn(h)) {
@@ -200,7 +196,6 @@ void SyncScrollBar(HWND h, ListBox& b) {
     SetScrollPos(h, SB_VERT, b.top, TRUE);
   }
   b.syncing = false;
-#endif
 }
 
 int ItemAt(HWND h, const ListBox& b, POINT pt) {
