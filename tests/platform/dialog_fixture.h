@@ -45,7 +45,7 @@ inline void PutStr(std::vector<uint8_t>& b, const std::string& s) {
 // A dialog template; font "" leaves DS_SETFONT out.
 inline std::vector<uint8_t> Template(DWORD style, int x, int y, int cx, int cy, const std::string& caption,
                                      const std::vector<Item>& items, const std::string& face = "Helv",
-                                     int points = 8, const std::string& dialogClass = "") {
+                                     int points = 8, const std::string& dialogClass = "", int menuId = 0) {
   std::vector<uint8_t> b;
   if (!face.empty())
     style |= DS_SETFONT;
@@ -55,7 +55,12 @@ inline std::vector<uint8_t> Template(DWORD style, int x, int y, int cx, int cy, 
   Put16(b, y);
   Put16(b, cx);
   Put16(b, cy);
-  PutStr(b, "");  // no menu
+  if (menuId) {
+    b.push_back(0xFF);
+    Put16(b, menuId);
+  } else {
+    PutStr(b, "");  // no menu
+  }
   PutStr(b, dialogClass);  // empty: the dialog class
   PutStr(b, caption);
   if (!face.empty()) {
@@ -84,25 +89,33 @@ inline std::vector<uint8_t> Template(DWORD style, int x, int y, int cx, int cy, 
   return b;
 }
 
-// A resource blob holding dialog templates by number.
-inline std::vector<uint8_t> Blob(const std::map<int, std::vector<uint8_t>>& dialogs) {
+// A resource blob holding resources by type and number.
+inline std::vector<uint8_t> Blob(const std::map<std::pair<int, int>, std::vector<uint8_t>>& resources) {
   std::vector<uint8_t> b(plat::res::kBlobMagic, plat::res::kBlobMagic + 8);
-  Put32(b, static_cast<DWORD>(dialogs.size()));
+  Put32(b, static_cast<DWORD>(resources.size()));
   size_t entries = plat::res::kBlobHeaderSize;
-  size_t data = entries + dialogs.size() * plat::res::kBlobEntrySize;
+  size_t data = entries + resources.size() * plat::res::kBlobEntrySize;
   Put32(b, static_cast<DWORD>(data));  // empty name pool
   Put32(b, 0);
   size_t at = data;
-  for (auto& [id, bytes] : dialogs) {
-    Put32(b, plat::res::kTypeDialog);
-    Put32(b, static_cast<DWORD>(id));
+  for (auto& [key, bytes] : resources) {
+    Put32(b, static_cast<DWORD>(key.first));
+    Put32(b, static_cast<DWORD>(key.second));
     Put32(b, static_cast<DWORD>(at));
     Put32(b, static_cast<DWORD>(bytes.size()));
     at += bytes.size();
   }
-  for (auto& [id, bytes] : dialogs)
+  for (auto& [key, bytes] : resources)
     b.insert(b.end(), bytes.begin(), bytes.end());
   return b;
+}
+
+// A resource blob holding dialog templates by number.
+inline std::vector<uint8_t> Blob(const std::map<int, std::vector<uint8_t>>& dialogs) {
+  std::map<std::pair<int, int>, std::vector<uint8_t>> all;
+  for (auto& [id, bytes] : dialogs)
+    all[{plat::res::kTypeDialog, id}] = bytes;
+  return Blob(all);
 }
 
 // ---- A recording dialog procedure ----------------------------------------------
@@ -181,6 +194,10 @@ protected:
   }
   void Serve(const std::map<int, std::vector<uint8_t>>& dialogs) {
     blob_ = Blob(dialogs);
+    plat::res::AttachBlob(kModule, blob_.data(), blob_.size());
+  }
+  void Serve(const std::map<std::pair<int, int>, std::vector<uint8_t>>& resources) {
+    blob_ = Blob(resources);
     plat::res::AttachBlob(kModule, blob_.data(), blob_.size());
   }
   static HWND Modeless(const std::vector<uint8_t>& t, HWND owner = 0) {

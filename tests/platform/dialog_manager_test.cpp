@@ -537,4 +537,24 @@ TEST_F(DialogManager, HugeTemplateCoordinatesStayInSixteenBits) {
   DestroyWindow(dlg);
 }
 
+TEST_F(DialogManager, TemplateMenuIsLoadedAndAMissingOneFailsTheDialog) {
+  std::vector<uint8_t> menu;
+  Put16(menu, 0);
+  Put16(menu, 0);
+  Put16(menu, 0x80);  // the last item
+  Put16(menu, 300);
+  PutStr(menu, "&Go");
+  auto withMenu = Template(kPopup, 0, 0, 100, 50, "Menu", {}, "Helv", 8, "", 40);
+  auto missing = Template(kPopup, 0, 0, 100, 50, "Menu", {}, "Helv", 8, "", 41);
+  Serve({{{plat::res::kTypeMenu, 40}, menu}, {{plat::res::kTypeDialog, 100}, withMenu},
+         {{plat::res::kTypeDialog, 101}, missing}});
+  HWND dlg = CreateDialog(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc);
+  ASSERT_NE(dlg, 0);
+  HMENU m = GetMenu(dlg);
+  EXPECT_NE(m, 0);
+  EXPECT_EQ(GetMenuItemID(m, 0), 300u);
+  DestroyWindow(dlg);
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(101), 0, RecordingDlgProc, 0), -1);
+}
+
 }  // namespace

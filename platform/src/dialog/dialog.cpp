@@ -280,7 +280,6 @@ int RunModal(HWND dlg, HWND owner, bool systemModal) {
     EnableWindow(owner, FALSE);
     disabled.list.push_back(owner);
   }
-  bool idleMsg = !(GetWindowLong(dlg, GWL_STYLE) & DS_NOIDLEMSG);
   int result = -1;
   S().finished.erase(dlg);
   d->modal = true;
@@ -299,7 +298,7 @@ int RunModal(HWND dlg, HWND owner, bool systemModal) {
       break;
     }
     MSG m;
-    if (!PeekMessage(&m, 0, 0, 0, PM_NOREMOVE | PM_NOYIELD) && idleMsg && owner && IsWindow(owner))
+    if (!PeekMessage(&m, 0, 0, 0, PM_NOREMOVE | PM_NOYIELD) && owner && IsWindow(owner))
       SendMessage(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, dlg);
     if (!GetMessage(&m, 0, 0, 0)) {
       PostQuitMessage(static_cast<int>(m.wParam));  // the program's own loop must see it too
