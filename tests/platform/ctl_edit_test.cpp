@@ -532,4 +532,61 @@ TEST_F(EditTest, MaskedTextNeverReachesTheClipboard) {
   EXPECT_EQ(Text(p), "before");
 }
 
+// The first and last columns with ink of the text colour in a control.
+std::pair<int, int> InkColumns(HWND e) {
+  RECT rc;
+  GetClientRect(e, &rc);
+  uint32_t bg = Rgb(GetSysColor(COLOR_WINDOW));
+  int first = -1, last = -1;
+  for (int x = 0; x < rc.right; ++x)
+    for (int y = 0; y < rc.bottom; ++y)
+      if (plat::test::WindowPixel(e, x, y) != bg) {
+        if (first < 0)
+          first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+TEST_F(EditTest, AlignmentStylesPlaceTheText) {
+  struct Case {
+    DWORD style;
+    int minFirst, maxFirst;
+  } cases[] = {{ES_LEFT, 0, 4}, {ES_CENTER, 60, 100}, {ES_RIGHT, 120, 200}};
+  int id = 50;
+  for (const Case& c : cases) {
+    HWND e = Make("EDIT", ES_MULTILINE | c.style, 10, 10 + 30 * (id - 50), 200, 24, id, "WW");
+    ++id;
+    plat::test::PumpUntilIdle();
+    auto [first, last] = InkColumns(e);
+    EXPECT_GE(first, c.minFirst) << c.style;
+    EXPECT_LE(first, c.maxFirst) << c.style;
+    if (c.style == ES_RIGHT) {
+      EXPECT_GE(last, 190);
+    }
+  }
+}
+
+TEST_F(EditTest, PasswordFieldsShowOnlyTheMask) {
+  HWND a = Make("EDIT", ES_PASSWORD | ES_AUTOHSCROLL, 10, 10, 150, 24, 1, "");
+  HWND b = Make("EDIT", ES_PASSWORD | ES_AUTOHSCROLL, 10, 50, 150, 24, 2, "");
+  SetWindowText(a, "abc");
+  SetWindowText(b, "WiM");
+  plat::test::PumpUntilIdle();
+  bool same = true;
+  for (int x = 0; x < 150 && same; ++x)
+    for (int y = 0; y < 24 && same; ++y)
+      same = plat::test::WindowPixel(a, x, y) == plat::test::WindowPixel(b, x, y);
+  EXPECT_TRUE(same);
+  EXPECT_GE(InkColumns(a).first, 0);
+  SendMessage(a, EM_SETPASSWORDCHAR, 0, 0);  // 0 shows the text itself
+  plat::test::PumpUntilIdle();
+  bool differs = false;
+  for (int x = 0; x < 150 && !differs; ++x)
+    for (int y = 0; y < 24 && !differs; ++y)
+      differs = plat::test::WindowPixel(a, x, y) != plat::test::WindowPixel(b, x, y);
+  EXPECT_TRUE(differs);
+}
+
 }  // namespace
