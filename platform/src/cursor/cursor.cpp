@@ -10,6 +10,7 @@
 
 #include "core/handles.h"
 #include "cursor/cursor_internal.h"
+#include "user/input.h"
 #include "user/user_internal.h"
 #include "win/cursor.h"
 #include "win/gdi.h"
@@ -288,6 +289,11 @@ POINT Clipped(POINT pt) {
   pt.y = static_cast<int16_t>(std::clamp<int>(pt.y, s.clip.top, std::max<int>(s.clip.top, s.clip.bottom - 1)));
   return pt;
 }
+
+namespace {
+// Every pointer position of the window manager passes through the clip rectangle.
+[[maybe_unused]] const bool g_clipRegistered = (user::SetPointerClip(&Clipped), true);
+}  // namespace
 
 }  // namespace plat::cursor
 
