@@ -146,6 +146,8 @@ void DefaultLookFollowsFocus(HWND dlg, HWND newFocus) {
 void FocusControl(HWND dlg, HWND ctl) {
   if (!ctl)
     return;
+  if (DialogData* d = Find(dlg))
+    d->focusSave = ctl;
   DefaultLookFollowsFocus(dlg, ctl);
   LRESULT code = SendMessage(ctl, WM_GETDLGCODE, 0, 0);
   SetFocus(ctl);
@@ -457,7 +459,7 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         break;
       default:
         if (r)
-          return GetWindowLong(dlg, DWL_MSGRESULT);
+          return d ? GetWindowLong(dlg, DWL_MSGRESULT) : 0;
     }
     if (!d)
       return 0;
