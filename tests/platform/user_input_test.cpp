@@ -1,4 +1,5 @@
 #include "user/input.h"
+#include "win/cursor.h"
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -269,6 +270,16 @@ TEST_F(UserTest, ClassCursorIsSetForTheClientArea) {
   plat::test::MouseMove(p.x, p.y);
   PumpUntilIdle();
   EXPECT_EQ(GetCursor(), 77);
+  // Over the frame the sizing shapes and the arrow are shown.
+  HWND framed = Top(300, 100, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE, "WithCursor");
+  PumpUntilIdle();
+  plat::test::MouseMove(301, 200);
+  PumpUntilIdle();
+  EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_SIZEWE));
+  plat::test::MouseMove(400, 110);
+  PumpUntilIdle();
+  EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_ARROW));
+  (void)framed;
   EXPECT_EQ(ShowCursor(FALSE), -1);
   EXPECT_EQ(ShowCursor(TRUE), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "frame/frame.h"
 #include "user/user_internal.h"
+#include "win/cursor.h"
 #include "win/gdi.h"
 
 using namespace plat;
@@ -163,10 +164,23 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           MessageBeep(0);
         return FALSE;
       }
-      if (hit == HTCLIENT && w->cls->cursor) {
-        SetCursor(w->cls->cursor);
-        return TRUE;
+      if (hit == HTCLIENT) {
+        if (w->cls->cursor) {
+          SetCursor(w->cls->cursor);
+          return TRUE;
+        }
+        return FALSE;  // no class cursor: the shape stays as the program set it
       }
+      // The frame's sizing shapes, the arrow elsewhere.
+      LPCSTR shape = IDC_ARROW;
+      switch (hit) {
+        case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        default: break;
+      }
+      SetCursor(LoadCursor(0, shape));
       return FALSE;
     }
     case WM_CANCELMODE:
