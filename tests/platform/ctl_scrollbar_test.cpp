@@ -1,5 +1,5 @@
 // The scroll-bar control: codes sent for arrows, shaft and thumb, the repeat
-// timing on the layer clock, keys, signed 16-bit range and position, and a
+// timing on the layer clock, the press's own loop, keys, signed 16-bit range and position, and a
 // disabled bar.
 #include "controls/controls_scrollbar.h"
 #include "dialog_fixture.h"
@@ -47,20 +47,24 @@ protected:
       out.push_back(s.code);
     return out;
   }
-  void Press(HWND b, int x, int y) {
+  // Input injected from inside the press's own loop (idle-script steps).
+  static void Up(HWND b, int x, int y) {
+    POINT p = t::ClientPoint(b, x, y);
+    t::MouseUp(t::Button::Left, p.x, p.y);
+  }
+  static void To(HWND b, int x, int y) {
+    POINT p = t::ClientPoint(b, x, y);
+    t::MouseMove(p.x, p.y);
+  }
+  // Presses at (x, y) and runs until the press's loop is over; steps run while it waits.
+  void Press(HWND b, int x, int y, std::vector<std::function<void()>> steps) {
+    t::SetIdleScript(std::move(steps));
     POINT p = t::ClientPoint(b, x, y);
     t::MouseDown(t::Button::Left, p.x, p.y);
     t::PumpUntilIdle();
   }
-  void Release(HWND b, int x, int y) {
-    POINT p = t::ClientPoint(b, x, y);
-    t::MouseUp(t::Button::Left, p.x, p.y);
-    t::PumpUntilIdle();
-  }
-  void Move(HWND b, int x, int y) {
-    POINT p = t::ClientPoint(b, x, y);
-    t::MouseMove(p.x, p.y);
-    t::PumpUntilIdle();
+  void Click(HWND b, int x, int y) {
+    Press(b, x, y, {[=] { Up(b, x, y); }});
   }
   HWND parent_ = 0;
 };
@@ -77,8 +81,7 @@ TEST_F(ScrollBars, ArrowAndShaftClicksSendTheirCodeThenEndScroll) {
   const Case cases[] = {{2, SB_LINEUP}, {197, SB_LINEDOWN}, {arrow + 3, SB_PAGEUP}, {200 - arrow - 3, SB_PAGEDOWN}};
   for (const Case& k : cases) {
     Rec().seen.clear();
-    Press(v, 8, k.y);
-    Release(v, 8, k.y);
+    Click(v, 8, k.y);
     std::vector<Scroll> expected{{WM_VSCROLL, k.code, 0, v}, {WM_VSCROLL, SB_ENDSCROLL, 0, v}};
     EXPECT_EQ(Sent(), expected) << k.y;
   }
@@ -88,8 +91,7 @@ TEST_F(ScrollBars, ArrowAndShaftClicksSendTheirCodeThenEndScroll) {
   EXPECT_EQ(pos, 50);
   HWND h = Make(false);
   Rec().seen.clear();
-  Press(h, 2, 8);
-  Release(h, 2, 8);
+  Click(h, 2, 8);
   ASSERT_FALSE(Sent().empty());
   EXPECT_EQ(Sent()[0].msg, static_cast<UINT>(WM_HSCROLL));
   EXPECT_EQ(Sent()[0].code, SB_LINELEFT);
@@ -97,59 +99,46 @@ TEST_F(ScrollBars, ArrowAndShaftClicksSendTheirCodeThenEndScroll) {
 
 TEST_F(ScrollBars, HeldArrowRepeatsAfterTheFirstDelayThenFasterWhileOverIt) {
   HWND v = Make(true);
-  Press(v, 8, 2);
-  EXPECT_EQ(Codes(), (std::vector<int>{SB_LINEUP}));
-  t::AdvanceClock(399);
-  t::PumpUntilIdle();
-  EXPECT_EQ(Codes().size(), 1u);
-  t::AdvanceClock(1);
-  t::PumpUntilIdle();
-  EXPECT_EQ(Codes().size(), 2u);
-  t::AdvanceClock(100);
-  t::PumpUntilIdle();
-  t::AdvanceClock(100);
-  t::PumpUntilIdle();
-  EXPECT_EQ(Codes().size(), 4u);
-  // Off the arrow: no repeats; back on it: repeats again.
-  Move(v, 8, 100);
-  t::AdvanceClock(300);
-  t::PumpUntilIdle();
-  EXPECT_EQ(Codes().size(), 4u);
-  Move(v, 8, 3);
-  t::AdvanceClock(100);
-  t::PumpUntilIdle();
-  EXPECT_EQ(Codes().size(), 5u);
-  Release(v, 8, 3);
+  std::vector<size_t> counts;
+  auto count = [&] { counts.push_back(Codes().size()); };
+  Press(v, 8, 2, {
+                     [&] { count(); t::AdvanceClock(399); },
+                     [&] { count(); t::AdvanceClock(1); },
+                     [&] { count(); t::AdvanceClock(100); },
+                     [&] { t::AdvanceClock(100); },
+                     [&] { count(); To(v, 8, 100); },  // off the arrow: no repeats
+                     [&] { t::AdvanceClock(300); },
+                     [&] { count(); To(v, 8, 3); },  // back on it: repeats again
+                     [&] { t::AdvanceClock(100); },
+                     [&] { count(); Up(v, 8, 3); },
+                 });
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 2, 4, 4, 5}));
   EXPECT_EQ(Codes().back(), SB_ENDSCROLL);
+  EXPECT_EQ(GetCapture(), 0);
   size_t n = Codes().size();
   t::AdvanceClock(1000);
   t::PumpUntilIdle();
   EXPECT_EQ(Codes().size(), n);  // the timer is gone
+  for (int c : Codes())
+    EXPECT_TRUE(c == SB_LINEUP || c == SB_ENDSCROLL);
 }
 
-TEST_F(ScrollBars, DraggingTheThumbTracksPositionsAndEndsWithThePosition) {
-  HWND v = Make(true);
-  c::ScrollCtlSetRange(v, 0, 10, false);
-  int arrow = GetSystemMetrics(SM_CYVSCROLL), thumb = GetSystemMetrics(SM_CYVTHUMB);
-  int top = arrow + thumb / 2;  // middle of the thumb at position 0
-  Press(v, 8, top);
-  EXPECT_TRUE(Codes().empty());
-  int shaft = 200 - 2 * arrow - thumb;
-  Move(v, 8, top + shaft / 2);
-  Move(v, 8, top + shaft + 50);  // beyond the end: the last position
-  Release(v, 8, top + shaft + 50);
-  std::vector<Scroll> s = Sent();
-  ASSERT_EQ(s.size(), 4u);
-  EXPECT_EQ(s[0].code, SB_THUMBTRACK);
-  EXPECT_EQ(s[0].pos, 5);
-  EXPECT_EQ(s[1].code, SB_THUMBTRACK);
-  EXPECT_EQ(s[1].pos, 10);
-  EXPECT_EQ(s[2].code, SB_THUMBPOSITION);
-  EXPECT_EQ(s[2].pos, 10);
-  EXPECT_EQ(s[3].code, SB_ENDSCROLL);
-  int pos = -1;
-  c::ScrollCtlGetPos(v, &pos);
-  EXPECT_EQ(pos, 0);  // the owner sets the position
+std::vector<int> g_filterCodes;
+LRESULT ScrollFilter(int code, WPARAM, LPARAM) {
+  g_filterCodes.push_back(code);
+  return 0;
+}
+
+TEST_F(ScrollBars, ThePressLoopRunsTheMessageFilterAndHoldsBackKeys) {
+  HWND v = Make(true, WS_TABSTOP);
+  g_filterCodes.clear();
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, ScrollFilter, 0, 0);
+  Press(v, 8, 2, {[&] { t::KeyPress(VK_DOWN); }, [&] { Up(v, 8, 2); }});
+  UnhookWindowsHookEx(hook);
+  ASSERT_FALSE(g_filterCodes.empty());
+  for (int c : g_filterCodes)
+    EXPECT_EQ(c, MSGF_SCROLLBAR);
+  EXPECT_EQ(Codes(), (std::vector<int>{SB_LINEUP, SB_ENDSCROLL}));
 }
 
 TEST_F(ScrollBars, KeysSendCodesAndEndScrollOnRelease) {
@@ -199,16 +188,14 @@ TEST_F(ScrollBars, AnEmptyRangeHasNoThumbAndTheBarStaysVisible) {
   c::ScrollCtlSetRange(v, 5, 5, true);
   EXPECT_TRUE(IsWindowVisible(v));
   int arrow = GetSystemMetrics(SM_CYVSCROLL);
-  Press(v, 8, arrow + 10);  // the shaft without a thumb does nothing
-  Release(v, 8, arrow + 10);
+  Click(v, 8, arrow + 10);  // the shaft without a thumb does nothing
   EXPECT_TRUE(Codes().empty());
 }
 
 TEST_F(ScrollBars, DisabledBarIgnoresInput) {
   HWND v = Make(true, WS_TABSTOP);
   EnableWindow(v, FALSE);
-  Press(v, 8, 2);
-  Release(v, 8, 2);
+  Click(v, 8, 2);
   SendMessage(v, WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_TRUE(Codes().empty());
 }

@@ -1,6 +1,6 @@
 // The SCROLLBAR class as a control (SBS_HORZ, SBS_VERT): range, position,
-// drawing, and tracking with the mouse and keys, reported to the parent with
-// WM_HSCROLL or WM_VSCROLL. The bar never moves its thumb for line and page
+// drawing, and tracking with the mouse (a loop of its own while the button is
+// down) and keys, reported to the parent with WM_HSCROLL or WM_VSCROLL. The bar never moves its thumb for line and page
 // codes: the parent sets the position.
 #include <algorithm>
 
@@ -191,6 +191,35 @@ void EndPress(HWND h, ScrollData& d) {
     Redraw(h);
 }
 
+// A press runs its own loop until the button comes up: the WH_MSGFILTER hooks
+// see each message first (MSGF_SCROLLBAR), keys are held back, and everything
+// else is dispatched, so the mouse messages and the repeat timer reach this
+// control's procedure, which ends the press on the release.
+void TrackLoop(HWND h) {
+  for (;;) {
+    ScrollData* d = S().bars.Get(h);
+    if (!d || d->pressed == Part::None)
+      return;
+    if (GetCapture() != h) {
+      EndPress(h, *d);
+      return;
+    }
+    MSG m{};
+    if (!GetMessage(&m, 0, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));  // the program's own loop must see it too
+      if ((d = S().bars.Get(h)) && d->pressed != Part::None)
+        EndPress(h, *d);
+      return;
+    }
+    if (CallMsgFilter(&m, MSGF_SCROLLBAR))
+      continue;
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+      continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
 LRESULT CALLBACK ScrollProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     S().bars.Create(h);
@@ -243,11 +272,13 @@ LRESULT CALLBACK ScrollProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         d->trackPos = d->pos;
         d->dragOffset = (Vertical(h) ? pt.y : pt.x) - l.thumbAt;
         Redraw(h);
-        return 0;
+      } else {
+        Redraw(h);
+        Send(h, CodeOf(part), 0);
+        if (IsWindow(h))
+          SetTimer(h, kRepeatTimer, kFirstDelay, nullptr);
       }
-      Redraw(h);
-      Send(h, CodeOf(part), 0);
-      SetTimer(h, kRepeatTimer, kFirstDelay, nullptr);
+      TrackLoop(h);
       return 0;
     }
     case WM_MOUSEMOVE: {
