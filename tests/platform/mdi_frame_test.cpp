@@ -397,4 +397,38 @@ TEST_F(MdiTest, AChildCreatedMaximizedAndClickActivation) {
   EXPECT_EQ(GetFocus(), a);
 }
 
+TEST_F(MdiTest, AMinimizedChildShowsItsIconWithTheTitleUnderIt) {
+  HWND a = Doc("WWWW");
+  Doc("Two");
+  plat::test::PumpUntilIdle();
+  ShowWindow(a, SW_MINIMIZE);
+  SendMessage(g_client, WM_MDIICONARRANGE, 0, 0);
+  plat::test::PumpUntilIdle();
+  RECT ir;
+  GetWindowRect(a, &ir);
+  COLORREF ws = GetSysColor(COLOR_APPWORKSPACE);
+  uint32_t back = (static_cast<uint32_t>(GetRValue(ws)) << 16) | (GetGValue(ws) << 8) | GetBValue(ws);
+  auto inkUnder = [&] {
+    int ink = 0;
+    for (int y = ir.bottom + 1; y < ir.bottom + 20; ++y)
+      for (int x = ir.left - 6; x < ir.right + 10; ++x)
+        ink += plat::test::ScreenPixel(x, y) != back;
+    return ink;
+  };
+  EXPECT_GT(inkUnder(), 10);
+  // Restored, the title goes.
+  ShowWindow(a, SW_RESTORE);
+  plat::test::PumpUntilIdle();
+  RECT now;
+  GetWindowRect(a, &now);
+  RECT under{static_cast<int16_t>(ir.left - 6), static_cast<int16_t>(ir.bottom + 1), static_cast<int16_t>(ir.right + 10),
+             static_cast<int16_t>(ir.bottom + 20)};
+  RECT x;
+  RECT other;
+  GetWindowRect(GetWindow(a, GW_HWNDNEXT), &other);
+  ASSERT_FALSE(IntersectRect(&x, &under, &now));
+  ASSERT_FALSE(IntersectRect(&x, &under, &other));
+  EXPECT_EQ(inkUnder(), 0);
+}
+
 }  // namespace

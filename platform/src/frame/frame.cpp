@@ -10,6 +10,7 @@
 
 #include "controls/controls_scrollbar.h"
 #include "user/nonclient.h"
+#include "win/cursor.h"
 #include "win/font.h"
 #include "win/frame.h"
 #include "win/gdi.h"
@@ -551,7 +552,12 @@ void TrackMoveSize(HWND h, WPARAM wp, LPARAM lp) {
 // ---- Painting --------------------------------------------------------------------
 
 void PaintIcon(HWND h, HDC dc, int width, int height) {
-  // The class icon's place: a small framed window picture.
+  // The class icon on what lies behind it; without one, a small framed window picture.
+  Fill(dc, R(0, 0, width, height), (Style(h) & WS_CHILD) ? COLOR_APPWORKSPACE : COLOR_BACKGROUND);
+  if (auto icon = static_cast<HICON>(GetClassWord(h, GCW_HICON))) {
+    DrawIcon(dc, (width - GetSystemMetrics(SM_CXICON)) / 2, (height - GetSystemMetrics(SM_CYICON)) / 2, icon);
+    return;
+  }
   Fill(dc, R(0, 0, width, height), COLOR_WINDOW);
   Frame(dc, R(0, 0, width, height), COLOR_WINDOWFRAME);
   int bar = std::max(2, height / 5);

@@ -10,6 +10,7 @@
 
 #include "controls/controls.h"
 #include "frame/frame.h"
+#include "win/font.h"
 #include "win/gdi.h"
 #include "win/mdi.h"
 #include "win/menu.h"
@@ -33,6 +34,7 @@ struct Client {
   HWND barChild = 0;   // whose system menu is there
   HBITMAP sysBitmap = 0, restoreBitmap = 0;
   bool arranging = false;
+  std::map<HWND, RECT> iconTitles;  // where each minimized child's title was drawn (client coordinates)
 };
 
 struct MdiState {
@@ -221,6 +223,64 @@ void Sync(HWND client) {
   SetFrameText(*c, title);
 }
 
+// ---- Titles of minimized children ---------------------------------------------------
+
+// A minimized child's title sits under its icon, painted by the client.
+bool IconTitleRect(HWND client, HWND child, RECT* out) {
+  if (!IsWindow(child) || !IsIconic(child) || !IsWindowVisible(child))
+    return false;
+  RECT ir;
+  GetWindowRect(child, &ir);
+  POINT a{ir.left, ir.bottom};
+  ScreenToClient(client, &a);
+  std::string t = TextOf(child);
+  HDC dc = GetDC(client);
+  DWORD ext = GetTextExtent(dc, t.c_str(), static_cast<int>(t.size()));
+  ReleaseDC(client, dc);
+  int maxW = GetSystemMetrics(SM_CXICON) + 36;
+  int w = std::min<int>(LOWORD(ext), maxW) + 4, h = HIWORD(ext) + 2;
+  int cx = a.x + (ir.right - ir.left) / 2;
+  *out = RECT{static_cast<int16_t>(cx - w / 2), static_cast<int16_t>(a.y + 2), static_cast<int16_t>(cx - w / 2 + w),
+              static_cast<int16_t>(a.y + 2 + h)};
+  return true;
+}
+
+// The title moves or changes: the old place and the new one are painted again.
+void RefreshIconTitle(HWND client, HWND child) {
+  Client* c = C(client);
+  if (!c)
+    return;
+  auto it = c->iconTitles.find(child);
+  if (it != c->iconTitles.end()) {
+    InvalidateRect(client, &it->second, TRUE);
+    c->iconTitles.erase(it);
+  }
+  RECT r;
+  if (IconTitleRect(client, child, &r)) {
+    c->iconTitles[child] = r;
+    InvalidateRect(client, &r, TRUE);
+  }
+}
+
+void PaintClient(HWND client) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(client, &ps);
+  if (Client* c = Live(client)) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    for (HWND child : c->children) {
+      RECT r;
+      if (!IconTitleRect(client, child, &r))
+        continue;
+      std::string t = TextOf(child);
+      DWORD ext = GetTextExtent(dc, t.c_str(), static_cast<int>(t.size()));
+      int x = r.left + std::max(2, (r.right - r.left - static_cast<int>(LOWORD(ext))) / 2);
+      ExtTextOut(dc, x, r.top + 1, ETO_CLIPPED, &r, t.c_str(), static_cast<UINT>(t.size()), nullptr);
+    }
+  }
+  EndPaint(client, &ps);
+}
+
 // ---- Activation ------------------------------------------------------------------
 
 void Activate(HWND client, HWND child) {
@@ -276,6 +336,10 @@ void Unlink(HWND client, HWND child) {
   bool wasActive = c->active == child;
   bool wasMax = wasActive && IsWindow(child) && IsZoomed(child);
   c->children.erase(std::remove(c->children.begin(), c->children.end(), child), c->children.end());
+  if (auto t = c->iconTitles.find(child); t != c->iconTitles.end()) {
+    InvalidateRect(client, &t->second, TRUE);
+    c->iconTitles.erase(t);
+  }
   if (c->barChild == child)
     RemoveBarItems(*c);
   if (wasActive) {
@@ -511,6 +575,9 @@ LRESULT CALLBACK ClientProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return DefWindowProc(h, msg, wp, lp);
     }
+    case WM_PAINT:
+      PaintClient(h);
+      return 0;
     case WM_MDICREATE:
       return static_cast<LRESULT>(CreateChild(h, reinterpret_cast<const MDICREATESTRUCT*>(lp)));
     case WM_MDIDESTROY: {
@@ -674,7 +741,22 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
       LRESULT r = DefWindowProc(child, msg, wp, lp);
       if (Client* c = Live(client))
         BuildList(*c);
+      RefreshIconTitle(client, child);
       Sync(client);
+      return r;
+    }
+    case WM_MOVE:
+    case WM_SHOWWINDOW: {
+      LRESULT r = DefWindowProc(child, msg, wp, lp);
+      if (msg == WM_SHOWWINDOW && !wp) {
+        // Hidden: the title goes with it.
+        if (Client* c = C(client); c && c->iconTitles.count(child)) {
+          InvalidateRect(client, &c->iconTitles[child], TRUE);
+          c->iconTitles.erase(child);
+        }
+      } else {
+        RefreshIconTitle(client, child);
+      }
       return r;
     }
     case WM_CHILDACTIVATE:
@@ -717,6 +799,7 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SIZE: {
       LRESULT r = DefWindowProc(child, msg, wp, lp);
+      RefreshIconTitle(client, child);
       Client* c = Live(client);
       if (!c)
         return r;
