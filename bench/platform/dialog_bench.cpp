@@ -44,7 +44,7 @@ std::vector<uint8_t> FortyControls() {
   for (int row = 0; row < 8; ++row) {
     struct Item {
       int x, cx;
-      DWORD style;
+      long style;
       uint8_t cls;
       std::string text;
     };
@@ -61,7 +61,7 @@ std::vector<uint8_t> FortyControls() {
       Put16(b, items[i].cx);
       Put16(b, 14);
       Put16(b, 100 + row * 5 + i);
-      Put32(b, items[i].style);
+      Put32(b, static_cast<DWORD>(items[i].style));
       b.push_back(items[i].cls);
       PutStr(b, items[i].text);
       b.push_back(0);
