@@ -1,0 +1,568 @@
+// The desktop back end: one SDL2 window that shows the screen raster (integer
+// scale when it fits, smooth otherwise), turns SDL mouse, key and text events into
+// the layer's input, shows our cursor images, and trades CF_TEXT with the
+// desktop's clipboard. Every SDL call stays on the program's thread.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clipboard/clipboard_internal.h"
+#include "core/core.h"
+#include "cursor/cursor_internal.h"
+#include "display/backend.h"
+#include "display/screen.h"
+#include "display/sdl_backend.h"
+#include "font/charmap.h"
+#include "user/input.h"
+#include "user/user_internal.h"
+#include "win/cursor.h"
+#include "win/user.h"
+
+namespace plat::display::sdl {
+
+namespace {
+
+// ---- Keys: SDL's physical keys to virtual keys --------------------------------
+
+struct KeyRow {
+  SDL_Scancode scan;
+  int vk;
+  bool extended;  // right-hand Ctrl and Alt, keypad Enter
+};
+
+const KeyRow kKeys[] = {
+    {SDL_SCANCODE_RETURN, VK_RETURN, false},     {SDL_SCANCODE_ESCAPE, VK_ESCAPE, false},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK, false},    {SDL_SCANCODE_TAB, VK_TAB, false},
+    {SDL_SCANCODE_SPACE, VK_SPACE, false},       {SDL_SCANCODE_MINUS, VK_OEM_MINUS, false},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS, false},   {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4, false},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6, false}, {SDL_SCANCODE_BACKSLASH, VK_OEM_5, false},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1, false},   {SDL_SCANCODE_APOSTROPHE, VK_OEM_7, false},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3, false},       {SDL_SCANCODE_COMMA, VK_OEM_COMMA, false},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD, false}, {SDL_SCANCODE_SLASH, VK_OEM_2, false},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, false},  {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, false},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, false}, {SDL_SCANCODE_PAUSE, VK_PAUSE, false},
+    {SDL_SCANCODE_INSERT, VK_INSERT, false},     {SDL_SCANCODE_HOME, VK_HOME, false},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR, false},      {SDL_SCANCODE_DELETE, VK_DELETE, false},
+    {SDL_SCANCODE_END, VK_END, false},           {SDL_SCANCODE_PAGEDOWN, VK_NEXT, false},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT, false},       {SDL_SCANCODE_LEFT, VK_LEFT, false},
+    {SDL_SCANCODE_DOWN, VK_DOWN, false},         {SDL_SCANCODE_UP, VK_UP, false},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, false}, {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, false},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, false}, {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, false},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD, false},       {SDL_SCANCODE_KP_ENTER, VK_RETURN, true},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0, false},      {SDL_SCANCODE_KP_1, VK_NUMPAD1, false},
+    {SDL_SCANCODE_KP_2, VK_NUMPAD2, false},      {SDL_SCANCODE_KP_3, VK_NUMPAD3, false},
+    {SDL_SCANCODE_KP_4, VK_NUMPAD4, false},      {SDL_SCANCODE_KP_5, VK_NUMPAD5, false},
+    {SDL_SCANCODE_KP_6, VK_NUMPAD6, false},      {SDL_SCANCODE_KP_7, VK_NUMPAD7, false},
+    {SDL_SCANCODE_KP_8, VK_NUMPAD8, false},      {SDL_SCANCODE_KP_9, VK_NUMPAD9, false},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, false}, {SDL_SCANCODE_LCTRL, VK_CONTROL, false},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL, true},      {SDL_SCANCODE_LSHIFT, VK_SHIFT, false},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT, false},      {SDL_SCANCODE_LALT, VK_MENU, false},
+    {SDL_SCANCODE_RALT, VK_MENU, true},
+};
+
+// The virtual key of an SDL key: letters by the desktop layout's key symbol,
+// digits and function keys by position, the rest from the table.
+int VirtualKey(const SDL_Keysym& k, bool* extended) {
+  *extended = false;
+  if (k.sym >= SDLK_a && k.sym <= SDLK_z)
+    return 'A' + (k.sym - SDLK_a);
+  if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z)
+    return 'A' + (k.scancode - SDL_SCANCODE_A);
+  if (k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_9)
+    return '1' + (k.scancode - SDL_SCANCODE_1);
+  if (k.scancode == SDL_SCANCODE_0)
+    return '0';
+  if (k.scancode >= SDL_SCANCODE_F1 && k.scancode <= SDL_SCANCODE_F12)
+    return VK_F1 + (k.scancode - SDL_SCANCODE_F1);
+  if (k.scancode >= SDL_SCANCODE_F13 && k.scancode <= SDL_SCANCODE_F16)
+    return VK_F1 + 12 + (k.scancode - SDL_SCANCODE_F13);
+  for (const KeyRow& r : kKeys)
+    if (r.scan == k.scancode) {
+      *extended = r.extended;
+      return r.vk;
+    }
+  return 0;
+}
+
+// UTF-8 text of the desktop's text input to ANSI; a character outside ANSI is dropped.
+std::string TextToAnsi(const char* utf8) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    uint32_t u = *p;
+    int more = u < 0x80 ? 0 : (u & 0xE0) == 0xC0 ? 1 : (u & 0xF0) == 0xE0 ? 2 : (u & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0) {
+      ++p;
+      continue;
+    }
+    u = more == 0 ? u : more == 1 ? (u & 0x1F) : more == 2 ? (u & 0x0F) : (u & 0x07);
+    ++p;
+    bool ok = true;
+    for (int i = 0; i < more; ++i, ++p) {
+      if ((*p & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      u = (u << 6) | (*p & 0x3F);
+    }
+    if (!ok)
+      continue;
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    for (int a = 0x80; a < 0x100; ++a)
+      if (font::CharToUnicode(0, static_cast<uint8_t>(a)) == u) {
+        out += static_cast<char>(a);
+        break;
+      }
+  }
+  return out;
+}
+
+// ---- The back end ---------------------------------------------------------------
+
+class SdlBackend;
+SdlBackend* g_current = nullptr;
+
+class SdlBackend : public Backend {
+public:
+  static std::unique_ptr<Backend> Make() {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      LogEvent("display", std::string("SDL could not start: ") + SDL_GetError());
+      return nullptr;
+    }
+    auto b = std::unique_ptr<SdlBackend>(new SdlBackend());
+    if (!b->Open()) {
+      LogEvent("display", std::string("SDL window could not open: ") + SDL_GetError());
+      b.reset();
+      SDL_Quit();
+      return nullptr;
+    }
+    g_current = b.get();
+    clip::SetDesktopOffer(&SdlBackend::OfferText);
+    return b;
+  }
+
+  ~SdlBackend() override {
+    if (g_current == this) {
+      g_current = nullptr;
+      clip::SetDesktopOffer(nullptr);
+    }
+    for (auto& [h, c] : cursors_)
+      SDL_FreeCursor(c.cursor);
+    if (texture_)
+      SDL_DestroyTexture(texture_);
+    if (renderer_)
+      SDL_DestroyRenderer(renderer_);
+    if (window_)
+      SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  void Present(const RECT& r) override {
+    Raster& ras = ScreenRaster();
+    if (!EnsureTexture(ras))
+      return;
+    SDL_Rect area{std::max<int>(r.left, 0), std::max<int>(r.top, 0), 0, 0};
+    area.w = std::min<int>(r.right, ras.width) - area.x;
+    area.h = std::min<int>(r.bottom, ras.height) - area.y;
+    if (area.w > 0 && area.h > 0)
+      SDL_UpdateTexture(texture_, &area,
+                        reinterpret_cast<const uint8_t*>(ras.pixels) + static_cast<size_t>(area.y) * ras.stride + area.x * 4,
+                        ras.stride);
+    Show();
+    UpdateCursor();
+    // The desktop keeps answering while the program is busy; the events wait in
+    // SDL's queue until the program asks for input.
+    SDL_PumpEvents();
+  }
+
+  bool PollInput() override {
+    bool any = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      any |= Handle(e);
+    FlushKey();
+    UpdateCursor();
+    UpdateTitle();
+    return any;
+  }
+
+  void WaitInput(uint32_t ms) override { SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, 1000))); }
+
+  void WarpPointer(int x, int y) override {
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)
+      SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+
+  bool PushClick(int x, int y) {
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window_);
+    e.motion.x = wx;
+    e.motion.y = wy;
+    if (SDL_PushEvent(&e) < 0)
+      return false;
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event b{};
+      b.type = type;
+      b.button.windowID = SDL_GetWindowID(window_);
+      b.button.button = SDL_BUTTON_LEFT;
+      b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      b.button.clicks = 1;
+      b.button.x = wx;
+      b.button.y = wy;
+      if (SDL_PushEvent(&b) < 0)
+        return false;
+    }
+    return true;
+  }
+
+  bool PushClose() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window_);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    return SDL_PushEvent(&e) >= 0;
+  }
+
+  bool Place(int* x, int* y, float* scale) {
+    SDL_GetWindowPosition(window_, x, y);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    *scale = sx;
+    return true;
+  }
+
+  bool ReadShown(std::vector<uint32_t>& pixels, int* width, int* height) {
+    Raster& ras = ScreenRaster();
+    if (!EnsureTexture(ras))
+      return false;
+    // Draws the frame again into the target and reads it back at raster size.
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, ras.width,
+                                            ras.height);
+    if (!target)
+      return false;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    pixels.assign(static_cast<size_t>(ras.width) * ras.height, 0);
+    int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), ras.width * 4);
+    SDL_SetRenderTarget(renderer_, before);
+    SDL_DestroyTexture(target);
+    for (uint32_t& p : pixels)
+      p &= 0xFFFFFF;
+    *width = ras.width;
+    *height = ras.height;
+    return rc == 0;
+  }
+
+private:
+  struct CachedCursor {
+    const res::CursorImage* image = nullptr;
+    SDL_Cursor* cursor = nullptr;
+  };
+  struct PendingKey {
+    bool valid = false;
+    int vk = 0;
+    bool extended = false;
+    std::string text;
+  };
+
+  bool Open() {
+    Raster& ras = ScreenRaster();
+    int w = ras.width, h = ras.height;
+    SDL_Rect usable{0, 0, w, h};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (w > usable.w || h > usable.h)) {
+      double f = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h);
+      w = std::max(64, static_cast<int>(w * f));
+      h = std::max(64, static_cast<int>(h * f));
+    }
+    window_ = SDL_CreateWindow("TAV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_)
+      return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_)
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_)
+      return false;
+    if (!EnsureTexture(ras))
+      return false;
+    SDL_StartTextInput();
+    return true;
+  }
+
+  bool EnsureTexture(const Raster& ras) {
+    if (texture_ && texW_ == ras.width && texH_ == ras.height)
+      return true;
+    if (texture_)
+      SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, ras.width, ras.height);
+    if (!texture_)
+      return false;
+    texW_ = ras.width;
+    texH_ = ras.height;
+    SDL_RenderSetLogicalSize(renderer_, texW_, texH_);
+    Rescale();
+    SDL_UpdateTexture(texture_, nullptr, ras.pixels, ras.stride);
+    return true;
+  }
+
+  // Integer scale when the window holds the raster at least once, smooth otherwise;
+  // the raster keeps its size whatever the window's.
+  void Rescale() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    bool fits = ow >= texW_ && oh >= texH_;
+    SDL_RenderSetIntegerScale(renderer_, fits ? SDL_TRUE : SDL_FALSE);
+    SDL_SetTextureScaleMode(texture_, fits ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  }
+
+  void Show() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  POINT RasterPoint(int x, int y) const {
+    x = std::clamp(x, 0, std::max(0, texW_ - 1));
+    y = std::clamp(y, 0, std::max(0, texH_ - 1));
+    return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  }
+
+  static UINT ButtonMessage(uint8_t button, bool down) {
+    switch (button) {
+      case SDL_BUTTON_LEFT: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      case SDL_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      default: return 0;
+    }
+  }
+
+  // A key-down waits for the text SDL's text input makes of it.
+  void FlushKey() {
+    if (!pending_.valid)
+      return;
+    PendingKey k = pending_;
+    pending_ = PendingKey{};
+    user::InputKey(k.vk, true, k.text, 0, k.extended);
+  }
+
+  bool Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEMOTION:
+        FlushKey();
+        user::InputMouseMove(RasterPoint(e.motion.x, e.motion.y));
+        return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        FlushKey();
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        UINT msg = ButtonMessage(e.button.button, down);
+        if (!msg)
+          return false;
+        // While a button is held the pointer is ours also outside the window.
+        buttons_ = down ? buttons_ + 1 : std::max(0, buttons_ - 1);
+        SDL_CaptureMouse(buttons_ > 0 ? SDL_TRUE : SDL_FALSE);
+        user::InputMouseButton(msg, RasterPoint(e.button.x, e.button.y));
+        return true;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        FlushKey();
+        bool ext = false;
+        int vk = VirtualKey(e.key.keysym, &ext);
+        if (!vk)
+          return false;
+        if (e.type == SDL_KEYUP) {
+          user::InputKey(vk, false, "", 0, ext);
+        } else {
+          pending_.valid = true;
+          pending_.vk = vk;
+          pending_.extended = ext;
+          pending_.text.clear();  // filled by the text input that follows, if any
+        }
+        return true;
+      }
+      case SDL_TEXTINPUT: {
+        std::string t = TextToAnsi(e.text.text);
+        if (pending_.valid) {
+          pending_.text += t;
+          FlushKey();
+        } else if (!t.empty()) {
+          // Text without a key (an input method): characters to the focus window.
+          HWND to = GetFocus() ? GetFocus() : GetActiveWindow();
+          for (char c : t)
+            if (to)
+              PostMessage(to, WM_CHAR, static_cast<BYTE>(c), 1);
+        }
+        return true;
+      }
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            Close();
+            return true;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            user::InputAppFocus(true);
+            CheckDesktopClipboard();
+            return true;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            user::InputAppFocus(false);
+            clip::OfferToDesktop();
+            return true;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Rescale();
+            Show();
+            return false;
+          case SDL_WINDOWEVENT_EXPOSED:
+            Show();
+            return false;
+          default:
+            return false;
+        }
+      case SDL_CLIPBOARDUPDATE:
+        CheckDesktopClipboard();
+        return false;
+      case SDL_QUIT:
+        Close();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The close box: the active top-level window (else the topmost one) hears WM_CLOSE.
+  void Close() {
+    HWND to = GetActiveWindow();
+    if (!to)
+      to = GetTopWindow(0);
+    if (to)
+      PostMessage(to, WM_CLOSE, 0, 0);
+  }
+
+  void CheckDesktopClipboard() {
+    if (!SDL_HasClipboardText())
+      return;
+    char* t = SDL_GetClipboardText();
+    if (!t)
+      return;
+    std::string text = t;
+    SDL_free(t);
+    if (text.empty() || text == offered_ || text == seen_)
+      return;
+    seen_ = text;
+    clip::DesktopTextArrived(text);
+  }
+
+  static void OfferText(const std::string& utf8) {
+    if (!g_current)
+      return;
+    g_current->offered_ = utf8;
+    SDL_SetClipboardText(utf8.c_str());
+  }
+
+  SDL_Cursor* MakeCursor(const res::CursorImage& img) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, img.width, img.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s)
+      return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < img.height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+      for (int x = 0; x < img.width; ++x) {
+        size_t i = static_cast<size_t>(y) * img.width + x;
+        uint32_t c = i < img.colors.size() ? img.colors[i] : 0;
+        bool clear = i < img.mask.size() ? img.mask[i] != 0 : true;
+        // A desktop cursor cannot invert the screen: inverting pixels show black.
+        row[x] = !clear ? 0xFF000000u | c : c ? 0xFF000000u : 0;
+      }
+    }
+    SDL_UnlockSurface(s);
+    SDL_Cursor* c = SDL_CreateColorCursor(s, img.hotX, img.hotY);
+    SDL_FreeSurface(s);
+    return c;
+  }
+
+  void UpdateCursor() {
+    user::UserState& u = user::U();
+    bool visible = u.cursorCount >= 0;
+    if (visible != cursorVisible_) {
+      SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+      cursorVisible_ = visible;
+    }
+    HCURSOR h = u.cursorShape ? u.cursorShape : LoadCursor(0, IDC_ARROW);
+    const res::CursorImage* img = cursor::ImageOf(h);
+    if (h == shownCursor_ && img == shownImage_)
+      return;
+    shownCursor_ = h;
+    shownImage_ = img;
+    if (!img)
+      return;
+    CachedCursor& c = cursors_[h];
+    if (c.image != img || !c.cursor) {
+      if (c.cursor)
+        SDL_FreeCursor(c.cursor);
+      c.cursor = MakeCursor(*img);
+      c.image = img;
+    }
+    if (c.cursor)
+      SDL_SetCursor(c.cursor);
+  }
+
+  void UpdateTitle() {
+    HWND a = GetActiveWindow();
+    if (!a)
+      return;
+    char buf[128] = {};
+    GetWindowText(a, buf, sizeof buf);
+    std::string t = clip::AnsiToUtf8(buf);
+    if (t.empty())
+      t = "TAV";
+    if (t != title_) {
+      title_ = t;
+      SDL_SetWindowTitle(window_, t.c_str());
+    }
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texW_ = 0, texH_ = 0;
+  int buttons_ = 0;
+  PendingKey pending_;
+  std::map<HCURSOR, CachedCursor> cursors_;
+  HCURSOR shownCursor_ = 0;
+  const res::CursorImage* shownImage_ = nullptr;
+  bool cursorVisible_ = true;
+  std::string offered_, seen_, title_;
+};
+
+[[maybe_unused]] const bool g_registered = (RegisterBackend("sdl", &SdlBackend::Make), true);
+
+}  // namespace
+
+bool Active() { return g_current != nullptr && &CurrentBackend() == static_cast<Backend*>(g_current); }
+bool PushClick(int x, int y) { return Active() && g_current->PushClick(x, y); }
+bool PushClose() { return Active() && g_current->PushClose(); }
+bool WindowPlace(int* x, int* y, float* scale) { return Active() && g_current->Place(x, y, scale); }
+bool ReadShown(std::vector<uint32_t>& pixels, int* width, int* height) {
+  return Active() && g_current->ReadShown(pixels, width, height);
+}
+
+}  // namespace plat::display::sdl

@@ -1,0 +1,23 @@
+// The desktop back end (TAV_DISPLAY=sdl): hooks for the smoke test that runs it
+// on a real (virtual) X display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::display::sdl {
+
+// True when the current back end is the SDL window.
+bool Active();
+// Puts a left click at raster point (x, y) into SDL's own event queue, as the
+// desktop would deliver it.
+bool PushClick(int x, int y);
+// Puts the close box's event into SDL's queue.
+bool PushClose();
+// The desktop window's place on the desktop, and the scale it shows the raster at.
+bool WindowPlace(int* x, int* y, float* scale);
+// What the window shows now, at raster size (0x00RRGGBB, top row first).
+bool ReadShown(std::vector<uint32_t>& pixels, int* width, int* height);
+
+}  // namespace plat::display::sdl

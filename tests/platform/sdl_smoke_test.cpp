@@ -1,0 +1,207 @@
+// The desktop back end on a real X display (Xvfb): a window shows, a click
+// through the desktop's event path reaches a child window, what the desktop window
+// shows changes with it, and the close box ends the program. Skipped where
+// xvfb-run is not installed.
+//
+// The test runs itself again under xvfb-run as "--sdl-child <png>"; that child
+// uses TAV_DISPLAY=sdl and the program's own message loop.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/backend.h"
+#include "display/sdl_backend.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr COLORREF kBefore = RGB(200, 0, 0);
+constexpr COLORREF kAfter = RGB(0, 0, 200);
+COLORREF g_colour = kBefore;
+int g_clicks = 0;
+
+LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_DESTROY)
+    PostQuitMessage(0);
+  return DefWindowProc(h, m, w, l);
+}
+
+LRESULT ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_LBUTTONDOWN:
+      ++g_clicks;
+      g_colour = kAfter;
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT rc;
+      GetClientRect(h, &rc);
+      HBRUSH b = CreateSolidBrush(g_colour);
+      FillRect(dc, &rc, b);
+      DeleteObject(b);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProc(h, m, w, l);
+  }
+}
+
+bool HaveProgram(const char* name) {
+  std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+uint32_t ShownPixel(int x, int y) {
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  if (!plat::display::sdl::ReadShown(px, &w, &h) || x >= w || y >= h)
+    return 0xFFFFFFFF;
+  return px[static_cast<size_t>(y) * w + x];
+}
+
+// Runs the program's loop for at most ms milliseconds of real time, or until done().
+template <class F>
+bool RunUntil(int ms, F done, bool* quit) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  MSG m;
+  while (std::chrono::steady_clock::now() < end) {
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        *quit = true;
+        return done();
+      }
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    plat::display::FlushScreen();
+    if (done())
+      return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+int Child(const char* png) {
+  if (!plat::display::sdl::Active()) {
+    // Makes the back end by its first use.
+    plat::display::CurrentBackend();
+  }
+  WNDCLASS wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.hInstance = 1;
+  wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = "SmokeFrame";
+  RegisterClass(&wc);
+  wc.lpfnWndProc = ChildProc;
+  wc.lpszClassName = "SmokeChild";
+  RegisterClass(&wc);
+  HWND frame = CreateWindow("SmokeFrame", "Smoke", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300, 0, 0, 1, nullptr);
+  HWND child = CreateWindow("SmokeChild", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 50, 50, 160, 100, frame,
+                            static_cast<HMENU>(1), 1, nullptr);
+  if (!plat::display::sdl::Active()) {
+    std::fprintf(stderr, "smoke: the SDL back end did not start\n");
+    return 3;
+  }
+  POINT p{20, 20};
+  ClientToScreen(child, &p);
+  bool quit = false;
+  auto shows = [&](COLORREF c) {
+    uint32_t want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    return ShownPixel(p.x, p.y) == want;
+  };
+  if (!RunUntil(5000, [&] { return shows(kBefore); }, &quit)) {
+    std::fprintf(stderr, "smoke: the window never showed the child (pixel %06X)\n", ShownPixel(p.x, p.y));
+    return 4;
+  }
+  // A real click through the X test extension when xdotool is there, else through SDL's own queue.
+  bool viaX = HaveProgram("xdotool");
+  if (viaX) {
+    int wx = 0, wy = 0;
+    float scale = 1;
+    plat::display::sdl::WindowPlace(&wx, &wy, &scale);
+    char cmd[160];
+    std::snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d click 1", wx + static_cast<int>(p.x * scale),
+                  wy + static_cast<int>(p.y * scale));
+    if (std::system(cmd) != 0) {
+      std::fprintf(stderr, "smoke: xdotool failed\n");
+      return 5;
+    }
+  } else if (!plat::display::sdl::PushClick(p.x, p.y)) {
+    std::fprintf(stderr, "smoke: the click could not be queued\n");
+    return 5;
+  }
+  if (!RunUntil(5000, [&] { return g_clicks > 0 && shows(kAfter); }, &quit)) {
+    std::fprintf(stderr, "smoke: the click did not arrive (clicks %d, pixel %06X)\n", g_clicks, ShownPixel(p.x, p.y));
+    return 6;
+  }
+  RECT all{0, 0, static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN)), static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN))};
+  if (!plat::display::WriteRasterPng(all, png)) {
+    std::fprintf(stderr, "smoke: no screenshot written\n");
+    return 7;
+  }
+  plat::display::sdl::PushClose();
+  RunUntil(5000, [&] { return quit; }, &quit);
+  if (!quit || IsWindow(frame)) {
+    std::fprintf(stderr, "smoke: the close box did not end the program\n");
+    return 8;
+  }
+  std::printf("smoke: click %s, screenshot %s\n", viaX ? "through X" : "through SDL", png);
+  return 0;
+}
+
+std::string Self() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+TEST(SdlSmoke, RealWindowTakesAClickAndCloses) {
+  if (!HaveProgram("xvfb-run"))
+    GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs xvfb); the SDL smoke test is skipped";
+  std::string png = ::testing::TempDir() + "sdl_smoke.png";
+  std::remove(png.c_str());
+  // The desktop's own libraries keep a few allocations to the end; those are not ours.
+  std::string supp = ::testing::TempDir() + "sdl_smoke.lsan";
+  if (FILE* sf = std::fopen(supp.c_str(), "w")) {
+    std::fputs("leak:libdbus-1.so\nleak:libX11.so\nleak:libGLX\nleak:libLLVM\nleak:dri.so\n", sf);
+    std::fclose(sf);
+  }
+  std::string cmd = "env LSAN_OPTIONS=suppressions=" + supp + " TAV_DISPLAY=sdl TAV_SCREEN=640x480 xvfb-run -a -s '-screen 0 800x600x24' '" + Self() +
+                    "' --sdl-child '" + png + "' 2>&1";
+  FILE* f = popen(cmd.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, f))
+    out += buf;
+  int status = pclose(f);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  FILE* shot = std::fopen(png.c_str(), "rb");
+  ASSERT_NE(shot, nullptr) << "no screenshot\n" << out;
+  unsigned char sig[8] = {};
+  EXPECT_EQ(std::fread(sig, 1, 8, shot), 8u);
+  std::fclose(shot);
+  EXPECT_EQ(sig[1], 'P');
+  EXPECT_EQ(sig[2], 'N');
+  EXPECT_EQ(sig[3], 'G');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--sdl-child")
+    return Child(argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
