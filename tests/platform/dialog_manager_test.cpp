@@ -557,4 +557,22 @@ TEST_F(DialogManager, TemplateMenuIsLoadedAndAMissingOneFailsTheDialog) {
   EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(101), 0, RecordingDlgProc, 0), -1);
 }
 
+TEST_F(DialogManager, DisabledDefaultOrCancelButtonsTakeNoKeys) {
+  Serve({{100, WalkTemplate()}});
+  t::SetIdleScript({
+      [] {
+        HWND d = DialogOf();
+        EnableWindow(GetDlgItem(d, IDOK), FALSE);
+        EnableWindow(GetDlgItem(d, IDCANCEL), FALSE);
+        t::KeyPress(VK_RETURN);  // focus on Bold: the disabled default beeps
+        t::KeyPress(VK_ESCAPE);  // a disabled Cancel: nothing
+      },
+      [] { EndDialog(DialogOf(), 9); },  // from outside any message
+  });
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), 9);
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(t::Events("beep").size(), 1u);
+  EXPECT_FALSE(t::QuitReceived());
+}
+
 }  // namespace

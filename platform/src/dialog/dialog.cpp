@@ -429,6 +429,8 @@ BOOL EndDialog(HWND dlg, int result) {
     return FALSE;
   d->ended = true;
   d->result = result;
+  if (d->modal)
+    PostMessage(dlg, WM_NULL, 0, 0);  // wakes the loop when it was called from outside a message
   return TRUE;
 }
 
