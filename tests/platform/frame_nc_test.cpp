@@ -3,6 +3,7 @@
 // by keyboard and mouse within WM_GETMINMAXINFO limits, the size boxes.
 #include "user_fixture.h"
 #include "user/nonclient.h"
+#include "win/cursor.h"
 
 using namespace usertest;
 using plat::test::Button;
@@ -334,6 +335,27 @@ TEST_F(FrameTest, TheSizeBoxesMinimizeMaximizeAndRestore) {
   plat::test::DoubleClick(150, 50 + f + 4);
   plat::test::PumpUntilIdle();
   EXPECT_TRUE(IsZoomed(g));
+}
+
+TEST_F(FrameTest, ThePointerShowsTheSizingDirectionOnTheBorders) {
+  HWND h = Top(100, 100, 250, 180);
+  plat::test::PumpUntilIdle();
+  struct Case {
+    int x, y;
+    LPCSTR shape;
+  } cases[] = {{101, 180, IDC_SIZEWE}, {348, 180, IDC_SIZEWE},  {220, 101, IDC_SIZENS}, {220, 278, IDC_SIZENS},
+               {101, 101, IDC_SIZENWSE}, {348, 278, IDC_SIZENWSE}, {348, 101, IDC_SIZENESW}, {220, 110, IDC_ARROW}};
+  for (const Case& c : cases) {
+    plat::test::MouseMove(c.x, c.y);
+    plat::test::PumpUntilIdle();
+    EXPECT_EQ(GetCursor(), LoadCursor(0, c.shape)) << c.x << "," << c.y;
+  }
+  // A maximized window has no sizing borders to show.
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  plat::test::MouseMove(1, 300);
+  plat::test::PumpUntilIdle();
+  EXPECT_NE(GetCursor(), LoadCursor(0, IDC_SIZEWE));
+  (void)h;
 }
 
 }  // namespace

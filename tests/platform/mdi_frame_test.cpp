@@ -397,6 +397,42 @@ TEST_F(MdiTest, AChildCreatedMaximizedAndClickActivation) {
   EXPECT_EQ(GetFocus(), a);
 }
 
+TEST_F(MdiTest, SetMenuMovesTheBarAndTheWindowList) {
+  HWND a = Doc("One");
+  Doc("Two");
+  HMENU bar2 = CreateMenu();
+  HMENU win2 = CreatePopupMenu();
+  AppendMenu(win2, MF_STRING, 661, "&Tile");
+  AppendMenu(bar2, MF_POPUP, static_cast<UINT>(win2), "&Window");
+  LRESULT old = SendMessage(g_client, WM_MDISETMENU, TRUE, MAKELONG(bar2, win2));
+  EXPECT_EQ(static_cast<HMENU>(old), bar);
+  EXPECT_EQ(GetMenu(frame), bar2);
+  EXPECT_EQ(GetMenuItemCount(windowMenu), 2);  // the list left the old popup
+  ASSERT_EQ(GetMenuItemCount(win2), 4);
+  char text[64] = {};
+  GetMenuString(win2, 3, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&2 Two");
+  // A maximized child's boxes follow the bar.
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+  EXPECT_EQ(GetMenuItemCount(bar2), 3);
+  SendMessage(g_client, WM_MDISETMENU, TRUE, MAKELONG(bar, 0));
+  EXPECT_EQ(GetMenuItemCount(bar2), 1);
+  EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
+  EXPECT_EQ(GetMenuItemCount(win2), 4);  // a zero window menu keeps the list where it is
+}
+
+TEST_F(MdiTest, TheActiveChildsCaptionFollowsTheFrame) {
+  HWND a = Doc("One");
+  SetActiveWindow(frame);
+  EXPECT_TRUE(plat::frame::CaptionActive(a));
+  HWND other = Top(300, 300, 200, 100);
+  SetActiveWindow(other);
+  EXPECT_FALSE(plat::frame::CaptionActive(a));
+  SetActiveWindow(frame);
+  EXPECT_TRUE(plat::frame::CaptionActive(a));
+  EXPECT_EQ(GetFocus(), a);
+}
+
 TEST_F(MdiTest, AMinimizedChildShowsItsIconWithTheTitleUnderIt) {
   HWND a = Doc("WWWW");
   Doc("Two");
