@@ -182,4 +182,35 @@ TEST_F(MessageBoxes, LongTextWrapsInsideTheScreen) {
   EXPECT_GT(box.bottom - box.top, 80);  // several lines
 }
 
+TEST_F(MessageBoxes, BoxInsideADialogDisablesItAndGivesActivationBack) {
+  auto tmpl = Template(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 10, 10, 120, 60, "Outer",
+                       {{8, 8, 40, 14, 20, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, "BUTTON", "Ask"}});
+  int answer = 0;
+  bool outerEnabledInside = true;
+  HWND outer = 0;
+  DRec().endOnCommand = false;
+  DRec().on[WM_COMMAND] = [&](HWND h, UINT, WPARAM w, LPARAM) {
+    if (w == 20) {
+      outer = h;
+      answer = MessageBox(h, "Sure?", "Inner", MB_YESNO);
+      EXPECT_TRUE(IsWindowEnabled(h));
+      EXPECT_EQ(GetActiveWindow(), h);
+    } else if (w == IDCANCEL) {
+      EndDialog(h, IDCANCEL);
+    }
+    return TRUE;
+  };
+  t::SetIdleScript({
+      Key(VK_RETURN),  // Ask: the inner box comes up
+      [&] {
+        outerEnabledInside = IsWindowEnabled(outer);
+        t::KeyPress('N');
+      },
+      Key(VK_ESCAPE),
+  });
+  EXPECT_EQ(DialogBoxIndirectSized(kModule, tmpl.data(), tmpl.size(), 0, RecordingDlgProc, 0), IDCANCEL);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_FALSE(outerEnabledInside);
+}
+
 }  // namespace
