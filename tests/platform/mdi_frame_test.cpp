@@ -433,6 +433,24 @@ TEST_F(MdiTest, TheActiveChildsCaptionFollowsTheFrame) {
   EXPECT_EQ(GetFocus(), a);
 }
 
+TEST_F(MdiTest, AltMinusOpensTheChildsSystemMenu) {
+  HWND a = Doc("One");
+  SetActiveWindow(frame);
+  Rec().seen.clear();
+  plat::test::KeyDown(VK_MENU);
+  plat::test::KeyPress(VK_OEM_MINUS);
+  plat::test::KeyUp(VK_MENU);
+  plat::test::KeyPress(VK_ESCAPE);
+  plat::test::KeyPress(VK_ESCAPE);
+  Loop();
+  bool sysPopup = false;
+  for (const Seen& s : Rec().seen)
+    if (s.hwnd == a && s.msg == WM_INITMENUPOPUP && HIWORD(static_cast<uintptr_t>(s.lp)))
+      sysPopup = static_cast<HMENU>(s.wp) == GetSystemMenu(a, FALSE);
+  EXPECT_TRUE(sysPopup);
+  EXPECT_TRUE(IsWindow(a));
+}
+
 TEST_F(MdiTest, AMinimizedChildShowsItsIconWithTheTitleUnderIt) {
   HWND a = Doc("WWWW");
   Doc("Two");
