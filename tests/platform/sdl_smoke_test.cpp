@@ -185,6 +185,7 @@ TEST(SdlSmoke, RealWindowTakesAClickAndCloses) {
   while (fgets(buf, sizeof buf, f))
     out += buf;
   int status = pclose(f);
+  std::printf("%s", out.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << out;
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
   FILE* shot = std::fopen(png.c_str(), "rb");
