@@ -234,6 +234,13 @@ TEST_F(DialogManager, IndirectFromGlobalMemory) {
   GlobalUnlock(mem);
   t::SetIdleScript({[] { t::KeyPress(VK_ESCAPE); }});
   EXPECT_EQ(DialogBoxIndirectParam(kModule, mem, 0, RecordingDlgProc, 0), IDCANCEL);
+  // A block shorter than its template is refused.
+  HGLOBAL shortMem = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size() - 3));
+  std::memcpy(GlobalLock(shortMem), bytes.data(), bytes.size() - 3);
+  GlobalUnlock(shortMem);
+  EXPECT_EQ(DialogBoxIndirect(kModule, shortMem, 0, RecordingDlgProc), -1);
+  EXPECT_EQ(DialogBoxIndirect(kModule, 0, 0, RecordingDlgProc), -1);
+  GlobalFree(shortMem);
   GlobalFree(mem);
 }
 

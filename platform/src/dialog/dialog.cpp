@@ -343,8 +343,10 @@ bool LoadTemplate(HINSTANCE instance, LPCSTR name, res::DialogTemplate& t) {
 }
 
 bool ParseGlobal(HGLOBAL mem, res::DialogTemplate& t) {
+  if (!mem)
+    return false;
   DWORD size = GlobalSize(mem);
-  const void* p = mem ? GlobalLock(mem) : nullptr;
+  const void* p = GlobalLock(mem);
   if (!p)
     return false;
   bool ok = res::ParseDialogTemplate(static_cast<const uint8_t*>(p), size, t);
