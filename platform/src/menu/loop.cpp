@@ -757,7 +757,8 @@ bool SetUpBar(Loop& lp, HWND owner) {
   lp.owner = owner;
   lp.bar = true;
   DWORD style = static_cast<DWORD>(GetWindowLong(owner, GWL_STYLE));
-  lp.barMenu = (style & WS_CHILD) ? 0 : GetMenu(owner);
+  // An icon shows no bar: only its system menu.
+  lp.barMenu = (style & WS_CHILD) || IsIconic(owner) ? 0 : GetMenu(owner);
   if (lp.barMenu && !M(lp.barMenu))
     lp.barMenu = 0;
   user::NcLayout nl = user::LayoutOf(owner);
