@@ -15,9 +15,11 @@ namespace plat::test {
 void AnswerMessageBox(const std::string& match, int answer, bool once = true);
 void ClearMessageBoxAnswers();
 
-// What a box without a registered answer does: Show runs it as a real modal box
-// (tests drive it with input); Fail records a contract note naming the box and
-// answers 0, as a box that could not be shown does.
+// What a box without a registered answer does under the test interface (the
+// virtual clock of a headless start): Show runs it as a real modal box (tests
+// drive it with input); Fail, the default, records a contract note naming the
+// box and answers 0, as a box that could not be shown does. Outside tests a
+// box is always shown.
 enum class UnansweredBox { Show, Fail };
 void SetUnansweredMessageBox(UnansweredBox how);
 

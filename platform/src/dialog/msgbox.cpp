@@ -10,6 +10,7 @@
 #include "dialog/dialog_internal.h"
 #include "win/font.h"
 #include "win/gdi.h"
+#include "win/test_core.h"
 #include "win/test_dialog.h"
 
 using namespace plat;
@@ -31,7 +32,7 @@ struct Box {
 
 struct MsgBoxState {
   std::vector<Answer> answers;
-  test::UnansweredBox unanswered = test::UnansweredBox::Show;
+  test::UnansweredBox unanswered = test::UnansweredBox::Fail;
   std::vector<test::MessageBoxRecord> log;
   std::map<HWND, Box*> boxes;
 };
@@ -168,7 +169,8 @@ int MessageBox(HWND owner, LPCSTR textIn, LPCSTR captionIn, UINT type) {
       s.answers.erase(s.answers.begin() + static_cast<long>(i));
     return Record(owner, caption, text, type, answer, true);
   }
-  if (s.unanswered == test::UnansweredBox::Fail) {
+  // The policy is the test interface's: a program on a real screen always shows its boxes.
+  if (s.unanswered == test::UnansweredBox::Fail && test::VirtualClockInUse()) {
     ContractNote("MessageBox without a registered answer: \"" + caption + "\": \"" + text + "\"");
     return Record(owner, caption, text, type, 0, false);
   }
