@@ -451,6 +451,28 @@ TEST_F(MdiTest, AltMinusOpensTheChildsSystemMenu) {
   EXPECT_TRUE(IsWindow(a));
 }
 
+TEST_F(MdiTest, DraggingAChildsCaptionActivatesAndMovesItInsideTheClient) {
+  HWND a = Doc("One");
+  HWND b = Doc("Two");
+  SetWindowPos(a, 0, 10, 10, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(b, 0, 250, 100, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+  plat::test::PumpUntilIdle();
+  RECT r;
+  GetWindowRect(a, &r);
+  int x = r.left + 100, y = r.top + GetSystemMetrics(SM_CYFRAME) + 5;
+  plat::test::AdvanceClock(1000);
+  plat::test::MouseDown(plat::test::Button::Left, x, y);
+  plat::test::MouseMove(x + 40, y + 30);
+  plat::test::MouseUp(plat::test::Button::Left, x + 40, y + 30);
+  Loop();
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(GetWindow(g_client, GW_CHILD), a);
+  RECT now = InParent(a);
+  EXPECT_EQ(now.left, 50);
+  EXPECT_EQ(now.top, 40);
+  EXPECT_EQ(now.right - now.left, 200);
+}
+
 TEST_F(MdiTest, AMinimizedChildShowsItsIconWithTheTitleUnderIt) {
   HWND a = Doc("WWWW");
   Doc("Two");
