@@ -12,3 +12,7 @@
 #include "win/menu.h"
 #include "win/frame.h"
 #include "win/mdi.h"
+#include "win/clipboard.h"
+#include "win/cursor.h"
+#include "win/keyboard.h"
+#include "win/winhelp.h"
