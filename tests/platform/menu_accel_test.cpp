@@ -189,8 +189,15 @@ TEST_F(MenuAccel, MenuItemCommandsInitialiseTheMenuAndHonourGraying) {
       EnableMenuItem(file, 65, MF_BYCOMMAND | MF_ENABLED);
     return 0;
   };
+  // The entry is NOINVERT: the File title is not shown inverted while the command runs.
+  bool inverted = true;
+  Rec().on[WM_COMMAND] = [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    inverted = (GetMenuState(menu, 0, MF_BYPOSITION) & MF_HILITE) != 0;
+    return 0;
+  };
   ctrlF1();
   EXPECT_EQ(Run(), 1);
+  EXPECT_FALSE(inverted);
   n = Notes();
   ASSERT_EQ(n.size(), 3u);
   EXPECT_EQ(n[2].msg, static_cast<UINT>(WM_COMMAND));

@@ -482,6 +482,45 @@ TEST_F(MenuLoop, TrackPopupMenuPostsToItsOwner) {
   EXPECT_FALSE(TrackPopupMenu(0x1234, 0, 10, 10, 0, wnd, nullptr));
 }
 
+TEST_F(MenuLoop, BitmapAndCheckedItemsAreDrawn) {
+  HDC screen = GetDC(0);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 24, 10);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all{0, 0, 24, 10};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(mem, &all, red);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(0, screen);
+  HMENU pop = CreatePopupMenu();
+  AppendMenu(pop, MF_BITMAP, 701, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(bmp)));
+  AppendMenu(pop, MF_STRING | MF_CHECKED, 702, "&Checked");
+  uint32_t inBitmap = 0;
+  bool checkDrawn = false;
+  test::SetIdleScript({[&] {
+    const auto& items = plat::menu::M(pop)->items;
+    EXPECT_EQ(items[0].rc.bottom - items[0].rc.top, 10);  // the bitmap's height
+    // Along the item's middle row, the bitmap's pixels show.
+    POINT b = PopupItem(pop, 0);
+    int width = items[0].rc.right - items[0].rc.left;
+    for (int x = b.x - width / 2; x < b.x + width / 2; ++x)
+      if (test::ScreenPixel(x, b.y) == 0xFF0000u)
+        ++inBitmap;
+    // Some pixel of the check-mark column of the checked item is the text colour.
+    POINT c = PopupItem(pop, 1);
+    int left = c.x - (items[1].rc.right - items[1].rc.left) / 2;
+    for (int x = left; x < left + 16; ++x)
+      for (int y = c.y - 6; y <= c.y + 6; ++y)
+        checkDrawn = checkDrawn || test::ScreenPixel(x, y) == 0;
+    test::KeyPress(VK_ESCAPE);
+  }});
+  EXPECT_TRUE(TrackPopupMenu(pop, 0, 60, 60, 0, wnd, nullptr));
+  EXPECT_EQ(inBitmap, 24u);
+  EXPECT_TRUE(checkDrawn);
+  DeleteObject(red);
+}
+
 TEST_F(MenuLoop, OwnerDrawnItemsAreMeasuredAndDrawn) {
   HMENU pop = CreatePopupMenu();
   AppendMenu(pop, MF_OWNERDRAW, 501, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(0x1234)));

@@ -67,6 +67,21 @@ bool Allowed(HWND hwnd, UINT id, bool sys) {
   return state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED));
 }
 
+// The bar position whose item is the command or whose popups hold it, or -1.
+int TitleOf(HMENU bar, UINT id) {
+  Menu* m = M(bar);
+  if (!m)
+    return -1;
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const Item& it = m->items[i];
+    Found f;
+    if ((!it.popup && !(it.flags & MF_SEPARATOR) && it.id == id) ||
+        (it.popup && FindItem(it.popup, id, MF_BYCOMMAND, f)))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace
 }  // namespace plat::menu
 
@@ -93,10 +108,18 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg) {
     UINT id = e.command;
     bool sys = id >= 0xF000;
     if (Allowed(hwnd, id, sys) && IsWindow(hwnd)) {
-      if (sys)
+      if (sys) {
         SendMessage(hwnd, WM_SYSCOMMAND, id, 0);
-      else
+      } else {
+        // The bar title holding the command is shown inverted while it runs.
+        HMENU bar = GetMenu(hwnd);
+        int title = (e.flags & FNOINVERT) || IsIconic(hwnd) ? -1 : TitleOf(bar, id);
+        if (title >= 0)
+          HiliteMenuItem(hwnd, bar, static_cast<UINT>(title), MF_BYPOSITION | MF_HILITE);
         SendMessage(hwnd, WM_COMMAND, id, MAKELONG(0, 1));
+        if (title >= 0 && IsWindow(hwnd) && GetMenu(hwnd) == bar)
+          HiliteMenuItem(hwnd, bar, static_cast<UINT>(title), MF_BYPOSITION | MF_UNHILITE);
+      }
     }
     return 1;
   }
