@@ -255,6 +255,18 @@ TEST_F(MenuLoop, MouseOpensTheBarAndChoosesAnItem) {
   }});
   test::PumpUntilIdle();
   EXPECT_EQ(Commands(), std::vector<UINT>{102});
+  // Once open, moving the mouse over another title opens its popup instead.
+  Rec().seen.clear();
+  test::SetIdleScript({});
+  test::Click(f.x, f.y);
+  POINT e = BarItem(1);
+  test::SetIdleScript({[&] { test::MouseMove(e.x, e.y); },
+                       [&] {
+                         POINT cut = PopupItem(edit, 1);
+                         test::Click(cut.x, cut.y);
+                       }});
+  test::PumpUntilIdle();
+  EXPECT_EQ(Commands(), std::vector<UINT>{202});
   // Dragging from the title onto an item and releasing there chooses it too.
   Rec().seen.clear();
   test::SetIdleScript({});

@@ -632,8 +632,14 @@ void Handle(Loop& lp, MSG& m) {
     bool right = m.message == WM_RBUTTONDOWN || m.message == WM_RBUTTONUP || m.message == WM_RBUTTONDBLCLK;
     switch (m.message) {
       case WM_MOUSEMOVE:
-        if (lp.mouseDown)
-          Track(lp, HitAt(lp, pt));
+        // With the button down, or once a popup is open, the highlight follows the mouse.
+        if (lp.mouseDown || !lp.popups.empty()) {
+          Hit h = HitAt(lp, pt);
+          if (!lp.mouseDown && h.level == -2)
+            return;  // moving off the menus without the button keeps the highlight
+          lp.byMouse = true;
+          Track(lp, h);
+        }
         return;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
