@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 
 #include "display/backend.h"
 #include "display/sdl_backend.h"
+#include "win/memory.h"
 #include "win/windows.h"
 
 namespace {
@@ -26,10 +29,23 @@ constexpr COLORREF kBefore = RGB(200, 0, 0);
 constexpr COLORREF kAfter = RGB(0, 0, 200);
 COLORREF g_colour = kBefore;
 int g_clicks = 0;
+std::vector<int> g_keys;   // WM_KEYDOWN virtual keys
+std::string g_chars;       // WM_CHAR characters
 
 LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_DESTROY)
-    PostQuitMessage(0);
+  switch (m) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      break;
+    case WM_KEYDOWN:
+      g_keys.push_back(static_cast<int>(w));
+      break;
+    case WM_CHAR:
+      g_chars += static_cast<char>(w);
+      break;
+    default:
+      break;
+  }
   return DefWindowProc(h, m, w, l);
 }
 
@@ -143,6 +159,40 @@ int Child(const char* png) {
   if (!RunUntil(5000, [&] { return g_clicks > 0 && shows(kAfter); }, &quit)) {
     std::fprintf(stderr, "smoke: the click did not arrive (clicks %d, pixel %06X)\n", g_clicks, ShownPixel(p.x, p.y));
     return 6;
+  }
+  // Keys: a typed key through X when xdotool is there; the desktop's text input
+  // made into ANSI through SDL's queue either way.
+  SetFocus(frame);
+  if (viaX && std::system("xdotool key q") != 0) {
+    std::fprintf(stderr, "smoke: xdotool key failed\n");
+    return 9;
+  }
+  if (viaX && !RunUntil(5000, [&] { return g_chars == "q"; }, &quit)) {
+    std::fprintf(stderr, "smoke: the key from X did not arrive (chars \"%s\")\n", g_chars.c_str());
+    return 9;
+  }
+  plat::display::sdl::PushTypedKey('e', "\xC3\xA9");  // e-acute from the desktop's input method
+  std::string want = viaX ? "q\xE9" : "\xE9";
+  if (!RunUntil(5000, [&] { return g_chars == want; }, &quit) ||
+      std::count(g_keys.begin(), g_keys.end(), 'E') != 1) {
+    std::fprintf(stderr, "smoke: keys did not arrive as expected (chars \"%s\", %zu key downs)\n", g_chars.c_str(),
+                 g_keys.size());
+    return 10;
+  }
+  // Text our program copies lands on the desktop's clipboard as UTF-8 with LF.
+  if (OpenClipboard(frame)) {
+    EmptyClipboard();
+    const char text[] = "caf\xE9\r\nline";
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    std::memcpy(GlobalLock(mem), text, sizeof text);
+    GlobalUnlock(mem);
+    SetClipboardData(CF_TEXT, mem);
+    CloseClipboard();
+  }
+  std::string desk = plat::display::sdl::DesktopClipboardText();
+  if (desk != "caf\xC3\xA9\nline") {
+    std::fprintf(stderr, "smoke: the desktop clipboard holds \"%s\"\n", desk.c_str());
+    return 11;
   }
   RECT all{0, 0, static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN)), static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN))};
   if (!plat::display::WriteRasterPng(all, png)) {

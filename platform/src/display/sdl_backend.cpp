@@ -232,6 +232,28 @@ public:
     return true;
   }
 
+  bool PushTypedKey(char letter, const char* utf8) {
+    if (letter < 'a' || letter > 'z')
+      return false;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (letter - 'a'));
+    e.key.keysym.sym = SDLK_a + (letter - 'a');
+    if (SDL_PushEvent(&e) < 0)
+      return false;
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.windowID = e.key.windowID;
+    SDL_strlcpy(t.text.text, utf8 ? utf8 : "", sizeof t.text.text);
+    if (SDL_PushEvent(&t) < 0)
+      return false;
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    return SDL_PushEvent(&e) >= 0;
+  }
+
   bool PushClose() {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -560,6 +582,15 @@ private:
 bool Active() { return g_current != nullptr && &CurrentBackend() == static_cast<Backend*>(g_current); }
 bool PushClick(int x, int y) { return Active() && g_current->PushClick(x, y); }
 bool PushClose() { return Active() && g_current->PushClose(); }
+bool PushTypedKey(char letter, const char* utf8) { return Active() && g_current->PushTypedKey(letter, utf8); }
+std::string DesktopClipboardText() {
+  if (!Active() || !SDL_HasClipboardText())
+    return std::string();
+  char* t = SDL_GetClipboardText();
+  std::string s = t ? t : "";
+  SDL_free(t);
+  return s;
+}
 bool WindowPlace(int* x, int* y, float* scale) { return Active() && g_current->Place(x, y, scale); }
 bool ReadShown(std::vector<uint32_t>& pixels, int* width, int* height) {
   return Active() && g_current->ReadShown(pixels, width, height);

@@ -13,6 +13,11 @@ bool Active();
 // Puts a left click at raster point (x, y) into SDL's own event queue, as the
 // desktop would deliver it.
 bool PushClick(int x, int y);
+// Puts a typed key into SDL's queue: the key of letter ('a'-'z') going down, the
+// text the desktop's text input made of it (UTF-8), and the key going up.
+bool PushTypedKey(char letter, const char* utf8);
+// The text on the desktop's clipboard (UTF-8), empty when there is none.
+std::string DesktopClipboardText();
 // Puts the close box's event into SDL's queue.
 bool PushClose();
 // The desktop window's place on the desktop, and the scale it shows the raster at.
