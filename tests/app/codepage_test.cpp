@@ -361,6 +361,50 @@ TEST_F(Codepage, DestinationTooSmall) {
   }
 }
 
+// The system's own pages have no lead bytes, extra expansions or wide tables; a
+// table built here shows the translation handles them.
+TEST_F(Codepage, LeadBytesExtrasAndWideFlag) {
+  static const uint8_t lead[] = {0x81, 0x82, 0xE0, 0xE0, 0};
+  static const CodePageDesc dbcs = {900, lead, 1};
+  static const CodePageDesc ansi = {100, lead + 4, 1};
+  static uint8_t table[256];
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(b);
+  table[0xA5] = 0;  // expanded
+  table[0xA6] = 0;  // neither mapped nor expanded
+  table[0xA7] = 0;  // an expansion of length 0
+  static const uint8_t extras[] = {0xA5, 3, 'x', 'y', 'z', 0xA7, 0, 0, 0};
+  XlateTable t = {"test", &dbcs, &ansi, 256, table, extras, 0};
+  struct Case {
+    uint16_t wide;
+    std::string in, out;
+  } cases[] = {
+      {0, Bytes({0x41, 0x81, 0x42, 0x43}), Bytes({0x41, 0x81, 0x42, 0x43})},  // copied unchanged
+      {1, Bytes({0x41, 0x81, 0x42, 0x43}), Bytes({0x41, 0xFE, 0x43})},        // replaced
+      {1, Bytes({0xE0, 0x41, 0xE1}), Bytes({0xFE, 0xE1})},
+      {0, Bytes({0x41, 0x82}), Bytes({0x41, 0xFE})},  // a lead byte cut by the end of the text
+      {0, Bytes({0xA5, 0xA6, 0xA7}), Bytes({'x', 'y', 'z', 0xFE, 0xFE})},
+      {0, Bytes({0x80, 0x7F}), Bytes({0x80, 0x7F})},  // 0x80 lies below the first range
+  };
+  for (const Case& c : cases) {
+    t.wide = c.wide;
+    char out[32];
+    size_t count = 0;
+    EXPECT_EQ(XlateString(&t, c.in.c_str(), out, sizeof out, &count), 1);
+    EXPECT_EQ(std::string(out), c.out);
+    EXPECT_EQ(count, c.out.size());
+  }
+  // A two-byte character copied unchanged needs room for both bytes.
+  t.wide = 0;
+  char out[4];
+  size_t count = 0;
+  EXPECT_EQ(XlateString(&t, Bytes({0x41, 0x42, 0x81, 0x42}).c_str(), out, sizeof out, &count), 0);
+  EXPECT_EQ(std::string(out), "AB");
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(XlateString(&t, Bytes({0x41, 0xA5}).c_str(), out, sizeof out, &count), 0);
+  EXPECT_EQ(std::string(out), "A");
+  EXPECT_EQ(count, 1u);
+}
+
 TEST_F(Codepage, BadArguments) {
   char out[4] = {'x', 'x', 'x', 'x'};
   size_t count = 5;
