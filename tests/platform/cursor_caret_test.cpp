@@ -74,7 +74,18 @@ TEST_F(CaretTest, HidesAndShowsCount) {
   EXPECT_FALSE(SetCaretPos(1, 1));
 }
 
+TEST_F(CaretTest, SteadyUnderTheVirtualClockUnlessAsked) {
+  CreateCaret(w, 0, 2, 10);
+  SetCaretPos(10, 10);
+  ShowCaret(w);
+  EXPECT_FALSE(plat::test::AdvanceToNextTimer()) << "no blink timer in tests by default";
+  plat::test::AdvanceClock(2000);
+  plat::test::PumpUntilIdle();
+  EXPECT_EQ(At(10, 10), kBlack);
+}
+
 TEST_F(CaretTest, BlinksOnTheLayerClock) {
+  plat::test::EnableCaretBlink(true);
   SetCaretBlinkTime(300);
   EXPECT_EQ(GetCaretBlinkTime(), 300u);
   CreateCaret(w, 0, 0, 12);  // width 0: the border's width
@@ -94,6 +105,7 @@ TEST_F(CaretTest, BlinksOnTheLayerClock) {
   plat::test::PumpUntilIdle();
   EXPECT_EQ(At(10, 10), kWhite) << "a hidden caret does not blink back";
   SetCaretBlinkTime(500);
+  plat::test::EnableCaretBlink(false);
 }
 
 TEST_F(CaretTest, StaysRightAcrossTheLayersOwnPainting) {

@@ -3,7 +3,9 @@
 // layer's clock and is taken away around the layer's own drawing in the window.
 #include <algorithm>
 
+#include "core/core.h"
 #include "cursor/cursor_internal.h"
+#include "win/test_core.h"
 #include "user/input.h"
 #include "win/cursor.h"
 #include "win/gdi.h"
@@ -25,6 +27,7 @@ struct CaretState {
   int suspended = 0;          // layer drawing in progress in the window
   bool drawn = false;
   UINT blink = 500;
+  bool testBlink = false;  // blinking asked for under the virtual clock
 };
 
 CaretState& K() {
@@ -32,10 +35,19 @@ CaretState& K() {
   return s;
 }
 
+// Forgets the caret; the blink settings stay.
+void Forget() {
+  CaretState& c = K();
+  CaretState fresh;
+  fresh.blink = c.blink;
+  fresh.testBlink = c.testBlink;
+  c = fresh;
+}
+
 bool Alive() {
   CaretState& c = K();
   if (c.hwnd && !IsWindow(c.hwnd))
-    c = CaretState{0, 0, 0, 0, 0, 0, {}, 0, 0, false, c.blink};
+    Forget();
   return c.hwnd != 0;
 }
 
@@ -126,9 +138,11 @@ void BlinkProc(HWND, UINT, UINT, DWORD) {
     Invert();
 }
 
+bool Blinking() { return !test::VirtualClockInUse() || K().testBlink; }
+
 void RestartBlink() {
   CaretState& c = K();
-  if (c.hwnd)
+  if (c.hwnd && Blinking())
     SetTimer(c.hwnd, kBlinkTimer, c.blink, BlinkProc);
 }
 
@@ -165,9 +179,7 @@ BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
     return FALSE;
   DestroyCaret();
   CaretState& c = K();
-  UINT blink = c.blink;
-  c = CaretState{};
-  c.blink = blink;
+  Forget();
   c.hwnd = hwnd;
   c.bitmap = bitmap;
   c.width = std::max(0, width);
@@ -183,9 +195,7 @@ BOOL DestroyCaret() {
   CaretState& c = K();
   TakeAway();
   KillTimer(c.hwnd, kBlinkTimer);
-  UINT blink = c.blink;
-  c = CaretState{};
-  c.blink = blink;
+  Forget();
   return TRUE;
 }
 
@@ -260,6 +270,12 @@ CaretInfo Caret() {
   i.hideLevel = c.hideLevel;
   i.drawn = c.drawn;
   return i;
+}
+
+void EnableCaretBlink(bool on) {
+  K().testBlink = on;
+  if (Alive() && !Blinking())
+    KillTimer(K().hwnd, kBlinkTimer);
 }
 
 }  // namespace plat::test

@@ -25,6 +25,9 @@ struct CaretInfo {
   bool drawn = false;   // inverted on the screen now
 };
 CaretInfo Caret();
+// The caret blinks on the layer's clock; with the virtual clock it stays steady
+// unless a test asks for blinking, so pixel checks do not depend on the phase.
+void EnableCaretBlink(bool on);
 
 struct CursorInfo {
   HCURSOR shape = 0;
