@@ -358,4 +358,27 @@ TEST_F(FrameTest, ThePointerShowsTheSizingDirectionOnTheBorders) {
   (void)h;
 }
 
+TEST_F(FrameTest, AMinimizedWindowShowsAnIconAfterItsPaint) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.hInstance = 1;
+  wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.hIcon = LoadIcon(0, IDI_APPLICATION);
+  wc.lpszClassName = "WithIcon";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  for (const char* cls : {"Rec", "WithIcon"}) {
+    HWND h = Top(100, 100, 250, 180, WS_OVERLAPPEDWINDOW | WS_VISIBLE, cls);
+    ShowWindow(h, SW_MINIMIZE);
+    plat::test::PumpUntilIdle();  // its paint and erase come after the frame was drawn
+    ASSERT_TRUE(IsIconic(h));
+    RECT r = WinRect(h);
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        ink += plat::test::ScreenPixel(x, y) != Px(COLOR_BACKGROUND) && plat::test::ScreenPixel(x, y) != Px(COLOR_WINDOW);
+    EXPECT_GT(ink, 30) << cls;
+    DestroyWindow(h);
+  }
+}
+
 }  // namespace

@@ -714,6 +714,16 @@ bool DefaultProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
           return false;
       }
     }
+    case WM_ERASEBKGND:
+      // A minimized window is all icon: its background is the icon picture.
+      if (IsIconic(h) && wp) {
+        RECT wr;
+        GetWindowRect(h, &wr);
+        PaintIcon(h, static_cast<HDC>(wp), wr.right - wr.left, wr.bottom - wr.top);
+        *result = 1;
+        return true;
+      }
+      return false;
     case WM_SETCURSOR: {
       int hit = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lp)));
       LPCSTR shape = nullptr;
