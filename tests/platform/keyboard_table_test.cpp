@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "user_fixture.h"
 #include "win/keyboard.h"
 #include "win/user.h"
 
@@ -126,6 +127,40 @@ TEST(KeyboardTable, MapVirtualKeyBothWays) {
   EXPECT_EQ(MapVirtualKey(VK_F1, 2), 0u);
   EXPECT_EQ(MapVirtualKey('A', 7), 0u);
   EXPECT_EQ(GetKBCodePage(), 850);
+}
+
+class DeadKeys : public usertest::UserTest {};
+
+TEST_F(DeadKeys, ToAsciiUsesTheAccentADeadKeyLeft) {
+  HWND w = Top();
+  SetFocus(w);
+  struct Case {
+    char accent;
+    int vk;
+    bool shift;
+    int result;
+    DWORD out;
+  } cases[] = {
+      {'\'', 'E', false, 1, 0xE9},                     // e acute
+      {'^', 'O', true, 1, 0xD4},                       // O circumflex
+      {'~', VK_SPACE, false, 1, '~'},                   // the accent alone
+      {'`', 'X', false, 2, '`' | ('x' << 8)},           // no such letter: both
+  };
+  for (const Case& c : cases) {
+    plat::test::KeyDown(VK_OEM_7, "", c.accent);
+    plat::test::KeyUp(VK_OEM_7);
+    plat::test::PumpUntilIdle();
+    ASSERT_EQ(usertest::MessagesOf(w, {WM_DEADCHAR}).size(), 1u) << c.accent;
+    usertest::Rec().seen.clear();
+    BYTE keys[256] = {};
+    keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+    DWORD out = 0;
+    EXPECT_EQ(ToAscii(static_cast<UINT>(c.vk), 0, keys, &out, 0), c.result) << c.accent;
+    EXPECT_EQ(out & 0xFFFF, c.out) << c.accent;
+    // Used up: the next key is plain again.
+    ASSERT_EQ(ToAscii('E', 0, keys, &out, 0), 1);
+    EXPECT_EQ(out & 0xFF, c.shift ? 'E' : 'e');
+  }
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 // The ANSI character(s) of key vk with the keys held in keyState (256 bytes, high
 // bit down, low bit toggled): 1 with one character in the low byte of *out, 0 when
 // the key makes none. Ctrl+A-Z give 1-26, Ctrl+[ 0x1B, Ctrl+\ 0x1C, Ctrl+] 0x1D,
-// Ctrl+Enter 0x0A, Ctrl+Backspace 0x7F. The US layout has no dead keys, so the
-// answer is never negative. A scan code with bit 15 set is a release: 0.
+// Ctrl+Enter 0x0A, Ctrl+Backspace 0x7F. The US layout has no dead keys of its
+// own, but an accent left by a dead key of the desktop (after WM_DEADCHAR) is
+// used up here: the accented letter (1), the accent itself for Space (1), or the
+// accent and the character in the two low bytes (2). A scan code with bit 15
+// set is a release: 0.
 int ToAscii(UINT vk, UINT scanCode, const BYTE* keyState, DWORD* out, UINT flags);
 // The key for an ANSI character: virtual key in the low byte, in the high byte 1
 // for Shift, 2 for Ctrl (4 Alt); -1 when no key makes it.

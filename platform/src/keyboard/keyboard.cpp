@@ -29,6 +29,31 @@ int CtrlChar(int vk) {
   }
 }
 
+// The accented letter a dead key's accent makes with a letter, or 0.
+char Compose(char dead, char ch) {
+  struct Row {
+    char dead;
+    const char* base;
+    const char* composed;
+  };
+  static const Row rows[] = {
+      {'`', "aeiouAEIOU", "\xE0\xE8\xEC\xF2\xF9\xC0\xC8\xCC\xD2\xD9"},
+      {'\xB4', "aeiouyAEIOUY", "\xE1\xE9\xED\xF3\xFA\xFD\xC1\xC9\xCD\xD3\xDA\xDD"},
+      {'\'', "aeiouyAEIOUY", "\xE1\xE9\xED\xF3\xFA\xFD\xC1\xC9\xCD\xD3\xDA\xDD"},
+      {'^', "aeiouAEIOU", "\xE2\xEA\xEE\xF4\xFB\xC2\xCA\xCE\xD4\xDB"},
+      {'~', "anoANO", "\xE3\xF1\xF5\xC3\xD1\xD5"},
+      {'\xA8', "aeiouyAEIOU", "\xE4\xEB\xEF\xF6\xFC\xFF\xC4\xCB\xCF\xD6\xDC"},
+      {'"', "aeiouyAEIOU", "\xE4\xEB\xEF\xF6\xFC\xFF\xC4\xCB\xCF\xD6\xDC"},
+      {'\xB8', "cC", "\xE7\xC7"},
+  };
+  for (const Row& r : rows)
+    if (r.dead == dead)
+      for (size_t i = 0; r.base[i]; ++i)
+        if (r.base[i] == ch)
+          return r.composed[i];
+  return 0;
+}
+
 // Key names by set-1 scan code, without and with the extended flag.
 struct Name {
   int scan;
@@ -82,6 +107,23 @@ int ToAscii(UINT vk, UINT scanCode, const BYTE* keyState, DWORD* out, UINT) {
   }
   if (!c)
     return 0;
+  // A dead key's accent waiting from the key messages (WM_DEADCHAR) combines
+  // with this character, as TranslateMessage would combine it.
+  char& dead = plat::user::U().pendingDead;
+  if (dead) {
+    char d = dead;
+    dead = 0;
+    if (char composed = Compose(d, static_cast<char>(c))) {
+      *out = static_cast<BYTE>(composed);
+      return 1;
+    }
+    if (c == ' ') {
+      *out = static_cast<BYTE>(d);
+      return 1;
+    }
+    *out = static_cast<DWORD>(static_cast<BYTE>(d)) | (static_cast<DWORD>(c) << 8);
+    return 2;
+  }
   *out = static_cast<DWORD>(c);
   return 1;
 }
