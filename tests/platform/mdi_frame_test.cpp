@@ -449,6 +449,23 @@ TEST_F(MdiTest, AltMinusOpensTheChildsSystemMenu) {
       sysPopup = static_cast<HMENU>(s.wp) == GetSystemMenu(a, FALSE);
   EXPECT_TRUE(sysPopup);
   EXPECT_TRUE(IsWindow(a));
+
+  // Maximized, the same keys reach that menu on the frame's bar.
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+  Rec().seen.clear();
+  plat::test::KeyDown(VK_MENU);
+  plat::test::KeyPress(VK_OEM_MINUS);
+  plat::test::KeyUp(VK_MENU);
+  plat::test::KeyPress(VK_DOWN);
+  for (int i = 0; i < 3; ++i)
+    plat::test::KeyPress(VK_ESCAPE);
+  Loop();
+  bool onBar = false;
+  for (const Seen& s : Rec().seen)
+    if (s.msg == WM_INITMENUPOPUP && static_cast<HMENU>(s.wp) == GetSystemMenu(a, FALSE))
+      onBar = true;
+  EXPECT_TRUE(onBar);
+  EXPECT_TRUE(IsZoomed(a));
 }
 
 TEST_F(MdiTest, DraggingAChildsCaptionActivatesAndMovesItInsideTheClient) {

@@ -833,9 +833,13 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
           SendMessage(client, WM_MDIRESTORE, static_cast<WPARAM>(child), 0);
           return 0;
         case SC_KEYMENU:
-          // Alt+minus: the child's own system menu.
-          if (lp == '-')
+          // Alt+minus: the child's own system menu; maximized, it is the
+          // first item of the frame's menu bar.
+          if (lp == '-') {
+            if (Client* c = Live(client); c && IsZoomed(child) && c->barChild == child)
+              return SendMessage(c->frame, msg, wp, 0);
             return DefWindowProc(child, msg, wp, ' ');
+          }
           // Other menu keys belong to the frame's bar.
           if (Client* c = Live(client))
             return SendMessage(c->frame, msg, wp, lp);
