@@ -238,7 +238,10 @@ TEST_F(ComboTest, ShowDropDownAndItsRectangle) {
   EXPECT_EQ(dr.bottom - dr.top, 150);
   SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
   EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
-  EXPECT_NE(DroppedList(), 0);
+  ASSERT_NE(DroppedList(), 0);
+  // The scroll-bar style goes to the list, not to the combo box's own window.
+  EXPECT_EQ(GetWindowLong(c, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_NE(GetWindowLong(DroppedList(), GWL_STYLE) & (WS_VSCROLL | WS_BORDER), 0);
   SendMessage(c, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_EQ(DroppedList(), 0);
   // Destroying the combo box takes its popup list along.

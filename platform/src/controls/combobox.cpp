@@ -28,6 +28,7 @@ struct Combo {
   int dropHeight = 100;  // the list's height when it drops
   int selAtDrop = -1;
   bool settingField = false;  // the field follows the list: no edit notifications
+  DWORD listBars = 0;         // WS_VSCROLL/WS_HSCROLL the combo box was given, for its list
 };
 
 PerWindow<Combo>& Combos() {
@@ -333,7 +334,12 @@ LRESULT ToList(HWND h, Combo& c, UINT lbMsg, WPARAM wp, LPARAM lp) {
 
 LRESULT ComboBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
-    Combos().Create(h);
+    Combo& c = Combos().Create(h);
+    // Scroll-bar styles belong to the list, not to the combo box's own window.
+    DWORD st = Style(h);
+    c.listBars = st & (WS_VSCROLL | WS_HSCROLL);
+    if (c.listBars)
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG_PTR>(st & ~(WS_VSCROLL | WS_HSCROLL)));
     return DefWindowProc(h, msg, wp, lp);
   }
   Combo* cp = Combos().Get(h);
@@ -357,7 +363,7 @@ LRESULT ComboBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           SendMessage(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
         c.fieldHeight = std::clamp<int>(static_cast<int>(mi.itemHeight), 1, 255) + 6;
       }
-      DWORD ls = WS_BORDER | LBS_NOTIFY | WS_VSCROLL;
+      DWORD ls = WS_BORDER | LBS_NOTIFY | c.listBars;
       if (st & CBS_SORT)
         ls |= LBS_SORT;
       if (st & CBS_OWNERDRAWFIXED)
