@@ -279,7 +279,10 @@ TEST_F(ClipTest, DesktopBridge) {
   EXPECT_EQ(g_offered, "late");
   // Another desktop program's text replaces ours; our owner is told.
   Rec().seen.clear();
-  plat::clip::DesktopTextArrived("from \xC3\xA9lsewhere\n");
+  ASSERT_TRUE(OpenClipboard(a));
+  EXPECT_FALSE(plat::clip::DesktopTextArrived("not while open"));
+  CloseClipboard();
+  EXPECT_TRUE(plat::clip::DesktopTextArrived("from \xC3\xA9lsewhere\n"));
   EXPECT_EQ(MessagesOf(a, {WM_DESTROYCLIPBOARD}), (std::vector<UINT>{WM_DESTROYCLIPBOARD}));
   EXPECT_EQ(GetClipboardOwner(), 0);
   ASSERT_TRUE(OpenClipboard(a));

@@ -191,10 +191,10 @@ void WindowDestroying(HWND h) {
 
 void SetDesktopOffer(OfferText offer) { C().offer = offer; }
 
-void DesktopTextArrived(const std::string& utf8) {
+bool DesktopTextArrived(const std::string& utf8) {
   ClipState& s = C();
   if (s.open)
-    return;  // a program is using it now; the desktop's text waits for the next change
+    return false;  // a window is using it now; the desktop's text is taken later
   HWND old = s.owner;
   s.owner = 0;
   if (old && IsWindow(old))
@@ -202,6 +202,7 @@ void DesktopTextArrived(const std::string& utf8) {
   FreeAll();
   if (HGLOBAL h = TextBlock(Utf8ToAnsi(utf8)))
     s.formats.push_back(Entry{CF_TEXT, h, false, false});
+  return true;
 }
 
 void OfferToDesktop() {

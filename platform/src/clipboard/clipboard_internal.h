@@ -21,8 +21,9 @@ void WindowDestroying(HWND hwnd);
 using OfferText = void (*)(const std::string& utf8);
 void SetDesktopOffer(OfferText offer);
 // Another desktop program put text on the desktop clipboard: ours is emptied (the
-// owner told) and holds that text as CF_TEXT with no owner.
-void DesktopTextArrived(const std::string& utf8);
+// owner told) and holds that text as CF_TEXT with no owner. False (nothing
+// changes) while a window has our clipboard open.
+bool DesktopTextArrived(const std::string& utf8);
 // The program lost the desktop focus: our CF_TEXT (rendered if delayed) is offered.
 void OfferToDesktop();
 

@@ -489,14 +489,17 @@ private:
     SDL_free(t);
     if (text.empty() || text == offered_ || text == seen_)
       return;
-    seen_ = text;
-    clip::DesktopTextArrived(text);
+    if (clip::DesktopTextArrived(text)) {
+      seen_ = text;
+      offered_.clear();
+    }
   }
 
   static void OfferText(const std::string& utf8) {
     if (!g_current)
       return;
     g_current->offered_ = utf8;
+    g_current->seen_.clear();
     SDL_SetClipboardText(utf8.c_str());
   }
 
