@@ -420,8 +420,6 @@ int PrefSetSeparator(int id, char character) {
   char* c = SeparatorVariable(id);
   if (c == nullptr) return 0;
   *c = character;
-  if (id == PREF_DECIMAL_SEP && g_pref.hooks.setNumericSeparator != nullptr)
-    g_pref.hooks.setNumericSeparator(character);
   return 1;
 }
 

@@ -137,6 +137,8 @@ int PrefSetInt(int id, int value);
 int PrefSetBits(int id, int value);
 int PrefSetBool(int id, int value);
 int PrefSetString(int id, const char* text);
+// The numeric conversions take their separator from id 69 each time, so setting it
+// here changes theirs too.
 int PrefSetSeparator(int id, char character);
 
 // Read-only view of the settings (tests, the preference dialogs).
@@ -199,8 +201,6 @@ struct UserSetupHooks {
   int (*runUserSetupDialog)(void* pres, UserSetupRec* rec);
   void (*updateFunctionKeyBar)();
   void (*layoutFrame)();
-  // The numeric conversions' decimal separator (set with preference 69).
-  void (*setNumericSeparator)(char character);
 };
 void UserSetupSetHooks(const UserSetupHooks* hooks);
 

@@ -334,17 +334,20 @@ TEST_F(Prefs, BitFieldsKeepTheirNeighbours) {
   EXPECT_EQ(PrefView().utilitiesFlags & 0x100, 0x100);
 }
 
-TEST_F(Prefs, DecimalSeparatorReachesNumericConversions) {
-  static char seen = 0;
-  UserSetupHooks h{};
-  h.setNumericSeparator = [](char c) { seen = c; };
-  UserSetupSetHooks(&h);
+TEST_F(Prefs, SeparatorsAreSetOneByOne) {
   PrefRead();
   EXPECT_EQ(PrefSetSeparator(PREF_DECIMAL_SEP, ','), 1);
-  EXPECT_EQ(seen, ',');
   EXPECT_EQ(PrefSetSeparator(PREF_THOUSANDS_SEP, '.'), 1);
-  EXPECT_EQ(seen, ',');
+  EXPECT_EQ(PrefSetSeparator(PREF_DATE_SEP, 0), 1);
+  EXPECT_EQ(PrefGetSeparator(PREF_DECIMAL_SEP), ',');
   EXPECT_EQ(PrefGetSeparator(PREF_THOUSANDS_SEP), '.');
+  EXPECT_EQ(PrefGetSeparator(PREF_DATE_SEP), 0);
+  EXPECT_EQ(PrefGetSeparator(PREF_TIME_SEP), ':');
+  // Written as one-character strings; no separator as an empty value.
+  PrefWrite();
+  EXPECT_EQ(Stored("Decimal Separator"), ",");
+  EXPECT_EQ(Stored("1000s Separator"), ".");
+  EXPECT_EQ(Stored("Time Separator"), "<none>");
 }
 
 TEST_F(Prefs, DamagedFileGivesDefaults) {
