@@ -490,6 +490,34 @@ TEST_F(MdiTest, DraggingAChildsCaptionActivatesAndMovesItInsideTheClient) {
   EXPECT_EQ(now.right - now.left, 200);
 }
 
+TEST_F(MdiTest, ClickingTheRestoreBoxOnTheBarRestoresTheChild) {
+  HWND a = Doc("One");
+  SetActiveWindow(frame);
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+  plat::test::PumpUntilIdle();
+  RECT fr;
+  GetWindowRect(frame, &fr);
+  const int f = GetSystemMetrics(SM_CXFRAME);
+  int y = fr.top + f + GetSystemMetrics(SM_CYCAPTION) - 1 + GetSystemMetrics(SM_CYMENU) / 2;
+  plat::test::AdvanceClock(1000);
+  plat::test::Click(fr.right - f - 5, y);
+  Loop();
+  EXPECT_FALSE(IsZoomed(a));
+  EXPECT_FALSE(IsZoomed(frame));
+  EXPECT_EQ(Title(frame), "Frame");
+
+  // Close from the child's system menu on the bar closes the child, not the frame.
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+  plat::test::PumpUntilIdle();
+  plat::test::AdvanceClock(1000);
+  plat::test::Click(fr.left + f + 5, y);
+  plat::test::KeyPress('C');
+  Loop();
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_TRUE(IsWindow(frame));
+  EXPECT_EQ(Title(frame), "Frame");
+}
+
 TEST_F(MdiTest, AMinimizedChildShowsItsIconWithTheTitleUnderIt) {
   HWND a = Doc("WWWW");
   Doc("Two");

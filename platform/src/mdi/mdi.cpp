@@ -34,6 +34,7 @@ struct Client {
   HWND barChild = 0;   // whose system menu is there
   HBITMAP sysBitmap = 0, restoreBitmap = 0;
   bool arranging = false;
+  UINT barCommand = 0;  // a system command last selected among the maximized child's items on the bar
   std::map<HWND, RECT> iconTitles;  // where each minimized child's title was drawn (client coordinates)
 };
 
@@ -694,6 +695,7 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
       case WM_COMMAND: {
         UINT id = static_cast<UINT>(wp);
+        c->barCommand = 0;
         if (HWND child = ChildOfCommand(*c, id); child && id >= c->firstId) {
           if (IsIconic(child))
             ShowWindow(child, SW_RESTORE);
@@ -707,6 +709,27 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
       }
+      case WM_MENUSELECT: {
+        // Items of the maximized child on the frame's bar belong to the child,
+        // whichever way the menu loop reports the choice.
+        UINT id = static_cast<UINT>(wp), flags = LOWORD(static_cast<uintptr_t>(lp));
+        auto menu = static_cast<HMENU>(HIWORD(static_cast<uintptr_t>(lp)));
+        if (flags == 0xFFFF && !menu)
+          break;  // the close notice keeps the last choice
+        c->barCommand = 0;
+        if (c->barChild && IsWindow(c->barChild) && id >= 0xF000 && !(flags & MF_POPUP) &&
+            (menu == GetSystemMenu(c->barChild, FALSE) || (menu == c->barMenu && id == SC_RESTORE)))
+          c->barCommand = id;
+        break;
+      }
+      case WM_SYSCOMMAND:
+        if (c->barCommand && (wp & 0xFFF0) == (c->barCommand & 0xFFF0) && c->active && IsZoomed(c->active)) {
+          c->barCommand = 0;
+          SendMessage(c->active, WM_SYSCOMMAND, wp, lp);
+          return 0;
+        }
+        c->barCommand = 0;
+        break;
       case WM_NCACTIVATE:
         if (c->active)
           SendMessage(c->active, WM_NCACTIVATE, wp, lp);
