@@ -248,6 +248,37 @@ TEST(SdlSmoke, RealWindowTakesAClickAndCloses) {
   EXPECT_EQ(sig[3], 'G');
 }
 
+// The key table against SDL's numbers (USB usage codes for scan codes; key
+// symbols are the character for printable keys).
+TEST(SdlKeys, DesktopKeysToVirtualKeys) {
+  struct Case {
+    int scancode, keycode, vk;
+    bool extended;
+  } cases[] = {
+      {4, 'a', 'A', false},          // A
+      {29, 'y', 'Y', false},         // the key at Z's place on a German layout gives Y
+      {30, '1', '1', false},         {39, '0', '0', false},
+      {40, '\r', VK_RETURN, false},  {41, 27, VK_ESCAPE, false},     {42, 8, VK_BACK, false},
+      {43, '\t', VK_TAB, false},     {44, ' ', VK_SPACE, false},     {51, ';', VK_OEM_1, false},
+      {55, '.', VK_OEM_PERIOD, false}, {58, 0, VK_F1, false},         {67, 0, VK_F10, false},
+      {72, 0, VK_PAUSE, false},      {74, 0, VK_HOME, false},        {76, 127, VK_DELETE, false},
+      {80, 0, VK_LEFT, false},       {82, 0, VK_UP, false},          {88, '\r', VK_RETURN, true},
+      {95, 0, VK_NUMPAD7, false},    {224, 0, VK_CONTROL, false},    {228, 0, VK_CONTROL, true},
+      {226, 0, VK_MENU, false},      {230, 0, VK_MENU, true},        {229, 0, VK_SHIFT, false},
+      {127, 0, 0, false},            // a key we do not map (mute)
+  };
+  for (const Case& c : cases) {
+    bool ext = !c.extended;
+    EXPECT_EQ(plat::display::sdl::VirtualKeyOf(c.scancode, c.keycode, &ext), c.vk) << c.scancode;
+    if (c.vk)
+      EXPECT_EQ(ext, c.extended) << c.scancode;
+  }
+  EXPECT_EQ(plat::display::sdl::TextInputToAnsi("\xC3\xA9"), "\xE9");
+  EXPECT_EQ(plat::display::sdl::TextInputToAnsi("\xE2\x82\xAC"), "\x80");
+  EXPECT_EQ(plat::display::sdl::TextInputToAnsi("a\xE4\xB8\xAD" "b"), "ab") << "outside ANSI: dropped";
+  EXPECT_EQ(plat::display::sdl::TextInputToAnsi("\xC3"), "") << "a cut sequence";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -152,10 +152,9 @@ public:
   }
 
   ~SdlBackend() override {
-    if (g_current == this) {
+    // The clipboard may already be gone at exit: its offer hook checks g_current instead.
+    if (g_current == this)
       g_current = nullptr;
-      clip::SetDesktopOffer(nullptr);
-    }
     for (auto& [h, c] : cursors_)
       SDL_FreeCursor(c.cursor);
     if (texture_)
@@ -581,6 +580,19 @@ private:
 [[maybe_unused]] const bool g_registered = (RegisterBackend("sdl", &SdlBackend::Make), true);
 
 }  // namespace
+
+int VirtualKeyOf(int scancode, int keycode, bool* extended) {
+  SDL_Keysym k{};
+  k.scancode = static_cast<SDL_Scancode>(scancode);
+  k.sym = keycode;
+  bool ext = false;
+  int vk = VirtualKey(k, &ext);
+  if (extended)
+    *extended = ext;
+  return vk;
+}
+
+std::string TextInputToAnsi(const char* utf8) { return utf8 ? TextToAnsi(utf8) : std::string(); }
 
 bool Active() { return g_current != nullptr && &CurrentBackend() == static_cast<Backend*>(g_current); }
 bool PushClick(int x, int y) { return Active() && g_current->PushClick(x, y); }

@@ -8,6 +8,12 @@
 
 namespace plat::display::sdl {
 
+// The virtual key of a desktop key (SDL scan code and key symbol); extended for
+// the right-hand Ctrl and Alt and the keypad's Enter. 0 for a key we do not map.
+int VirtualKeyOf(int scancode, int keycode, bool* extended);
+// The desktop's text input (UTF-8) in ANSI; characters outside ANSI are dropped.
+std::string TextInputToAnsi(const char* utf8);
+
 // True when the current back end is the SDL window.
 bool Active();
 // Puts a left click at raster point (x, y) into SDL's own event queue, as the
