@@ -89,6 +89,7 @@ TEST_F(ScrollBars, ArrowAndShaftClicksSendTheirCodeThenEndScroll) {
   int pos = -1;
   c::ScrollCtlGetPos(v, &pos);
   EXPECT_EQ(pos, 50);
+  DestroyWindow(v);  // the horizontal bar takes the same place
   HWND h = Make(false);
   Rec().seen.clear();
   Click(h, 2, 8);

@@ -174,16 +174,16 @@ TEST_F(PaintTest, ClipChildrenAndClipSiblings) {
   PumpUntilIdle();
   EXPECT_EQ(ScreenPixel(10, 10), kRed);
   EXPECT_EQ(ScreenPixel(60, 60), kGreen);
-  EXPECT_EQ(ScreenPixel(120, 120), kBlue);  // c2 is above c1
+  EXPECT_EQ(ScreenPixel(120, 120), kGreen);  // c1, made first, is above c2
   // The parent repaints fully: its children keep their pixels.
   InvalidateRect(p, nullptr, FALSE);
   UpdateWindow(p);
   EXPECT_EQ(ScreenPixel(60, 60), kGreen);
-  // c1 repaints fully: c2 above it keeps its pixels.
-  InvalidateRect(c1, nullptr, FALSE);
-  UpdateWindow(c1);
-  EXPECT_EQ(ScreenPixel(120, 120), kBlue);
-  EXPECT_EQ(ScreenPixel(90, 90), kGreen);
+  // c2 repaints fully: c1 above it keeps its pixels.
+  InvalidateRect(c2, nullptr, FALSE);
+  UpdateWindow(c2);
+  EXPECT_EQ(ScreenPixel(120, 120), kGreen);
+  EXPECT_EQ(ScreenPixel(170, 170), kBlue);
   (void)c2;
 }
 

@@ -266,7 +266,8 @@ TEST_F(UserTest, RelationsAndZOrder) {
   HWND c1 = Child(a, 0, 0, 10, 10, 1);
   HWND c2 = Child(a, 0, 0, 10, 10, 2);
   HWND gc = Child(c1, 0, 0, 5, 5, 3);
-  EXPECT_EQ(GetWindow(a, GW_CHILD), c2);
+  EXPECT_EQ(GetWindow(a, GW_CHILD), c1) << "children keep their creation order";
+  EXPECT_EQ(GetWindow(c1, GW_HWNDNEXT), c2);
   EXPECT_EQ(GetParent(gc), c1);
   EXPECT_TRUE(IsChild(a, gc));
   EXPECT_FALSE(IsChild(b, gc));
@@ -287,7 +288,7 @@ TEST_F(UserTest, RelationsAndZOrder) {
     reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
     return TRUE;
   }, reinterpret_cast<LPARAM>(&kids));
-  EXPECT_EQ(kids, (std::vector<HWND>{c2, gc, c1}));
+  EXPECT_EQ(kids, (std::vector<HWND>{c1, c2, gc}));
 }
 
 TEST_F(UserTest, FindWindowByClassAndTitle) {

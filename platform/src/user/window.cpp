@@ -655,7 +655,13 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return 0;
   w->hwnd = h;
   ++cls->windows;
-  W(realParent)->children.insert(W(realParent)->children.begin(), h);
+  // A new child goes to the bottom of its siblings, so the child order is the creation
+  // order (dialog tab order relies on it); a new top-level window goes on top.
+  auto& siblings = W(realParent)->children;
+  if (child)
+    siblings.push_back(h);
+  else
+    siblings.insert(siblings.begin(), h);
   if (!child) {
     ipc::TopLevel t;
     t.hwnd = h;
