@@ -433,6 +433,21 @@ TEST_F(MdiTest, TheActiveChildsCaptionFollowsTheFrame) {
   EXPECT_EQ(GetFocus(), a);
 }
 
+TEST_F(MdiTest, AChildsSystemMenuNamesTheDocumentKeys) {
+  HWND a = Doc("One");
+  HMENU sys = GetSystemMenu(a, FALSE);
+  char text[64] = {};
+  GetMenuString(sys, SC_CLOSE, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Close\tCtrl+F4");
+  GetMenuString(sys, SC_NEXTWINDOW, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Nex&t\tCtrl+F6");
+  EXPECT_EQ(GetMenuState(sys, SC_TASKLIST, MF_BYCOMMAND), static_cast<UINT>(-1));
+  // Next from that menu goes to the next document window.
+  HWND b = Doc("Two");
+  SendMessage(b, WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
+  EXPECT_EQ(Active(), a);
+}
+
 TEST_F(MdiTest, AltMinusOpensTheChildsSystemMenu) {
   HWND a = Doc("One");
   SetActiveWindow(frame);

@@ -525,6 +525,11 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mcs) {
   if (!(c = Live(client)) || !IsWindow(child))
     return 0;
   c->children.push_back(child);
+  // A document window's system menu names the keys that work on it.
+  if (HMENU sys = GetSystemMenu(child, FALSE)) {
+    ModifyMenu(sys, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
+    ModifyMenu(sys, SC_TASKLIST, MF_BYCOMMAND | MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+  }
   ShowWindow(child, wantMax ? SW_SHOWMAXIMIZED : (wantMin ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE));
   if (!IsWindow(child))
     return 0;
