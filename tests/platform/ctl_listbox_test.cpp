@@ -441,4 +441,35 @@ TEST_F(ListTest, KeyboardInputGoesToTheOwnerFirstWhenAsked) {
   EXPECT_EQ(asked, 2);
 }
 
+TEST_F(ListTest, OwnerDrawnListsWithoutStringsAskTheOwnerForCharacters) {
+  static std::vector<WPARAM> chars;
+  chars.clear();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM lp) -> LRESULT {
+    if (m == WM_CHARTOITEM) {
+      chars.push_back(w);
+      return w == 'c' ? 2 : -1;
+    }
+    if (m == WM_MEASUREITEM) {
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 16;
+      return TRUE;
+    }
+    return DefWindowProc(h, m, w, lp);
+  };
+  wc.hInstance = 1;
+  wc.lpszClassName = "CharOwner";
+  RegisterClass(&wc);
+  HWND owner = CreateWindow("CharOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, 0, 0, 1, nullptr);
+  HWND l = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_WANTKEYBOARDINPUT, 0, 0,
+                        100, 100, owner, static_cast<HMENU>(3), 1, nullptr);
+  for (DWORD d : {1u, 2u, 3u})
+    SendMessage(l, LB_ADDSTRING, 0, static_cast<LPARAM>(d));
+  SetFocus(l);
+  Type("c");
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 2);
+  Type("x");
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'c', 'x'}));
+}
+
 }  // namespace

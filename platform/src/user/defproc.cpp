@@ -130,6 +130,9 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ICONERASEBKGND:
       return 0;
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+      return -1;  // the list box does what the key usually does
     case WM_SETREDRAW:
       w->noRedraw = wp == 0;
       if (!w->noRedraw)
