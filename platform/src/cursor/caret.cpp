@@ -5,10 +5,10 @@
 
 #include "core/core.h"
 #include "cursor/cursor_internal.h"
-#include "win/test_core.h"
 #include "user/input.h"
 #include "win/cursor.h"
 #include "win/gdi.h"
+#include "win/test_core.h"
 #include "win/user.h"
 
 namespace plat::cursor {
