@@ -244,6 +244,12 @@ TEST_F(ComboTest, ShowDropDownAndItsRectangle) {
   EXPECT_NE(GetWindowLong(DroppedList(), GWL_STYLE) & (WS_VSCROLL | WS_BORDER), 0);
   SendMessage(c, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_EQ(DroppedList(), 0);
+  // Cancelling the mode of the captured list ends the drop.
+  SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_NE(GetCapture(), 0);
+  SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(GetCapture(), 0);
   // Destroying the combo box takes its popup list along.
   size_t before = plat::test::WindowTree().size();
   DestroyWindow(c);

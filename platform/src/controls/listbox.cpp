@@ -816,6 +816,8 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         b.tracking = false;
         ReleaseCapture();
       }
+      if (b.dropMode)  // a box or another window takes over: the drop ends
+        SendMessage(Owner(h), LBX_ENDDROP, 0, 0);
       return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
