@@ -2,6 +2,7 @@
 // child procedures, arranging, the Window menu list and a maximized child's
 // caption, system menu and restore box on the frame.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -51,7 +52,19 @@ Client* C(HWND client) {
   if (!client || !IsWindow(client))
     return nullptr;
   auto it = S().clients.find(client);
-  return it == S().clients.end() ? nullptr : &it->second;
+  if (it == S().clients.end())
+    return nullptr;
+  // A record left by a client that went without its last message must not
+  // be taken for another window that got the same handle.
+  char name[16] = {};
+  GetClassName(client, name, sizeof name);
+  for (char& ch : name)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (std::strcmp(name, "MDICLIENT") != 0) {
+    S().clients.erase(it);
+    return nullptr;
+  }
+  return &it->second;
 }
 
 // Drops children that are gone; answers the record.
