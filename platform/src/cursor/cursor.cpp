@@ -2,6 +2,7 @@
 // cursor and icon resources of modules. Each is an image with an AND mask, shown
 // by the back end (cursors) or drawn into a DC (DrawIcon).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -90,18 +91,24 @@ public:
 // A straight arrow from the centre (16, 16) in direction (dx, dy), black with a
 // white edge, heads at both ends.
 void DoubleArrow(Canvas& c, int dx, int dy) {
-  int px = -dy, py = dx;  // across the arrow
-  auto draw = [&](char col, int grow) {
-    for (int t = -10; t <= 10; ++t)
-      for (int w = -grow; w <= grow; ++w)
-        c.Put(16 + t * dx + w * px, 16 + t * dy + w * py, col);
-    for (int end = -1; end <= 1; end += 2)
-      for (int k = 0; k <= 5; ++k)
-        for (int w = -k - grow; w <= k + grow; ++w)
-          c.Put(16 + end * (10 - k) * dx + w * px, 16 + end * (10 - k) * dy + w * py, col);
+  double len = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+  auto inside = [&](int px, int py, double pad) {
+    double x = px - 15.5, y = py - 15.5;
+    double t = std::fabs((x * dx + y * dy) / len);  // along the arrow
+    double w = std::fabs((-x * dy + y * dx) / len);  // across it
+    if (t > 11 + pad)
+      return false;
+    if (t >= 6)
+      return w <= 11 - t + pad;  // the heads
+    return w <= 1 + pad;          // the shaft
   };
-  draw('.', 1);
-  draw('X', 0);
+  for (int py = 0; py < kSize; ++py)
+    for (int px = 0; px < kSize; ++px) {
+      if (inside(px, py, 0))
+        c.Put(px, py, 'X');
+      else if (inside(px, py, 1.2) && c.img.mask[static_cast<size_t>(py) * kSize + px])
+        c.Put(px, py, '.');
+    }
 }
 
 res::CursorImage SystemCursor(int id, int& hotX, int& hotY) {
