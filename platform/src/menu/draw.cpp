@@ -136,6 +136,8 @@ int ItemHeight() {
 }
 
 int LayoutBar(HWND owner, HMENU h, Menu& m, int width) {
+  if (m.barWidth == width)
+    return m.barRows;
   Screen s;
   int rowH = GetSystemMetrics(SM_CYMENU);
   int x = 0, row = 0;
@@ -174,7 +176,9 @@ int LayoutBar(HWND owner, HMENU h, Menu& m, int width) {
     x += w;
   }
   finishRow(m.items.size());
-  return m.items.empty() ? 1 : row + 1;
+  m.barWidth = width;
+  m.barRows = m.items.empty() ? 1 : row + 1;
+  return m.barRows;
 }
 
 int BarHeightFor(HWND hwnd, int windowWidth) {
@@ -244,6 +248,7 @@ SIZE LayoutPopup(HWND owner, HMENU h, Menu& m) {
     x += colW;
     col = end;
   }
+  m.barWidth = -1;  // the items' rectangles are now a popup's
   return SIZE{static_cast<int16_t>(std::max(x, 1)), static_cast<int16_t>(std::max(height, 1))};
 }
 

@@ -135,8 +135,11 @@ HMENU FromTemplate(const std::vector<res::MenuItemTemplate>& items, bool popup, 
   return h;
 }
 
+// Items were added, changed or removed: the bar is laid out again when next
+// asked (it is redrawn by DrawMenuBar, as in the period).
 void Changed(HMENU h) {
-  (void)h;  // the bar is redrawn by DrawMenuBar, as in the period
+  if (Menu* m = M(h))
+    m->barWidth = -1;
 }
 
 struct SysItem {

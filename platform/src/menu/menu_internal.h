@@ -24,6 +24,10 @@ struct Item {
 struct Menu : HandleObject {
   bool popup = false;
   std::vector<Item> items;
+  // The last bar layout: kept while the items and the width stay the same
+  // (hit tests ask for the bar's height on every mouse move).
+  int barWidth = -1;
+  int barRows = 1;
 };
 
 Menu* M(HMENU h);  // a live menu or nullptr
