@@ -53,7 +53,7 @@ LRESULT ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
     case WM_LBUTTONDOWN:
       ++g_clicks;
-      g_colour = kAfter;
+      g_colour = g_colour == kAfter ? kBefore : kAfter;
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_PAINT: {
@@ -194,6 +194,27 @@ int Child(const char* png) {
     std::fprintf(stderr, "smoke: the desktop clipboard holds \"%s\"\n", desk.c_str());
     return 11;
   }
+  // A desktop window twice the raster's size shows it at scale 2, and a click
+  // lands on the same raster point.
+  if (viaX) {
+    if (std::system("xdotool search --name '^Smoke$' windowsize --sync 1280 960 >/dev/null 2>&1") != 0) {
+      std::fprintf(stderr, "smoke: the desktop window could not be resized\n");
+      return 12;
+    }
+    float scale = 1;
+    int wx = 0, wy = 0;
+    RunUntil(3000, [&] { return plat::display::sdl::WindowPlace(&wx, &wy, &scale) && scale == 2.0f; }, &quit);
+    if (scale != 2.0f) {
+      std::fprintf(stderr, "smoke: the raster is shown at scale %.2f in a window of twice its size\n", scale);
+      return 12;
+    }
+    char cmd[160];
+    std::snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d click 1", wx + p.x * 2 + 1, wy + p.y * 2 + 1);
+    if (std::system(cmd) != 0 || !RunUntil(5000, [&] { return g_clicks == 2 && shows(kBefore); }, &quit)) {
+      std::fprintf(stderr, "smoke: the click in the scaled window did not arrive (clicks %d)\n", g_clicks);
+      return 12;
+    }
+  }
   RECT all{0, 0, static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN)), static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN))};
   if (!plat::display::WriteRasterPng(all, png)) {
     std::fprintf(stderr, "smoke: no screenshot written\n");
@@ -226,7 +247,7 @@ TEST(SdlSmoke, RealWindowTakesAClickAndCloses) {
     std::fputs("leak:libdbus-1.so\nleak:libX11.so\nleak:libGLX\nleak:libLLVM\nleak:dri.so\n", sf);
     std::fclose(sf);
   }
-  std::string cmd = "env LSAN_OPTIONS=suppressions=" + supp + " TAV_DISPLAY=sdl TAV_SCREEN=640x480 xvfb-run -a -s '-screen 0 800x600x24' '" + Self() +
+  std::string cmd = "env LSAN_OPTIONS=suppressions=" + supp + " TAV_DISPLAY=sdl TAV_SCREEN=640x480 xvfb-run -a -s '-screen 0 1400x1000x24' '" + Self() +
                     "' --sdl-child '" + png + "' 2>&1";
   FILE* f = popen(cmd.c_str(), "r");
   ASSERT_NE(f, nullptr);
