@@ -209,6 +209,12 @@ TEST_F(ClipTest, TextAndOemTextMadeFromEachOther) {
   AnsiToOem("Caf\xE9", oem);
   EXPECT_EQ(Read(GetClipboardData(CF_OEMTEXT)), oem);
   EXPECT_EQ(CountClipboardFormats(), 1) << "a converted twin is not a format of its own";
+  auto info = plat::test::Clipboard();
+  ASSERT_EQ(info.formats.size(), 1u);
+  EXPECT_EQ(info.formats[0].format, static_cast<UINT>(CF_TEXT));
+  EXPECT_EQ(info.formats[0].bytes, (std::vector<uint8_t>{'C', 'a', 'f', 0xE9, 0}));
+  EXPECT_EQ(info.owner, a);
+  EXPECT_EQ(info.openBy, a);
   SetClipboardData(CF_TEXT, Text("new"));  // the twin follows the new text
   char oem2[8] = {};
   AnsiToOem("new", oem2);

@@ -472,6 +472,8 @@ ClipboardInfo Clipboard() {
   info.open = s.open;
   info.openBy = s.openBy;
   for (const Entry& e : s.formats) {
+    if (e.made)
+      continue;  // a converted twin, as EnumClipboardFormats leaves it out
     ClipboardFormatInfo f;
     f.format = e.format;
     f.delayed = e.delayed;

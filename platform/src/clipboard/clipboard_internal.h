@@ -46,7 +46,7 @@ struct ClipboardInfo {
   HWND owner = 0;
   HWND openBy = 0;
   bool open = false;
-  std::vector<ClipboardFormatInfo> formats;  // in the order they were set
+  std::vector<ClipboardFormatInfo> formats;  // in the order they were set (no converted twins)
 };
 ClipboardInfo Clipboard();
 // Forgets everything without messages and frees what the clipboard owns.
