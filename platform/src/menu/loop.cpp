@@ -15,6 +15,7 @@
 namespace plat::menu {
 
 void WindowGone(HWND hwnd);  // menu.cpp
+void WindowBorn(HWND hwnd);
 
 namespace {
 
@@ -782,6 +783,7 @@ void RunGuarded(Loop& lp) {
 bool Mine(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (msg) {
     case WM_NCCREATE: {
+      WindowBorn(h);
       // A class menu is loaded for a top-level window created without one.
       user::Wnd* w = user::W(h);
       if (w && !(w->style & WS_CHILD) && !w->menu && w->cls && (w->cls->menuId || !w->cls->menuName.empty())) {

@@ -229,6 +229,16 @@ void PrepareSystemMenu(HWND hwnd, HMENU sys) {
   set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !zoomed);
 }
 
+// A new window under a reused handle starts without the system menu copy of
+// an earlier window that went without telling the default procedure.
+void WindowBorn(HWND hwnd) {
+  auto it = S().systemMenus.find(hwnd);
+  if (it != S().systemMenus.end()) {
+    DestroyTree(it->second, 0);
+    S().systemMenus.erase(it);
+  }
+}
+
 // Called when a window goes: its bar and its system menu copy go with it.
 void WindowGone(HWND hwnd) {
   HMENU bar = user::WindowMenu(hwnd);
