@@ -275,6 +275,17 @@ BOOL Destroy(HANDLE h, bool icon) {
 
 }  // namespace
 
+namespace {
+ShapeListener g_shapeListener = nullptr;
+}  // namespace
+
+void ShapeChanged() {
+  if (g_shapeListener)
+    g_shapeListener();
+}
+
+void SetShapeListener(ShapeListener listener) { g_shapeListener = listener; }
+
 const res::CursorImage* ImageOf(HANDLE h) {
   HandleKind k = S().table.KindOf(h);
   if (k != HandleKind::Cursor && k != HandleKind::Icon)

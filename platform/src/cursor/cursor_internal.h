@@ -9,6 +9,11 @@ namespace plat::cursor {
 
 // The image behind a cursor or icon handle, or nullptr.
 const res::CursorImage* ImageOf(HANDLE cursorOrIcon);
+// The shown shape or the ShowCursor count changed: the back end shows it now,
+// also while the program runs a long command without reading messages.
+void ShapeChanged();
+using ShapeListener = void (*)();
+void SetShapeListener(ShapeListener listener);
 // The clip rectangle of ClipCursor (false: none).
 bool ClipRect(RECT* rect);
 // pt moved inside the clip rectangle.

@@ -148,6 +148,7 @@ public:
     }
     g_current = b.get();
     clip::SetDesktopOffer(&SdlBackend::OfferText);
+    cursor::SetShapeListener(&SdlBackend::ShapeChanged);
     return b;
   }
 
@@ -492,6 +493,11 @@ private:
       seen_ = text;
       offered_.clear();
     }
+  }
+
+  static void ShapeChanged() {
+    if (g_current)
+      g_current->UpdateCursor();
   }
 
   static void OfferText(const std::string& utf8) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/core.h"
+#include "cursor/cursor_internal.h"
 #include "display/backend.h"
 #include "display/screen.h"
 #include "ipc/router.h"
@@ -1103,6 +1104,7 @@ void SetCursorPos(int x, int y) {
 HCURSOR SetCursor(HCURSOR c) {
   HCURSOR old = U().cursorShape;
   U().cursorShape = c;
+  cursor::ShapeChanged();  // shown at once, without a message loop
   return old;
 }
 
@@ -1111,6 +1113,7 @@ HCURSOR GetCursor() { return U().cursorShape; }
 int ShowCursor(BOOL show) {
   UserState& s = U();
   s.cursorCount += show ? 1 : -1;
+  cursor::ShapeChanged();
   return s.cursorCount;
 }
 
