@@ -724,32 +724,6 @@ bool DefaultProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         return true;
       }
       return false;
-    case WM_SETCURSOR: {
-      int hit = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lp)));
-      LPCSTR shape = nullptr;
-      DWORD style = Style(h);
-      bool sizable = (style & WS_THICKFRAME) && !(style & (WS_MAXIMIZE | WS_MINIMIZE));
-      switch (hit) {
-        case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: case HTSIZE: shape = IDC_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
-        case HTCAPTION: case HTSYSMENU: case HTMENU: case HTREDUCE: case HTZOOM:
-        case HTVSCROLL: case HTHSCROLL: case HTBORDER: shape = IDC_ARROW; break;
-        default: return false;
-      }
-      if (!sizable && shape != IDC_ARROW)
-        shape = IDC_ARROW;
-      // The parent has the first say, as for the client area.
-      HWND parent = GetParent(h);
-      if ((style & WS_CHILD) && parent && SendMessage(parent, WM_SETCURSOR, wp, lp)) {
-        *result = TRUE;
-        return true;
-      }
-      SetCursor(LoadCursor(0, shape));
-      *result = TRUE;
-      return true;
-    }
     case WM_NCLBUTTONDBLCLK:
       if (wp == HTCAPTION) {
         DWORD style = Style(h);
