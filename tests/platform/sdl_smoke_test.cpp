@@ -194,6 +194,22 @@ int Child(const char* png) {
     std::fprintf(stderr, "smoke: the desktop clipboard holds \"%s\"\n", desk.c_str());
     return 11;
   }
+  // The hourglass shows at once, without the message loop, and ShowCursor hides it.
+  HCURSOR wait = LoadCursor(0, IDC_WAIT);
+  SetCursor(wait);
+  uint16_t shown = 0;
+  bool visible = false;
+  if (!plat::display::sdl::ShownCursor(&shown, &visible) || shown != wait || !visible) {
+    std::fprintf(stderr, "smoke: the desktop does not show the hourglass\n");
+    return 13;
+  }
+  ShowCursor(FALSE);
+  plat::display::sdl::ShownCursor(&shown, &visible);
+  ShowCursor(TRUE);
+  if (visible) {
+    std::fprintf(stderr, "smoke: a hidden cursor still shows\n");
+    return 13;
+  }
   // A desktop window twice the raster's size shows it at scale 2, and a click
   // lands on the same raster point.
   if (viaX) {

@@ -254,6 +254,13 @@ public:
     return SDL_PushEvent(&e) >= 0;
   }
 
+  bool Cursor(uint16_t* shape, bool* visible) {
+    *shape = shownCursor_;
+    *visible = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+    SDL_Cursor* want = cursors_.count(shownCursor_) ? cursors_[shownCursor_].cursor : nullptr;
+    return want && SDL_GetCursor() == want;
+  }
+
   bool PushClose() {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -603,6 +610,7 @@ std::string TextInputToAnsi(const char* utf8) { return utf8 ? TextToAnsi(utf8) :
 bool Active() { return g_current != nullptr && &CurrentBackend() == static_cast<Backend*>(g_current); }
 bool PushClick(int x, int y) { return Active() && g_current->PushClick(x, y); }
 bool PushClose() { return Active() && g_current->PushClose(); }
+bool ShownCursor(uint16_t* shape, bool* visible) { return Active() && g_current->Cursor(shape, visible); }
 bool PushTypedKey(char letter, const char* utf8) { return Active() && g_current->PushTypedKey(letter, utf8); }
 std::string DesktopClipboardText() {
   if (!Active() || !SDL_HasClipboardText())

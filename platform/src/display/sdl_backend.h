@@ -24,6 +24,8 @@ bool PushClick(int x, int y);
 bool PushTypedKey(char letter, const char* utf8);
 // The text on the desktop's clipboard (UTF-8), empty when there is none.
 std::string DesktopClipboardText();
+// The cursor the desktop window shows now (our handle), and whether it is shown.
+bool ShownCursor(uint16_t* shape, bool* visible);
 // Puts the close box's event into SDL's queue.
 bool PushClose();
 // The desktop window's place on the desktop, and the scale it shows the raster at.
