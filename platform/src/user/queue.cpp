@@ -10,6 +10,7 @@
 #include "display/backend.h"
 #include "display/screen.h"
 #include "ipc/router.h"
+#include "kernel/module.h"
 #include "user/input.h"
 #include "user/user_internal.h"
 #include "win/test_core.h"
@@ -768,6 +769,8 @@ void PostQuitMessage(int code) {
 
 BOOL GetMessage(MSG* msg, HWND h, UINT first, UINT last) {
   EnsureStarted();
+  // The first wait for messages tells a starting WinExec that this program is ready.
+  SignalProgramReady();
   UserState& s = U();
   MSG m{};
   for (;;) {
