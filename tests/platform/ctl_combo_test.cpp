@@ -149,9 +149,11 @@ TEST_F(ComboTest, DropDownListByKeyboard) {
   ASSERT_NE(list, 0);
   EXPECT_EQ(Codes(c), std::vector<int>{CBN_DROPDOWN});
   EXPECT_EQ(GetFocus(), c);  // the list never takes the focus
-  RECT lr;
+  RECT lr, lc;
   GetWindowRect(list, &lr);
   EXPECT_EQ(lr.top, wr.bottom);
+  GetClientRect(list, &lc);
+  EXPECT_EQ(lc.bottom % SendMessage(list, LB_GETITEMHEIGHT, 0, 0), 0);  // whole items
   ClearNotes();
 
   Key(VK_DOWN);
@@ -235,7 +237,7 @@ TEST_F(ComboTest, ShowDropDownAndItsRectangle) {
   GetWindowRect(c, &wr);
   EXPECT_EQ(SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dr)), CB_OKAY);
   EXPECT_EQ(dr.top, wr.top);
-  EXPECT_EQ(dr.bottom - dr.top, 150);
+  EXPECT_EQ(dr.bottom - dr.top, 150);  // as created; the list shows whole items within it
   SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
   EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
   ASSERT_NE(DroppedList(), 0);

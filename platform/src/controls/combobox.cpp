@@ -112,7 +112,14 @@ void Drop(HWND h, Combo& c, bool show) {
     c.selAtDrop = CurSel(c);
     RECT wr;
     GetWindowRect(h, &wr);
-    SetWindowPos(c.list, HWND_TOP, wr.left, wr.top + c.fieldHeight, wr.right - wr.left, c.dropHeight,
+    int height = c.dropHeight;
+    if (!(Style(h) & (CBS_NOINTEGRALHEIGHT | CBS_OWNERDRAWVARIABLE))) {
+      // Whole items only, inside the list's border.
+      int item = std::max(1, static_cast<int>(SendMessage(c.list, LB_GETITEMHEIGHT, 0, 0)));
+      int border = 2 * GetSystemMetrics(SM_CYBORDER);
+      height = border + std::max(1, (height - border) / item) * item;
+    }
+    SetWindowPos(c.list, HWND_TOP, wr.left, wr.top + c.fieldHeight, wr.right - wr.left, height,
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     int sel = CurSel(c);
     if (sel >= 0)
