@@ -1,0 +1,136 @@
+#include "app/cmd_seams.h"
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+MMHeapHandle NoHeap(PresInst*, int) { return nullptr; }
+void NoViewState(PresInst*, CmdViewState* out) { *out = CmdViewState{}; }
+void NoView(PresInst*, const CmdViewState*) {}
+int Zero(PresInst*) { return 0; }
+void NoPageDelete(GPage*) {}
+void Nothing(PresInst*) {}
+void* EditObject(PresInst* pres) { return pres && pres->textEditing ? pres : nullptr; }
+int NoAttr(PresInst*, int) { return 0; }
+void NoSetAttr(PresInst*, int, int) {}
+void NoCensus(PresInst*, MenuGrayCensus* out) { *out = MenuGrayCensus{}; }
+void NoPaste(PresInst*, int* a, int* b) { *a = 0; *b = 0; }
+int NoCommand(PresInst*, UINT) { return 0; }
+int AllowCommand(PresInst*, UINT) { return 1; }
+void NoMenu(PresInst*, HMENU) {}
+void NoOn(PresInst*, int) {}
+void* NoObject(PresInst*) { return nullptr; }
+void NoTextInit(PresInst*, int) {}
+int NoMenuCommand(PresInst*, HWND, UINT, WPARAM, LPARAM, LRESULT*) { return 0; }
+void NoName(PresInst*, char* buffer) { buffer[0] = 0; }
+int SnapSame(PresInst*, int current) { return current; }
+HWND NoWindow(PresInst*) { return 0; }
+HINSTANCE ResourceModule() { return GetModuleHandle("TAVRES.DLL"); }
+HWND NoFrame() { return 0; }
+// Stands for the hidden undo page until pages exist: recording works, nothing is copied.
+struct SeamPage {
+  int unused;
+} g_undoPage;
+GPage* StandInPage(PresInst*) { return reinterpret_cast<GPage*>(&g_undoPage); }
+
+constexpr CmdSeamHooks kFallbacks = {
+    NoHeap,  NoViewState, NoView, NoView, Zero,          StandInPage, NoPageDelete, Nothing, Nothing,
+    EditObject, Zero,     Zero,   Zero,   Zero,          Zero,        Zero,         NoAttr,  NoSetAttr,
+    NoCensus, Zero,       NoPaste, Zero,  Zero,          Zero,        NoCommand,    Nothing, NoMenu,
+    NoOn,    NoObject,    NoObject, AllowCommand, NoCommand, NoTextInit, NoMenuCommand, NoName, Zero,
+    SnapSame, Zero,       Nothing, NoWindow, ResourceModule, NoFrame, NoFrame,
+};
+
+struct SeamState {
+  CmdSeamHooks hooks = kFallbacks;
+  std::map<PresInst*, UndoState*> undo;
+  struct Handlers {
+    CmdDoHandler doHandler;
+    CmdUndoHandler undoHandler;
+    CmdFreeHandler freeHandler;
+  };
+  std::map<uint16_t, Handlers> handlers;
+};
+
+SeamState& S() {
+  static SeamState state;
+  return state;
+}
+
+template <typename T>
+void Take(T& slot, T value, T fallback) {
+  slot = value ? value : fallback;
+}
+
+}  // namespace
+
+void CmdSeamInstall(const CmdSeamHooks* hooks) {
+  SeamState& s = S();
+  if (!hooks) {
+    s.hooks = kFallbacks;
+    return;
+  }
+  // Every entry is a function pointer of the same size; take each one that is set.
+  constexpr size_t count = sizeof(CmdSeamHooks) / sizeof(void (*)());
+  static_assert(sizeof(CmdSeamHooks) == count * sizeof(void (*)()));
+  void (*given[count])();
+  void (*fallback[count])();
+  void (*result[count])();
+  std::memcpy(given, hooks, sizeof given);
+  std::memcpy(fallback, &kFallbacks, sizeof fallback);
+  for (size_t i = 0; i < count; ++i) Take(result[i], given[i], fallback[i]);
+  std::memcpy(&s.hooks, result, sizeof result);
+}
+
+const CmdSeamHooks& CmdSeams() { return S().hooks; }
+
+UndoState*& CmdSeamUndoSlot(PresInst* pres) { return S().undo[pres]; }
+void CmdSeamForget(PresInst* pres) { S().undo.erase(pres); }
+
+void CmdSeamRegister(uint16_t command, CmdDoHandler doHandler, CmdUndoHandler undoHandler,
+                     CmdFreeHandler freeHandler) {
+  S().handlers[command] = {doHandler, undoHandler, freeHandler};
+}
+
+void CmdSeamClearRegistrations() { S().handlers.clear(); }
+
+int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2,
+              uint16_t w3, uint16_t w4) {
+  auto it = S().handlers.find(command);
+  if (it == S().handlers.end() || !it->second.doHandler) return 0;
+  return it->second.doHandler(pres, mode, undoData, w1, w2, w3, w4);
+}
+
+int CmdSeamUndo(uint16_t command, PresInst* pres, int mode, void* undoData) {
+  auto it = S().handlers.find(command);
+  if (it == S().handlers.end() || !it->second.undoHandler) return 0;
+  return it->second.undoHandler(pres, mode, undoData);
+}
+
+void CmdSeamFree(uint16_t command, PresInst* pres, void* undoData) {
+  auto it = S().handlers.find(command);
+  if (it != S().handlers.end() && it->second.freeHandler) it->second.freeHandler(pres, undoData);
+}
+
+int ArrUndoRestore(PresInst* pres, int mode, void* undoData) {
+  return CmdSeamUndo(SEAM_ARR_UNDO, pres, mode, undoData);
+}
+void ArrFreeUndo(PresInst* pres, void* undoData) { CmdSeamFree(SEAM_ARR_UNDO, pres, undoData); }
+
+int ChObjUndoDo(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2, uint16_t w3,
+                uint16_t w4) {
+  return CmdSeamDo(SEAM_CHART_UNDO, pres, mode, undoData, w1, w2, w3, w4);
+}
+int ChObjUndoUndo(PresInst* pres, int mode, void* undoData) {
+  return CmdSeamUndo(SEAM_CHART_UNDO, pres, mode, undoData);
+}
+void ChObjUndoFree(PresInst* pres, void* undoData) { CmdSeamFree(SEAM_CHART_UNDO, pres, undoData); }
+
+void ChObjUndoName(PresInst* pres, void* undoData, char* buffer) {
+  buffer[0] = 0;
+  // Mode 4 asks the chart code for the action name: the data and the buffer travel
+  // in place of the undo-data pointer and the argument words.
+  void* args[2] = {undoData, buffer};
+  ChObjUndoDo(pres, 4, args, 0, 0, 0, 0);
+}

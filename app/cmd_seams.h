@@ -1,0 +1,144 @@
+// What the command dispatcher, the command table and the menu graying read from
+// and ask of the subsystems that own presentations, pages, editing, charts,
+// links and files. Each entry is a hook that the owning subsystem installs at
+// start-up (CmdSeamInstall); until it does, the entry gives the answer of a
+// presentation without pages, selection, links or open data sheet, and a
+// command handler that is not there yet fails.
+#pragma once
+
+#include <cstdint>
+
+#include "app/mm.h"
+#include "pres/pres.h"
+#include "win/windows.h"
+
+struct GPage;
+struct CmdViewState;
+
+// The selection of the current page counted for the menus.
+struct MenuGrayCensus {
+  int total = 0;
+  int rectsEllipses = 0;    // types 2, 15
+  int texts = 0;            // types 4, 14
+  int layoutTexts = 0;      // of those, layout text blocks (block 1-100)
+  int groups = 0;           // plain groups (type 9)
+  int groupsWithText = 0;   // plain groups holding text, searched through nested groups
+  int charts = 0;           // type 9 with the chart property
+  int metafiles = 0;        // client boxes holding a metafile (type 10)
+  int lines = 0;            // type 13, open
+  int polygons = 0;         // type 13, closed
+  int openArcs = 0;         // type 16, open
+  int closedArcs = 0;       // type 16, closed
+  int images = 0;           // type 17
+  int imageStyleFlag = 0;   // an image whose style word 1 is 1
+};
+
+// The view position of a page view: fit-page flag, scale, origin.
+struct CmdViewState {
+  int16_t fitPage = 0;
+  int32_t scale = 0;
+  int16_t originX = 0;
+  int16_t originY = 0;
+};
+
+// Handler forms of the command table.
+using CmdDoHandler = int (*)(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2,
+                             uint16_t w3, uint16_t w4);
+using CmdUndoHandler = int (*)(PresInst* pres, int mode, void* undoData);
+using CmdFreeHandler = void (*)(PresInst* pres, void* undoData);
+
+struct CmdSeamHooks {
+  // The presentation's heap of slot 0-9 (null: the global allocator serves).
+  MMHeapHandle (*heap)(PresInst* pres, int slot);
+  void (*getViewState)(PresInst* pres, CmdViewState* out);
+  void (*applyView)(PresInst* pres, const CmdViewState* state);  // DrawWndApplyView
+  void (*scrollTo)(PresInst* pres, const CmdViewState* state);   // DrawWndScrollTo
+  int (*masterShown)(PresInst* pres);  // the shown page list is the master list
+  GPage* (*undoPageCreate)(PresInst* pres);  // a page "Undo" with its context flag set
+  void (*pageDelete)(GPage* page);
+  void (*currentPageChanged)(PresInst* pres);  // PageBmpDrop of the current page
+  void (*statusShowSelection)(PresInst* pres);
+  void* (*textEditObject)(PresInst* pres);
+  int (*textEditIsLayoutBlock)(PresInst* pres);
+  int (*textHasSelection)(PresInst* pres);  // the edited text or the outline text
+  int (*pageCount)(PresInst* pres);         // of the shown list
+  int (*currentPagePos)(PresInst* pres);    // 1-based, 0 when none
+  int (*masterPageCount)(PresInst* pres);
+  int (*sorterSelectedCount)(PresInst* pres);
+  int (*getViewAttr)(PresInst* pres, int attr);
+  void (*setViewAttr)(PresInst* pres, int attr, int value);
+  void (*countSelection)(PresInst* pres, MenuGrayCensus* out);
+  int (*ownsLink)(PresInst* pres);
+  void (*queryPaste)(PresInst* pres, int* canPaste, int* canPasteLink);
+  int (*zoomCanGrow)(PresInst* pres);
+  int (*zoomCanShrink)(PresInst* pres);
+  int (*spellUsable)(PresInst* pres);
+  int (*chartCommand)(PresInst* pres, UINT command);  // ChObjCommand
+  void (*chartUpdateEditMenu)(PresInst* pres);
+  void (*chartUpdateGraphMenu)(PresInst* pres, HMENU popup);
+  void (*chartSetUndoEnabled)(PresInst* pres, int on);
+  void* (*chartGraphNew)(PresInst* pres);
+  void* (*chartFindSelected)(PresInst* pres);
+  int (*otlBeforeCommand)(PresInst* pres, UINT command);
+  int (*txtMenuCommand)(PresInst* pres, UINT command);
+  void (*txtMenuInit)(PresInst* pres, int group);
+  // A menu command of another subsystem (File, print, zoom, page, dialogs, links,
+  // spelling, icon bar...): 1 when it was handled; the link commands' result out.
+  int (*menuCommand)(PresInst* pres, HWND window, UINT command, WPARAM w1, LPARAM w2, LRESULT* result);
+  // Makes the page name for F7 into an 80-byte buffer.
+  void (*pageMakeName)(PresInst* pres, char* buffer);
+  // The big-crosshair flag and the snap word of the units-and-grid record.
+  int (*toggleBigCrosshair)(PresInst* pres);  // the new flag
+  int (*toggleSnap)(PresInst* pres, int current);  // the new snap word
+  int (*paletteToggleOutput)(PresInst* pres);  // non-zero when the flag changed
+  void (*redrawViews)(PresInst* pres);  // sorter laid out again, page view invalidated
+  HWND (*pageViewWindow)(PresInst* pres);
+  // The frame's own state (the application record) read here.
+  HINSTANCE (*resources)();  // the resource library
+  HWND (*frame)();
+  HWND (*dataSheet)();  // the open data sheet's window, 0 when none
+};
+
+// Installs the hooks (copied; a null entry keeps its fallback). Null restores every fallback.
+void CmdSeamInstall(const CmdSeamHooks* hooks);
+const CmdSeamHooks& CmdSeams();
+
+// The presentation's undo state pointer (the field of the presentation record).
+struct UndoState;
+UndoState*& CmdSeamUndoSlot(PresInst* pres);
+void CmdSeamForget(PresInst* pres);
+
+// Handlers of the table that other subsystems own. Each one forwards to the
+// handler its subsystem registers for that command (CmdSeamRegister); without a
+// registration a do-handler fails, an undo-handler fails and a free does nothing.
+void CmdSeamRegister(uint16_t command, CmdDoHandler doHandler, CmdUndoHandler undoHandler,
+                     CmdFreeHandler freeHandler);
+void CmdSeamClearRegistrations();
+int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2,
+              uint16_t w3, uint16_t w4);
+int CmdSeamUndo(uint16_t command, PresInst* pres, int mode, void* undoData);
+void CmdSeamFree(uint16_t command, PresInst* pres, void* undoData);
+
+template <uint16_t Command>
+int SeamDo(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4) {
+  return CmdSeamDo(Command, pres, mode, undoData, w1, w2, w3, w4);
+}
+template <uint16_t Command>
+int SeamUndo(PresInst* pres, int mode, void* undoData) {
+  return CmdSeamUndo(Command, pres, mode, undoData);
+}
+template <uint16_t Command>
+void SeamFree(PresInst* pres, void* undoData) {
+  CmdSeamFree(Command, pres, undoData);
+}
+
+// Named handlers of the editing and chart subsystems (registered under these keys).
+inline constexpr uint16_t SEAM_ARR_UNDO = 1;     // ArrUndoRestore / ArrFreeUndo
+inline constexpr uint16_t SEAM_CHART_UNDO = 2;   // ChObjUndoDo / ChObjUndoUndo / ChObjUndoFree
+int ArrUndoRestore(PresInst* pres, int mode, void* undoData);
+void ArrFreeUndo(PresInst* pres, void* undoData);
+int ChObjUndoDo(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4);
+int ChObjUndoUndo(PresInst* pres, int mode, void* undoData);
+void ChObjUndoFree(PresInst* pres, void* undoData);
+// The chart code's action name of a chart undo record (ChObjUndoDo in mode 4).
+void ChObjUndoName(PresInst* pres, void* undoData, char* buffer);
