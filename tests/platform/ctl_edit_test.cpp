@@ -568,6 +568,30 @@ TEST_F(EditTest, AlignmentStylesPlaceTheText) {
   }
 }
 
+TEST_F(EditTest, SelectionShowsWithoutTheFocusOnlyWithNoHideSel) {
+  auto highlighted = [](HWND e) {
+    for (int x = 0; x < 100; ++x)
+      for (int y = 0; y < 20; ++y)
+        if (plat::test::WindowPixel(e, x, y) == Rgb(GetSysColor(COLOR_HIGHLIGHT)))
+          return true;
+    return false;
+  };
+  HWND hide = Make("EDIT", ES_AUTOHSCROLL, 10, 10, 150, 24, 1, "WWWW");
+  HWND keep = Make("EDIT", ES_AUTOHSCROLL | ES_NOHIDESEL, 10, 50, 150, 24, 2, "WWWW");
+  HWND other = Make("EDIT", ES_AUTOHSCROLL, 10, 90, 150, 24, 3, "");
+  for (HWND e : {hide, keep}) {
+    SetFocus(e);
+    SendMessage(e, EM_SETSEL, 0, MAKELONG(0, 4));
+    plat::test::PumpUntilIdle();
+    EXPECT_TRUE(highlighted(e));
+  }
+  SetFocus(other);
+  plat::test::PumpUntilIdle();
+  EXPECT_FALSE(highlighted(hide));
+  EXPECT_TRUE(highlighted(keep));
+  EXPECT_EQ(SendMessage(hide, EM_GETSEL, 0, 0), MAKELONG(0, 4));  // hidden, not lost
+}
+
 TEST_F(EditTest, PasswordFieldsShowOnlyTheMask) {
   HWND a = Make("EDIT", ES_PASSWORD | ES_AUTOHSCROLL, 10, 10, 150, 24, 1, "");
   HWND b = Make("EDIT", ES_PASSWORD | ES_AUTOHSCROLL, 10, 50, 150, 24, 2, "");
