@@ -1,0 +1,173 @@
+// Building and tearing down the application: AppInit in its fixed order, the
+// display metrics, the program folder and the start-up command line.
+#include <cstdio>
+#include <cstring>
+
+#include "app/codepage.h"
+#include "app/dbg.h"
+#include "app/err.h"
+#include "app/loadres.h"
+#include "app/mm.h"
+#include "app/prefs.h"
+#include "app/tavapp.h"
+#include "app/taviconhost.h"
+#include "chart/model/chobj.h"
+#include "files/filecmd.h"
+#include "pres/pres.h"
+
+namespace {
+
+DisplayMetrics g_metrics;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+const DisplayMetrics& Metrics() { return g_metrics; }
+
+void SysMetricsInit() {
+  DisplayMetrics& m = g_metrics;
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  if (ic != 0) {
+    m.aspectX = static_cast<int16_t>(GetDeviceCaps(ic, ASPECTX));
+    m.aspectY = static_cast<int16_t>(GetDeviceCaps(ic, ASPECTY));
+    m.pixelsX = static_cast<int16_t>(GetDeviceCaps(ic, LOGPIXELSX));
+    m.pixelsY = static_cast<int16_t>(GetDeviceCaps(ic, LOGPIXELSY));
+    m.resX = static_cast<int16_t>(GetDeviceCaps(ic, HORZRES));
+    m.resY = static_cast<int16_t>(GetDeviceCaps(ic, VERTRES));
+  }
+  m.dialogBaseUnits = GetDialogBaseUnits();
+  if (ic != 0) DeleteDC(ic);
+  m.dialogUnitX = static_cast<int16_t>(LOWORD(m.dialogBaseUnits));
+  m.dialogUnitY = static_cast<int16_t>(HIWORD(m.dialogBaseUnits));
+  m.captionHeight = static_cast<int16_t>(GetSystemMetrics(SM_CYCAPTION));
+  m.menuHeight = static_cast<int16_t>(GetSystemMetrics(SM_CYMENU));
+  m.borderWidth = static_cast<int16_t>(GetSystemMetrics(SM_CXBORDER));
+  m.borderHeight = static_cast<int16_t>(GetSystemMetrics(SM_CYBORDER));
+  m.vScrollWidth = static_cast<int16_t>(GetSystemMetrics(SM_CXVSCROLL));
+  m.hScrollHeight = static_cast<int16_t>(GetSystemMetrics(SM_CYHSCROLL));
+  // 16-bit products and quotients; a display without an aspect keeps 0.
+  m.vScrollWidthAspect =
+      m.aspectY ? static_cast<int16_t>(static_cast<int16_t>(m.vScrollWidth * m.aspectX) / m.aspectY) : 0;
+  m.hScrollHeightAspect =
+      m.aspectX ? static_cast<int16_t>(static_cast<int16_t>(m.hScrollHeight * m.aspectY) / m.aspectX) : 0;
+}
+
+int ModulePath(char* buffer) {
+  char file[APP_PATH_SIZE];
+  if (GetModuleFileName(App().instance, file, 255) <= 0) return 1;
+  char name[APP_PATH_SIZE];
+  if (IOSplitPath(file, buffer, name) != 0) return 1;
+  return 0;
+}
+
+AppCommandLine AppParseCommandLine(const char* commandLine) {
+  AppCommandLine out;
+  const char* p = commandLine ? commandLine : "";
+  if (p[0] == '/' && (p[1] == 'p' || p[1] == 'P')) {
+    out.print = 1;
+    const char* blank = p;
+    while (*blank && !IsBlank(*blank)) ++blank;
+    p = blank;
+  }
+  while (IsBlank(*p)) ++p;
+  if (*p != 0 && *p != '-') out.name = p;
+  return out;
+}
+
+HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
+  AppState& app = App();
+  app.instance = instance;
+  PrefRead();
+  if (MMInit(PrefGetString(PREF_TEMP_DIR)) != 0) {
+    // Nothing can be allocated without the heap table: start-up fails.
+    ErrPush(ERR_MEMORY, ERR_NOMEMORY);
+    return 0;
+  }
+  app.globalHeap = GlobalHeap();
+  app.tempHeap = TempGlobalHeap();
+  char work[IO_PATH_SIZE];
+  const char* workDir = PrefGetString(PREF_WORK_DIR);
+  if (workDir != nullptr && workDir[0] != 0 && IOParsePath(workDir, work) == 0) IOSetCurDir(work);
+  XlateInit();
+  PrtInit();
+  MMClearLowMemory();
+  SysMetricsInit();
+  LoadResTable(app.resources, APP_STRING_LIST, APP_STRING_LIST_COUNT);
+  LoadResStringCopy(APP_STRING_LIST, APP_STR_PRODUCT, APP_TITLE_SIZE, app.title);
+
+  HWND frame = CreateWindow("VXWApp", app.title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
+  if (frame == 0) return 0;
+  app.frame = frame;
+  // The font manager starts here once the text subsystem's font manager exists; the
+  // layer's fonts are scalable, so there is no warning to give.
+  SetClassWord(frame, GCW_HICON, static_cast<WORD>(LoadIcon(app.resources, MAKEINTRESOURCE(APP_ICON))));
+
+  app.messageHookProc = FarToProc<HOOKPROC>(MakeProcInstance(ProcToFar(COMPOSEKEYFILTERPROC), instance));
+  app.messageHookChain = SetWindowsHook(WH_GETMESSAGE, app.messageHookProc);
+  app.filterHookProc = FarToProc<HOOKPROC>(MakeProcInstance(ProcToFar(COMPOSEKEYFILTERDLGPROC), instance));
+  app.filterHookChain = SetWindowsHook(WH_MSGFILTER, app.filterHookProc);
+
+  app.accelerators = LoadAccelerators(app.resources, MAKEINTRESOURCE(APP_ACCELERATORS));
+  if (ChInitFileViewer(app.globalHeap) != 0) return 0;
+
+  AppCommandLine cmd = AppParseCommandLine(commandLine);
+  bool opened = false;
+  if (cmd.name != nullptr) {
+    char name[IO_PATH_SIZE];
+    const char* ext = LoadResString(APP_STRING_LIST, APP_STR_DEFAULT_EXT);
+    if (std::strlen(cmd.name) >= 255) {
+      IOParsePath(cmd.name, name);  // reports the name that is no path
+    } else {
+      IOChangeExt(cmd.name, ext != nullptr && ext[0] ? ext : "PRE", name, 0);
+      PresDocFile* file = nullptr;
+      char windowName[IO_PATH_SIZE];
+      if (ToolOpenFile(name, &file, 1, windowName) == 0) {
+        if (PresCreateWindow(name, windowName, file, PRES_CREATE_OPENED, 1) == 0) return 0;
+        opened = true;
+      }
+    }
+  }
+  if (!opened) {
+    cmd.print = 0;
+    char windowName[IO_PATH_SIZE];
+    const char* untitled = LoadResString(APP_STRING_LIST, APP_STR_UNTITLED);
+    if (FileCmdNewWindowName(untitled != nullptr ? untitled : "Untitled", windowName) == 0 &&
+        PresCreateWindow("", windowName, nullptr, PRES_CREATE_NEW, 1) == 0)
+      return 0;
+  }
+  app.mdiChildStyle = 0;
+  IconHostCreate(instance);
+  ShowWindow(frame, show == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED);
+  if (cmd.print) PostMessage(frame, WM_COMMAND, CMD_PRINT_ALL_AND_EXIT, 0);
+  return frame;
+}
+
+void AppTerm() {
+  AppState& app = App();
+  PrefWrite();
+  PrefSetInt(PREF_FKEY_BAR, 0);
+  if (app.messageHookProc != nullptr) {
+    UnhookWindowsHook(WH_GETMESSAGE, app.messageHookProc);
+    FreeProcInstance(ProcToFar(app.messageHookProc));
+  }
+  if (app.filterHookProc != nullptr) {
+    UnhookWindowsHook(WH_MSGFILTER, app.filterHookProc);
+    FreeProcInstance(ProcToFar(app.filterHookProc));
+  }
+  app.messageHookProc = app.filterHookProc = nullptr;
+  app.messageHookChain = app.filterHookChain = nullptr;
+  if (app.frameBrush != 0) DeleteObject(app.frameBrush);
+  app.frameBrush = 0;
+  LoadResTableRelease(APP_STRING_LIST);
+  MMTerminate();
+  if (app.resources >= 32) FreeLibrary(app.resources);
+  app.resources = 0;
+  app.frame = 0;
+  app.mdiClient = 0;
+  app.accelerators = 0;
+  app.textEditMode = 0;
+  app.fileViewerOpen = 0;
+  Frame() = FrameState{};
+}

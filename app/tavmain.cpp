@@ -1,0 +1,132 @@
+// The program's entry: resource library, class registration, start-up, the
+// message loop with the frame's accelerators, and the way out.
+#include "app/dbg.h"
+#include "app/err.h"
+#include "app/tavapp.h"
+#include "app/tavdlg.h"
+#include "chart/model/chobj.h"
+#include "edit/ruler.h"
+#include "links/tlm.h"
+#include "pres/pres.h"
+
+namespace {
+
+AppState g_app;
+
+struct ClassRow {
+  const char* name;
+  UINT style;
+  WNDPROC proc;
+  int extra;
+  bool icon;
+  int brush;  // -1 none, -2 the frame brush, else a stock object
+};
+
+}  // namespace
+
+AppState& App() { return g_app; }
+
+int AccelBypassKey(int mode, const MSG* msg) {
+  if (msg->message != WM_KEYDOWN) return 0;
+  if (mode == 1) return msg->wParam == VK_DELETE;
+  if (mode == 2) return msg->wParam == VK_PRIOR || msg->wParam == VK_NEXT;
+  return 0;
+}
+
+int AppRegisterClasses(HINSTANCE instance) {
+  AppState& app = App();
+  if (app.frameBrush == 0) app.frameBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  const UINT redraw = CS_VREDRAW | CS_HREDRAW;
+  const ClassRow rows[] = {
+      {"VXWApp", redraw | CS_DBLCLKS, MAINWNDPROC, 0, false, -2},
+      {"VXWMdiPres", redraw | CS_DBLCLKS, PRESWNDPROC, 8, true, LTGRAY_BRUSH},
+      {"VXWDraw", redraw | CS_DBLCLKS | CS_OWNDC, DRAWWNDPROC, 8, false, -1},
+      {"VXWToolbox", redraw, TOOLBOXWNDPROC, 0, false, LTGRAY_BRUSH},
+      {"VXWSorter", redraw | CS_DBLCLKS | CS_OWNDC, SORTERWNDPROC, 8, false, -1},
+      {"VXWOutliner", 0, OTLWNDPROC, 8, false, LTGRAY_BRUSH},
+      {"VXWOutlinerEdit", redraw | CS_DBLCLKS | CS_OWNDC, OTLEDITWNDPROC, 8, false, -1},
+      {"TAVMASTERSAMPLE", CS_GLOBALCLASS | redraw, MASTERSAMPLEPROC, 4, false, GRAY_BRUSH},
+      {"VXWSlideshow", redraw, SSWNDPROC, 4, false, BLACK_BRUSH},
+  };
+  for (const ClassRow& r : rows) {
+    WNDCLASS wc{};
+    wc.style = r.style;
+    wc.lpfnWndProc = r.proc;
+    if (r.proc == MASTERSAMPLEPROC)
+      wc.lpfnWndProc = FarToProc<WNDPROC>(MakeProcInstance(ProcToFar(MASTERSAMPLEPROC), instance));
+    wc.cbWndExtra = r.extra;
+    wc.hInstance = instance;
+    wc.hIcon = r.icon ? LoadIcon(app.resources, MAKEINTRESOURCE(APP_ICON)) : 0;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    if (r.brush == -2) wc.hbrBackground = app.frameBrush;
+    else if (r.brush >= 0) wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(r.brush));
+    wc.lpszClassName = r.name;
+    if (RegisterClass(&wc) == 0) return 0;
+  }
+  // The classes of the shared controls (control line, icon boxes, colour menus,
+  // function-key bar) are registered here as they arrive.
+  if (!TlmServInit(instance, 0, 0)) return 0;
+  if (!TRRegisterClass(instance)) return 0;
+  if (!ChObjEngineInit()) return 0;
+  return 1;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+  DbgInit();  // TAVDEBUG, and the log behind the memory manager and resource checks
+  AppState& app = App();
+  app.instance = 0;
+  app.resources = 0;
+  app.frame = 0;
+  app.mdiClient = 0;
+  app.globalHeap = nullptr;
+  app.tempHeap = nullptr;
+  app.debugFlags = DebugFlags();
+
+  // Loaded from the program's own folder only.
+  HINSTANCE res = LoadLibrary("TAVRES.DLL");
+  if (res < 32) return 0;
+  app.resources = res;
+  DlgInstallErrorHooks();
+
+  bool ok = true;
+  if ((GetWinFlags() & WF_PMODE) == 0) {
+    ErrPush(ERR_ERROR, ERR_REAL_MODE);
+    ok = false;
+  }
+  if (ok && previous == 0) {
+    app.instance = instance;
+    if (!AppRegisterClasses(instance)) {
+      ErrPush(ERR_ERROR, ERR_STARTUP);
+      ok = false;
+    }
+  }
+  if (ok && AppInit(instance, commandLine, show) == 0) {
+    ErrPush(ERR_ERROR, ERR_STARTUP);
+    ok = false;
+  }
+  if (ok) {
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+      if (app.mdiClient != 0 && TranslateMDISysAccel(app.mdiClient, &msg)) continue;
+      int mode = app.fileViewerOpen ? 2 : app.textEditMode;
+      bool bypass = mode != 0 && AccelBypassKey(mode, &msg);
+      if (!bypass && app.accelerators != 0 && app.frame != 0 &&
+          TranslateAccelerator(app.frame, app.accelerators, &msg))
+        continue;
+      if (ErrCount(0, nullptr, nullptr) > 0 && app.frame != 0) PostMessage(app.frame, WM_TAV_SHOWERROR, 0, 0);
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      // An error the message itself raised is announced at once rather than
+      // waiting for the next message to arrive.
+      if (ErrCount(0, nullptr, nullptr) > 0 && app.frame != 0 && IsWindow(app.frame) && msg.message != WM_TAV_SHOWERROR)
+        PostMessage(app.frame, WM_TAV_SHOWERROR, 0, 0);
+    }
+    // The loop can also end with the frame still there (the display went away):
+    // the frame and its presentations go first, as after Exit.
+    if (app.frame != 0 && IsWindow(app.frame)) DestroyWindow(app.frame);
+  } else if (ErrCount(0, nullptr, nullptr) > 0) {
+    ErrShow();
+  }
+  AppTerm();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,6 @@
+// Chart entries before the chart subsystem: nothing to register, no data sheet.
+#include "chart/model/chobj.h"
+
+int ChObjEngineInit() { return 1; }
+int ChInitFileViewer(void*) { return 0; }
+HWND ChObjDataSheetWindow() { return 0; }

@@ -1,0 +1,10 @@
+// Links and data exchange: the DDE server's entries the application frame calls.
+// Until the links subsystem is built the server has no conversations: nobody is
+// answered and there is nothing to flush.
+#pragma once
+
+#include "win/windows.h"
+
+int TlmServInit(HINSTANCE instance, int a, int b);
+LRESULT TlmServInitiate(HWND mdiClient, WPARAM wParam, LPARAM lParam);
+void TlmServFlushAll(HWND mdiClient);

@@ -1,0 +1,162 @@
+// Presentation windows before the presentation subsystem: empty document windows
+// that count themselves, tell the frame which one is active, take the File
+// commands and report every other command as not implemented yet.
+#include "pres/pres.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/dbg.h"
+#include "app/err.h"
+#include "app/tavapp.h"
+#include "files/filecmd.h"
+
+namespace {
+
+struct PresModule {
+  std::vector<PresInst*> open;  // in creation order
+  int printReady = 0;
+};
+PresModule& S() {
+  static PresModule s;
+  return s;
+}
+
+PresInst* Find(HWND window) {
+  for (PresInst* p : S().open)
+    if (p->window == window) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+void PresReportNotImplemented(UINT command) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%u", command);
+  ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
+}
+
+HWND PresCreateWindow(const char* path, const char* title, PresDocFile* file, int kind, int startup) {
+  HWND client = App().mdiClient;
+  if (client == 0) return 0;
+  auto* pres = new PresInst{};
+  pres->fileptr = file;
+  std::snprintf(pres->path, sizeof pres->path, "%s", path ? path : "");
+  MDICREATESTRUCT mcs{};
+  mcs.szClass = "VXWMdiPres";
+  mcs.szTitle = title;
+  mcs.hOwner = App().instance;
+  mcs.x = mcs.y = mcs.cx = mcs.cy = static_cast<int16_t>(CW_USEDEFAULT);
+  mcs.style = static_cast<LONG>(App().mdiChildStyle);
+  mcs.lParam = reinterpret_cast<LPARAM>(pres);
+  HWND w = static_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  if (w == 0 || Find(w) == nullptr) {
+    if (w != 0) SendMessage(client, WM_MDIDESTROY, w, 0);
+    else delete pres;
+    return 0;
+  }
+  return w;
+}
+
+PresInst* PresFromWindow(HWND window) { return Find(window); }
+
+void PresSetTextEditMode(PresInst* pres, int on) {
+  if (pres == nullptr) return;
+  pres->textEditing = static_cast<int16_t>(on ? 1 : 0);
+  App().textEditMode = pres->textEditing;
+}
+
+HWND PresFirstWindow(HWND mdiClient) {
+  for (PresInst* p : S().open)
+    if (GetParent(p->window) == mdiClient) return p->window;
+  return 0;
+}
+
+HWND PresNextWindow(HWND window) {
+  auto& v = S().open;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i]->window == window) return i + 1 < v.size() ? v[i + 1]->window : 0;
+  return 0;
+}
+
+int PrtInit() {
+  S().printReady = 1;
+  return 1;
+}
+
+void PrtPrintAllAndExit(PresInst* pres) {
+  // A presentation without pages prints nothing; it closes and the program ends.
+  if (pres != nullptr) SendMessage(App().mdiClient, WM_MDIDESTROY, pres->window, 0);
+  PostMessage(App().frame, WM_COMMAND, CMD_FILE_EXIT, 0);
+}
+
+void PrtPrinterSetupCmd(PresInst*, int) {}
+
+LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DbgLogMessage(window, message, wParam, lParam, Dbg().mainWindowLog);
+  switch (message) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      auto* mcs = static_cast<MDICREATESTRUCT*>(cs->lpCreateParams);
+      auto* pres = reinterpret_cast<PresInst*>(mcs->lParam);
+      pres->window = window;
+      S().open.push_back(pres);
+      if (Frame().presCount++ == 0) MainWndSetMenu(App().frame, MENU_KIND_FULL);
+      break;
+    }
+    case WM_MDIACTIVATE:
+      if (wParam) Frame().activePres = window;
+      else if (Frame().activePres == window) Frame().activePres = 0;
+      App().textEditMode = 0;
+      if (wParam) {
+        PresInst* p = Find(window);
+        if (p) App().textEditMode = p->textEditing;
+      }
+      break;
+    case WM_COMMAND: {
+      UINT cmd = static_cast<UINT>(wParam);
+      if ((cmd >= 61 && cmd <= 68) || cmd == CMD_FILE_EXIT) FileCmdDispatch(window, cmd);
+      else if (cmd == CMD_PRINT_ALL_AND_EXIT) PrtPrintAllAndExit(Find(window));
+      else if (cmd < MDI_FIRST_CHILD) PresReportNotImplemented(cmd);
+      return 0;
+    }
+    case WM_TAV_HELPQUERY:
+      return 0;  // no context of its own: the help index
+    case WM_DESTROY: {
+      auto& v = S().open;
+      for (size_t i = 0; i < v.size(); ++i)
+        if (v[i]->window == window) {
+          ToolCloseFile(v[i]->fileptr);
+          delete v[i];
+          v.erase(v.begin() + static_cast<long>(i));
+          break;
+        }
+      if (Frame().activePres == window) Frame().activePres = 0;
+      if (--Frame().presCount <= 0) {
+        Frame().presCount = 0;
+        if (IsWindow(App().frame) && !Frame().destroying) MainWndSetMenu(App().frame, MENU_KIND_FILE_ONLY);
+      }
+      break;
+    }
+  }
+  return DefMDIChildProc(window, message, wParam, lParam);
+}
+
+void PresResetForTest() {
+  for (PresInst* p : S().open) {
+    ToolCloseFile(p->fileptr);
+    delete p;
+  }
+  S().open.clear();
+}
+
+// The inner windows of a presentation do not exist yet; their classes are
+// registered so that start-up matches the finished program.
+LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+LRESULT TOOLBOXWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+LRESULT OTLWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+LRESULT OTLEDITWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+LRESULT MASTERSAMPLEPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+LRESULT SSWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }

@@ -1,0 +1,368 @@
+// The program started in-process on the headless screen: start-up, command line,
+// the message loop's accelerator rules, the compose key, errors and the way out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/codepage.h"
+#include "app/err.h"
+#include "app/tavapp.h"
+#include "pres/pres.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+using namespace plat::test;
+
+namespace {
+
+using Step = std::function<void()>;
+
+class TavStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless(1024, 768);
+    PresResetForTest();
+    ErrClear();
+    ClearMessageBoxLog();
+    ClearEvents();
+    unsetenv("TAVDEBUG");
+  }
+  void TearDown() override {
+    SetRealMode(false);
+    PresResetForTest();
+  }
+
+  int Run(const std::string& commandLine, std::vector<Step> steps, int show = SW_SHOWNORMAL) {
+    SetIdleScript(std::move(steps));
+    std::string line = commandLine;
+    return WinMain(GetModuleHandle(nullptr), 0, line.data(), show);
+  }
+};
+
+std::vector<WindowInfo> WindowsOf(const std::string& cls) {
+  std::vector<WindowInfo> out;
+  for (const WindowInfo& w : WindowTree())
+    if (w.className == cls) out.push_back(w);
+  return out;
+}
+
+// The visible dialog whose caption is the given one, or 0.
+HWND DialogTitled(const std::string& caption) {
+  for (const WindowInfo& w : WindowTree())
+    if (w.depth == 0 && w.visible && w.title == caption && w.className != "VXWApp") return w.hwnd;
+  return 0;
+}
+
+std::string ItemText(HWND dialog, int id) {
+  char text[600] = {};
+  GetDlgItemText(dialog, id, text, sizeof text);
+  return text;
+}
+
+std::string TempDir() {
+  const char* home = std::getenv("HOME");
+  return home ? home : "/tmp";
+}
+
+// The DOS path of a Linux path under the default C: mapping.
+std::string DosPath(const std::string& linuxPath) {
+  std::string p = "C:" + linuxPath;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
+}  // namespace
+
+TEST_F(TavStart, ShowsMaximizedFrameWithMenuAndUntitledPresentation) {
+  WindowInfo frame, child;
+  HMENU menu = 0;
+  int rc = Run("", {[&] {
+    auto frames = WindowsOf("VXWApp");
+    ASSERT_EQ(frames.size(), 1u);
+    frame = frames[0];
+    menu = GetMenu(frame.hwnd);
+    auto kids = WindowsOf("VXWMdiPres");
+    ASSERT_EQ(kids.size(), 1u);
+    child = kids[0];
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(frame.title, "Vexamo Graphics");
+  EXPECT_TRUE(frame.style & WS_MAXIMIZE);
+  EXPECT_TRUE(frame.visible);
+  EXPECT_NE(menu, 0);
+  EXPECT_EQ(child.title, "Untitled");
+  // The loop ended with the frame still up: it is gone afterwards, and so is the child.
+  EXPECT_TRUE(WindowsOf("VXWApp").empty());
+  EXPECT_TRUE(WindowsOf("VXWMdiPres").empty());
+}
+
+TEST_F(TavStart, AnyShowCommandButMinNoActiveMaximizes) {
+  for (int show : {SW_SHOWNORMAL, SW_SHOW, SW_SHOWMINNOACTIVE}) {
+    SetUp();
+    uint32_t style = 0;
+    Run("", {[&] { style = WindowsOf("VXWApp").at(0).style; }}, show);
+    if (show == SW_SHOWMINNOACTIVE) EXPECT_TRUE(style & WS_MINIMIZE) << show;
+    else EXPECT_TRUE(style & WS_MAXIMIZE) << show;
+  }
+}
+
+TEST_F(TavStart, FileExitAndCloseBoxEndWithZero) {
+  for (UINT how : {0u, 1u}) {
+    SetUp();
+    int rc = Run("", {[&] {
+                        HWND frame = App().frame;
+                        if (how == 0) PostMessage(frame, WM_COMMAND, CMD_FILE_EXIT, 0);
+                        else PostMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+                      },
+                      [] { FAIL() << "the program did not end"; }});
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(QuitReceived());
+    EXPECT_TRUE(WindowsOf("VXWApp").empty());
+  }
+}
+
+TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
+  std::string text, caption;
+  int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 141, 0); },
+                    [&] {
+                      HWND box = DialogTitled("Error");
+                      ASSERT_NE(box, 0);
+                      text = ItemText(box, 13);
+                      KeyPress(VK_RETURN);
+                    },
+                    [&] { EXPECT_EQ(DialogTitled("Error"), 0); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(text, "Command 141 not implemented.");
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
+}
+
+TEST_F(TavStart, RealModeShowsMessageAndFails) {
+  SetRealMode(true);
+  std::string text;
+  int rc = Run("", {[&] {
+    HWND box = DialogTitled("Error");
+    ASSERT_NE(box, 0);
+    text = ItemText(box, 13);
+    KeyPress(VK_RETURN);
+  }});
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(text, "This program does not run in real mode.");
+  EXPECT_TRUE(WindowsOf("VXWApp").empty());
+}
+
+TEST_F(TavStart, CommandLineIsTakenApart) {
+  struct Case {
+    const char* line;
+    int print;
+    const char* name;  // null: no file
+  } cases[] = {
+      {"", 0, nullptr},
+      {"/p", 1, nullptr},
+      {"/P  pic.pre", 1, "pic.pre"},
+      {"/p pic", 1, "pic"},
+      {"  pic", 0, "pic"},
+      {"-x", 0, nullptr},
+      {"/p -x", 1, nullptr},
+      {"/pq pic", 1, "pic"},
+  };
+  for (const Case& c : cases) {
+    AppCommandLine cl = AppParseCommandLine(c.line);
+    EXPECT_EQ(cl.print, c.print) << c.line;
+    if (c.name == nullptr) EXPECT_EQ(cl.name, nullptr) << c.line;
+    else EXPECT_STREQ(cl.name, c.name) << c.line;
+  }
+}
+
+TEST_F(TavStart, CommandLineNamesTheFirstPresentation) {
+  std::string dir = TempDir();
+  std::FILE* f = std::fopen((dir + "/SHOW.PRE").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  f = std::fopen((dir + "/NOTES.TXT").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  struct Case {
+    std::string line;
+    std::string title;
+  } cases[] = {
+      {DosPath(dir + "/SHOW"), "SHOW.PRE"},       // ".PRE" added
+      {DosPath(dir + "/NOTES.TXT"), "NOTES.TXT"},  // any extension kept
+      {"/p", "Untitled"},                          // nothing to print: a new presentation
+      {"-" + DosPath(dir + "/SHOW"), "Untitled"},  // a leading "-" names nothing
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::string title;
+    int rc = Run(c.line, {[&] { title = WindowsOf("VXWMdiPres").at(0).title; }});
+    EXPECT_EQ(rc, 0) << c.line;
+    EXPECT_EQ(title, c.title) << c.line;
+  }
+}
+
+TEST_F(TavStart, PrintFlagPrintsAndEnds) {
+  std::string dir = TempDir();
+  std::FILE* f = std::fopen((dir + "/PRINT.PRE").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  int rc = Run("/p " + DosPath(dir + "/PRINT"), {[] { FAIL() << "the program did not end after printing"; }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(QuitReceived());
+}
+
+TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
+  std::string longName(300, 'A');
+  std::string missing = DosPath(TempDir() + "/NOSUCH");
+  struct Case {
+    std::string line;
+    std::string start;  // the start of the reported text
+  } cases[] = {
+      {longName, "Directory path name AAAA"},
+      {"/p " + longName, "Directory path name AAAA"},
+      {missing, "File not found."},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::string title, text;
+    int rc = Run(c.line, {[&] {
+                            title = WindowsOf("VXWMdiPres").at(0).title;
+                            HWND box = DialogTitled("Error");
+                            ASSERT_NE(box, 0);
+                            text = ItemText(box, 13);
+                            KeyPress(VK_RETURN);
+                          },
+                          [] {}});
+    EXPECT_EQ(rc, 0) << c.line.substr(0, 20);
+    EXPECT_EQ(title, "Untitled");
+    EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+  }
+}
+
+TEST_F(TavStart, ResourceLibraryMissingExitsSilently) {
+  // A copy of the program in a folder without the resource library.
+  // The program is built beside this test.
+  std::string bin = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  std::string self = bin + "/tav";
+  if (!std::filesystem::exists(self)) GTEST_SKIP() << "the program is not built";
+  std::string dir = TempDir() + "/nores";
+  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp '" + self + "' '" + bin +
+                    "/libplatform.so' '" + dir + "/' && cd '" + dir + "' && TAV_DISPLAY=headless ./tav > out.txt 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(status, 0);
+  std::FILE* f = std::fopen((dir + "/out.txt").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[64];
+  size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  EXPECT_EQ(n, 0u) << std::string(buf, n);
+}
+
+TEST_F(TavStart, AcceleratorBypassByMode) {
+  struct Case {
+    int mode;
+    UINT message;
+    WPARAM key;
+    int bypass;
+  } cases[] = {
+      {1, WM_KEYDOWN, VK_DELETE, 1}, {1, WM_KEYUP, VK_DELETE, 0}, {1, WM_KEYDOWN, VK_PRIOR, 0},
+      {2, WM_KEYDOWN, VK_PRIOR, 1},  {2, WM_KEYDOWN, VK_NEXT, 1},  {2, WM_KEYDOWN, VK_DELETE, 0},
+      {0, WM_KEYDOWN, VK_DELETE, 0}, {1, WM_CHAR, VK_DELETE, 0},
+  };
+  for (const Case& c : cases) {
+    MSG m{};
+    m.message = c.message;
+    m.wParam = c.key;
+    EXPECT_EQ(AccelBypassKey(c.mode, &m), c.bypass) << c.mode << " " << c.key;
+  }
+}
+
+// Delete with any shift state reaches the accelerator table only while no text is
+// edited; PgUp and PgDn never while the file viewer is open.
+TEST_F(TavStart, BypassedKeysNeverBecomeCommands) {
+  struct Case {
+    int textEdit, viewer;
+    int mod;  // 0, VK_SHIFT or VK_CONTROL
+    int key;
+    UINT command;  // the accelerator's command
+    bool reaches;
+  } cases[] = {
+      {0, 0, 0, VK_DELETE, 145, true},         {1, 0, 0, VK_DELETE, 145, false},
+      {1, 0, VK_SHIFT, VK_DELETE, 143, false}, {1, 0, VK_CONTROL, VK_DELETE, 207, false},
+      {1, 0, VK_CONTROL, VK_NEXT, 248, true},  {0, 1, VK_CONTROL, VK_NEXT, 248, false},
+      {1, 1, VK_CONTROL, VK_PRIOR, 249, false}, {0, 1, VK_SHIFT, VK_DELETE, 143, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    bool seen = false;
+    Run("", {[&] {
+               App().textEditMode = static_cast<int16_t>(c.textEdit);
+               App().fileViewerOpen = static_cast<int16_t>(c.viewer);
+               // Items a selection would enable; a grayed item's accelerator sends nothing.
+               for (UINT id : {143u, 145u, 207u, 248u, 249u})
+                 EnableMenuItem(GetMenu(App().frame), id, MF_BYCOMMAND | MF_ENABLED);
+               EnableMessageLog(true);
+               if (c.mod) KeyDown(c.mod);
+               KeyPress(c.key);
+               if (c.mod) KeyUp(c.mod);
+             },
+             [&] {
+               for (const LoggedMessage& m : MessageLog(App().frame, WM_COMMAND, WM_COMMAND))
+                 if (m.wParam == c.command) seen = true;
+               App().textEditMode = 0;
+               App().fileViewerOpen = 0;
+               // Close any error box the command left.
+               if (HWND box = DialogTitled("Error")) PostMessage(box, WM_COMMAND, IDOK, 0);
+             },
+             [] {}});
+    EXPECT_EQ(seen, c.reaches) << c.textEdit << c.viewer << " " << c.mod << " " << c.key;
+  }
+}
+
+TEST_F(TavStart, ComposeKeyTypesOneCharacter) {
+  const ComposeRec* rec = XlateComposeTable();
+  ASSERT_NE(rec, nullptr);
+  unsigned first = rec[0].first, second = rec[0].second;
+  int composed = XlateCompose(first, second);
+  ASSERT_NE(composed, XLATE_NO_COMPOSE);
+  std::vector<WPARAM> chars;
+  Run("", {[&] {
+             EnableMessageLog(true);
+             KeyDown(VK_MENU);
+             KeyPress(VK_F1);
+             KeyUp(VK_MENU);
+             KeyPress(VK_SHIFT);  // not a character: composing goes on
+             TypeText(std::string(1, static_cast<char>(first)));
+             TypeText(std::string(1, static_cast<char>(second)));
+             TypeText("z");
+           },
+           [&] {
+             for (const LoggedMessage& m : MessageLog())
+               if (m.kind == LoggedMessage::Dispatched && m.message == WM_CHAR) chars.push_back(m.wParam);
+           }});
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0], static_cast<WPARAM>(composed & 0xFF));
+  EXPECT_EQ(chars[1], static_cast<WPARAM>('z'));
+}
+
+TEST_F(TavStart, ComposePairWithoutResultTypesNothing) {
+  std::vector<WPARAM> chars;
+  Run("", {[&] {
+             EnableMessageLog(true);
+             KeyDown(VK_MENU);
+             KeyPress(VK_F1);
+             KeyUp(VK_MENU);
+             TypeText("<=");  // composes to nothing
+             TypeText("q");
+           },
+           [&] {
+             for (const LoggedMessage& m : MessageLog())
+               if (m.kind == LoggedMessage::Dispatched && m.message == WM_CHAR) chars.push_back(m.wParam);
+           }});
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0], static_cast<WPARAM>('q'));
+}
