@@ -26,7 +26,6 @@ struct Combo {
   bool focused = false;
   int fieldHeight = 20;  // the closed height
   int dropHeight = 100;  // the list's height when it drops
-  int selAtDrop = -1;
   bool settingField = false;  // the field follows the list: no edit notifications
   DWORD listBars = 0;         // WS_VSCROLL/WS_HSCROLL the combo box was given, for its list
 };
@@ -109,7 +108,6 @@ void Drop(HWND h, Combo& c, bool show) {
     Notify(h, CBN_DROPDOWN);
     if (!Combos().Get(h))
       return;
-    c.selAtDrop = CurSel(c);
     RECT wr;
     GetWindowRect(h, &wr);
     int height = c.dropHeight;
