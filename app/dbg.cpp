@@ -1,5 +1,8 @@
 #include "app/dbg.h"
 
+#include "app/loadres.h"
+#include "app/mm.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +51,26 @@ constexpr RadioGroup kGroups[] = {
 DbgState& Dbg() { return g_dbg; }
 
 void DbgStateChanged() {
+  MMSetDebugFlags(g_dbg.debugFlags);
+  MMSetLogLevel(g_dbg.debugLevel);
   if (g_dbg.changed != nullptr) g_dbg.changed();
+}
+
+namespace {
+
+int ReportText(const char* text) { return DbgReport("%s", text); }
+
+void MemoryErrorBox(const char* text) {
+  MessageBox(GetActiveWindow(), text, "Memory Manager Error", MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace
+
+void DbgInstallSinks() {
+  LoadResSetDebugHooks(DbgAssert, ReportText);
+  MMSetLogSink(DbgPrintText);
+  MMSetReportSink(MemoryErrorBox);
+  DbgStateChanged();
 }
 
 uint32_t DebugFlags() { return g_dbg.debugFlags; }

@@ -35,13 +35,16 @@ struct DbgState {
   uint16_t drawWindowLog = 0;    // 0-2: page view and the graphics message procedure
   uint16_t dialogLog = 0;        // 0-2: dialog procedures
   uint16_t otherWindowLog = 0;   // 0-2: sorter, master sample, ruler, outliner
-  void (*changed)() = nullptr;   // told after the Debug Options dialog changed the state
+  void (*changed)() = nullptr;   // told after every DbgStateChanged (the drawing layer)
 };
 
 // The program-wide state (read and set directly; call DbgStateChanged after a change
-// so the memory manager and the drawing layer see it).
+// so the memory manager and the drawing layer see it; the Debug Options dialog does).
 DbgState& Dbg();
 void DbgStateChanged();
+// Installs the debug log's print, report box and internal check into the memory
+// manager and the resource library, and hands them the current state.
+void DbgInstallSinks();
 uint32_t DebugFlags();
 
 // Base-16 conversion of the standard string-to-unsigned-long kind: leading white
@@ -51,9 +54,8 @@ uint32_t DbgParseFlags(const char* text);
 // Sets the flags from TAVDEBUG (0 when the variable is missing or not hexadecimal).
 void DbgReadEnv();
 
-// Start-up: reads TAVDEBUG and installs the log, the report box and the internal
-// check into the memory manager, the resource library and the drawing layer.
-// (Defined apart from the rest, as it reaches the drawing layer.)
+// Start-up: reads TAVDEBUG, then DbgInstallSinks, and connects the drawing layer's
+// debug output and settings too. (Defined apart, as it reaches the drawing layer.)
 void DbgInit();
 
 // printf-like (the layer's wsprintf conversions); the text, cut at 255 characters,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/dbg.h"
+#include "app/mm.h"
 #include "win/testing.h"
 
 namespace {
@@ -167,6 +168,41 @@ TEST_F(DbgNamesTest, LoggerLevelsFilterMessages) {
   Dbg().debugFlags = 0;
   DbgLogMessage(5, WM_CREATE, 0, 0, 2);
   EXPECT_TRUE(DebugLines().empty());
+}
+
+// Debug lines of the memory manager that start with the text.
+size_t MemoryLines(const std::string& start) {
+  size_t n = 0;
+  for (const auto& line : DebugLines())
+    if (line.rfind(start, 0) == 0) ++n;
+  return n;
+}
+
+TEST_F(DbgTest, MemoryManagerLinesFollowFlag400AndTheDebugLevel) {
+  setenv("TAVDEBUG", "400", 1);
+  DbgReadEnv();
+  DbgInstallSinks();
+  ASSERT_EQ(MMInit("/tmp"), 0);
+  struct Case {
+    uint16_t level;
+    size_t heapLines;   // MMHeapCreate and MMHeapKill
+    size_t blockLines;  // MMHeapSBlkAlloc and MMHeapSBlkFree
+  } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}, {3, 2, 2}};
+  for (const auto& c : cases) {
+    Dbg().debugLevel = c.level;
+    DbgStateChanged();
+    plat::test::ClearEvents();
+    MMHeapHandle heap = MMHeapCreate("Tav Test", 1024, 1024, 0);
+    ASSERT_NE(heap, nullptr);
+    void* block = MMHeapSBlkAlloc(heap, 40, 0);
+    MMHeapSBlkFree(block);
+    MMHeapKill(heap);
+    EXPECT_EQ(MemoryLines("MMHeapCreate") + MemoryLines("MMHeapKill"), c.heapLines) << c.level;
+    EXPECT_EQ(MemoryLines("MMHeapSBlk"), c.blockLines) << c.level;
+  }
+  MMTerminate();
+  Dbg() = DbgState{};
+  DbgStateChanged();
 }
 
 TEST_F(DbgTest, ReportShowsASystemModalBoxWithEmptyCaption) {
