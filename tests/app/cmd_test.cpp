@@ -1,0 +1,257 @@
+// The command table's executor and the undo ring of a presentation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cmd.h"
+#include "app/loadres.h"
+#include "app/mm.h"
+#include "win/test_dialog.h"
+#include "win/windows.h"
+
+namespace {
+
+struct Log {
+  std::vector<std::string> events;
+  int freed = 0;
+  int failNext = 0;
+  int giveNoData = 0;
+  int lastMode = 0;
+  int undoFails = 0;
+} g_log;
+
+PresInst* g_pres = nullptr;
+
+int DoAttr(PresInst* pres, int mode, void** data, uint16_t w1, uint16_t, uint16_t, uint16_t) {
+  g_log.lastMode = mode;
+  g_log.events.push_back("do " + std::to_string(w1));
+  if (g_log.failNext) {
+    g_log.failNext = 0;
+    return 0;
+  }
+  if (mode == CMD_MODE_RECORD && !g_log.giveNoData) {
+    auto* d = static_cast<uint16_t*>(UndoBufAlloc(pres, 2));
+    if (!d) return 0;
+    *d = w1;
+    *data = d;
+  }
+  return 1;
+}
+int UndoAttr(PresInst*, int, void* data) {
+  g_log.events.push_back("undo " + std::to_string(*static_cast<uint16_t*>(data)));
+  return g_log.undoFails ? 0 : 1;
+}
+void FreeAttr(PresInst* pres, void* data) {
+  ++g_log.freed;
+  UndoBufFree(pres, data);
+}
+
+class Cmd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(MMInit("/tmp"), 0);
+    tavres = LoadLibrary("TAVRES.DLL");
+    ASSERT_NE(tavres, 0);
+    ASSERT_TRUE(LoadResTable(tavres, 2, 287));
+    g_log = Log{};
+    CmdSeamInstall(nullptr);
+    CmdSeamRegister(1282, DoAttr, UndoAttr, FreeAttr);
+    CmdSeamRegister(1290, DoAttr, UndoAttr, FreeAttr);
+    g_pres = &pres;
+    ASSERT_TRUE(UndoInit(&pres));
+  }
+  void TearDown() override {
+    UndoTerm(&pres);
+    CmdSeamClearRegistrations();
+    LoadResTableRelease(2);
+    plat::test::ClearMessageBoxAnswers();
+    plat::test::ClearMessageBoxLog();
+  }
+  std::string MenuText() {
+    char text[96];
+    return UndoMenuText(&pres, text, sizeof text);
+  }
+  HINSTANCE tavres = 0;
+  PresInst pres;
+};
+
+TEST_F(Cmd, EleventhRecordedCommandDropsTheOldest) {
+  for (uint16_t i = 1; i <= 11; ++i) ASSERT_EQ(CmdExecute(&pres, 1282, i, 0, 0, 0), 1);
+  EXPECT_EQ(UndoCount(&pres), 10);
+  EXPECT_EQ(g_log.freed, 1);  // the first command's data
+  EXPECT_EQ(UndoStateOf(&pres)->dataChanged, 11);
+  g_log.events.clear();
+  for (int i = 0; i < 11; ++i) CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+  std::vector<std::string> expected;
+  for (int i = 11; i >= 2; --i) expected.push_back("undo " + std::to_string(i));
+  EXPECT_EQ(g_log.events, expected);
+  EXPECT_EQ(UndoCount(&pres), 0);
+  EXPECT_EQ(UndoStateOf(&pres)->dataChanged, 1);
+  EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 0u);
+}
+
+TEST_F(Cmd, FailedDoHandlerLeavesTheRingAndCountAsTheyWere) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  g_log.failNext = 1;
+  EXPECT_EQ(CmdExecute(&pres, 1282, 2, 0, 0, 0), 0);
+  EXPECT_EQ(UndoCount(&pres), 1);
+  EXPECT_EQ(UndoPeekCommand(&pres), 1282);
+  EXPECT_EQ(UndoStateOf(&pres)->dataChanged, 1);
+}
+
+TEST_F(Cmd, RecordableCommandWithoutUndoDataEmptiesTheRing) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  g_log.giveNoData = 1;
+  EXPECT_EQ(CmdExecute(&pres, 1282, 2, 0, 0, 0), 1);
+  EXPECT_FALSE(UndoAvailable(&pres));
+  EXPECT_EQ(g_log.freed, 1);
+}
+
+TEST_F(Cmd, RecordingOffRunsInModeTwoAndNeverTouchesTheRing) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  UndoEnable(&pres, 0);
+  EXPECT_EQ(UndoCount(&pres), 0);  // switching off discards
+  CmdExecute(&pres, 1282, 2, 0, 0, 0);
+  EXPECT_EQ(g_log.lastMode, CMD_MODE_RUN);
+  EXPECT_EQ(UndoCount(&pres), 0);
+  EXPECT_TRUE(UndoIsDataChanged(&pres));
+}
+
+TEST_F(Cmd, UndoWithEmptyRingAndTheMenuText) {
+  EXPECT_EQ(MenuText(), "&Undo \tAlt+BkSp");
+  EXPECT_EQ(CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0), 1);
+  EXPECT_FALSE(UndoIsDataChanged(&pres));
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  EXPECT_EQ(MenuText(), "&Undo Set Attributes\tAlt+BkSp");
+}
+
+TEST_F(Cmd, UndoLowersTheChangedCountAndReportsGoingNegative) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  EXPECT_TRUE(UndoIsDataChanged(&pres));
+  CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+  EXPECT_FALSE(UndoIsDataChanged(&pres));
+
+  CmdExecute(&pres, 1282, 2, 0, 0, 0);
+  UndoDataChanged(&pres, 0, 0);  // saved: the count clears
+  plat::test::AnswerMessageBox("going negative", IDOK);
+  CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+  EXPECT_EQ(UndoStateOf(&pres)->dataChanged, -1);
+  bool reported = false;
+  for (const auto& box : plat::test::MessageBoxLog())
+    if (box.text == "CmdUndo() DataChangedCount going negative") reported = true;
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(Cmd, FailedUndoDiscardsTheRest) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  CmdExecute(&pres, 1282, 2, 0, 0, 0);
+  g_log.undoFails = 1;
+  CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+  EXPECT_EQ(UndoCount(&pres), 0);
+  EXPECT_EQ(g_log.freed, 2);
+  EXPECT_EQ(UndoStateOf(&pres)->dataChanged, 2);  // a failed undo changes nothing back
+}
+
+TEST_F(Cmd, CommandWithoutEntryForTheViewEmptiesTheRing) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  pres.viewMode = VIEWMODE_SORTER;  // 1282 is page view only
+  EXPECT_EQ(CmdExecute(&pres, 1282, 2, 0, 0, 0), 0);
+  EXPECT_EQ(UndoCount(&pres), 0);
+  EXPECT_EQ(CmdExecute(&pres, 1290, 3, 0, 0, 0), 1);  // pages and sorter
+  EXPECT_EQ(UndoCount(&pres), 1);
+}
+
+TEST_F(Cmd, CombineFileIsNotImplemented) {
+  plat::test::AnswerMessageBox("Function not yet implemented.", IDOK);
+  EXPECT_EQ(CmdExecute(&pres, 1307, 0, 0, 0, 0), 0);
+  ASSERT_EQ(plat::test::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(plat::test::MessageBoxLog()[0].type & MB_ICONEXCLAMATION, static_cast<UINT>(MB_ICONEXCLAMATION));
+}
+
+TEST_F(Cmd, DropCommandAndReplaceTop) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  CmdExecute(&pres, 1282, 2, 0, 0, 0);
+  UndoDropCommand(&pres, 1290);  // not the newest: nothing
+  EXPECT_EQ(UndoCount(&pres), 2);
+  UndoDropCommand(&pres, 1282);
+  EXPECT_EQ(UndoCount(&pres), 1);
+  EXPECT_EQ(UndoStateOf(&pres)->dataChanged, 1);
+  auto* d = static_cast<uint16_t*>(UndoBufAlloc(&pres, 2));
+  *d = 7;
+  void* old = UndoPeekData(&pres);
+  UndoReplaceTop(&pres, d);
+  UndoBufFree(&pres, old);
+  g_log.events.clear();
+  CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+  EXPECT_EQ(g_log.events, std::vector<std::string>{"undo 7"});
+}
+
+struct GateCase {
+  uint16_t id;
+  int view;
+  int sheetOpen;
+  int editing;
+  int allowed;
+};
+
+HWND g_sheet = 0;
+HWND Sheet() { return g_sheet; }
+void* Editing(PresInst* p) { return p->textEditing ? p : nullptr; }
+
+TEST_F(Cmd, GateTable) {
+  const GateCase cases[] = {
+      {1282, VIEWMODE_PAGE, 0, 0, 1},    {1282, VIEWMODE_SORTER, 0, 0, 0},
+      {1282, VIEWMODE_OUTLINER, 0, 0, 0}, {1297, VIEWMODE_SORTER, 0, 0, 1},
+      {1297, VIEWMODE_PAGE, 0, 0, 0},     {444, VIEWMODE_SORTER, 0, 0, 0},   // a pair, page only
+      {957, VIEWMODE_SORTER, 0, 0, 1},    {957, VIEWMODE_OUTLINER, 0, 0, 0},
+      {9999, VIEWMODE_OUTLINER, 0, 0, 1}, {960, VIEWMODE_PAGE, 0, 0, 0},     // no entry, no pair
+      {165, VIEWMODE_PAGE, 0, 1, 0},      {165, VIEWMODE_PAGE, 0, 0, 1},
+      {683, VIEWMODE_OUTLINER, 1, 0, 1},  {65, VIEWMODE_PAGE, 1, 0, 0},      // help; File refused
+      {5003, VIEWMODE_PAGE, 1, 0, 1},     {5001, VIEWMODE_PAGE, 1, 0, 0},
+      {5002, VIEWMODE_PAGE, 1, 0, 0},     {145, VIEWMODE_PAGE, 1, 0, 1},
+      {147, VIEWMODE_PAGE, 1, 0, 1},      {203, VIEWMODE_PAGE, 1, 0, 0},
+      {960, VIEWMODE_PAGE, 1, 0, 1},      {146, VIEWMODE_PAGE, 1, 0, 0},
+  };
+  CmdSeamHooks hooks{};
+  hooks.dataSheet = Sheet;
+  hooks.textEditObject = Editing;
+  CmdSeamInstall(&hooks);
+  for (const GateCase& c : cases) {
+    pres.viewMode = static_cast<int16_t>(c.view);
+    pres.textEditing = static_cast<int16_t>(c.editing);
+    g_sheet = c.sheetOpen ? 1 : 0;
+    EXPECT_EQ(CmdAllowed(&pres, c.id), c.allowed) << "command " << c.id << " view " << c.view;
+  }
+  g_sheet = 0;
+}
+
+TEST_F(Cmd, TableRowsMatchTheActionNames) {
+  const CmdTableEntry* t = CmdTable();
+  EXPECT_EQ(t[0].id, 0);
+  EXPECT_EQ(CmdLookup(141, VIEWMODE_OUTLINER), 1);
+  EXPECT_EQ(CmdLookup(1324, VIEWMODE_PAGE), 59);
+  EXPECT_EQ(CmdLookup(1307, VIEWMODE_PAGE), 49);
+  EXPECT_EQ(t[49].doHandler, nullptr);
+  char name[64];
+  EXPECT_STREQ(LoadResStringCopy(UNDO_NAME_LIST, 44, sizeof name, name), "Priority to Back");
+  EXPECT_EQ(t[44].id, 522);
+  EXPECT_STREQ(LoadResStringCopy(UNDO_NAME_LIST, 22, sizeof name, name), "Delete Page(s)");
+  EXPECT_EQ(t[22].id, 1290);
+  EXPECT_EQ(CmdIsHelp(682), 0);
+  EXPECT_EQ(CmdIsHelp(689), 1);
+}
+
+TEST_F(Cmd, UndoBuffersCountTheirBytes) {
+  void* a = UndoBufAlloc(&pres, 100);
+  void* b = UndoBufAlloc(&pres, 30);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 130u);
+  UndoBufFree(&pres, a);
+  EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 30u);
+  UndoBufFree(&pres, b);
+  EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 0u);
+  EXPECT_EQ(UndoBufCount(nullptr), 0);
+}
+
+}  // namespace
