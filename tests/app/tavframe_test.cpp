@@ -1,0 +1,209 @@
+// The frame window of the running program: its menu bar, help routing, menu help
+// ids, size limit and the switch to the File-only menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/err.h"
+#include "app/tavapp.h"
+#include "pres/pres.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+using namespace plat::test;
+
+namespace {
+
+using Step = std::function<void()>;
+
+class TavFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless(1024, 768);
+    PresResetForTest();
+    ErrClear();
+    ClearEvents();
+    unsetenv("TAVDEBUG");
+  }
+  void TearDown() override {
+    unsetenv("TAVDEBUG");
+    PresResetForTest();
+  }
+  int Run(std::vector<Step> steps, const std::string& commandLine = "") {
+    SetIdleScript(std::move(steps));
+    std::string line = commandLine;
+    return WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
+  }
+};
+
+// The WinHelp calls since the last ClearEvents, without the help file's name.
+std::vector<std::string> HelpCalls() {
+  std::vector<std::string> out;
+  for (const Event& e : Events("winhelp")) {
+    size_t end = e.text.find("\" ");
+    out.push_back(end == std::string::npos ? e.text : e.text.substr(end + 2));
+  }
+  return out;
+}
+
+std::string ItemText(HMENU menu, UINT position) {
+  char text[80] = {};
+  GetMenuString(menu, position, text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+// The popup holding the item, or 0.
+HMENU PopupWith(HMENU bar, UINT id) {
+  for (int p = 0; p < GetMenuItemCount(bar); ++p) {
+    HMENU sub = GetSubMenu(bar, p);
+    if (sub == 0) continue;
+    for (int i = 0; i < GetMenuItemCount(sub); ++i)
+      if (GetMenuItemID(sub, i) == id) return sub;
+  }
+  return 0;
+}
+
+std::vector<std::string> ToolsTail(HMENU bar) {
+  std::vector<std::string> out;
+  HMENU tools = PopupWith(bar, CMD_USER_SETUP);
+  if (tools == 0) return out;
+  bool on = false;
+  for (int i = 0; i < GetMenuItemCount(tools); ++i) {
+    if (GetMenuItemID(tools, i) == CMD_USER_SETUP) on = true;
+    if (on) out.push_back(ItemText(tools, static_cast<UINT>(i)));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TavFrame, ToolsPopupHidesDeveloperItemsWithoutDebugFlags) {
+  std::vector<std::string> plain, debug;
+  Run({[&] { plain = ToolsTail(GetMenu(App().frame)); }});
+  SetUp();
+  setenv("TAVDEBUG", "1", 1);
+  Run({[&] { debug = ToolsTail(GetMenu(App().frame)); }});
+  EXPECT_EQ(plain, (std::vector<std::string>{"&User Setup...", "Version 0.19"}));
+  ASSERT_GT(debug.size(), 2u);
+  EXPECT_EQ(debug.front(), "&User Setup...");
+  EXPECT_EQ(debug.back(), "Version 0.19");
+}
+
+TEST_F(TavFrame, LastPresentationClosedLeavesFileMenuOnly) {
+  int closed = -1, reopened = -1;
+  std::string firstPopup;
+  Run({[] { PostMessage(App().frame, WM_COMMAND, 64, 0); },
+       [&] {
+         closed = GetMenuItemCount(GetMenu(App().frame));
+         firstPopup = ItemText(GetMenu(App().frame), 0);
+         PostMessage(App().frame, WM_COMMAND, 61, 0);  // New, with no presentation open
+       },
+       [&] { reopened = GetMenuItemCount(GetMenu(App().frame)); }});
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(firstPopup, "&File");
+  EXPECT_GT(reopened, 5);
+}
+
+TEST_F(TavFrame, FrameIsNeverSmallerThan150) {
+  MINMAXINFO mmi{};
+  Run({[&] { SendMessage(App().frame, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi)); }});
+  EXPECT_EQ(mmi.ptMinTrackSize.x, 150);
+  EXPECT_EQ(mmi.ptMinTrackSize.y, 150);
+}
+
+TEST_F(TavFrame, HelpCommandsCallWinHelp) {
+  struct Case {
+    UINT command;
+    LPARAM request;  // for 1332
+    const char* call;
+  } cases[] = {
+      {681, 0, "HELP_INDEX 0"},
+      {682, 0, "HELP_CONTEXT 40"},
+      {683, 0, "HELP_CONTEXT 41"},
+      {685, 0, "HELP_CONTEXT 0"},
+      {688, 0, "HELP_CONTEXT 0"},
+      {689, 0, nullptr},
+      {WM_TAV_HELP, MAKELONG(323, 1), "HELP_CONTEXT 65856"},   // Face items: the Face topic {320, 1}
+      {WM_TAV_HELP, MAKELONG(9001, 1), "HELP_INDEX 0"},        // above 8000: no topic
+      {WM_TAV_HELP, MAKELONG(0, 0), "HELP_INDEX 0"},           // the presentation has no context
+      {WM_TAV_HELP, MAKELONG(9362, 3), "HELP_CONTEXT 205970"},  // an error message's topic
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<std::string> calls;
+    Run({[&] {
+      ClearEvents();
+      if (c.command == WM_TAV_HELP) SendMessage(App().frame, WM_TAV_HELP, 0, c.request);
+      else SendMessage(App().frame, WM_COMMAND, c.command, 0);
+      calls = HelpCalls();
+    }});
+    if (c.call == nullptr) EXPECT_TRUE(calls.empty()) << c.command;
+    else EXPECT_EQ(calls, std::vector<std::string>{c.call}) << c.command << " " << c.request;
+  }
+}
+
+TEST_F(TavFrame, HelpContextForCommandRanges) {
+  struct Case {
+    UINT id;
+    uint16_t context;
+  } cases[] = {{320, 320}, {321, 320}, {418, 320}, {419, 419}, {420, 420}, {430, 420}, {431, 551},
+               {440, 440}, {446, 440}, {447, 447}, {8000, 8000}, {8001, 0}, {65, 65}};
+  for (const Case& c : cases) EXPECT_EQ(HelpContextForCommand(c.id), c.context) << c.id;
+}
+
+TEST_F(TavFrame, MenuSelectKeepsTheHelpId) {
+  struct Result {
+    UINT help, last;
+  };
+  std::vector<Result> got;
+  Run({[&] {
+    HWND f = App().frame;
+    HMENU bar = GetMenu(f);
+    HMENU file = GetSubMenu(bar, 0);
+    auto select = [&](WPARAM item, UINT flags, HMENU menu) {
+      SendMessage(f, WM_MENUSELECT, item, MAKELONG(flags, menu));
+      got.push_back({Frame().helpId, Frame().lastItemId});
+    };
+    select(static_cast<WPARAM>(file), MF_POPUP | MF_HILITE, bar);  // the File popup: group 60
+    select(661, MF_HILITE, bar);                                    // Tile
+    select(MDI_FIRST_CHILD, MF_HILITE, bar);                        // a window-list entry
+    select(62, MF_HILITE, file);
+    select(0, MF_HILITE, file);                                     // item 0: the last item's id
+    SetWindowText(f, "changed");
+    select(0, 0xFFFF, 0);                                           // menu closed
+    char title[80];
+    GetWindowText(f, title, sizeof title);
+    EXPECT_STREQ(title, "Vexamo Graphics");
+  }});
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[0].help, 60u);
+  EXPECT_EQ(got[1].help, 661u);
+  EXPECT_EQ(got[2].help, 665u);
+  EXPECT_EQ(got[2].last, 0u);
+  EXPECT_EQ(got[3].help, 62u);
+  EXPECT_EQ(got[4].help, 62u);
+  EXPECT_EQ(got[5].help, 0u);
+}
+
+TEST_F(TavFrame, F1InAMenuOpensTheItemsTopic) {
+  std::vector<std::string> calls;
+  Run({[] {
+         KeyDown(VK_MENU);
+         KeyPress('F');  // Alt+F: the File menu, its first item highlighted
+         KeyUp(VK_MENU);
+       },
+       [] { KeyPress(VK_DOWN); },  // the second item, Open (62)
+       [] {
+         ClearEvents();
+         KeyDown(VK_F1);
+       },
+       [&] {
+         KeyUp(VK_F1);
+         calls = HelpCalls();
+       }});
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "HELP_CONTEXT " + std::to_string(MAKELONG(62, 1)));
+}
