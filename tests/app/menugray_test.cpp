@@ -1,0 +1,169 @@
+// Menu graying of a new untitled presentation and the dispatcher's routing,
+// headless, with the subsystems answering through their hooks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/cmd.h"
+#include "app/err.h"
+#include "app/loadres.h"
+#include "app/menugray.h"
+#include "app/mm.h"
+#include "win/test_user.h"
+#include "win/windows.h"
+
+namespace {
+
+HWND g_frame = 0;
+HWND Frame() { return g_frame; }
+int OnePage(PresInst*) { return 1; }
+int g_lastPageArg = -1;
+int g_pageRuns = 0;
+
+int DoChangePage(PresInst*, int, void**, uint16_t w1, uint16_t w2, uint16_t, uint16_t) {
+  ++g_pageRuns;
+  g_lastPageArg = static_cast<int32_t>((static_cast<uint32_t>(w1) << 16) | w2);
+  return 1;
+}
+
+LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+
+class MenuGray : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::test::StartHeadless();
+    ASSERT_EQ(MMInit("/tmp"), 0);
+    tavres = LoadLibrary("TAVRES.DLL");
+    ASSERT_NE(tavres, 0);
+    ASSERT_TRUE(LoadResTable(tavres, 2, 287));
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Plain;
+    wc.cbWndExtra = 16;
+    wc.lpszClassName = "MenuGrayTest";
+    RegisterClass(&wc);
+    menu = LoadMenu(tavres, MAKEINTRESOURCE(1));
+    ASSERT_NE(menu, 0);
+    g_frame = CreateWindow("MenuGrayTest", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, 0, menu, 0, nullptr);
+    ASSERT_NE(g_frame, 0);
+    presWindow = CreateWindow("MenuGrayTest", "Untitled", WS_CHILD, 0, 0, 100, 100, g_frame, 0, 0, nullptr);
+    SetWindowLong(presWindow, 4, reinterpret_cast<LONG_PTR>(&pres));
+    pres.window = presWindow;
+    CmdSeamHooks hooks{};
+    hooks.frame = Frame;
+    hooks.pageCount = OnePage;
+    CmdSeamInstall(&hooks);
+    CmdSeamRegister(1287, DoChangePage, nullptr, nullptr);
+    ASSERT_TRUE(UndoInit(&pres));
+    ErrClear();
+  }
+  void TearDown() override {
+    UndoTerm(&pres);
+    CmdSeamClearRegistrations();
+    CmdSeamInstall(nullptr);
+    DestroyWindow(g_frame);
+    LoadResTableRelease(2);
+    ErrClear();
+  }
+  bool Grayed(UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+  void Open(int position) { MenuGrayInitPopup(&pres, GetSubMenu(menu, position)); }
+
+  HINSTANCE tavres = 0;
+  HMENU menu = 0;
+  HWND presWindow = 0;
+  PresInst pres;
+};
+
+TEST_F(MenuGray, GroupIdsOfThePopups) {
+  const UINT groups[] = {60, 140, 220, 240, 260, 300, 5000, 500, 620, 660};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(MenuFirstCommandId(GetSubMenu(menu, i)), groups[i]) << i;
+  HMENU parent = 0;
+  int position = -1;
+  ASSERT_TRUE(MenuGrayFindPopup(menu, 540, &parent, &position));  // Flip
+  EXPECT_EQ(parent, GetSubMenu(menu, 7));
+}
+
+struct GrayCase {
+  int popup;
+  UINT id;
+  bool grayed;
+};
+
+TEST_F(MenuGray, NewUntitledPresentation) {
+  const GrayCase cases[] = {
+      {0, 68, true},   {0, 73, false},  {0, 77, false},  {0, 65, false},  {1, 141, true},
+      {1, 142, true},  {1, 143, true},  {1, 145, true},  {1, 146, true},  {1, 144, true},
+      {1, 147, true},  {1, 161, false}, {1, 163, true},  {1, 164, false}, {1, 202, true},
+      {2, 228, true},  {2, 221, false}, {2, 226, true},  {2, 225, false}, {3, 242, true},
+      {3, 241, false}, {5, 301, true},  {5, 304, true},  {7, 501, true},  {7, 507, false},
+      {7, 506, true},  {7, 505, true},  {8, 621, true},  {8, 645, false},
+  };
+  for (int popup : {0, 1, 2, 3, 5, 7, 8}) Open(popup);
+  for (const GrayCase& c : cases) EXPECT_EQ(Grayed(c.id), c.grayed) << "item " << c.id;
+  char text[64];
+  GetMenuString(menu, 141, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), "&Undo \tAlt+BkSp");
+  GetMenuString(menu, 642, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), "&Current Page...");
+}
+
+TEST_F(MenuGray, OutlinerAndSorterViews) {
+  pres.viewMode = VIEWMODE_OUTLINER;
+  Open(2);
+  EXPECT_TRUE(Grayed(230));
+  EXPECT_FALSE(Grayed(228));
+  EXPECT_TRUE(Grayed(222));
+  Open(8);
+  char text[64];
+  GetMenuString(menu, 642, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(text), "&Outline Text...");
+  pres.viewMode = VIEWMODE_SORTER;
+  Open(0);
+  EXPECT_TRUE(Grayed(73));
+  Open(3);
+  EXPECT_TRUE(Grayed(241));  // no page selected
+}
+
+TEST_F(MenuGray, SetItemTogglesAndGraysWholePopups) {
+  // Include Graphs starts checked.
+  EXPECT_EQ(MenuGraySetItem(&pres, 645, MENUGRAY_KIND_CHECK, MENUGRAY_TOGGLE), 0);
+  EXPECT_FALSE(GetMenuState(menu, 645, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_EQ(MenuGraySetItem(&pres, 645, MENUGRAY_KIND_CHECK, MENUGRAY_TOGGLE), 1);
+  MenuGraySetItem(&pres, 540, MENUGRAY_KIND_ENABLE, 1);  // Flip is a popup
+  HMENU arrange = GetSubMenu(menu, 7);
+  bool found = false;
+  for (int i = 0; i < GetMenuItemCount(arrange); ++i) {
+    HMENU sub = GetSubMenu(arrange, i);
+    if (sub && MenuFirstCommandId(sub) == 540) {
+      EXPECT_TRUE(GetMenuState(arrange, i, MF_BYPOSITION) & MF_GRAYED);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(MenuGray, DispatchRoutesPagesAndReportsUnknownCommands) {
+  // One page: a page-list command for page 1 (the current one is none) runs;
+  // for page 2 it is beyond the list.
+  EXPECT_EQ(CmdDispatch(presWindow, 2001, 0, 0), 0);
+  EXPECT_EQ(g_pageRuns, 1);
+  EXPECT_EQ(g_lastPageArg, 1);
+  CmdDispatch(presWindow, 2002, 0, 0);
+  EXPECT_EQ(g_pageRuns, 1);
+  CmdDispatch(presWindow, 249, 0, 0);  // previous page: -1
+  EXPECT_EQ(g_lastPageArg, -1);
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
+
+  CmdDispatch(presWindow, 3456, 0, 0);  // a layout beyond the master pages: nothing
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
+  CmdDispatch(presWindow, 1234, 0, 0);  // nobody takes it
+  ASSERT_EQ(ErrCount(0, nullptr, nullptr), 1);
+  EXPECT_STREQ(ErrStackView().entries[0].args[0], "1234");
+  EXPECT_EQ(ErrStackView().entries[0].messageId, 9990);
+  ErrClear();
+  CmdDispatch(presWindow, 9000, 0, 0);  // above 8000: ignored
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
+  CmdDispatch(0, 61, 0, 0);  // no presentation
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 1);
+}
+
+}  // namespace
