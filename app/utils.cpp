@@ -7,14 +7,15 @@
 #include <string>
 
 #include "app/err.h"
+#include "app/loadres.h"
 #include "app/mm.h"
 #include "app/prefs.h"
+#include "app/tavapp.h"
 
 namespace {
 
 struct UtilsState {
   AtomTable atoms{nullptr, 0, 0};
-  std::string title;
 };
 UtilsState g_utils;
 
@@ -523,6 +524,9 @@ void RectFitAspect(const RECT* aspect, const RECT* target, RECT* out) {
 HDC DcCreateCompatible() { return CreateCompatibleDC(0); }
 void DcDelete(HDC dc) { DeleteDC(dc); }
 
-void SetProductTitle(const char* title) { g_utils.title = title != nullptr ? title : ""; }
-const char* ProductTitle() { return g_utils.title.c_str(); }
-void SetWindowToTitle(HWND window) { SetWindowText(window, g_utils.title.c_str()); }
+void SetWindowToTitle(HWND window) {
+  // The same string of list 2 that start-up takes for the frame's title.
+  char title[APP_TITLE_SIZE];
+  LoadResStringCopy(APP_STRING_LIST, APP_STR_PRODUCT, sizeof title, title);
+  SetWindowText(window, title);
+}

@@ -107,7 +107,7 @@ char* StrTrimRight(char* string);
 char* StrDupBlk(const char* string);
 // When the string ends in digits, stores their value and cuts them off; else out = 0.
 void StrSplitTrailingNumber(char* string, int32_t* out);
-// "%d" of the value; returns the buffer.
+// "%d" of the value with the layer's formatter (16-bit, as stored); returns the buffer.
 char* IntToStrFmt(int value, char* buffer);
 // A new zero-filled moveable global block of `size` bytes holding the string (at most
 // size - 1 characters of it); 0 with error 9628 pushed when it cannot be allocated.
@@ -126,7 +126,6 @@ void RectFitAspect(const RECT* aspect, const RECT* target, RECT* out);
 HDC DcCreateCompatible();
 void DcDelete(HDC dc);
 
-// The product title kept by start-up, and setting a window's text to it.
-void SetProductTitle(const char* title);
-const char* ProductTitle();
+// Sets the window's text to the product title (string 16 of list 2, as start-up
+// takes it; "" while the list is not loaded).
 void SetWindowToTitle(HWND window);

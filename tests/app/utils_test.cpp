@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "app/err.h"
+#include "app/loadres.h"
 #include "app/mm.h"
 #include "app/prefs.h"
+#include "app/tavapp.h"
 #include "app/utils.h"
+#include "win/testing.h"
 
 namespace {
 
@@ -420,6 +423,46 @@ TEST(UtilsRects, FitAspect) {
     EXPECT_EQ(out.right, c.out.right);
     EXPECT_EQ(out.bottom, c.out.bottom);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UtilsWindows, TitleAndTextBlocks) {
+  plat::test::StartHeadless(640, 480);
+  ASSERT_EQ(MMInit("/tmp"), 0);
+  HINSTANCE tavres = LoadLibrary("TAVRES.DLL");
+  ASSERT_GE(tavres, 32);
+  ASSERT_EQ(LoadResTable(tavres, APP_STRING_LIST, APP_STRING_LIST_COUNT), 1);
+  HWND w = CreateWindow("STATIC", "before", WS_POPUP, 0, 0, 100, 20, 0, 0, 1, nullptr);
+  ASSERT_NE(w, 0);
+  SetWindowToTitle(w);
+  char text[APP_TITLE_SIZE];
+  GetWindowText(w, text, sizeof text);
+  EXPECT_STREQ(text, LoadResString(APP_STRING_LIST, APP_STR_PRODUCT));
+  EXPECT_GT(std::strlen(text), 0u);
+
+  SetWindowText(w, "Quarterly results");
+  HGLOBAL g = WindowTextToGlobal(w);
+  ASSERT_NE(g, 0);
+  EXPECT_STREQ(static_cast<char*>(GlobalLock(g)), "Quarterly results");
+  GlobalUnlock(g);
+  GlobalFree(g);
+
+  // A block without a terminator is read no further than its size.
+  HGLOBAL raw = GlobalAlloc(GMEM_MOVEABLE, 4);
+  std::memcpy(GlobalLock(raw), "abcd", 4);
+  GlobalUnlock(raw);
+  GlobalToWindowText(w, raw);
+  GetWindowText(w, text, sizeof text);
+  EXPECT_STREQ(text, "abcd");
+  GlobalFree(raw);
+
+  DestroyWindow(w);
+  LoadResTableRelease(APP_STRING_LIST);
+  FreeLibrary(tavres);
+  MMTerminate();
 }
 
 }  // namespace
