@@ -289,6 +289,96 @@ TEST_F(FontText, CharacterSetsReachRealGlyphs) {
   }
 }
 
+TEST_F(FontText, EachFaceDrawsItsOwnGlyphsWhateverCameBefore) {
+  // Faces share one FreeType face per file and realisations keep their own sizes and
+  // glyphs; drawing a face must give the same pixels after any history of other
+  // faces, sizes, rotations, objects, raster operations, saved states and metafiles.
+  static const char kText[] = "The quick brown fox 0123";
+  auto draw = [&](const char* face, int height = -20, int weight = FW_NORMAL) {
+    Clear();
+    HFONT f = CreateFont(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+    HGDIOBJ prev = SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 4, 4, kText, static_cast<int>(std::strlen(kText)));
+    SelectObject(dc, prev);
+    DeleteObject(f);
+    return Pixels();
+  };
+  const std::vector<uint32_t> helv = draw("Helv"), tms = draw("Tms Rmn"), courier = draw("Courier");
+  EXPECT_EQ(draw("Arial"), helv) << "Helv and Arial are the same sans face";
+  EXPECT_EQ(draw("Times New Roman"), tms);
+  EXPECT_NE(helv, tms);
+  EXPECT_NE(helv, courier);
+
+  // A history like the demo screen's.
+  for (int i = 0; i < 1000; ++i) {
+    HPEN p = CreatePen(PS_SOLID, 1 + i % 3, RGB(i % 256, 0, 255 - i % 256));
+    HGDIOBJ prev = SelectObject(dc, p);
+    SetROP2(dc, 1 + i % 16);
+    MoveTo(dc, 0, i % kH);
+    LineTo(dc, kW, i % kH);
+    SelectObject(dc, prev);
+    DeleteObject(p);
+  }
+  SetROP2(dc, R2_COPYPEN);
+  HDC src = CreateCompatibleDC(dc);
+  HBITMAP sb = CreateCompatibleBitmap(dc, 24, 24);
+  HGDIOBJ oldSb = SelectObject(src, sb);
+  Ellipse(src, 2, 2, 22, 22);
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 255));
+  HGDIOBJ oldBrush = SelectObject(dc, hatch);
+  for (int code = 0; code < 256; ++code)
+    BitBlt(dc, code % 16 * 24, code / 16 * 18, 24, 24, src, 0, 0, static_cast<DWORD>(code) << 16);
+  SelectObject(dc, oldBrush);
+  DeleteObject(hatch);
+  SelectObject(src, oldSb);
+  DeleteObject(sb);
+  DeleteDC(src);
+  HDC rec = CreateMetaFile(nullptr);
+  SetWindowExt(rec, 100, 100);
+  Ellipse(rec, 0, 0, 100, 100);
+  HFONT mfFont = CreateFont(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tms Rmn");
+  SelectObject(rec, mfFont);
+  TextOut(rec, 10, 10, "Meta", 4);
+  HMETAFILE mf = CloseMetaFile(rec);
+  DeleteObject(mfFont);
+  for (int i = 0; i < 2; ++i) {
+    const int level = SaveDC(dc);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportOrg(dc, 100 + i * 100, 100);
+    SetViewportExt(dc, 60 + i * 60, 60 + i * 60);
+    PlayMetaFile(dc, mf);
+    RestoreDC(dc, level);
+  }
+  DeleteMetaFile(mf);
+  // Other faces and styles, a rotated Helv, and more Helv sizes than a font keeps.
+  draw("Tms Rmn", -20, FW_BOLD);
+  draw("Courier", -20, FW_BOLD);
+  draw("Symbol");
+  for (int h = -8; h >= -300; h -= 29)
+    draw("Helv", h);
+  HFONT up = CreateFont(-20, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+  made.push_back(up);
+  SelectObject(dc, up);
+  TextOut(dc, 200, 280, kText, static_cast<int>(std::strlen(kText)));
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+
+  EXPECT_EQ(draw("Helv"), helv);
+  EXPECT_EQ(draw("Tms Rmn"), tms);
+  EXPECT_EQ(draw("Courier"), courier);
+  // One font object kept selected across the history answers the same way.
+  HFONT keep = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+  made.push_back(keep);
+  SelectObject(dc, keep);
+  char face[LF_FACESIZE] = {};
+  GetTextFace(dc, sizeof face, face);
+  EXPECT_STREQ(face, "Helv");
+  Clear();
+  SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, 4, 4, kText, static_cast<int>(std::strlen(kText)));
+  EXPECT_EQ(Pixels(), helv);
+}
+
 TEST_F(FontText, TinySizesStillDraw) {
   for (int h : {1, 2, 3, 4, 5}) {
     Clear();

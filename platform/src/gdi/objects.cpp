@@ -5,11 +5,7 @@
 
 #include "core/core.h"
 #include "gdi/gdi_internal.h"
-
-// The kernel part's global memory (DIB pattern brushes come in a global block).
-void* GlobalLock(HGLOBAL h) __attribute__((weak));
-BOOL GlobalUnlock(HGLOBAL h) __attribute__((weak));
-DWORD GlobalSize(HGLOBAL h) __attribute__((weak));
+#include "win/memory.h"  // DIB pattern brushes come in a global block
 
 namespace plat::gdi {
 
@@ -197,7 +193,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
 }
 
 HBRUSH CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage) {
-  if (!packedDib || !GlobalLock || !GlobalSize || !GlobalUnlock)
+  if (!packedDib)
     return 0;
   DWORD size = GlobalSize(packedDib);
   const void* p = GlobalLock(packedDib);

@@ -9,16 +9,7 @@
 #include "core/core.h"
 #include "gdi/gdi_internal.h"
 #include "kernel/dospath.h"
-
-// The kernel part's services, used when they are present in the layer.
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) __attribute__((weak));
-void* GlobalLock(HGLOBAL h) __attribute__((weak));
-BOOL GlobalUnlock(HGLOBAL h) __attribute__((weak));
-DWORD GlobalSize(HGLOBAL h) __attribute__((weak));
-HGLOBAL GlobalFree(HGLOBAL h) __attribute__((weak));
-namespace plat::dos {
-int ToLinux(const std::string& dosPath, std::string& linuxPath, bool forCreate) __attribute__((weak));
-}
+#include "win/memory.h"
 
 namespace plat::gdi {
 
@@ -354,14 +345,10 @@ bool MetaRecordSetTextAlign(HDC h, UINT align) { return MetaRecord(h, META_SETTE
 
 std::string LinuxPathOf(const char* dosPath, bool forCreate) {
   std::string p = dosPath ? dosPath : "";
-  if (plat::dos::ToLinux) {
-    std::string out;
-    if (plat::dos::ToLinux(p, out, forCreate) != 0)
-      return {};
-    return out;
-  }
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
+  std::string out;
+  if (plat::dos::ToLinux(p, out, forCreate) != 0)
+    return {};
+  return out;
 }
 
 bool WriteFileBytes(const char* dosPath, const std::vector<uint8_t>& bytes) {
@@ -403,7 +390,7 @@ bool ReadFileBytes(const char* dosPath, std::vector<uint8_t>& out) {
 // A memory metafile is a global block holding its bits, so its handle can travel to
 // another program inside a metafile picture and be freed there.
 HMETAFILE NewMetaFile(const std::vector<uint8_t>& bits) {
-  if (!GlobalAlloc || !GlobalLock || !GlobalUnlock || bits.empty())
+  if (bits.empty())
     return 0;
   HGLOBAL g = GlobalAlloc(0x2002, static_cast<DWORD>(bits.size()));  // moveable, shareable
   if (!g)
@@ -419,7 +406,7 @@ HMETAFILE NewMetaFile(const std::vector<uint8_t>& bits) {
 }
 
 bool MetaBits(HMETAFILE mf, std::vector<uint8_t>& out) {
-  if (!mf || !GlobalLock || !GlobalSize || !GlobalUnlock)
+  if (!mf)
     return false;
   DWORD size = GlobalSize(mf);
   const auto* p = static_cast<const uint8_t*>(GlobalLock(mf));

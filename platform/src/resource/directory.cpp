@@ -4,13 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "kernel/module.h"
 #include "resource/format.h"
-
-namespace plat {
-// The module part of the kernel looks up exported symbols of a loaded module.
-// Weak, so the loader still links (and finds nothing) in a layer built without it.
-void* ModuleSymbol(HMODULE module, const char* name) __attribute__((weak));
-}  // namespace plat
 
 namespace plat::res {
 
@@ -161,8 +156,6 @@ const Directory* ModuleDirectory(HMODULE module) {
     blob = attached->second.first;
     size = attached->second.second;
   } else {
-    if (!ModuleSymbol)
-      return nullptr;
     auto fn = reinterpret_cast<BlobFunction>(ModuleSymbol(module, kBlobSymbol));
     if (!fn)
       return nullptr;

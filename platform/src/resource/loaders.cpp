@@ -7,14 +7,10 @@
 
 #include "core/core.h"
 #include "core/handles.h"
+#include "kernel/dospath.h"
 #include "resource/directory.h"
 #include "resource/format.h"
 #include "win/resource.h"
-
-namespace plat::dos {
-// The file part of the kernel opens read-only file handles over memory.
-HFILE OpenMemoryFile(const void* data, size_t size) __attribute__((weak));
-}  // namespace plat::dos
 
 namespace {
 
@@ -150,7 +146,7 @@ DWORD SizeofResource(HINSTANCE instance, HRSRC resource) {
 
 HFILE AccessResource(HINSTANCE instance, HRSRC resource) {
   const plat::res::Entry* e = EntryOf(instance, resource);
-  if (!e || !plat::dos::OpenMemoryFile)
+  if (!e)
     return HFILE_ERROR;
   // The blob stays mapped while the module is loaded.
   return plat::dos::OpenMemoryFile(e->data, e->size);

@@ -3,6 +3,8 @@
 
 #include "display/screen.h"
 #include "user/user_internal.h"
+#include "win/font.h"
+#include "win/gdi.h"
 
 using namespace plat;
 using namespace plat::user;
@@ -92,7 +94,31 @@ void SetSysColors(int count, const int* indexes, const COLORREF* colors) {
   InvalidateRect(0, nullptr, TRUE);
 }
 
-LONG GetDialogBaseUnits() { return static_cast<LONG>(MAKELONG(8, 16)); }
+// The system font's average character width and height on the screen. Its metrics
+// are fixed (8 x 16), so the answer is read once; 8 x 16 stands in while no face
+// can be loaded.
+LONG GetDialogBaseUnits() {
+  static LONG units = 0;
+  if (units)
+    return units;
+  int cx = 8, cy = 16;
+  bool known = false;
+  if (HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr)) {
+    HGDIOBJ old = SelectObject(ic, GetStockObject(SYSTEM_FONT));
+    TEXTMETRIC tm{};
+    if (GetTextMetrics(ic, &tm) && tm.tmAveCharWidth > 0 && tm.tmHeight > 0) {
+      cx = tm.tmAveCharWidth;
+      cy = tm.tmHeight;
+      known = true;
+    }
+    SelectObject(ic, old);
+    DeleteDC(ic);
+  }
+  const LONG value = static_cast<LONG>(MAKELONG(cx, cy));
+  if (known)
+    units = value;
+  return value;
+}
 
 void SetRect(RECT* r, int l, int t, int rr, int b) {
   if (r)
