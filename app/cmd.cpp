@@ -1,5 +1,6 @@
 #include "app/cmd.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -426,31 +427,35 @@ void UndoPageDelete(PresInst* pres, GPage* page) {
   if (page) CmdSeams().pageDelete(page);
 }
 
+// The size prefix holds the block's total in its first 16 bits; it takes eight
+// bytes so that the pointers that undo data keeps stay aligned.
+constexpr uint16_t kUndoBufPrefix = 8;
+
 void* UndoBufAlloc(PresInst* pres, uint16_t size) {
   UndoState* u = UndoStateOf(pres);
-  if (size > MM_MAX_ALLOC - 2) {
+  if (size > MM_MAX_ALLOC - kUndoBufPrefix) {
     ErrPush(ERR_ERROR, ERR_NOMEMORY);
     return nullptr;
   }
-  auto* block = static_cast<uint8_t*>(Alloc(pres, 2, static_cast<uint16_t>(size + 2)));
+  const uint16_t total = static_cast<uint16_t>(size + kUndoBufPrefix);
+  auto* block = static_cast<uint8_t*>(Alloc(pres, 2, total));
   if (!block) {
     ErrPush(ERR_ERROR, ERR_NOMEMORY);
     return nullptr;
   }
-  std::memset(block, 0, size + 2u);
-  uint16_t total = static_cast<uint16_t>(size + 2);
+  std::memset(block, 0, total);
   std::memcpy(block, &total, 2);
   if (u) u->undoBytes += size;
-  return block + 2;
+  return block + kUndoBufPrefix;
 }
 
 void UndoBufFree(PresInst* pres, void* buffer) {
   if (!buffer) return;
-  uint8_t* block = static_cast<uint8_t*>(buffer) - 2;
+  uint8_t* block = static_cast<uint8_t*>(buffer) - kUndoBufPrefix;
   uint16_t total = 0;
   std::memcpy(&total, block, 2);
   UndoState* u = UndoStateOf(pres);
-  if (u && total >= 2) u->undoBytes -= total - 2u;
+  if (u && total >= kUndoBufPrefix) u->undoBytes -= total - kUndoBufPrefix;
   Free(pres, 2, block);
 }
 
@@ -483,4 +488,151 @@ void* CmdArgPointer(uint16_t high, uint16_t low) {
   uint32_t token = (static_cast<uint32_t>(high) << 16) | low;
   if (token == 0 || token > 16) return nullptr;
   return g_tokens.slots[token - 1];
+}
+
+GPageList* UndoListPush(PresInst* pres) {
+  UndoState* u = UndoStateOf(pres);
+  GPageList* list = CmdSeams().pageListCreate(pres);
+  if (!list) {
+    ErrPush(ERR_ERROR, ERR_NOMEMORY);
+    return nullptr;
+  }
+  auto* node = static_cast<UndoListNode*>(Alloc(pres, 0, sizeof(UndoListNode)));
+  if (!node || !u) {
+    Free(pres, 0, node);
+    CmdSeams().pageListFree(list);
+    ErrPush(ERR_ERROR, ERR_NOMEMORY);
+    return nullptr;
+  }
+  node->list = list;
+  node->next = u->lists;
+  u->lists = node;
+  return list;
+}
+
+void FreeUndoGPLST(PresInst* pres, GPageList* list) {
+  UndoState* u = UndoStateOf(pres);
+  UndoListNode** p = u ? &u->lists : nullptr;
+  if (!p || !*p) {
+    DbgReport("FreeUndoGPLST that is not in list");
+  } else {
+    while (*p && (*p)->list != list) p = &(*p)->next;
+    if (*p) {
+      UndoListNode* node = *p;
+      *p = node->next;
+      Free(pres, 0, node);
+    }
+  }
+  if (list) CmdSeams().pageListFree(list);
+}
+
+namespace {
+
+uint16_t ObjBufSize(int objects) {
+  return static_cast<uint16_t>(offsetof(UndoObjBuf, positions) + 2u * static_cast<unsigned>(objects) + 2u);
+}
+
+// The saved copies are consecutive on the undo page: the k-th follows the first.
+void* CopyAt(const UndoObjBuf* b, int k) {
+  void* c = b->first;
+  for (int i = 0; c && i < k; ++i) c = CmdSeams().nextObject(c);
+  return c;
+}
+
+int IndexOfCursor(const UndoObjBuf* b) {
+  void* c = b->first;
+  for (int i = 0; c && i < b->count; ++i, c = CmdSeams().nextObject(c))
+    if (c == b->cursor) return i;
+  return -1;
+}
+
+void* CopyMatching(PresInst* pres, GPage* page, uint32_t flags, int count, bool orphans) {
+  if (count < 0 || count > (MM_MAX_ALLOC - 64) / 2) count = (MM_MAX_ALLOC - 64) / 2;
+  auto* b = static_cast<UndoObjBuf*>(UndoBufAlloc(pres, ObjBufSize(count)));
+  if (!b) return nullptr;
+  UndoState* u = UndoStateOf(pres);
+  GPage* undoPage = u ? u->undoPage : nullptr;
+  const CmdSeamHooks& h = CmdSeams();
+  uint16_t saved = 0;
+  bool failed = false;
+  uint16_t position = 0;
+  for (void* o = h.backMost(page); o; o = h.nextObject(o), ++position) {
+    const bool take = orphans ? h.isOrphan(page, o) != 0 : h.isSelected(o) != 0;
+    if (!take) continue;
+    if (saved >= count) break;  // more than counted: keep what the buffer holds
+    void* copy = h.copyForUndo(pres, page, undoPage, o);
+    if (!copy) {
+      ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
+      failed = true;
+      break;
+    }
+    if (!b->first) {
+      b->first = copy;
+      b->cursor = copy;
+    }
+    b->positions[saved++] = position;
+  }
+  b->count = saved;
+  b->flags = flags;
+  if (failed) {
+    UndoBufFreeObjects(pres, b);
+    return nullptr;
+  }
+  h.linksSetInactive(pres);
+  return b;
+}
+
+}  // namespace
+
+void* UndoCopyObjects(PresInst* pres, GPage* page, uint32_t flags) {
+  return CopyMatching(pres, page, flags, CmdSeams().pageSelectedCount(page), false);
+}
+
+void* UndoCopySelection(PresInst* pres, GPage* page) { return UndoCopyObjects(pres, page, 1); }
+
+void* UndoCopyPageObjects(PresInst* pres, GPage* page, uint32_t flags) {
+  return CopyMatching(pres, page, flags, CmdSeams().pageOrphanCount(page), true);
+}
+
+void* UndoRestoreNext(PresInst* pres, void* buffer, GPage* page, uint16_t* position) {
+  auto* b = static_cast<UndoObjBuf*>(buffer);
+  if (!b || !b->cursor || b->restored >= b->count) {
+    if (position) *position = 0;
+    return nullptr;
+  }
+  const int k = IndexOfCursor(b);
+  if (k < 0) {
+    if (position) *position = 0;
+    return nullptr;
+  }
+  void* restored = CmdSeams().restoreCopy(pres, page, b->cursor, b->flags);
+  if (position) *position = b->positions[k];
+  b->cursor = k + 1 < b->count ? CmdSeams().nextObject(b->cursor) : nullptr;
+  ++b->restored;
+  return restored;
+}
+
+int UndoFindSaved(PresInst*, void* buffer, uint16_t position) {
+  auto* b = static_cast<UndoObjBuf*>(buffer);
+  if (!b) return 0;
+  for (int k = 0; k < b->count; ++k) {
+    if (b->positions[k] == position) {
+      b->cursor = CopyAt(b, k);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void UndoBufFreeObjects(PresInst* pres, void* buffer) {
+  auto* b = static_cast<UndoObjBuf*>(buffer);
+  if (!b) return;
+  UndoState* u = UndoStateOf(pres);
+  void* c = b->first;
+  for (int k = 0; c && k < b->count; ++k) {
+    void* next = CmdSeams().nextObject(c);
+    CmdSeams().deleteCopy(u ? u->undoPage : nullptr, c);
+    c = next;
+  }
+  UndoBufFree(pres, b);
 }

@@ -56,7 +56,6 @@ struct UndoRecord {
   uint16_t command;
 };
 
-struct GPageList;
 struct UndoListNode {
   UndoListNode* next;
   GPageList* list;
@@ -124,6 +123,16 @@ void UndoPageDelete(PresInst* pres, GPage* page);
 void* UndoBufAlloc(PresInst* pres, uint16_t size);
 void UndoBufFree(PresInst* pres, void* buffer);
 uint16_t UndoBufCount(const void* buffer);
+GPageList* UndoListPush(PresInst* pres);
+void FreeUndoGPLST(PresInst* pres, GPageList* list);
+
+// Object copies kept on the hidden undo page, listed in an undo object buffer.
+void* UndoCopySelection(PresInst* pres, GPage* page);
+void* UndoCopyObjects(PresInst* pres, GPage* page, uint32_t flags);
+void* UndoCopyPageObjects(PresInst* pres, GPage* page, uint32_t flags);
+void* UndoRestoreNext(PresInst* pres, void* buffer, GPage* page, uint16_t* position);
+int UndoFindSaved(PresInst* pres, void* buffer, uint16_t position);
+void UndoBufFreeObjects(PresInst* pres, void* buffer);
 void UndoBufRewind(void* buffer);
 
 // A pointer argument of a table command travels in two argument words as a

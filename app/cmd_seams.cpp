@@ -28,6 +28,16 @@ int SnapSame(PresInst*, int current) { return current; }
 HWND NoWindow(PresInst*) { return 0; }
 HINSTANCE ResourceModule() { return GetModuleHandle("TAVRES.DLL"); }
 HWND NoFrame() { return 0; }
+GPageList* NoList(PresInst*) { return nullptr; }
+void NoListFree(GPageList*) {}
+int NoCount(GPage*) { return 0; }
+void* NoFirst(GPage*) { return nullptr; }
+void* NoNext(void*) { return nullptr; }
+int NotSelected(void*) { return 0; }
+int NotOrphan(GPage*, void*) { return 0; }
+void* NoCopy(PresInst*, GPage*, GPage*, void*) { return nullptr; }
+void NoDeleteCopy(GPage*, void*) {}
+void* NoRestore(PresInst*, GPage*, void*, uint32_t) { return nullptr; }
 // Stands for the hidden undo page until pages exist: recording works, nothing is copied.
 struct SeamPage {
   int unused;
@@ -40,6 +50,8 @@ constexpr CmdSeamHooks kFallbacks = {
     NoCensus, Zero,       NoPaste, Zero,  Zero,          Zero,        NoCommand,    Nothing, NoMenu,
     NoOn,    NoObject,    NoObject, AllowCommand, NoCommand, NoTextInit, NoMenuCommand, NoName, Zero,
     SnapSame, Zero,       Nothing, NoWindow, ResourceModule, NoFrame, NoFrame,
+    NoList,  NoListFree,  NoCount, NoCount, NoFirst,     NoNext,      NotSelected,  NotOrphan, NoCopy,
+    NoDeleteCopy, NoRestore, Nothing,
 };
 
 struct SeamState {

@@ -13,6 +13,7 @@
 #include "win/windows.h"
 
 struct GPage;
+struct GPageList;
 struct CmdViewState;
 
 // The selection of the current page counted for the menus.
@@ -97,6 +98,22 @@ struct CmdSeamHooks {
   HINSTANCE (*resources)();  // the resource library
   HWND (*frame)();
   HWND (*dataSheet)();  // the open data sheet's window, 0 when none
+  // Page lists and the objects of a page (the presentation and object subsystems).
+  GPageList* (*pageListCreate)(PresInst* pres);  // GPageListCreate
+  void (*pageListFree)(GPageList* list);          // GPageListFree
+  int (*pageSelectedCount)(GPage* page);          // GPageCountSelected
+  int (*pageOrphanCount)(GPage* page);            // TBlkCountOrphans
+  void* (*backMost)(GPage* page);                 // the back-most object
+  void* (*nextObject)(void* object);              // ObjNextInList: one toward the front
+  int (*isSelected)(void* object);
+  int (*isOrphan)(GPage* page, void* object);     // block number without match in the layout
+  // Copies one object onto the undo page (charts, metafiles and groups by their
+  // own paths; the copy takes over the tagged properties); null on failure.
+  void* (*copyForUndo)(PresInst* pres, GPage* page, GPage* undoPage, void* object);
+  void (*deleteCopy)(GPage* undoPage, void* copy);
+  // Puts a saved copy back into the page; the restored object or null.
+  void* (*restoreCopy)(PresInst* pres, GPage* page, void* copy, uint32_t flags);
+  void (*linksSetInactive)(PresInst* pres);  // TlmSetOwnerActive (owner, 0)
 };
 
 // Installs the hooks (copied; a null entry keeps its fallback). Null restores every fallback.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cmd.h"
+#include "app/err.h"
 #include "app/loadres.h"
 #include "app/mm.h"
 #include "win/test_dialog.h"
@@ -252,6 +253,100 @@ TEST_F(Cmd, UndoBuffersCountTheirBytes) {
   UndoBufFree(&pres, b);
   EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 0u);
   EXPECT_EQ(UndoBufCount(nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A page of four objects, back to front, and copies chained the same way.
+struct FakeObject {
+  int id;
+  int selected;
+  FakeObject* next;
+};
+FakeObject g_objects[4];
+FakeObject g_copies[4];
+int g_copyCount = 0;
+int g_failCopyAt = -1;
+int g_deleted = 0;
+int g_restoredId = 0;
+
+int FakeSelected(GPage*) { return 2; }
+void* FakeBack(GPage*) { return &g_objects[0]; }
+void* FakeNext(void* o) { return static_cast<FakeObject*>(o)->next; }
+int FakeIsSelected(void* o) { return static_cast<FakeObject*>(o)->selected; }
+void* FakeCopy(PresInst*, GPage*, GPage*, void* o) {
+  if (g_copyCount == g_failCopyAt) return nullptr;
+  FakeObject* c = &g_copies[g_copyCount];
+  *c = FakeObject{static_cast<FakeObject*>(o)->id + 100, 0, nullptr};
+  if (g_copyCount > 0) g_copies[g_copyCount - 1].next = c;
+  ++g_copyCount;
+  return c;
+}
+void FakeDelete(GPage*, void*) { ++g_deleted; }
+void* FakeRestore(PresInst*, GPage*, void* copy, uint32_t) {
+  g_restoredId = static_cast<FakeObject*>(copy)->id;
+  return copy;
+}
+
+class UndoCopies : public Cmd {
+ protected:
+  void SetUp() override {
+    Cmd::SetUp();
+    for (int i = 0; i < 4; ++i) g_objects[i] = FakeObject{i, i % 2, i < 3 ? &g_objects[i + 1] : nullptr};
+    g_copyCount = 0;
+    g_failCopyAt = -1;
+    g_deleted = 0;
+    CmdSeamHooks hooks{};
+    hooks.pageSelectedCount = FakeSelected;
+    hooks.backMost = FakeBack;
+    hooks.nextObject = FakeNext;
+    hooks.isSelected = FakeIsSelected;
+    hooks.copyForUndo = FakeCopy;
+    hooks.deleteCopy = FakeDelete;
+    hooks.restoreCopy = FakeRestore;
+    CmdSeamInstall(&hooks);
+    ErrClear();
+  }
+  void TearDown() override {
+    CmdSeamInstall(nullptr);
+    ErrClear();
+    Cmd::TearDown();
+  }
+  GPage* page = reinterpret_cast<GPage*>(&g_objects[0]);
+};
+
+TEST_F(UndoCopies, SelectedObjectsKeepTheirPositions) {
+  void* buf = UndoCopySelection(&pres, page);
+  ASSERT_NE(buf, nullptr);
+  EXPECT_EQ(UndoBufCount(buf), 2);
+  uint16_t position = 99;
+  EXPECT_EQ(UndoRestoreNext(&pres, buf, page, &position), &g_copies[0]);
+  EXPECT_EQ(position, 1);
+  EXPECT_EQ(UndoRestoreNext(&pres, buf, page, &position), &g_copies[1]);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(UndoRestoreNext(&pres, buf, page, &position), nullptr);
+  EXPECT_EQ(position, 0);
+  UndoBufRewind(buf);
+  EXPECT_EQ(UndoFindSaved(&pres, buf, 2), 0);
+  ASSERT_EQ(UndoFindSaved(&pres, buf, 3), 1);
+  UndoRestoreNext(&pres, buf, page, &position);
+  EXPECT_EQ(g_restoredId, 103);
+  UndoBufFreeObjects(&pres, buf);
+  EXPECT_EQ(g_deleted, 2);
+  EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 0u);
+}
+
+TEST_F(UndoCopies, FailedCopyDeletesTheCopiesMade) {
+  g_failCopyAt = 1;
+  EXPECT_EQ(UndoCopySelection(&pres, page), nullptr);
+  EXPECT_EQ(g_deleted, 1);
+  uint16_t flags = 0;
+  DWORD id = 0;
+  ASSERT_EQ(ErrCount(0, &flags, &id), 1);
+  EXPECT_EQ(id, 9367u);
+  EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 0u);
 }
 
 }  // namespace
