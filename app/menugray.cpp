@@ -343,6 +343,11 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
         MenuCommand(pres, window, command, w1, w2);  // selects the pointer tool 15
         H().setViewAttr(pres, 8, command == 161 ? 1 : 2);
         break;
+      case 304:
+      case 951:
+        // Only in the page view and while no text is being edited.
+        if (v == VIEWMODE_PAGE && !H().textEditObject(pres)) MenuCommand(pres, window, command, w1, w2);
+        break;
       case 202:
       case 204:
       case 205:

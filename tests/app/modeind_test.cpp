@@ -159,3 +159,21 @@ TEST_F(ModeInd, PushBeforeInitDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModeInd, MenuHelpLineStopsAtTheIndicators) {
+  CaptionShowHelp(61);  // "Create a new presentation"
+  const RECT area = ModeIndCaptionArea(frame);
+  const RECT ready = Item(frame, MODEIND_READY)->box;
+  EXPECT_EQ(plat::test::ScreenPixel(area.left + 1, area.top + 1) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(plat::test::ScreenPixel(ready.left - 2, area.top + 1) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_TRUE(plat::test::PixelNear(Inside(ready), kGreen, 8));  // the indicator stays
+  bool dark = false;  // some black text in the line
+  for (int x = area.left; x < area.left + 120 && !dark; ++x)
+    for (int y = area.top; y < area.bottom && !dark; ++y)
+      if ((plat::test::ScreenPixel(x, y) & 0xFFFFFF) == 0) dark = true;
+  EXPECT_TRUE(dark);
+}
+
+}  // namespace
