@@ -121,6 +121,16 @@ TEST_F(Buttons, AutomaticRadioUnchecksTheOthersOfItsGroupOnly) {
   EXPECT_TRUE(Codes(4).empty());
 }
 
+TEST_F(Buttons, GroupBoxMadeFirstLetsClicksThroughToItsButtons) {
+  HWND box = Make(BS_GROUPBOX, 1, "Group", 5, 5, 150, 100, WS_GROUP);
+  HWND a = Make(BS_AUTORADIOBUTTON, 2, "A", 15, 25, 80, 20, WS_GROUP);
+  HWND b = Make(BS_AUTORADIOBUTTON, 3, "B", 15, 55, 80, 20);
+  (void)box;
+  ClickAt(b);
+  EXPECT_EQ(SendMessage(b, BM_GETCHECK, 0, 0), 1);
+  EXPECT_EQ(SendMessage(a, BM_GETCHECK, 0, 0), 0);
+}
+
 TEST_F(Buttons, DoubleClickNotifiesRadioUserAndOwnerDrawnButtonsOnly) {
   struct Case {
     DWORD type;

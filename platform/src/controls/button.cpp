@@ -328,6 +328,11 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         default:
           return DLGC_BUTTON;
       }
+    case WM_NCHITTEST:
+      // A group box lets clicks through to the buttons it frames.
+      if (t == BS_GROUPBOX)
+        return HTTRANSPARENT;
+      return DefWindowProc(h, msg, wp, lp);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
