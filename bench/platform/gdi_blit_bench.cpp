@@ -48,13 +48,14 @@ BENCHMARK(BM_Memcpy);
 // Seconds per plain copy of the frame, for the ratio the blit reports.
 double MemcpySeconds() {
   std::vector<uint32_t> a(kW * kH, 0x123456), b(kW * kH);
+  std::memcpy(b.data(), a.data(), a.size() * 4);  // the target's pages are mapped before timing
   auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 200; ++i) {
     std::memcpy(b.data(), a.data(), a.size() * 4);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 20;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 200;
 }
 
 void BM_BitBltSrcCopy(benchmark::State& state) {

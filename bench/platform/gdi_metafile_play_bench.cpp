@@ -56,10 +56,11 @@ void BM_PlayMetaFile5000(benchmark::State& state) {
   Draw(rec);
   HMETAFILE mf = CloseMetaFile(rec);
   Target t;
+  Draw(t.dc);  // warm: the bitmap's pages and the handle tables, as the played runs find them
   auto d0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 5; ++i)
     Draw(t.dc);
-  double direct = std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count() / 3;
+  double direct = std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count() / 5;
   auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state)
     PlayMetaFile(t.dc, mf);
