@@ -307,6 +307,63 @@ TEST_F(UserTest, AppFocusChangeSendsActivateApp) {
   EXPECT_EQ(got, (std::vector<WPARAM>{FALSE, TRUE}));
 }
 
+// WM_ACTIVATEAPP (with its flag) and the activation messages, in order.
+std::vector<std::pair<UINT, WPARAM>> ActivationTrail(HWND h) {
+  std::vector<std::pair<UINT, WPARAM>> out;
+  for (const Seen& s : Rec().seen)
+    if (s.hwnd == h && (s.msg == WM_ACTIVATEAPP || s.msg == WM_ACTIVATE || s.msg == WM_NCACTIVATE ||
+                        s.msg == WM_DESTROY))
+      out.emplace_back(s.msg, s.msg == WM_DESTROY ? 0 : LOWORD(s.wp));
+  return out;
+}
+
+TEST_F(UserTest, ProgramActivationFollowsItsFirstAndLastActiveWindow) {
+  using Trail = std::vector<std::pair<UINT, WPARAM>>;
+  HWND a = Top();
+  EXPECT_EQ(ActivationTrail(a), (Trail{{WM_ACTIVATEAPP, TRUE}, {WM_NCACTIVATE, TRUE}, {WM_ACTIVATE, WA_ACTIVE}}));
+  // Moving between windows of the program tells nobody that the program changed.
+  Rec().seen.clear();
+  HWND b = Top(50, 50);
+  ShowWindow(b, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_TRUE(MessagesOf(0, {WM_ACTIVATEAPP}).empty());
+  // The last visible window hidden: the program is inactive; shown again: active.
+  Rec().seen.clear();
+  ShowWindow(a, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), 0);
+  EXPECT_EQ(ActivationTrail(a), (Trail{{WM_NCACTIVATE, FALSE}, {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, FALSE}}));
+  EXPECT_EQ(ActivationTrail(b), (Trail{{WM_ACTIVATEAPP, FALSE}}));  // every top-level window hears it
+  Rec().seen.clear();
+  ShowWindow(a, SW_SHOW);
+  EXPECT_EQ(ActivationTrail(a), (Trail{{WM_ACTIVATEAPP, TRUE}, {WM_NCACTIVATE, TRUE}, {WM_ACTIVATE, WA_ACTIVE}}));
+  // The last window destroyed hears it while it still exists, before WM_DESTROY.
+  DestroyWindow(b);
+  Rec().seen.clear();
+  DestroyWindow(a);
+  EXPECT_EQ(ActivationTrail(a), (Trail{{WM_NCACTIVATE, FALSE},
+                                       {WM_ACTIVATE, WA_INACTIVE},
+                                       {WM_ACTIVATEAPP, FALSE},
+                                       {WM_DESTROY, 0}}));
+}
+
+TEST_F(UserTest, ActivationWithoutTheDesktopFocusWaitsForIt) {
+  plat::test::SetAppFocus(false);
+  HWND h = Top();
+  EXPECT_EQ(GetActiveWindow(), h);
+  EXPECT_TRUE(MessagesOf(h, {WM_ACTIVATEAPP}).empty());
+  plat::test::SetAppFocus(true);
+  std::vector<WPARAM> got;
+  for (const Seen& s : Rec().seen)
+    if (s.msg == WM_ACTIVATEAPP)
+      got.push_back(s.wp);
+  EXPECT_EQ(got, (std::vector<WPARAM>{TRUE}));
+  // Losing the desktop focus with no active window is nothing to tell.
+  ShowWindow(h, SW_HIDE);
+  Rec().seen.clear();
+  plat::test::SetAppFocus(false);
+  EXPECT_TRUE(MessagesOf(0, {WM_ACTIVATEAPP}).empty());
+}
+
 TEST_F(UserTest, ScheduledInputEndsPollingLoops) {
   HWND h = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
   PumpUntilIdle();

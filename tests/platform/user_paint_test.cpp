@@ -414,6 +414,32 @@ TEST_F(UserTest, HiddenWindowsCollectNoUpdateAndShowingPaintsAll) {
   EXPECT_EQ(r.bottom, 100);
 }
 
+TEST_F(UserTest, DefaultControlColoursAnswerABrushOfTheWindowColour) {
+  HWND h = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  HDC dc = GetDC(h);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetBkColor(dc, RGB(4, 5, 6));
+  auto answer = [&] {
+    return static_cast<HBRUSH>(DefWindowProc(h, WM_CTLCOLOR, static_cast<WPARAM>(dc), MAKELPARAM(h, CTLCOLOR_EDIT)));
+  };
+  HBRUSH b = answer();
+  LOGBRUSH lb{};
+  ASSERT_EQ(GetObject(b, sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbStyle, static_cast<UINT>(BS_SOLID));
+  EXPECT_EQ(lb.lbColor, GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+  // A changed system colour gives a brush of the new colour.
+  int index = COLOR_WINDOW;
+  COLORREF before = GetSysColor(COLOR_WINDOW), tint = RGB(0x20, 0x40, 0x60);
+  SetSysColors(1, &index, &tint);
+  ASSERT_EQ(GetObject(answer(), sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbColor, tint);
+  EXPECT_EQ(GetBkColor(dc), tint);
+  SetSysColors(1, &index, &before);
+  ReleaseDC(h, dc);
+}
+
 TEST_F(PaintTest, ScrollDCMovesPixelsAndAnswersWhatToRepaint) {
   HWND h = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
   HWND cover = Top(0, 150, 200, 50, WS_POPUP | WS_VISIBLE);

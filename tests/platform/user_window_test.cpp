@@ -349,6 +349,57 @@ TEST_F(UserTest, ShowStatesMinimizeMaximizeRestore) {
   EXPECT_TRUE(IsIconic(h));
 }
 
+TEST_F(UserTest, OwnedPopupsLeaveWithTheirMinimizedOwnerAndComeBack) {
+  HWND owner = Top(0, 0, 300, 200);
+  HWND pop = CreateWindow("Rec", "pop", WS_POPUP | WS_VISIBLE, 20, 20, 80, 60, owner, 0, 1, nullptr);
+  HWND inner = CreateWindow("Rec", "inner", WS_POPUP | WS_VISIBLE, 40, 40, 30, 30, pop, 0, 1, nullptr);
+  HWND kept = CreateWindow("Rec", "kept", WS_POPUP, 150, 20, 40, 40, owner, 0, 1, nullptr);
+  auto showNotes = [](HWND h) {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const Seen& s : Rec().seen)
+      if (s.hwnd == h && s.msg == WM_SHOWWINDOW)
+        out.emplace_back(s.wp, s.lp);
+    return out;
+  };
+  Rec().seen.clear();
+  ShowWindow(owner, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(owner));
+  EXPECT_FALSE(IsWindowVisible(pop));
+  EXPECT_FALSE(IsWindowVisible(inner));  // the popup of a popup goes with it
+  EXPECT_FALSE(IsWindowVisible(kept));
+  EXPECT_EQ(showNotes(pop), (std::vector<std::pair<WPARAM, LPARAM>>{{FALSE, SW_PARENTCLOSING}}));
+  EXPECT_TRUE(showNotes(kept).empty());
+
+  Rec().seen.clear();
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(pop));
+  EXPECT_TRUE(IsWindowVisible(inner));
+  EXPECT_FALSE(IsWindowVisible(kept));  // hidden by the program, so it stays hidden
+  EXPECT_EQ(showNotes(pop), (std::vector<std::pair<WPARAM, LPARAM>>{{TRUE, SW_PARENTOPENING}}));
+  POINT p{30, 30};
+  EXPECT_EQ(WindowFromPoint(p), pop);  // still above its owner
+
+  // Maximizing straight from the icon brings them back too.
+  ShowWindow(owner, SW_SHOWMINIMIZED);
+  EXPECT_FALSE(IsWindowVisible(pop));
+  ShowWindow(owner, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsWindowVisible(pop));
+
+  // A popup the program hides while its owner is an icon stays hidden on restore;
+  // one it shows meanwhile stays shown.
+  ShowWindow(owner, SW_MINIMIZE);
+  ShowWindow(pop, SW_HIDE);
+  ShowWindow(kept, SW_SHOWNA);
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_FALSE(IsWindowVisible(pop));
+  EXPECT_TRUE(IsWindowVisible(kept));
+  // Minimizing and restoring a window without popups changes nothing else.
+  ShowWindow(kept, SW_MINIMIZE);
+  ShowWindow(kept, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(owner));
+  EXPECT_FALSE(IsIconic(owner));
+}
+
 TEST_F(UserTest, HidingTheActiveWindowActivatesTheNext) {
   HWND a = Top(0, 0, 100, 100);
   HWND b = Top(10, 10, 100, 100);

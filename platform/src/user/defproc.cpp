@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/controls.h"
 #include "frame/frame.h"
 #include "user/user_internal.h"
 #include "win/cursor.h"
@@ -215,12 +216,10 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp & 0xFF));
       }
       return 0;
-    case WM_CTLCOLOR: {
-      HDC dc = static_cast<HDC>(wp);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-      return COLOR_WINDOW + 1;
-    }
+    case WM_CTLCOLOR:
+      // The system colours and their brush, the same answer a dialog gives by default.
+      return static_cast<LRESULT>(
+          controls::DefaultCtlColor(static_cast<HDC>(wp), HIWORD(static_cast<uintptr_t>(lp))));
     default:
       return 0;
   }

@@ -18,6 +18,10 @@ void Activate(HWND h, int how, bool bringToTop) {
   if (h && !W(h))
     h = 0;
   s.active = h;
+  // The program becomes active before its first window does, and inactive after its last one.
+  SyncAppActivation();
+  if (h && (!W(h) || s.active != h))
+    return;
   if (!h) {
     if (s.focus) {
       HWND f = s.focus;
@@ -58,21 +62,33 @@ void Activate(HWND h, int how, bool bringToTop) {
   }
 }
 
-void ActivateNext(HWND ownerHint) {
+HWND NextToActivate(HWND ownerHint) {
   UserState& s = U();
   Wnd* o = W(ownerHint);
-  if (o && !o->dying && IsTopLevel(o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) {
-    Activate(ownerHint, WA_ACTIVE);
-    return;
-  }
+  if (o && !o->dying && IsTopLevel(o) && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
+    return ownerHint;
   for (HWND t : TopLevelsInZOrder()) {
     Wnd* w = W(t);
-    if (w && !w->dying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && t != s.active) {
-      Activate(t, WA_ACTIVE);
-      return;
-    }
+    if (w && !w->dying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && t != s.active)
+      return t;
   }
-  Activate(0, WA_INACTIVE);
+  return 0;
+}
+
+void ActivateNext(HWND ownerHint) {
+  HWND next = NextToActivate(ownerHint);
+  Activate(next, next ? WA_ACTIVE : WA_INACTIVE);
+}
+
+void SyncAppActivation() {
+  UserState& s = U();
+  bool active = s.appFocused && s.active && W(s.active);
+  if (active == s.appActive)
+    return;
+  s.appActive = active;
+  for (HWND t : TopLevelsInZOrder())
+    if (W(t))
+      LocalSend(t, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
 }  // namespace plat::user

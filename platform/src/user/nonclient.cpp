@@ -1,12 +1,11 @@
-// The non-client area: client rectangle from the style, hit testing by geometry,
-// and the plain frame painted until the full non-client look is installed.
+// The non-client area: client rectangle from the style and hit testing by
+// geometry; the frame part paints it.
 #include <algorithm>
 #include <vector>
 
 #include "frame/frame.h"
 #include "user/nonclient.h"
 #include "user/user_internal.h"
-#include "win/gdi.h"
 
 namespace plat::user {
 
@@ -162,47 +161,7 @@ void DefaultNcPaint(HWND hwnd, bool active) {
   Wnd* w = W(hwnd);
   if (!w || !ReallyVisible(w))
     return;
-  return plat::frame::PaintNonClient(hwnd, active);  // the full non-client look
-  HDC dc = GetWindowDC(hwnd);
-  if (!dc)
-    return;
-  int width = w->rect.r - w->rect.l, height = w->rect.b - w->rect.t;
-  NcLayout L = Compute(w->style, w->exStyle, MenuHeightOf(w, width), width, height);
-  auto fill = [&](RECT r, int color) {
-    if (r.right > r.left && r.bottom > r.top)
-      FillRect(dc, &r, static_cast<HBRUSH>(color + 1));
-  };
-  auto ring = [&](int inset, int thick, int color) {
-    fill(R(inset, inset, width - inset, inset + thick), color);
-    fill(R(inset, height - inset - thick, width - inset, height - inset), color);
-    fill(R(inset, inset, inset + thick, height - inset), color);
-    fill(R(width - inset - thick, inset, width - inset, height - inset), color);
-  };
-  if (w->style & WS_MINIMIZE) {
-    fill(R(0, 0, width, height), COLOR_APPWORKSPACE);
-  } else if (L.frame > 0) {
-    int b = GetSystemMetrics(SM_CXBORDER);
-    ring(0, b, COLOR_WINDOWFRAME);
-    if (L.frame > b) {
-      int inner = (w->style & WS_THICKFRAME) ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)
-                                             : (active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-      ring(b, L.frame - 2 * b, inner);
-      ring(L.frame - b, b, COLOR_WINDOWFRAME);
-    }
-  }
-  if (L.caption.right > L.caption.left) {
-    fill(L.caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-    int by = GetSystemMetrics(SM_CYBORDER);
-    fill(R(L.caption.left, L.caption.bottom, L.caption.right, L.caption.bottom + by), COLOR_WINDOWFRAME);
-    fill(L.sysBox, COLOR_BTNFACE);
-    fill(L.minBox, COLOR_BTNFACE);
-    fill(L.maxBox, COLOR_BTNFACE);
-  }
-  fill(L.menuBar, COLOR_MENU);
-  fill(L.vScroll, COLOR_SCROLLBAR);
-  fill(L.hScroll, COLOR_SCROLLBAR);
-  fill(L.sizeBox, COLOR_BTNFACE);
-  ReleaseDC(hwnd, dc);
+  plat::frame::PaintNonClient(hwnd, active);
 }
 
 }  // namespace plat::user

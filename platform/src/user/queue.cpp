@@ -724,8 +724,7 @@ void InputAppFocus(bool focused) {
   if (s.appFocused == focused)
     return;
   s.appFocused = focused;
-  for (HWND t : TopLevelsInZOrder())
-    LocalSend(t, WM_ACTIVATEAPP, focused ? TRUE : FALSE, 0);
+  SyncAppActivation();
   if (s.active && W(s.active))
     LocalSend(s.active, WM_NCACTIVATE, focused ? TRUE : FALSE, 0);
 }

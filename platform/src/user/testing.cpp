@@ -58,6 +58,7 @@ void StartHeadless(int width, int height) {
   s.dblTime = 500;
   s.cascade = 0;
   s.appFocused = true;
+  s.appActive = false;
   s.logOn = false;
   s.log.clear();
   s.defer.clear();

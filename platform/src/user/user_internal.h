@@ -68,6 +68,7 @@ struct Wnd : HandleObject {
   HDC ownDC = 0;
   HDC paintDC = 0;      // between BeginPaint and EndPaint
   HWND lastActivePopup = 0;
+  bool hiddenWithOwner = false;  // an owned popup hidden while its owner is minimized
   // CS_SAVEBITS: the screen pixels under the window while it is shown.
   std::vector<uint32_t> savedBits;
   Box savedBox;
@@ -110,6 +111,7 @@ struct UserState {
   HWND desktop = 0;
   HWND focus = 0, active = 0, capture = 0;
   bool appFocused = true;
+  bool appActive = false;  // what the top-level windows were last told by WM_ACTIVATEAPP
   std::deque<MSG> posted;
   std::deque<InputEvent> input;
   std::vector<Timer> timers;
@@ -201,6 +203,11 @@ void RunDestroyHooks(HWND h);
 // Activation and focus.
 void Activate(HWND h, int how, bool bringToTop = true);
 void ActivateNext(HWND leaving);
+// The window ActivateNext would activate (0: none is left).
+HWND NextToActivate(HWND ownerHint);
+// Sends WM_ACTIVATEAPP to every top-level window when the program as a whole
+// became active (an active window while the desktop focus is ours) or stopped being so.
+void SyncAppActivation();
 
 // Messages.
 LRESULT LocalSend(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);

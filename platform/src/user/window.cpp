@@ -784,6 +784,9 @@ BOOL DestroyWindow(HWND h) {
     s.active = 0;
     LocalSend(a, WM_NCACTIVATE, FALSE, 0);
     LocalSend(a, WM_ACTIVATE, WA_INACTIVE, 0);
+    // The last window of the program going: the program is told while the window still exists.
+    if (top && W(h) && !NextToActivate(owner))
+      SyncAppActivation();
   }
   DestroyPhase1(h);
   DestroyPhase2(h);
@@ -1267,6 +1270,36 @@ bool Restore(HWND h) {
   return true;
 }
 
+// Owned popups leave the screen while their owner is minimized and come back
+// when it is restored; those the program hid itself stay hidden. The popups of
+// a popup follow it.
+void ShowOwnedWithOwner(HWND owner, bool show) {
+  for (HWND t : TopLevelsInZOrder()) {
+    Wnd* tw = W(t);
+    if (!tw || tw->dying || tw->owner != owner)
+      continue;
+    if (!show) {
+      if (!(tw->style & WS_VISIBLE))
+        continue;
+      tw->hiddenWithOwner = true;
+      LocalSend(t, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+      if (W(t) && (W(t)->style & WS_VISIBLE))
+        Reposition(t, 0, Box{}, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+      if (!tw->hiddenWithOwner)
+        continue;
+      tw->hiddenWithOwner = false;
+      if (!(tw->style & WS_VISIBLE)) {
+        LocalSend(t, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+        if (W(t) && !(W(t)->style & WS_VISIBLE))
+          Reposition(t, 0, Box{}, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+    }
+    if (W(t))
+      ShowOwnedWithOwner(t, show);
+  }
+}
+
 }  // namespace
 
 BOOL ShowWindow(HWND h, int cmd) {
@@ -1277,6 +1310,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
   bool top = IsTopLevel(w);
   bool activate = false;
+  w->hiddenWithOwner = false;  // the program decides about this window from now on
   enum { Keep, Normal, Min, Max } state = Keep;
   switch (cmd) {
     case SW_HIDE:
@@ -1310,6 +1344,12 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (!(w = W(h)))
       return FALSE;
   }
+  bool wasMinimized = (w->style & WS_MINIMIZE) != 0;
+  if (top && state == Min && !wasMinimized) {
+    ShowOwnedWithOwner(h, false);
+    if (!(w = W(h)))
+      return wasVisible;
+  }
   if (state == Min)
     Minimize(h);
   else if (state == Max)
@@ -1322,6 +1362,11 @@ BOOL ShowWindow(HWND h, int cmd) {
     Reposition(h, 0, Box{}, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (!(w = W(h)))
     return wasVisible;
+  if (top && wasMinimized && !(w->style & WS_MINIMIZE)) {
+    ShowOwnedWithOwner(h, true);
+    if (!(w = W(h)))
+      return wasVisible;
+  }
   if (!w->sizeMoveSent) {
     w->sizeMoveSent = true;
     LocalSend(h, WM_SIZE, static_cast<WPARAM>(SizeKind(w)),
