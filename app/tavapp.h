@@ -127,6 +127,7 @@ struct FrameState {
   int composing = 0;
   unsigned composeFirst = 0;  // 0: no first character yet
   int destroying = 0;         // set once the frame's WM_DESTROY has come
+  int f1Answered = 0;         // the F1 press now down has made its help request
 };
 FrameState& Frame();
 
@@ -140,6 +141,9 @@ void MainWndBroadcastPalette(HWND except);
 int ComposeKeyFilter(MSG* message);
 LRESULT COMPOSEKEYFILTERPROC(int code, WPARAM wParam, LPARAM lParam);
 LRESULT COMPOSEKEYFILTERDLGPROC(int code, WPARAM wParam, LPARAM lParam);
+
+// True once per press of F1 (without Alt) seen from an idle modal loop.
+bool MainWndHelpKeyPressed();
 
 // The help file: "tav.hlp" in the program's folder.
 const char* MainWndHelpFile();

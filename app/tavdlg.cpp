@@ -27,8 +27,6 @@ void CentreDialog(HWND dialog) {
   MoveWindow(dialog, (resX - width) / 2, (resY - height) / 2, width, height, FALSE);
 }
 
-bool KeyIsDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-
 int LoadTextHook(uint16_t id, char* buffer, int size) {
   if (App().resources == 0) return 0;
   return LoadString(App().resources, id, buffer, size);
@@ -112,7 +110,7 @@ BOOL TAVDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       if (reg == nullptr || reg->handler != slot->handler || reg->data != slot->data) DbgAssert("tavdlg", 260);
       lParam = reinterpret_cast<LPARAM>(slot->data);
     }
-  } else if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && KeyIsDown(VK_F1) && !KeyIsDown(VK_MENU)) {
+  } else if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && MainWndHelpKeyPressed()) {
     TavHelpRequest req{0, HELP_KIND_DIALOG};
     SendMessage(static_cast<HWND>(lParam), WM_TAV_HELPQUERY, HELP_KIND_DIALOG, reinterpret_cast<LPARAM>(&req));
     PostMessage(App().frame, WM_TAV_HELP, 0, MAKELONG(req.context, req.kind));

@@ -36,6 +36,19 @@ FrameState& Frame() {
   return s;
 }
 
+bool MainWndHelpKeyPressed() {
+  // A modal loop goes idle again after every message, so a held F1 would ask for
+  // help over and over; one press makes one request.
+  FrameState& f = Frame();
+  if (!KeyIsDown(VK_F1)) {
+    f.f1Answered = 0;
+    return false;
+  }
+  if (KeyIsDown(VK_MENU) || f.f1Answered) return false;
+  f.f1Answered = 1;
+  return true;
+}
+
 const char* MainWndHelpFile() {
   static char file[APP_PATH_SIZE];
   char dir[APP_PATH_SIZE];
@@ -250,7 +263,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ENTERIDLE:
-      if (KeyIsDown(VK_F1) && !KeyIsDown(VK_MENU)) {
+      if ((wParam == MSGF_MENU || wParam == MSGF_DIALOGBOX) && MainWndHelpKeyPressed()) {
         TavHelpRequest req{};
         if (wParam == MSGF_MENU) {
           req = {static_cast<uint16_t>(f.helpId), HELP_KIND_COMMAND};

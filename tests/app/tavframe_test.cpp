@@ -207,3 +207,20 @@ TEST_F(TavFrame, F1InAMenuOpensTheItemsTopic) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "HELP_CONTEXT " + std::to_string(MAKELONG(62, 1)));
 }
+
+TEST_F(TavFrame, F1InADialogOpensItsTopic) {
+  std::vector<std::string> calls;
+  Run({[] { PostMessage(App().frame, WM_COMMAND, 684, 0); },  // About
+       [] {
+         ClearEvents();
+         KeyDown(VK_F1);
+       },
+       [&] {
+         KeyUp(VK_F1);
+         calls = HelpCalls();
+         KeyPress(VK_RETURN);
+       },
+       [] {}});
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "HELP_CONTEXT " + std::to_string(MAKELONG(574, 2)));
+}
