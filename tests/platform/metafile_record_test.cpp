@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -475,14 +476,29 @@ TEST(Metafile, DiskMetafilesAndPlaceableHeaders) {
 }
 
 TEST(Metafile, AnotherProgramReadsWhatWeWrite) {
-  // ImageMagick reads metafiles through libwmf when it was built with it.
-  if (std::system("convert -list format 2>/dev/null | grep -qi '^ *WMF'") != 0)
-    GTEST_SKIP() << "no metafile reader installed (ImageMagick with libwmf, wmf2svg or LibreOffice)";
+  // libwmf's wmf2svg shows what it understood; ImageMagick reads metafiles through
+  // libwmf too when it was built with it.
+  const bool svg = std::system("command -v wmf2svg >/dev/null 2>&1") == 0;
+  if (!svg && std::system("convert -list format 2>/dev/null | grep -qi '^ *WMF'") != 0)
+    GTEST_SKIP() << "no metafile reader installed (wmf2svg, or ImageMagick with libwmf)";
   HDC rec = CreateMetaFile(nullptr);
+  SetMapMode(rec, MM_ANISOTROPIC);
   SetWindowExt(rec, 100, 100);
-  SelectObject(rec, GetStockObject(BLACK_BRUSH));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 90, 200));
+  HPEN red = CreatePen(PS_SOLID, 2, RGB(200, 0, 0));
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+  SelectObject(rec, blue);
+  SelectObject(rec, red);
   Ellipse(rec, 10, 10, 90, 90);
+  Rectangle(rec, 20, 20, 40, 40);
+  POINT tri[3] = {{50, 50}, {80, 60}, {60, 80}};
+  Polygon(rec, tri, 3);
+  SelectObject(rec, font);
+  TextOut(rec, 5, 5, "Hello", 5);
   HMETAFILE mf = CloseMetaFile(rec);
+  DeleteObject(blue);
+  DeleteObject(red);
+  DeleteObject(font);
   std::vector<uint8_t> b = Bits(mf);
   std::vector<uint8_t> placed = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 100, 0, 100, 0, 96, 0, 0, 0, 0, 0};
   uint16_t sum = 0;
@@ -491,12 +507,19 @@ TEST(Metafile, AnotherProgramReadsWhatWeWrite) {
   placed.push_back(static_cast<uint8_t>(sum));
   placed.push_back(static_cast<uint8_t>(sum >> 8));
   placed.insert(placed.end(), b.begin(), b.end());
-  std::string in = TempPath("g1-export.wmf"), out = TempPath("g1-export.png");
+  const std::string in = TempPath("g1-export.wmf"), out = TempPath(svg ? "g1-export.svg" : "g1-export.png");
   std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(placed.data()), placed.size());
   std::remove(out.c_str());
-  ASSERT_EQ(std::system(("convert '" + in + "' '" + out + "' 2>/dev/null").c_str()), 0);
-  std::ifstream png(out, std::ios::binary);
-  EXPECT_TRUE(png.good());
+  const std::string cmd = svg ? "wmf2svg -o '" + out + "' '" + in + "' 2>/dev/null"
+                              : "convert '" + in + "' '" + out + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream result(out, std::ios::binary);
+  ASSERT_TRUE(result.good());
+  if (svg) {
+    const std::string text((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
+    for (const char* shape : {"<ellipse", "<rect", "<polygon", ">Hello</text>"})
+      EXPECT_NE(text.find(shape), std::string::npos) << shape << " missing from\n" << text;
+  }
   DeleteMetaFile(mf);
 }
 
