@@ -306,4 +306,16 @@ TEST_F(MMDlgTest, SaveOverAFileThatCannotBeCreatedSaysSoAndKeepsIt) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+TEST_F(MMDlgTest, EscapeLeavesAsExitDoes) {
+  bool stillOpen = false;
+  t::SetIdleScript({[] { t::KeyPress(VK_ESCAPE); },
+                    [&] {
+                      stillOpen = true;
+                      ClickItem(MM_ID_EXIT);
+                    }});
+  EXPECT_EQ(MMStatsDialog(0), 1);
+  EXPECT_FALSE(stillOpen);
+  EXPECT_TRUE(Texts().empty());
+}
+
 }  // namespace
