@@ -279,7 +279,8 @@ int UndoInit(PresInst* pres) {
   CmdSeamUndoSlot(pres) = u;
   u->undoPage = CmdSeams().undoPageCreate(pres);
   if (!u->undoPage) u->recording = 0;
-  return LoadResTable(CmdSeams().resources(), UNDO_NAME_LIST, CMD_TABLE_SIZE);
+  u->namesLoaded = LoadResTable(CmdSeams().resources(), UNDO_NAME_LIST, CMD_TABLE_SIZE) ? 1 : 0;
+  return u->namesLoaded;
 }
 
 void UndoTerm(PresInst* pres) {
@@ -287,7 +288,7 @@ void UndoTerm(PresInst* pres) {
   if (!u) return;
   UndoDiscardAll(pres);
   if (u->undoPage) CmdSeams().pageDelete(u->undoPage);
-  LoadResTableRelease(UNDO_NAME_LIST);
+  if (u->namesLoaded) LoadResTableRelease(UNDO_NAME_LIST);
   Free(pres, 0, u);
   CmdSeamForget(pres);
 }
@@ -635,4 +636,33 @@ void UndoBufFreeObjects(PresInst* pres, void* buffer) {
     c = next;
   }
   UndoBufFree(pres, b);
+}
+
+void* UndoRestoreNextBlock(PresInst* pres, GPage* page, void* buffer, uint16_t* position) {
+  auto* b = static_cast<UndoObjBuf*>(buffer);
+  const int k = b && b->cursor && b->restored < b->count ? IndexOfCursor(b) : -1;
+  if (k < 0) {
+    if (position) *position = 0;
+    return nullptr;
+  }
+  const CmdSeamHooks& h = CmdSeams();
+  int pos = b->positions[k];
+  void* noted = h.objectAt(page, pos);
+  void* restored = h.restoreReplacing(pres, page, b->cursor, b->flags, noted);
+  if (restored) {
+    const int block = h.textBlockNumber(restored);
+    if (block && !h.isPrompt(restored)) {
+      const int notedBlock = noted ? h.textBlockNumber(noted) : 0;
+      if ((notedBlock == 0 || notedBlock != block) && pos > 0) --pos;
+    }
+    void* neighbour = h.objectAt(page, pos);
+    if (neighbour && neighbour != restored)
+      h.reorder(page, restored, neighbour, h.isReferenceObject(page, neighbour) ? 1 : 2);
+    if (noted && noted != restored && h.objectAt(page, pos) == noted) h.removeObject(page, noted);
+    h.applyBlockTags(page, restored);
+  }
+  if (position) *position = static_cast<uint16_t>(pos);
+  b->cursor = k + 1 < b->count ? h.nextObject(b->cursor) : nullptr;
+  ++b->restored;
+  return restored;
 }

@@ -74,6 +74,7 @@ struct UndoState {
   UndoListNode* lists;
   uint16_t extraPages;
   int32_t masterEdits;
+  uint16_t namesLoaded;  // this state holds a reference to list 3
 };
 
 // The head of an undo object buffer; one u16 position per saved object follows.
@@ -131,6 +132,9 @@ void* UndoCopySelection(PresInst* pres, GPage* page);
 void* UndoCopyObjects(PresInst* pres, GPage* page, uint32_t flags);
 void* UndoCopyPageObjects(PresInst* pres, GPage* page, uint32_t flags);
 void* UndoRestoreNext(PresInst* pres, void* buffer, GPage* page, uint16_t* position);
+// The generic object undo's restore: the copy takes the place of the object now
+// at its saved position of the page.
+void* UndoRestoreNextBlock(PresInst* pres, GPage* page, void* buffer, uint16_t* position);
 int UndoFindSaved(PresInst* pres, void* buffer, uint16_t position);
 void UndoBufFreeObjects(PresInst* pres, void* buffer);
 void UndoBufRewind(void* buffer);

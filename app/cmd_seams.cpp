@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 
+#include "app/tavapp.h"
+
 namespace {
 
 MMHeapHandle NoHeap(PresInst*, int) { return nullptr; }
@@ -26,8 +28,9 @@ int NoMenuCommand(PresInst*, HWND, UINT, WPARAM, LPARAM, LRESULT*) { return 0; }
 void NoName(PresInst*, char* buffer) { buffer[0] = 0; }
 int SnapSame(PresInst*, int current) { return current; }
 HWND NoWindow(PresInst*) { return 0; }
-HINSTANCE ResourceModule() { return GetModuleHandle("TAVRES.DLL"); }
-HWND NoFrame() { return 0; }
+HINSTANCE ResourceModule() { return App().resources ? App().resources : GetModuleHandle("TAVRES.DLL"); }
+HWND AppFrame() { return App().frame; }
+HWND OpenDataSheet() { return Frame().dataSheet; }
 GPageList* NoList(PresInst*) { return nullptr; }
 void NoListFree(GPageList*) {}
 int NoCount(GPage*) { return 0; }
@@ -38,6 +41,12 @@ int NotOrphan(GPage*, void*) { return 0; }
 void* NoCopy(PresInst*, GPage*, GPage*, void*) { return nullptr; }
 void NoDeleteCopy(GPage*, void*) {}
 void* NoRestore(PresInst*, GPage*, void*, uint32_t) { return nullptr; }
+void* NoObjectAt(GPage*, int) { return nullptr; }
+void* NoRestoreReplacing(PresInst*, GPage*, void*, uint32_t, void*) { return nullptr; }
+int NoNumber(void*) { return 0; }
+int NotReference(GPage*, void*) { return 0; }
+void NoReorder(GPage*, void*, void*, int) {}
+void NoRemove(GPage*, void*) {}
 // Stands for the hidden undo page until pages exist: recording works, nothing is copied.
 struct SeamPage {
   int unused;
@@ -49,9 +58,10 @@ constexpr CmdSeamHooks kFallbacks = {
     EditObject, Zero,     Zero,   Zero,   Zero,          Zero,        Zero,         NoAttr,  NoSetAttr,
     NoCensus, Zero,       NoPaste, Zero,  Zero,          Zero,        NoCommand,    Nothing, NoMenu,
     NoOn,    NoObject,    NoObject, AllowCommand, NoCommand, NoTextInit, NoMenuCommand, NoName, Zero,
-    SnapSame, Zero,       Nothing, NoWindow, ResourceModule, NoFrame, NoFrame,
+    SnapSame, Zero,       Nothing, NoWindow, ResourceModule, AppFrame, OpenDataSheet,
     NoList,  NoListFree,  NoCount, NoCount, NoFirst,     NoNext,      NotSelected,  NotOrphan, NoCopy,
-    NoDeleteCopy, NoRestore, Nothing,
+    NoDeleteCopy, NoRestore, Nothing, NoObjectAt, NoRestoreReplacing, NoNumber, NoNumber, NotReference,
+    NoReorder, NoRemove, NoRemove,
 };
 
 struct SeamState {

@@ -94,7 +94,7 @@ struct CmdSeamHooks {
   int (*paletteToggleOutput)(PresInst* pres);  // non-zero when the flag changed
   void (*redrawViews)(PresInst* pres);  // sorter laid out again, page view invalidated
   HWND (*pageViewWindow)(PresInst* pres);
-  // The frame's own state (the application record) read here.
+  // The frame's own state (by default the application record's).
   HINSTANCE (*resources)();  // the resource library
   HWND (*frame)();
   HWND (*dataSheet)();  // the open data sheet's window, 0 when none
@@ -114,6 +114,17 @@ struct CmdSeamHooks {
   // Puts a saved copy back into the page; the restored object or null.
   void* (*restoreCopy)(PresInst* pres, GPage* page, void* copy, uint32_t flags);
   void (*linksSetInactive)(PresInst* pres);  // TlmSetOwnerActive (owner, 0)
+  // What restoring a copy in place of a page's object reads and does.
+  void* (*objectAt)(GPage* page, int position);  // ArrObjectAt: 0 the back-most
+  void* (*restoreReplacing)(PresInst* pres, GPage* page, void* copy, uint32_t flags, void* replaced);
+  int (*textBlockNumber)(void* object);  // tag 2; 0 when none
+  int (*isPrompt)(void* object);         // tag 3
+  int (*isReferenceObject)(GPage* page, void* object);  // the one the undo code never copies
+  void (*reorder)(GPage* page, void* object, void* neighbour, int mode);
+  void (*removeObject)(GPage* page, void* object);  // GPageRemoveObjects
+  // The block-table effects of tags 1, 2, 4 and 5, and the prompt a restored text
+  // block displaces.
+  void (*applyBlockTags)(GPage* page, void* restored);
 };
 
 // Installs the hooks (copied; a null entry keeps its fallback). Null restores every fallback.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/mm.h"
+#include "app/tavapp.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ struct ModeIndState {
 
 HWND FrameWindow() { return g_mi.mdiClient ? GetParent(g_mi.mdiClient) : 0; }
 
-HINSTANCE Resources() { return g_mi.resources ? g_mi.resources : GetModuleHandle("TAVRES.DLL"); }
+HINSTANCE Resources() {
+  if (g_mi.resources) return g_mi.resources;
+  return App().resources ? App().resources : GetModuleHandle("TAVRES.DLL");
+}
 
 int BaseWidth() {
   if (g_mi.baseWidth == 0) g_mi.baseWidth = LOWORD(GetDialogBaseUnits());

@@ -40,7 +40,7 @@ struct ModeIndList {
   ModeIndList* next;
 };
 
-// The resource library whose string table holds the texts (0: the loaded TAVRES).
+// The resource library whose string table holds the texts (0: the program's).
 void ModeIndSetResources(HINSTANCE resources);
 int ModeIndInit(HWND mdiClient);
 void ModeIndFreeAll();

@@ -350,3 +350,68 @@ TEST_F(UndoCopies, FailedCopyDeletesTheCopiesMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// Restoring in place: the copy of B replaces the object now at B's position.
+struct BlockObj {
+  int block;
+  int prompt;
+};
+BlockObj g_a{0, 0}, g_b{0, 0}, g_bCopy{0, 0};
+void* g_pageObjects[3] = {&g_a, &g_b, nullptr};
+std::vector<std::string> g_calls;
+
+void* ObjAt(GPage*, int pos) { return pos >= 0 && pos < 3 ? g_pageObjects[pos] : nullptr; }
+void* Replace(PresInst*, GPage*, void* copy, uint32_t, void*) { return copy; }
+int BlockOf(void* o) { return static_cast<BlockObj*>(o)->block; }
+int PromptOf(void* o) { return static_cast<BlockObj*>(o)->prompt; }
+int IsRef(GPage*, void* o) { return o == &g_a; }
+std::string Name(void* o) { return o == &g_a ? "A" : o == &g_b ? "B" : o == &g_bCopy ? "B'" : "?"; }
+void Reorder(GPage*, void* o, void* n, int mode) {
+  g_calls.push_back("reorder " + Name(o) + " by " + Name(n) + " " + std::to_string(mode));
+}
+void Remove(GPage*, void* o) { g_calls.push_back("remove " + Name(o)); }
+void* NoNextCopy(void*) { return nullptr; }
+
+TEST(UndoRestoreBlock, CopyTakesThePlaceOfTheObjectAtItsPosition) {
+  struct Case {
+    int copyBlock, copyPrompt, notedBlock;
+    uint16_t position;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {0, 0, 0, 1, {"reorder B' by B 2", "remove B"}},    // plain object
+      {5, 0, 5, 1, {"reorder B' by B 2", "remove B"}},    // the same text block
+      {5, 0, 7, 0, {"reorder B' by A 1"}},                // another block: one lower
+      {5, 1, 0, 1, {"reorder B' by B 2", "remove B"}},    // a prompt stays put
+  };
+  CmdSeamHooks hooks{};
+  hooks.objectAt = ObjAt;
+  hooks.restoreReplacing = Replace;
+  hooks.textBlockNumber = BlockOf;
+  hooks.isPrompt = PromptOf;
+  hooks.isReferenceObject = IsRef;
+  hooks.reorder = Reorder;
+  hooks.removeObject = Remove;
+  hooks.nextObject = NoNextCopy;
+  CmdSeamInstall(&hooks);
+  PresInst pres;
+  for (const Case& c : cases) {
+    g_calls.clear();
+    g_bCopy = BlockObj{c.copyBlock, c.copyPrompt};
+    g_b = BlockObj{c.notedBlock, 0};
+    UndoObjBuf buf{};
+    buf.first = buf.cursor = &g_bCopy;
+    buf.count = 1;
+    buf.positions[0] = 1;
+    uint16_t position = 99;
+    EXPECT_EQ(UndoRestoreNextBlock(&pres, nullptr, &buf, &position), &g_bCopy);
+    EXPECT_EQ(position, c.position);
+    EXPECT_EQ(g_calls, c.calls) << "copy block " << c.copyBlock << " noted " << c.notedBlock;
+    EXPECT_EQ(buf.cursor, nullptr);
+    EXPECT_EQ(UndoRestoreNextBlock(&pres, nullptr, &buf, &position), nullptr);
+  }
+  CmdSeamInstall(nullptr);
+}
+
+}  // namespace
