@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/cmd.h"
 #include "app/err.h"
@@ -164,6 +165,109 @@ TEST_F(MenuGray, DispatchRoutesPagesAndReportsUnknownCommands) {
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
   CmdDispatch(0, 61, 0, 0);  // no presentation
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_runs;
+PresInst* g_presForRuns = nullptr;
+int g_master = 0;
+HWND g_sheetWindow = 0;
+int g_chartTook = 0;
+
+int Record(PresInst*, int mode, void** data, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4, int id) {
+  g_runs.push_back(std::to_string(id) + " " + std::to_string(w1) + "," + std::to_string(w2) + "," +
+                   std::to_string(w3) + "," + std::to_string(w4));
+  if (mode == CMD_MODE_RECORD) *data = UndoBufAlloc(g_presForRuns, 2);
+  return 1;
+}
+template <int Id>
+int RunCmd(PresInst* p, int mode, void** data, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4) {
+  return Record(p, mode, data, w1, w2, w3, w4, Id);
+}
+int UndoView(PresInst*, int, void*) {
+  g_master = !g_master;
+  return 1;
+}
+int MasterShown(PresInst*) { return g_master; }
+HWND SheetWindow() { return g_sheetWindow; }
+int ChartTakes(PresInst*, UINT) {
+  ++g_chartTook;
+  return 1;
+}
+void* Editing(PresInst* p) { return p->textEditing ? p : nullptr; }
+
+class Dispatch : public MenuGray {
+ protected:
+  void SetUp() override {
+    MenuGray::SetUp();
+    g_presForRuns = &pres;
+    g_runs.clear();
+    g_master = 0;
+    g_sheetWindow = 0;
+    g_chartTook = 0;
+    CmdSeamHooks hooks{};
+    hooks.frame = Frame;
+    hooks.pageCount = OnePage;
+    hooks.masterShown = MasterShown;
+    hooks.dataSheet = SheetWindow;
+    hooks.chartCommand = ChartTakes;
+    hooks.textEditObject = Editing;
+    CmdSeamInstall(&hooks);
+    CmdSeamRegister(1290, RunCmd<1290>, nullptr, UndoBufFree);
+    CmdSeamRegister(207, RunCmd<207>, nullptr, UndoBufFree);
+    CmdSeamRegister(1300, RunCmd<1300>, nullptr, UndoBufFree);
+    CmdSeamRegister(225, [](PresInst* p, int m, void** d, uint16_t a, uint16_t b, uint16_t c, uint16_t e) {
+      g_master = 1;
+      return Record(p, m, d, a, b, c, e, 225);
+    }, UndoView, UndoBufFree);
+    CmdSeamRegister(226, [](PresInst* p, int m, void** d, uint16_t a, uint16_t b, uint16_t c, uint16_t e) {
+      g_master = 0;
+      return Record(p, m, d, a, b, c, e, 226);
+    }, UndoView, UndoBufFree);
+  }
+};
+
+TEST_F(Dispatch, DeleteKeyByView) {
+  CmdDispatch(presWindow, 145, 0, 0);  // page view: delete the selected objects
+  pres.viewMode = VIEWMODE_SORTER;
+  CmdDispatch(presWindow, 145, 0, 0);  // sorter: delete the selected pages
+  pres.viewMode = VIEWMODE_PAGE;
+  CheckMenuItem(menu, 507, MF_BYCOMMAND | MF_CHECKED);  // points mode
+  CmdDispatch(presWindow, 145, 0, 0);
+  CheckMenuItem(menu, 507, MF_BYCOMMAND | MF_UNCHECKED);
+  pres.tool = 3;
+  pres.textEditing = 1;  // typing in a text block: not a command at all
+  CmdDispatch(presWindow, 145, 0, 0);
+  const std::vector<std::string> expected = {"1300 0,0,0,0", "1290 0,0,0,1", "207 0,0,0,0"};
+  EXPECT_EQ(g_runs, expected);
+}
+
+TEST_F(Dispatch, ShiftF9AlternatesLooksheetsAndIsUndoable) {
+  CmdDispatch(presWindow, 956, 0, 0);
+  EXPECT_EQ(g_master, 1);
+  CmdDispatch(presWindow, 956, 0, 0);
+  EXPECT_EQ(g_master, 0);
+  ASSERT_EQ(g_runs.size(), 2u);
+  EXPECT_EQ(g_runs[0].substr(0, 3), "225");
+  EXPECT_EQ(g_runs[1].substr(0, 3), "226");
+  EXPECT_EQ(UndoPeekCommand(&pres), 226);
+  CmdDispatch(presWindow, CMD_UNDO, 0, 0);
+  EXPECT_EQ(g_master, 1);
+  EXPECT_EQ(UndoPeekCommand(&pres), 225);
+}
+
+TEST_F(Dispatch, OpenDataSheetRefusesFileCommandsAndHandsChartCommandsOn) {
+  g_sheetWindow = presWindow;  // any window stands for the open sheet
+  CmdDispatch(presWindow, 65, 0, 0);  // Save: refused by the gate
+  EXPECT_EQ(g_chartTook, 0);
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
+  CmdDispatch(presWindow, 5010, 0, 0);
+  EXPECT_EQ(g_chartTook, 1);
+  CmdDispatch(presWindow, 5001, 0, 0);  // Graph New: refused while the sheet is open
+  EXPECT_EQ(g_chartTook, 1);
 }
 
 }  // namespace
