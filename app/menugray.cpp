@@ -375,6 +375,11 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       case 978: CmdExecute(pres, 1287, 0, 1, 0, 1); break;
       case 249:
       case 977: CmdExecute(pres, 1287, 0xFFFF, 0xFFFF, 0, 1); break;
+      case 622: UserSetupDialog(pres); break;
+      case 623:
+        DialogBoxParam(H().resources(), MAKEINTRESOURCE(PRERELEASE_DIALOG), H().frame(), PrereleaseDlgProc,
+                       reinterpret_cast<LPARAM>(pres));
+        break;
       case 624:
         DialogBox(H().resources(), MAKEINTRESOURCE(DBG_OPTIONS_DIALOG), H().frame(), DbgOptionsDlgProc);
         break;
