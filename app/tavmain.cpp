@@ -121,12 +121,13 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
       if (ErrCount(0, nullptr, nullptr) > 0 && app.frame != 0 && IsWindow(app.frame) && msg.message != WM_TAV_SHOWERROR)
         PostMessage(app.frame, WM_TAV_SHOWERROR, 0, 0);
     }
-    // The loop can also end with the frame still there (the display went away):
-    // the frame and its presentations go first, as after Exit.
-    if (app.frame != 0 && IsWindow(app.frame)) DestroyWindow(app.frame);
   } else if (ErrCount(0, nullptr, nullptr) > 0) {
     ErrShow();
   }
+  // The loop can also end with the frame still there (the display went away), and
+  // a failed start-up can leave it behind: the frame and its presentations go
+  // first, as after Exit.
+  if (app.frame != 0 && IsWindow(app.frame)) DestroyWindow(app.frame);
   AppTerm();
   return ok ? 0 : 1;
 }

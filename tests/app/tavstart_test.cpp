@@ -224,6 +224,7 @@ TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
   } cases[] = {
       {longName, "Directory path name AAAA"},
       {"/p " + longName, "Directory path name AAAA"},
+      {std::string(5000, 'B') + " more words", "Directory path name BBBB"},
       {missing, "File not found."},
   };
   for (const Case& c : cases) {
