@@ -367,3 +367,22 @@ TEST_F(TavStart, ComposePairWithoutResultTypesNothing) {
   ASSERT_EQ(chars.size(), 1u);
   EXPECT_EQ(chars[0], static_cast<WPARAM>('q'));
 }
+
+TEST_F(TavStart, FailedStartupShowsStartupErrorAndEndsWithOne) {
+  // A class of that name already there makes registration fail.
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hInstance = GetModuleHandle(nullptr);
+  wc.lpszClassName = "VXWSorter";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  std::string text;
+  int rc = Run("", {[&] {
+    HWND box = DialogTitled("Error");
+    ASSERT_NE(box, 0);
+    text = ItemText(box, 13);
+    KeyPress(VK_RETURN);
+  }});
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(text, "Startup error.");
+  EXPECT_TRUE(WindowsOf("VXWApp").empty());
+}
