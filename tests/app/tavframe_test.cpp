@@ -9,6 +9,7 @@
 
 #include "app/err.h"
 #include "app/tavapp.h"
+#include "app/taviconhost.h"
 #include "pres/pres.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -81,15 +82,22 @@ std::vector<std::string> ToolsTail(HMENU bar) {
 }  // namespace
 
 TEST_F(TavFrame, ToolsPopupHidesDeveloperItemsWithoutDebugFlags) {
-  std::vector<std::string> plain, debug;
-  Run({[&] { plain = ToolsTail(GetMenu(App().frame)); }});
-  SetUp();
-  setenv("TAVDEBUG", "1", 1);
-  Run({[&] { debug = ToolsTail(GetMenu(App().frame)); }});
-  EXPECT_EQ(plain, (std::vector<std::string>{"&User Setup...", "Version 0.19"}));
-  ASSERT_GT(debug.size(), 2u);
-  EXPECT_EQ(debug.front(), "&User Setup...");
-  EXPECT_EQ(debug.back(), "Version 0.19");
+  struct Case {
+    const char* tavdebug;  // null: not set
+    bool developer;
+  } cases[] = {{nullptr, false}, {"0", false}, {"zz", false}, {"1", true}, {"0x100", true}, {" ff", true}};
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.tavdebug) setenv("TAVDEBUG", c.tavdebug, 1);
+    std::vector<std::string> tail;
+    Run({[&] { tail = ToolsTail(GetMenu(App().frame)); }});
+    const char* name = c.tavdebug ? c.tavdebug : "(unset)";
+    ASSERT_FALSE(tail.empty()) << name;
+    EXPECT_EQ(tail.front(), "&User Setup...") << name;
+    EXPECT_EQ(tail.back(), "Version 0.19") << name;
+    if (c.developer) EXPECT_GT(tail.size(), 2u) << name;
+    else EXPECT_EQ(tail.size(), 2u) << name;
+  }
 }
 
 TEST_F(TavFrame, LastPresentationClosedLeavesFileMenuOnly) {
@@ -223,4 +231,25 @@ TEST_F(TavFrame, F1InADialogOpensItsTopic) {
        [] {}});
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "HELP_CONTEXT " + std::to_string(MAKELONG(574, 2)));
+}
+
+TEST_F(TavFrame, ClientSitsBelowTheControlLineStrip) {
+  WindowInfo frame, client;
+  int side = -1, thickness = -1;
+  Run({[&] {
+    for (const WindowInfo& w : WindowTree()) {
+      if (w.hwnd == App().frame) frame = w;
+      if (w.hwnd == App().mdiClient) client = w;
+    }
+    side = IconHostSide(&thickness);
+  }});
+  ASSERT_NE(client.hwnd, 0);
+  EXPECT_EQ(side, 5);  // no icon-bar library: no bar
+  EXPECT_EQ(thickness, 0);
+  EXPECT_EQ(client.id, MDI_CLIENT_ID);
+  int caption = GetSystemMetrics(SM_CYCAPTION);
+  EXPECT_EQ(client.window.top, frame.client.top + caption - 1);
+  EXPECT_EQ(client.window.bottom, frame.client.bottom);
+  EXPECT_EQ(client.window.left, frame.client.left);
+  EXPECT_EQ(client.window.right, frame.client.right);
 }
