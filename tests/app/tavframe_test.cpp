@@ -253,3 +253,40 @@ TEST_F(TavFrame, ClientSitsBelowTheControlLineStrip) {
   EXPECT_EQ(client.window.left, frame.client.left);
   EXPECT_EQ(client.window.right, frame.client.right);
 }
+
+// Ending the session goes through the same question as Exit, so modified
+// presentations get their chance to be saved.
+TEST_F(TavFrame, EndSessionAsksThePresentations) {
+  LRESULT answer = 0;
+  size_t before = 0, after = 0;
+  Run({[&] {
+    auto count = [] {
+      size_t n = 0;
+      for (const WindowInfo& w : WindowTree()) n += w.className == "VXWMdiPres";
+      return n;
+    };
+    before = count();
+    answer = SendMessage(App().frame, WM_QUERYENDSESSION, 0, 0);
+    after = count();
+  }});
+  EXPECT_EQ(before, 1u);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(after, 0u);
+}
+
+TEST_F(TavFrame, PaletteChangeReachesOtherPresentations) {
+  std::vector<HWND> told;
+  HWND first = 0, second = 0;
+  Run({[] { PostMessage(App().frame, WM_COMMAND, 61, 0); },
+       [&] {
+         first = PresFirstWindow(App().mdiClient);
+         second = PresNextWindow(first);
+         ASSERT_NE(second, 0);
+         SendMessage(App().frame, WM_PALETTECHANGED, second, 0);
+         EnableMessageLog(true);
+         SendMessage(App().frame, WM_PALETTEISCHANGING, 0, 0);
+         for (const LoggedMessage& m : MessageLog(0, WM_PALETTECHANGED, WM_PALETTECHANGED))
+           if (m.kind == LoggedMessage::Sent && m.hwnd != App().frame) told.push_back(m.hwnd);
+       }});
+  EXPECT_EQ(told, std::vector<HWND>{first});
+}
