@@ -268,11 +268,9 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == MSGF_MENU) {
           req = {static_cast<uint16_t>(f.helpId), HELP_KIND_COMMAND};
           PostMessage(frame, WM_KEYDOWN, VK_ESCAPE, 0);
-        } else if (wParam == MSGF_DIALOGBOX) {
+        } else {
           req = {0, HELP_KIND_DIALOG};
           SendMessage(static_cast<HWND>(lParam), WM_TAV_HELPQUERY, HELP_KIND_DIALOG, reinterpret_cast<LPARAM>(&req));
-        } else {
-          break;
         }
         PostMessage(frame, WM_TAV_HELP, 0, MAKELONG(req.context, req.kind));
         return 0;

@@ -119,7 +119,9 @@ void IOChangeExt(const char* name, const char* ext, char* out, int force) {
     return;
   }
   if (dot != nullptr) *dot = 0;
-  std::snprintf(out, IO_PATH_SIZE, "%s.%s", work, ext);
+  size_t n = std::strlen(work);
+  std::memcpy(out, work, n + 1);
+  if (n + 1 < static_cast<size_t>(IO_PATH_SIZE)) std::snprintf(out + n, IO_PATH_SIZE - n, ".%s", ext);
 }
 
 void IOAppendPath(char* directory, const char* name) {
