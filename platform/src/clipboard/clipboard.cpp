@@ -8,7 +8,8 @@
 
 #include "clipboard/clipboard_internal.h"
 #include "core/core.h"
-#include "font/charmap.h"
+#include "kernel/cp_850.h"
+#include "kernel/cp_utf8.h"
 #include "win/atoms.h"
 #include "win/clipboard.h"
 #include "win/codepage.h"
@@ -225,19 +226,10 @@ std::string AnsiToUtf8(const std::string& ansi) {
     auto c = static_cast<uint8_t>(ansi[i]);
     if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n')
       continue;
-    uint32_t u = c < 0x80 ? c : font::CharToUnicode(0, c);
+    char32_t u = cp::AnsiToUnicode(c);
     if (u == 0 || u > 0xFFFF)
       u = '?';
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    cp::AppendUtf8(out, u);
   }
   return out;
 }
@@ -247,39 +239,14 @@ std::string Utf8ToAnsi(const std::string& utf8) {
   out.reserve(utf8.size() + 8);
   size_t i = 0, n = utf8.size();
   while (i < n) {
-    auto b = static_cast<uint8_t>(utf8[i]);
-    uint32_t u = 0;
-    int more = 0;
-    if (b < 0x80) {
-      u = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      u = b & 0x1F;
-      more = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      u = b & 0x0F;
-      more = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      u = b & 0x07;
-      more = 3;
-    } else {
+    char32_t u = 0;
+    const int len = cp::ReadUtf8(utf8.data(), n, i, &u);
+    if (len == 0) {
       out += '?';
       ++i;
       continue;
     }
-    bool ok = i + static_cast<size_t>(more) < n;
-    for (int k = 1; ok && k <= more; ++k) {
-      auto cb = static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]);
-      if ((cb & 0xC0) != 0x80)
-        ok = false;
-      else
-        u = (u << 6) | (cb & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += static_cast<size_t>(more) + 1;
+    i += static_cast<size_t>(len);
     if (u == 0)
       break;  // text ends at a NUL
     if (u == '\n') {
@@ -292,17 +259,8 @@ std::string Utf8ToAnsi(const std::string& utf8) {
       out += "\r\n";
       continue;
     }
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-      continue;
-    }
-    char c = '?';
-    for (int a = 0x80; a < 0x100; ++a)
-      if (font::CharToUnicode(0, static_cast<uint8_t>(a)) == u) {
-        c = static_cast<char>(a);
-        break;
-      }
-    out += c;
+    const int a = cp::UnicodeToAnsi(u);
+    out += a < 0 ? '?' : static_cast<char>(a);
   }
   return out;
 }

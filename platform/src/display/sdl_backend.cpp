@@ -17,7 +17,7 @@
 #include "display/backend.h"
 #include "display/screen.h"
 #include "display/sdl_backend.h"
-#include "font/charmap.h"
+#include "kernel/cp_utf8.h"
 #include "user/input.h"
 #include "user/user_internal.h"
 #include "win/cursor.h"
@@ -92,35 +92,18 @@ int VirtualKey(const SDL_Keysym& k, bool* extended) {
 // UTF-8 text of the desktop's text input to ANSI; a character outside ANSI is dropped.
 std::string TextToAnsi(const char* utf8) {
   std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    uint32_t u = *p;
-    int more = u < 0x80 ? 0 : (u & 0xE0) == 0xC0 ? 1 : (u & 0xF0) == 0xE0 ? 2 : (u & 0xF8) == 0xF0 ? 3 : -1;
-    if (more < 0) {
-      ++p;
+  const size_t n = std::strlen(utf8);
+  for (size_t i = 0; i < n;) {
+    char32_t u = 0;
+    const int len = cp::ReadUtf8(utf8, n, i, &u);
+    if (len == 0) {
+      ++i;
       continue;
     }
-    u = more == 0 ? u : more == 1 ? (u & 0x1F) : more == 2 ? (u & 0x0F) : (u & 0x07);
-    ++p;
-    bool ok = true;
-    for (int i = 0; i < more; ++i, ++p) {
-      if ((*p & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      u = (u << 6) | (*p & 0x3F);
-    }
-    if (!ok)
-      continue;
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-      continue;
-    }
-    for (int a = 0x80; a < 0x100; ++a)
-      if (font::CharToUnicode(0, static_cast<uint8_t>(a)) == u) {
-        out += static_cast<char>(a);
-        break;
-      }
+    i += static_cast<size_t>(len);
+    const int a = cp::UnicodeToAnsi(u);
+    if (a >= 0)
+      out += static_cast<char>(a);
   }
   return out;
 }

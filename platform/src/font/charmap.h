@@ -1,5 +1,5 @@
 // The character sets of the text the layer draws: one byte to the Unicode code
-// point whose glyph is looked up. Nothing else in the layer turns text into Unicode.
+// point whose glyph is looked up. The ANSI and OEM tables are the kernel's code pages.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "kernel/cp_850.h"
+#include "kernel/cp_utf8.h"
 
 namespace plat::cp {
 namespace {
@@ -60,15 +61,6 @@ char BestFitOf(char32_t c) {
     if (f.from == c)
       return f.to;
   return '?';
-}
-
-int UnicodeToAnsi(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-    return static_cast<int>(c);
-  for (int i = 0; i < 32; ++i)
-    if (kAnsi80[i] == c)
-      return 0x80 + i;
-  return -1;
 }
 
 struct Tables {
@@ -133,6 +125,68 @@ int UnicodeToOem850(char32_t c) {
   return -1;
 }
 
+int UnicodeToAnsi(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+    return static_cast<int>(c);
+  for (int i = 0; i < 32; ++i)
+    if (kAnsi80[i] == c)
+      return 0x80 + i;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+int ReadUtf8(const char* s, size_t n, size_t i, char32_t* u) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  char32_t v;
+  int len;
+  if (b < 0x80) {
+    v = b;
+    len = 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    v = b & 0x1F;
+    len = 2;
+  } else if ((b & 0xF0) == 0xE0) {
+    v = b & 0x0F;
+    len = 3;
+  } else if ((b & 0xF8) == 0xF0) {
+    v = b & 0x07;
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (i + static_cast<size_t>(len) > n)
+    return 0;
+  for (int k = 1; k < len; ++k) {
+    const auto c = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
+    if ((c & 0xC0) != 0x80)
+      return 0;
+    v = (v << 6) | (c & 0x3F);
+  }
+  *u = v;
+  return len;
+}
+
+bool IsOverlong(char32_t u, int len) {
+  return (len == 2 && u < 0x80) || (len == 3 && u < 0x800) || (len == 4 && u < 0x10000);
+}
+
 uint8_t OemUpper(uint8_t b) { return T().upper[b]; }
 uint8_t OemLower(uint8_t b) { return T().lower[b]; }
 
@@ -153,61 +207,24 @@ std::string OemLower(const std::string& s) {
 std::string OemToUtf8(const std::string& oem) {
   std::string out;
   out.reserve(oem.size());
-  for (char ch : oem) {
-    char32_t u = Oem850ToUnicode(static_cast<uint8_t>(ch));
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (char ch : oem)
+    AppendUtf8(out, Oem850ToUnicode(static_cast<uint8_t>(ch)));
   return out;
 }
 
 bool Utf8ToOem(const std::string& utf8, std::string& oem) {
   oem.clear();
-  size_t i = 0;
-  const size_t n = utf8.size();
-  while (i < n) {
-    uint8_t b = static_cast<uint8_t>(utf8[i]);
-    char32_t u;
-    size_t len;
-    if (b < 0x80) {
-      u = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      u = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      u = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      u = b & 0x07;
-      len = 4;
-    } else {
-      return false;
-    }
-    if (i + len > n)
-      return false;
-    for (size_t k = 1; k < len; ++k) {
-      uint8_t c = static_cast<uint8_t>(utf8[i + k]);
-      if ((c & 0xC0) != 0x80)
-        return false;
-      u = (u << 6) | (c & 0x3F);
-    }
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t u = 0;
+    const int len = ReadUtf8(utf8.data(), utf8.size(), i, &u);
     // Overlong forms would let two spellings name one file.
-    if ((len == 2 && u < 0x80) || (len == 3 && u < 0x800) || (len == 4 && u < 0x10000))
+    if (len == 0 || IsOverlong(u, len))
       return false;
-    int o = UnicodeToOem850(u);
+    const int o = UnicodeToOem850(u);
     if (o < 0)
       return false;
     oem += static_cast<char>(o);
-    i += len;
+    i += static_cast<size_t>(len);
   }
   return true;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "kernel/cp_850.h"
+#include "kernel/cp_utf8.h"
 #include "win/test_kernel.h"
 
 extern char** environ;
@@ -33,13 +35,10 @@ std::string AnsiToUtf8(const std::string& s) {
   for (unsigned char c : s) {
     if (c < 0x80) {
       out += static_cast<char>(c);
-    } else if (c == 0x91 || c == 0x92) {
-      out += c == 0x91 ? "\xE2\x80\x98" : "\xE2\x80\x99";
-    } else if (c < 0xA0) {
+    } else if (c < 0xA0 && c != 0x91 && c != 0x92) {
       out += '?';
     } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      cp::AppendUtf8(out, cp::AnsiToUnicode(c));
     }
   }
   return out;
