@@ -127,6 +127,27 @@ TEST_F(TavStart, FileExitAndCloseBoxEndWithZero) {
   }
 }
 
+// The user closes the frame from its system menu: a click on the system box,
+// then Close chosen with its key.
+TEST_F(TavStart, SystemMenuCloseEnds) {
+  int rc = Run("", {[] {
+                      HWND frame = App().frame;
+                      RECT r;
+                      GetWindowRect(frame, &r);
+                      for (int y = r.top; y < r.top + 40; ++y)
+                        for (int x = r.left; x < r.left + 40; ++x)
+                          if (SendMessage(frame, WM_NCHITTEST, 0, MAKELONG(x, y)) == HTSYSMENU) {
+                            Click(x + 2, y + 2);
+                            return;
+                          }
+                      FAIL() << "no system box";
+                    },
+                    [] { KeyPress('C'); },
+                    [] { FAIL() << "the program did not end"; }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(QuitReceived());
+}
+
 TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
   std::string text, caption;
   int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 141, 0); },
