@@ -45,15 +45,7 @@ bool OwnerDrawn(HWND h) { return (Style(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAW
 
 int ArrowWidth(HWND h) { return Simple(h) ? 0 : GetSystemMetrics(SM_CXVSCROLL); }
 
-int FontHeight(HWND h, HFONT font) {
-  HDC dc = GetDC(h);
-  HFONT old = SelectControlFont(dc, font);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return std::max<int>(1, tm.tmHeight);
-}
+int FontHeight(HWND h, HFONT font) { return std::max<int>(1, ControlFontMetrics(h, font).tmHeight); }
 
 RECT FieldRect(HWND h, const Combo& c) {
   RECT rc;

@@ -102,7 +102,7 @@ std::string TextOf(HWND h) {
   return s;
 }
 
-char Mnemonic(const std::string& text) {
+size_t MnemonicIndex(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '&')
       continue;
@@ -110,11 +110,18 @@ char Mnemonic(const std::string& text) {
       ++i;
       continue;
     }
-    char c[2] = {text[i + 1], 0};
-    AnsiLower(c);
-    return c[0];
+    return i + 1;
   }
-  return 0;
+  return std::string::npos;
+}
+
+char Mnemonic(const std::string& text) {
+  size_t i = MnemonicIndex(text);
+  if (i == std::string::npos)
+    return 0;
+  char c[2] = {text[i], 0};
+  AnsiLower(c);
+  return c[0];
 }
 
 bool SameClass(LPCSTR a, LPCSTR b) {
@@ -134,6 +141,16 @@ bool IsClass(HWND h, LPCSTR name) {
 
 HFONT SelectControlFont(HDC dc, HFONT font) {
   return static_cast<HFONT>(SelectObject(dc, font ? font : DefaultFont()));
+}
+
+TEXTMETRIC ControlFontMetrics(HWND h, HFONT font) {
+  HDC dc = GetDC(h);
+  HFONT old = SelectControlFont(dc, font);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return tm;
 }
 
 }  // namespace plat::controls

@@ -82,11 +82,16 @@ LRESULT Notify(HWND ctl, int code);
 // The control's text (WM_GETTEXT through the window manager).
 std::string TextOf(HWND h);
 
+// Where a text's mnemonic stands: the index of the character after the first
+// single "&" ("&&" is a plain "&"), or npos when there is none.
+size_t MnemonicIndex(const std::string& text);
 // The mnemonic of a text: the character after a single "&" in lower case, or 0.
 char Mnemonic(const std::string& text);
 
 // Selects the control's font into the DC and returns the previous one.
 HFONT SelectControlFont(HDC dc, HFONT font);
+// The metrics of the control's font (the default one for 0), read on the window's DC.
+TEXTMETRIC ControlFontMetrics(HWND h, HFONT font);
 
 // Class names compare without regard to case.
 bool SameClass(LPCSTR a, LPCSTR b);

@@ -79,25 +79,9 @@ void Repaint(HWND h, ListBox& b) {
     InvalidateRect(h, nullptr, TRUE);
 }
 
-int FontHeight(HWND h, HFONT font) {
-  HDC dc = GetDC(h);
-  HFONT old = SelectControlFont(dc, font);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return std::max<int>(1, tm.tmHeight);
-}
+int FontHeight(HWND h, HFONT font) { return std::max<int>(1, ControlFontMetrics(h, font).tmHeight); }
 
-int AveChar(HWND h, HFONT font) {
-  HDC dc = GetDC(h);
-  HFONT old = SelectControlFont(dc, font);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  return std::max<int>(1, tm.tmAveCharWidth);
-}
+int AveChar(HWND h, HFONT font) { return std::max<int>(1, ControlFontMetrics(h, font).tmAveCharWidth); }
 
 int Measure(HWND h, int index, DWORD data, int fallback) {
   MEASUREITEMSTRUCT mi{};

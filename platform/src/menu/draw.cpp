@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "controls/controls.h"
 #include "menu/menu_internal.h"
 #include "user/nonclient.h"
 #include "win/windows.h"
@@ -116,16 +117,8 @@ void Arrow(HDC dc, int x, int y, COLORREF color) {
 }  // namespace
 
 char Mnemonic(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&')
-      continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
-  }
-  return 0;
+  size_t i = controls::MnemonicIndex(text);
+  return i == std::string::npos ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
 }
 
 int ItemHeight() {
