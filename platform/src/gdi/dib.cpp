@@ -114,6 +114,43 @@ int NearestIndex(const std::vector<uint32_t>& table, uint32_t pixel) {
   return best;
 }
 
+namespace {
+
+// The colour table DIB bits of a depth are written with: black and white, the
+// 16 or the 256 colours; none for 24 bits.
+const std::vector<uint32_t>* TableFor(int bpp) {
+  static const std::vector<uint32_t> bw = {0, 0xFFFFFF};
+  return bpp == 1 ? &bw : bpp == 4 ? &Table16() : bpp == 8 ? &Table256() : nullptr;
+}
+
+// Packs one row of pixels into zeroed DIB bits of the depth. mono: the pixels
+// are already black (0) or white, so any other value is white.
+void PackRow(const uint32_t* pixels, int width, int bpp, bool mono, const std::vector<uint32_t>* table,
+             uint8_t* row) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t c = pixels[x] & 0xFFFFFF;
+    switch (bpp) {
+      case 1:
+        if (mono ? c != 0 : MonoOf(c) != 0)
+          row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        break;
+      case 4: {
+        int i = NearestIndex(*table, c);
+        row[x >> 1] |= static_cast<uint8_t>((x & 1) ? i : (i << 4));
+        break;
+      }
+      case 8: row[x] = static_cast<uint8_t>(NearestIndex(*table, c)); break;
+      default:
+        row[x * 3] = static_cast<uint8_t>(c);
+        row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
+        row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 bool ParseDibHeader(const void* header, size_t avail, UINT usage, DC* dc, DibInfo& out) {
   out = DibInfo();
   const auto* p = static_cast<const uint8_t*>(header);
@@ -256,14 +293,7 @@ bool DecodePackedDib(const void* data, size_t size, UINT usage, DC* dc, DibInfo&
 
 std::vector<uint8_t> EncodePackedDib(const uint32_t* pixels, int width, int height, int bpp, bool monoTable) {
   std::vector<uint8_t> out;
-  const std::vector<uint32_t>* table = nullptr;
-  static const std::vector<uint32_t> bw = {0, 0xFFFFFF};
-  if (bpp == 1)
-    table = &bw;
-  else if (bpp == 4)
-    table = &Table16();
-  else if (bpp == 8)
-    table = &Table256();
+  const std::vector<uint32_t>* table = TableFor(bpp);
   size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
   Put32(out, 40);
   Put32(out, static_cast<uint32_t>(width));
@@ -285,31 +315,9 @@ std::vector<uint8_t> EncodePackedDib(const uint32_t* pixels, int width, int heig
     }
   size_t base = out.size();
   out.resize(base + stride * height, 0);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = out.data() + base + static_cast<size_t>(height - 1 - y) * stride;
-    for (int x = 0; x < width; ++x) {
-      uint32_t c = pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
-      switch (bpp) {
-        case 1: {
-          bool white = monoTable ? c != 0 : MonoOf(c) != 0;
-          if (white)
-            row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-          break;
-        }
-        case 4: {
-          int i = NearestIndex(*table, c);
-          row[x >> 1] |= static_cast<uint8_t>((x & 1) ? i : (i << 4));
-          break;
-        }
-        case 8: row[x] = static_cast<uint8_t>(NearestIndex(*table, c)); break;
-        default:
-          row[x * 3] = static_cast<uint8_t>(c);
-          row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
-          row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
-          break;
-      }
-    }
-  }
+  for (int y = 0; y < height; ++y)
+    PackRow(pixels + static_cast<size_t>(y) * width, width, bpp, monoTable, table,
+            out.data() + base + static_cast<size_t>(height - 1 - y) * stride);
   return out;
 }
 
@@ -488,8 +496,7 @@ int GetDIBits(HDC h, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPINFO
     bmi->bmiHeader.biClrUsed = 0;
     bmi->bmiHeader.biClrImportant = 0;
   }
-  static const std::vector<uint32_t> bw = {0, 0xFFFFFF};
-  const std::vector<uint32_t>* table = bpp == 1 ? &bw : bpp == 4 ? &Table16() : bpp == 8 ? &Table256() : nullptr;
+  const std::vector<uint32_t>* table = TableFor(bpp);
   uint8_t* t = raw + (core ? 12 : bmi->bmiHeader.biSize);
   if (table) {
     for (size_t i = 0; i < table->size(); ++i) {
@@ -518,27 +525,8 @@ int GetDIBits(HDC h, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPINFO
   std::memset(out, 0, stride * n);
   for (int s = 0; s < n; ++s) {
     int y = bm->height - 1 - (static_cast<int>(start) + s);
-    uint8_t* row = out + static_cast<size_t>(s) * stride;
-    for (int x = 0; x < bm->width; ++x) {
-      uint32_t c = bm->pixels[static_cast<size_t>(y) * bm->width + x] & 0xFFFFFF;
-      switch (bpp) {
-        case 1:
-          if (bm->mono ? c != 0 : MonoOf(c) != 0)
-            row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-          break;
-        case 4: {
-          int i = NearestIndex(*table, c);
-          row[x >> 1] |= static_cast<uint8_t>((x & 1) ? i : (i << 4));
-          break;
-        }
-        case 8: row[x] = static_cast<uint8_t>(NearestIndex(*table, c)); break;
-        default:
-          row[x * 3] = static_cast<uint8_t>(c);
-          row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
-          row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
-          break;
-      }
-    }
+    PackRow(bm->pixels.data() + static_cast<size_t>(y) * bm->width, bm->width, bpp, bm->mono, table,
+            out + static_cast<size_t>(s) * stride);
   }
   return n;
 }
