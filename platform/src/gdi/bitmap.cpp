@@ -112,7 +112,7 @@ void BlitImage(DC& dst, int dx, int dy, int dw, int dh, const uint32_t* px, int 
   bool direct = needSrc && !stretch && !mirrorX && !mirrorY && mono == dstMono;
   for (const IRect& rc : area.Rects()) {
     for (int y = rc.top; y < rc.bottom; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + y * r->stride);
+      uint32_t* row = RowOf(*r, y);
       int j = y - dst.orgY - dt;
       if (plainCopy) {
         int yy = st + j;
@@ -224,8 +224,7 @@ bool MetaBlit(HDC h, int x, int y, int w, int hh, HDC src, int xs, int ys, int w
     std::vector<uint32_t> px(static_cast<size_t>(sr.right - sr.left) * (sr.bottom - sr.top));
     for (int yy = sr.top; yy < sr.bottom; ++yy)
       for (int xx = sr.left; xx < sr.right; ++xx)
-        px[static_cast<size_t>(yy - sr.top) * (sr.right - sr.left) + (xx - sr.left)] =
-            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + yy * r->stride)[xx] & 0xFFFFFF;
+        px[static_cast<size_t>(yy - sr.top) * (sr.right - sr.left) + (xx - sr.left)] = RowOf(*r, yy)[xx] & 0xFFFFFF;
     bool mono = TargetIsMono(*s);
     std::vector<uint8_t> dib = EncodePackedDib(px.data(), sr.right - sr.left, sr.bottom - sr.top, mono ? 1 : 24, mono);
     // source coordinates are now those of the DIB

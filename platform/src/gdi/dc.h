@@ -158,6 +158,10 @@ Raster* Target(DC& dc);
 bool TargetIsMono(DC& dc);
 // The effective clip in raster coordinates: visible part, program clip, raster bounds.
 Region EffectiveClip(DC& dc);
+// Pixel row y of a raster (y inside it).
+inline uint32_t* RowOf(const Raster& r, int y) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r.pixels) + y * r.stride);
+}
 // Tells the display (or printer) that raster pixels in r changed.
 void TargetChanged(DC& dc, const IRect& raster);
 

@@ -107,16 +107,25 @@ bool BrushSource(DC& dc, HBRUSH h, Source& out) {
   }
 }
 
+namespace {
+
+// A region of device units as raster pixels, inside the DC's effective clip.
+Region ClippedOnRaster(DC& dc, const Region& rgn) {
+  Region area = rgn;
+  area.Offset(dc.orgX, dc.orgY);
+  return Region::Combine(area, EffectiveClip(dc), Region::Op::And);
+}
+
+}  // namespace
+
 void PaintRegion(DC& dc, const Region& rgn, const Source& src, int rop2) {
   Raster* r = Target(dc);
   if (!r || rgn.Empty() || rop2 == R2_NOP)
     return;
-  Region area = rgn;
-  area.Offset(dc.orgX, dc.orgY);
-  area = Region::Combine(area, EffectiveClip(dc), Region::Op::And);
+  Region area = ClippedOnRaster(dc, rgn);
   for (const IRect& rc : area.Rects()) {
     for (int y = rc.top; y < rc.bottom; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + y * r->stride);
+      uint32_t* row = RowOf(*r, y);
       if (!src.patterned && rop2 == R2_COPYPEN) {
         std::fill(row + rc.left, row + rc.right, src.solid);
         continue;
@@ -135,12 +144,10 @@ void PatRegion(DC& dc, const Region& rgn, const Source& src, uint8_t code) {
   Raster* r = Target(dc);
   if (!r || rgn.Empty() || code == 0xAA)
     return;
-  Region area = rgn;
-  area.Offset(dc.orgX, dc.orgY);
-  area = Region::Combine(area, EffectiveClip(dc), Region::Op::And);
+  Region area = ClippedOnRaster(dc, rgn);
   for (const IRect& rc : area.Rects()) {
     for (int y = rc.top; y < rc.bottom; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + y * r->stride);
+      uint32_t* row = RowOf(*r, y);
       for (int x = rc.left; x < rc.right; ++x) {
         switch (code) {
           case 0xF0: row[x] = src.At(x, y) | (row[x] & 0xFF000000); break;
@@ -174,7 +181,7 @@ void DrawMask(DC& dc, int x, int y, int w, int h, const uint8_t* mask, int strid
   uint32_t pixel = ResolveColor(dc, c);
   for (const IRect& rc : area.Rects()) {
     for (int yy = rc.top; yy < rc.bottom; ++yy) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + yy * r->stride);
+      uint32_t* row = RowOf(*r, yy);
       const uint8_t* m = mask + static_cast<size_t>(yy - y - dc.orgY) * stride;
       for (int xx = rc.left; xx < rc.right; ++xx)
         if (m[xx - x - dc.orgX] >= 128)

@@ -848,7 +848,7 @@ COLORREF GetPixel(HDC h, int x, int y) {
   if (!EffectiveClip(*dc).Contains(dx, dy))
     return static_cast<COLORREF>(-1);
   Raster* r = Target(*dc);
-  uint32_t p = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + dy * r->stride)[dx];
+  uint32_t p = RowOf(*r, dy)[dx];
   return RefFromPixel(p & 0xFFFFFF);
 }
 
@@ -870,7 +870,7 @@ BOOL ExtFloodFill(HDC h, int x, int y, COLORREF c, UINT type) {
     return FALSE;
   Raster* r = Target(*dc);
   auto px = [&](int xx, int yy) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->pixels) + yy * r->stride)[xx] & 0xFFFFFF;
+    return RowOf(*r, yy)[xx] & 0xFFFFFF;
   };
   uint32_t ref = ResolveColor(*dc, c);
   auto fillable = [&](int xx, int yy) {
