@@ -689,31 +689,31 @@ BOOL Ellipse(HDC h, int l, int t, int r, int b) {
   return ok;
 }
 
-BOOL Arc(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+namespace {
+
+// Arc, Chord and Pie: traced, recorded with their points last to first, then drawn.
+BOOL ArcCall(HDC h, const char* name, uint16_t fn, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe,
+             int ye) {
   bool ok;
-  DC* dc = Begin(h, "Arc", Args({l, t, r, b, xs, ys, xe, ye}), META_ARC,
+  DC* dc = Begin(h, name, Args({l, t, r, b, xs, ys, xe, ye}), fn,
                  {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}, ok);
   if (dc)
-    DrawArcShape(*dc, ArcKind::Arc, l, t, r, b, xs, ys, xe, ye);
+    DrawArcShape(*dc, kind, l, t, r, b, xs, ys, xe, ye);
   return ok;
+}
+
+}  // namespace
+
+BOOL Arc(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return ArcCall(h, "Arc", META_ARC, ArcKind::Arc, l, t, r, b, xs, ys, xe, ye);
 }
 
 BOOL Chord(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-  bool ok;
-  DC* dc = Begin(h, "Chord", Args({l, t, r, b, xs, ys, xe, ye}), META_CHORD,
-                 {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}, ok);
-  if (dc)
-    DrawArcShape(*dc, ArcKind::Chord, l, t, r, b, xs, ys, xe, ye);
-  return ok;
+  return ArcCall(h, "Chord", META_CHORD, ArcKind::Chord, l, t, r, b, xs, ys, xe, ye);
 }
 
 BOOL Pie(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-  bool ok;
-  DC* dc = Begin(h, "Pie", Args({l, t, r, b, xs, ys, xe, ye}), META_PIE,
-                 {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}, ok);
-  if (dc)
-    DrawArcShape(*dc, ArcKind::Pie, l, t, r, b, xs, ys, xe, ye);
-  return ok;
+  return ArcCall(h, "Pie", META_PIE, ArcKind::Pie, l, t, r, b, xs, ys, xe, ye);
 }
 
 int FillRect(HDC h, const RECT* rc, HBRUSH brush) {

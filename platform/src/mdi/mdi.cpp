@@ -425,18 +425,29 @@ int ArrangeHeight(Client& c, HWND client) {
   return std::max(0, rc.bottom - (icons ? IconRowHeight() : 0));
 }
 
-void Tile(HWND client) {
+// Tile and Cascade begin alike: a maximized child restored, the icons lined
+// up, then the windows to place, the client area and the height above the icons.
+// False when there is nothing to place.
+bool StartArrange(HWND client, std::vector<HWND>& ws, RECT& rc, int& height) {
   RestoreMaximized(client);
   ArrangeIcons(client);
   Client* c = Live(client);
   if (!c)
-    return;
-  std::vector<HWND> ws = Arrangeable(*c, client, false);
+    return false;
+  ws = Arrangeable(*c, client, false);
   if (ws.empty())
-    return;
-  RECT rc;
+    return false;
   GetClientRect(client, &rc);
-  int height = ArrangeHeight(*c, client);
+  height = ArrangeHeight(*c, client);
+  return true;
+}
+
+void Tile(HWND client) {
+  std::vector<HWND> ws;
+  RECT rc;
+  int height;
+  if (!StartArrange(client, ws, rc, height))
+    return;
   int n = static_cast<int>(ws.size());
   int cols = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
   int k = 0;
@@ -454,17 +465,11 @@ void Tile(HWND client) {
 int CascadeStep() { return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) - 1; }
 
 void Cascade(HWND client) {
-  RestoreMaximized(client);
-  ArrangeIcons(client);
-  Client* c = Live(client);
-  if (!c)
-    return;
-  std::vector<HWND> ws = Arrangeable(*c, client, false);
-  if (ws.empty())
-    return;
+  std::vector<HWND> ws;
   RECT rc;
-  GetClientRect(client, &rc);
-  int height = ArrangeHeight(*c, client);
+  int height;
+  if (!StartArrange(client, ws, rc, height))
+    return;
   int step = CascadeStep();
   int n = static_cast<int>(ws.size());
   int w = std::max(GetSystemMetrics(SM_CXMIN), rc.right - step * (n - 1));
