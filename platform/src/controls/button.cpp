@@ -52,13 +52,19 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
   LineTo(dc, x2, y2);
 }
 
-// The text rectangle of a check box or radio button (for the focus rectangle).
-RECT LabelRect(HDC dc, const RECT& client, const std::string& text, bool leftText, int box) {
+// The part of a check box's or radio button's client area beside the box, where its text goes.
+RECT BesideBox(const RECT& client, bool leftText, int box) {
   RECT r = client;
   if (leftText)
     r.right = static_cast<int16_t>(r.right - box - 4);
   else
     r.left = static_cast<int16_t>(r.left + box + 4);
+  return r;
+}
+
+// The text rectangle of a check box or radio button (for the focus rectangle).
+RECT LabelRect(HDC dc, const RECT& client, const std::string& text, bool leftText, int box) {
+  RECT r = BesideBox(client, leftText, box);
   RECT calc = r;
   DrawText(dc, text.c_str(), -1, &calc, DT_SINGLELINE | DT_CALCRECT);
   int h = calc.bottom - calc.top;
@@ -66,7 +72,7 @@ RECT LabelRect(HDC dc, const RECT& client, const std::string& text, bool leftTex
   RECT out;
   out.top = static_cast<int16_t>((client.top + client.bottom - h) / 2 - 1);
   out.bottom = static_cast<int16_t>(out.top + h + 2);
-  out.left = static_cast<int16_t>((leftText ? r.left : r.left) - 1);
+  out.left = static_cast<int16_t>(r.left - 1);
   out.right = static_cast<int16_t>(std::min<int>(out.left + w + 2, r.right + 1));
   return out;
 }
@@ -176,11 +182,7 @@ void PaintCheck(HWND h, HDC dc, ButtonData& b, const RECT& rc, HBRUSH bg) {
   DeleteObject(pen);
 
   std::string text = TextOf(h);
-  RECT tr = rc;
-  if (leftText)
-    tr.right = static_cast<int16_t>(rc.right - box - 4);
-  else
-    tr.left = static_cast<int16_t>(rc.left + box + 4);
+  RECT tr = BesideBox(rc, leftText, box);
   if (!IsWindowEnabled(h))
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   DrawText(dc, text.c_str(), -1, &tr, DT_SINGLELINE | DT_VCENTER | (leftText ? DT_RIGHT : DT_LEFT));
