@@ -125,16 +125,6 @@ void FixIsotropic(DC& dc) {
 
 DWORD Pack(int x, int y) { return MAKELONG(static_cast<WORD>(Clamp16(x)), static_cast<WORD>(Clamp16(y))); }
 
-std::string Args(std::initializer_list<long long> v) {
-  std::string s;
-  for (long long x : v) {
-    if (!s.empty())
-      s += ",";
-    s += std::to_string(x);
-  }
-  return s;
-}
-
 }  // namespace
 
 DC::DC() = default;
@@ -291,6 +281,16 @@ std::string StateText(const DC& dc) {
                 s.textColor & 0xFFFFFF, s.mapMode, s.wox, s.woy, s.wex, s.wey, s.vox, s.voy, s.vex, s.vey,
                 s.hasClip ? "yes" : "no");
   return buf;
+}
+
+std::string Args(std::initializer_list<long long> v) {
+  std::string s;
+  for (long long x : v) {
+    if (!s.empty())
+      s += ",";
+    s += std::to_string(x);
+  }
+  return s;
 }
 
 void TraceCall(DC& dc, const std::string& call) {

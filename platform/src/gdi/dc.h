@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,8 @@ void RegisterSysColors(COLORREF (*get)(int index));
 // ---- Tracing (the recording DC and the trace switch) ---------------------------------
 // Logs one call when the DC is a recording DC or has tracing on.
 void TraceCall(DC& dc, const std::string& call);
+// Numbers as a traced call's arguments: "1,2,3".
+std::string Args(std::initializer_list<long long> v);
 
 // ---- The font part's seam ---------------------------------------------------------------
 // Font objects are GdiObject subclasses of kind HandleKind::Font, added to Objects()

@@ -247,16 +247,6 @@ void DrawClosed(DC& dc, const std::function<Region(const IRect&)>& shape, const 
     PaintRegion(dc, outline, SolidSource(pen.color), dc.st.rop2);
 }
 
-std::string Args(std::initializer_list<long long> v) {
-  std::string s;
-  for (long long x : v) {
-    if (!s.empty())
-      s += ",";
-    s += std::to_string(x);
-  }
-  return s;
-}
-
 uint16_t W(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
 
 // Common start of a drawing call: traces it, records it on a metafile DC, and gives
