@@ -247,10 +247,7 @@ BOOL BlitDC(HDC dst, int x, int y, int w, int hh, HDC src, int xs, int ys, int w
   DC* d = LookupDC(dst);
   if (!d)
     return FALSE;
-  TraceCall(*d, std::string(stretch ? "StretchBlt(" : "BitBlt(") + std::to_string(x) + "," + std::to_string(y) + "," +
-                    std::to_string(w) + "," + std::to_string(hh) + "," + std::to_string(src) + "," +
-                    std::to_string(xs) + "," + std::to_string(ys) + "," + std::to_string(ws) + "," +
-                    std::to_string(hs) + "," + std::to_string(rop) + ")");
+  TraceCall(*d, std::string(stretch ? "StretchBlt(" : "BitBlt(") + Args({x, y, w, hh, src, xs, ys, ws, hs, rop}) + ")");
   if (d->kind == DCKind::MetaFile)
     return MetaBlit(dst, x, y, w, hh, src, xs, ys, ws, hs, rop, stretch) ? TRUE : FALSE;
   if (d->invalid || !Target(*d))

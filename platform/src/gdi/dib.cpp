@@ -565,9 +565,7 @@ int SetDIBitsToDevice(HDC h, int x, int y, int w, int hh, int xs, int ys, UINT s
   DibInfo info;
   if (!ParseDibHeader(bmi, 0x7FFFFFFF, usage, dc, info))
     return 0;
-  TraceCall(*dc, "SetDIBitsToDevice(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-                     std::to_string(hh) + "," + std::to_string(xs) + "," + std::to_string(ys) + "," +
-                     std::to_string(start) + "," + std::to_string(lines) + ")");
+  TraceCall(*dc, "SetDIBitsToDevice(" + Args({x, y, w, hh, xs, ys, start, lines}) + ")");
   if (dc->kind == DCKind::MetaFile) {
     std::vector<uint16_t> p{W(usage), W(lines), W(start), W(ys), W(xs), W(hh), W(w), W(y), W(x)};
     AppendPackedDib(p, bmi, info, bits, static_cast<int>(lines));
