@@ -308,28 +308,33 @@ void AnimatePalette(HPALETTE pal, UINT start, UINT count, const PALETTEENTRY* in
       p->entries[start + i] = in[i];
 }
 
+namespace {
+
+// GetObject's copy: as much of the record as the buffer holds (size bytes), or
+// the record's size when there is no buffer.
+template <class T>
+int CopyRecord(const T& record, int size, void* out) {
+  if (!out)
+    return sizeof(T);
+  int n = std::min<int>(size, sizeof(T));
+  if (n <= 0)
+    return 0;
+  std::memcpy(out, &record, n);
+  return n;
+}
+
+}  // namespace
+
 int GetObject(HGDIOBJ obj, int size, void* out) {
   HandleKind kind = Objects().KindOf(obj);
   switch (kind) {
     case HandleKind::Pen: {
       auto* p = Lookup<PenObj>(obj, kind);
-      if (!out)
-        return sizeof(LOGPEN);
-      int n = std::min<int>(size, sizeof(LOGPEN));
-      if (n <= 0)
-        return 0;
-      std::memcpy(out, &p->lp, n);
-      return n;
+      return CopyRecord(p->lp, size, out);
     }
     case HandleKind::Brush: {
       auto* b = Lookup<BrushObj>(obj, kind);
-      if (!out)
-        return sizeof(LOGBRUSH);
-      int n = std::min<int>(size, sizeof(LOGBRUSH));
-      if (n <= 0)
-        return 0;
-      std::memcpy(out, &b->lb, n);
-      return n;
+      return CopyRecord(b->lb, size, out);
     }
     case HandleKind::Bitmap: {
       auto* b = Lookup<BitmapObj>(obj, kind);
@@ -342,13 +347,7 @@ int GetObject(HGDIOBJ obj, int size, void* out) {
       int rowBits = b->width * bm.bmBitsPixel;
       bm.bmWidthBytes = static_cast<int16_t>(((rowBits + 15) / 16) * 2);
       bm.bmBits = nullptr;
-      if (!out)
-        return sizeof(BITMAP);
-      int n = std::min<int>(size, sizeof(BITMAP));
-      if (n <= 0)
-        return 0;
-      std::memcpy(out, &bm, n);
-      return n;
+      return CopyRecord(bm, size, out);
     }
     case HandleKind::Palette: {
       auto* p = Lookup<PaletteObj>(obj, kind);
