@@ -66,15 +66,7 @@ int DeviceDpiY(HDC hdc) {
 
 int HookGetObject(HFONT font, int size, void* out) {
   FontObj* f = LookupFont(font);
-  if (!f)
-    return 0;
-  if (!out)
-    return static_cast<int>(sizeof(LOGFONT));
-  const int n = std::min(size, static_cast<int>(sizeof(LOGFONT)));
-  if (n <= 0)
-    return 0;
-  std::memcpy(out, &f->lf, static_cast<size_t>(n));
-  return n;
+  return f ? gdi::CopyRecord(f->lf, size, out) : 0;
 }
 
 // The 50-byte little-endian LOGFONT of metafile records.

@@ -10,7 +10,9 @@
 // 0x000000 and 0xFFFFFF, so the bitwise operations keep them monochrome.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -211,6 +213,20 @@ void RegisterSysColors(COLORREF (*get)(int index));
 void TraceCall(DC& dc, const std::string& call);
 // Numbers as a traced call's arguments: "1,2,3".
 std::string Args(std::initializer_list<long long> v);
+
+// ---- Object records --------------------------------------------------------------------
+// GetObject's copy of an object's record (LOGPEN, LOGBRUSH, BITMAP, LOGFONT): as much
+// as the buffer holds (size bytes), or the record's size when there is no buffer.
+template <class T>
+int CopyRecord(const T& record, int size, void* out) {
+  if (!out)
+    return static_cast<int>(sizeof(T));
+  int n = std::min<int>(size, static_cast<int>(sizeof(T)));
+  if (n <= 0)
+    return 0;
+  std::memcpy(out, &record, static_cast<size_t>(n));
+  return n;
+}
 
 // ---- The font part's seam ---------------------------------------------------------------
 // Font objects are GdiObject subclasses of kind HandleKind::Font, added to Objects()

@@ -308,23 +308,6 @@ void AnimatePalette(HPALETTE pal, UINT start, UINT count, const PALETTEENTRY* in
       p->entries[start + i] = in[i];
 }
 
-namespace {
-
-// GetObject's copy: as much of the record as the buffer holds (size bytes), or
-// the record's size when there is no buffer.
-template <class T>
-int CopyRecord(const T& record, int size, void* out) {
-  if (!out)
-    return sizeof(T);
-  int n = std::min<int>(size, sizeof(T));
-  if (n <= 0)
-    return 0;
-  std::memcpy(out, &record, n);
-  return n;
-}
-
-}  // namespace
-
 int GetObject(HGDIOBJ obj, int size, void* out) {
   HandleKind kind = Objects().KindOf(obj);
   switch (kind) {
