@@ -394,6 +394,21 @@ void AppendPackedDib(std::vector<uint16_t>& params, const BITMAPINFO* bmi, const
     params.push_back(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
 }
 
+// Decodes scan lines [start, start + lines) of DIB bits; the number decoded, and
+// the image rows they fill counted from the top, [rowTop, rowBottom). Compressed
+// bits always decode the whole image.
+int DecodeLines(const DibInfo& info, const void* bits, UINT start, UINT lines, std::vector<uint32_t>& px, int& rowTop,
+                int& rowBottom) {
+  int n = DecodeDib(info, bits, BitsBytes(info, static_cast<int>(lines)), static_cast<int>(start),
+                    static_cast<int>(lines), px, nullptr);
+  rowTop = rowBottom = 0;
+  if (n <= 0)
+    return n;
+  rowTop = info.compression != BI_RGB ? 0 : info.height - static_cast<int>(start) - n;
+  rowBottom = info.compression != BI_RGB ? info.height : info.height - static_cast<int>(start);
+  return n;
+}
+
 }  // namespace
 
 int SetDIBits(HDC h, HBITMAP hbm, UINT start, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
@@ -405,12 +420,10 @@ int SetDIBits(HDC h, HBITMAP hbm, UINT start, UINT lines, const void* bits, cons
   if (!ParseDibHeader(bmi, 0x7FFFFFFF, usage, dc, info))
     return 0;
   std::vector<uint32_t> px;
-  int n = DecodeDib(info, bits, BitsBytes(info, static_cast<int>(lines)), static_cast<int>(start),
-                    static_cast<int>(lines), px, nullptr);
+  int firstRow, lastRow;
+  int n = DecodeLines(info, bits, start, lines, px, firstRow, lastRow);
   if (n <= 0)
     return 0;
-  int firstRow = info.compression != BI_RGB ? 0 : info.height - static_cast<int>(start) - n;
-  int lastRow = info.compression != BI_RGB ? info.height : info.height - static_cast<int>(start);
   // DIB rows are counted from the bottom of the bitmap.
   int shift = bm->height - info.height;
   for (int y = firstRow; y < lastRow; ++y) {
@@ -575,12 +588,10 @@ int SetDIBitsToDevice(HDC h, int x, int y, int w, int hh, int xs, int ys, UINT s
   if (dc->invalid || !Target(*dc))
     return 0;
   std::vector<uint32_t> px;
-  int n = DecodeDib(info, bits, BitsBytes(info, static_cast<int>(lines)), static_cast<int>(start),
-                    static_cast<int>(lines), px, nullptr);
+  int rowTop, rowBottom;
+  int n = DecodeLines(info, bits, start, lines, px, rowTop, rowBottom);
   if (n <= 0)
     return 0;
-  int rowTop = info.compression != BI_RGB ? 0 : info.height - static_cast<int>(start) - n;
-  int rowBottom = info.compression != BI_RGB ? info.height : info.height - static_cast<int>(start);
   int dx, dy;
   LPtoDPWide(*dc, x, y, dx, dy);
   // (xs, ys) is the lower-left corner of the source in DIB coordinates (y from the bottom).
