@@ -706,6 +706,16 @@ BOOL Pie(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
   return ArcCall(h, "Pie", META_PIE, ArcKind::Pie, l, t, r, b, xs, ys, xe, ye);
 }
 
+namespace {
+
+// The PATBLT record that stands in a metafile for the rectangle calls, which have none of their own.
+void MetaPatBlt(HDC h, DWORD rop, int l, int t, int w, int hh) {
+  MetaRecord(h, META_PATBLT,
+             {static_cast<uint16_t>(rop & 0xFFFF), static_cast<uint16_t>(rop >> 16), W(hh), W(w), W(t), W(l)});
+}
+
+}  // namespace
+
 int FillRect(HDC h, const RECT* rc, HBRUSH brush) {
   DC* dc = LookupDC(h);
   if (!dc || !rc)
@@ -715,8 +725,7 @@ int FillRect(HDC h, const RECT* rc, HBRUSH brush) {
     // A metafile has no FillRect record: the period wrote the brush selection and a PATBLT.
     HBRUSH old = dc->st.brush;
     SelectObject(h, brush);
-    MetaRecord(h, META_PATBLT, {static_cast<uint16_t>(PATCOPY & 0xFFFF), static_cast<uint16_t>(PATCOPY >> 16),
-                                W(rc->bottom - rc->top), W(rc->right - rc->left), W(rc->top), W(rc->left)});
+    MetaPatBlt(h, PATCOPY, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
     if (old)
       SelectObject(h, old);
     return TRUE;
@@ -742,8 +751,7 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH brush) {
     int l = rc->left, t = rc->top, w = rc->right - rc->left, hh = rc->bottom - rc->top;
     const int sides[4][4] = {{l, t, w, 1}, {l, t + hh - 1, w, 1}, {l, t, 1, hh}, {l + w - 1, t, 1, hh}};
     for (const auto& sd : sides)
-      MetaRecord(h, META_PATBLT, {static_cast<uint16_t>(PATCOPY & 0xFFFF), static_cast<uint16_t>(PATCOPY >> 16),
-                                  W(sd[3]), W(sd[2]), W(sd[1]), W(sd[0])});
+      MetaPatBlt(h, PATCOPY, sd[0], sd[1], sd[2], sd[3]);
     if (old)
       SelectObject(h, old);
     return TRUE;
@@ -766,8 +774,7 @@ void InvertRect(HDC h, const RECT* rc) {
     return;
   TraceCall(*dc, "InvertRect(" + Args({rc->left, rc->top, rc->right, rc->bottom}) + ")");
   if (dc->kind == DCKind::MetaFile) {
-    MetaRecord(h, META_PATBLT, {static_cast<uint16_t>(DSTINVERT & 0xFFFF), static_cast<uint16_t>(DSTINVERT >> 16),
-                                W(rc->bottom - rc->top), W(rc->right - rc->left), W(rc->top), W(rc->left)});
+    MetaPatBlt(h, DSTINVERT, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
     return;
   }
   if (dc->invalid || !Target(*dc))
