@@ -308,21 +308,15 @@ using namespace plat::font;
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
                  BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
                  BYTE pitchAndFamily, LPCSTR face) {
-  LOGFONT lf{};
-  lf.lfHeight = static_cast<int16_t>(height);
-  lf.lfWidth = static_cast<int16_t>(width);
+  LOGFONT lf = MakeLogFont(height, width, weight, charSet, pitchAndFamily, face);
   lf.lfEscapement = static_cast<int16_t>(escapement);
   lf.lfOrientation = static_cast<int16_t>(orientation);
-  lf.lfWeight = static_cast<int16_t>(weight);
   lf.lfItalic = italic;
   lf.lfUnderline = underline;
   lf.lfStrikeOut = strikeOut;
-  lf.lfCharSet = charSet;
   lf.lfOutPrecision = outPrecision;
   lf.lfClipPrecision = clipPrecision;
   lf.lfQuality = quality;
-  lf.lfPitchAndFamily = pitchAndFamily;
-  CopyFace(lf.lfFaceName, face);
   return AddFont(lf, false);
 }
 
