@@ -66,7 +66,6 @@ constexpr CmdSeamHooks kFallbacks = {
 
 struct SeamState {
   CmdSeamHooks hooks = kFallbacks;
-  std::map<PresInst*, UndoState*> undo;
   struct Handlers {
     CmdDoHandler doHandler;
     CmdUndoHandler undoHandler;
@@ -107,8 +106,8 @@ void CmdSeamInstall(const CmdSeamHooks* hooks) {
 
 const CmdSeamHooks& CmdSeams() { return S().hooks; }
 
-UndoState*& CmdSeamUndoSlot(PresInst* pres) { return S().undo[pres]; }
-void CmdSeamForget(PresInst* pres) { S().undo.erase(pres); }
+UndoState*& CmdSeamUndoSlot(PresInst* pres) { return pres->undo; }
+void CmdSeamForget(PresInst* pres) { pres->undo = nullptr; }
 
 void CmdSeamRegister(uint16_t command, CmdDoHandler doHandler, CmdUndoHandler undoHandler,
                      CmdFreeHandler freeHandler) {

@@ -157,7 +157,7 @@ constexpr CodePageDesc kCodePages[XLATE_CODE_PAGES] = {
     {CP_QICS, kNoLeadBytes, 1},  {CP_QMBCS_GROUP1, kNoLeadBytes, 2}, {CP_QMBCS_GROUP2, kNoLeadBytes, 1},
 };
 // Source and target of the empty identity descriptor.
-constexpr CodePageDesc kCodePageNone = {CP_NONE, kNoLeadBytes, 1};
+constexpr CodePageDesc kCodePageNone = {CP_CURRENT, kNoLeadBytes, 1};
 
 constexpr const CodePageDesc* kAnsi = &kCodePages[0];
 constexpr const CodePageDesc* k437 = &kCodePages[1];
@@ -320,8 +320,8 @@ int XlateFindTable(uint16_t source, uint16_t target, const XlateTable** table) {
     if (table != nullptr) *table = last;
     return 1;
   }
-  if (source == CP_NONE) source = g_xlate.current;
-  if (target == CP_NONE) target = g_xlate.current;
+  if (source == CP_CURRENT) source = g_xlate.current;
+  if (target == CP_CURRENT) target = g_xlate.current;
   for (const XlateTable& t : kTables) {
     if (t.source->number == source && t.target->number == target) {
       g_xlate.lastFound = &t;

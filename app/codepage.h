@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Code-page numbers.
-inline constexpr uint16_t CP_NONE = 0;  // as an argument: the current code page
+inline constexpr uint16_t CP_CURRENT = 0;  // as an argument: the current code page (not CP_NONE, a clip-precision macro)
 inline constexpr uint16_t CP_QMBCS_GROUP1 = 1;  // also QMBCS as a whole when it is the target
 inline constexpr uint16_t CP_QMBCS_GROUP2 = 2;
 inline constexpr uint16_t CP_ANSI1 = 100;

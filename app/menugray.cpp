@@ -1,5 +1,7 @@
 #include "app/menugray.h"
 
+#include "app/mmdlg.h"
+
 #include <cstdio>
 
 #include "app/cmd.h"
@@ -7,6 +9,7 @@
 #include "app/err.h"
 #include "app/loadres.h"
 #include "app/mm.h"
+#include "app/mmdlg.h"
 #include "app/prefs.h"
 #include "app/tavapp.h"
 
@@ -383,6 +386,7 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       case 624:
         DialogBox(H().resources(), MAKEINTRESOURCE(DBG_OPTIONS_DIALOG), H().frame(), DbgOptionsDlgProc);
         break;
+      case 629: MMStatsDialog(H().frame()); break;
       case 631:
         if (ItemChecked(631)) {
           if (MessageBox(H().frame(), "Stop Profiling?", "Profiler", MB_YESNO) == IDYES) {

@@ -92,6 +92,9 @@ const DisplayMetrics& Metrics();
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 int AppRegisterClasses(HINSTANCE instance);
 HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show);
+// AppInit's steps under the busy state: the command line's document or a new
+// untitled one, the icon bar, and the frame shown; the frame, or 0 on failure.
+HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show);
 void AppTerm();
 void SysMetricsInit();
 int ModulePath(char* buffer);

@@ -6,6 +6,8 @@
 #include "app/codepage.h"
 #include "app/dbg.h"
 #include "app/err.h"
+#include "app/menugray.h"
+#include "app/modeind.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
 #include "app/taviconhost.h"
@@ -194,7 +196,10 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       else IconHostSetPos(0);
       return 0;
     case WM_ACTIVATE:
-      if (wParam != 0 && !IsIconic(frame)) f.modeText = MODE_TEXT_READY;
+      if (wParam != 0 && !IsIconic(frame)) {
+        ModeIndSet(frame, static_cast<uint16_t>(f.modeText));
+        if (f.activePres != 0) ModeIndPaint(f.activePres);
+      }
       if (HWND sheet = ChObjDataSheetWindow()) {
         SetFocus(sheet);
         return 0;
@@ -234,6 +239,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_INITMENU:
       if (f.activePres != 0) return SendMessage(f.activePres, message, wParam, lParam);
+      MenuGrayNoPresentation(frame);
       break;
     case WM_INITMENUPOPUP:
       if (f.activePres != 0) return SendMessage(f.activePres, message, wParam, lParam);
@@ -245,6 +251,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
         f.modeText = MODE_TEXT_READY;
         f.helpId = 0;
         SetWindowText(frame, app.title);
+        if (!IsIconic(frame)) ModeIndPaint(frame);
       } else if (wParam == 0) {
         f.helpId = f.lastItemId;
       } else if (flags & MF_POPUP) {
@@ -261,6 +268,14 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       SendMessage(frame, WM_NCPAINT, 1, 0);
       return 0;
+    }
+    case WM_NCPAINT: {
+      LRESULT result = DefFrameProc(frame, app.mdiClient, message, wParam, lParam);
+      if (GetActiveWindow() == frame && !IsIconic(frame)) {
+        ModeIndPaint(frame);
+        if (f.helpId != 0) CaptionShowHelp(f.helpId);
+      }
+      return result;
     }
     case WM_ENTERIDLE:
       if ((wParam == MSGF_MENU || wParam == MSGF_DIALOGBOX) && MainWndHelpKeyPressed()) {

@@ -8,6 +8,7 @@
 #include "app/err.h"
 #include "app/loadres.h"
 #include "app/mm.h"
+#include "app/modeind.h"
 #include "app/prefs.h"
 #include "app/tavapp.h"
 #include "app/taviconhost.h"
@@ -110,8 +111,21 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   app.filterHookChain = SetWindowsHook(WH_MSGFILTER, app.filterHookProc);
 
   app.accelerators = LoadAccelerators(app.resources, MAKEINTRESOURCE(APP_ACCELERATORS));
+  // The function-key bar and the control line come here once they exist.
+  ModeIndSetResources(app.resources);
+  if (ModeIndInit(app.mdiClient) == 0) return 0;
+  CursorsLoad();
   if (ChInitFileViewer(app.globalHeap) != 0) return 0;
 
+  BusyBegin();
+  HWND shown = AppInitDocuments(frame, commandLine, show);
+  BusyEnd();
+  return shown;
+}
+
+HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show) {
+  AppState& app = App();
+  HINSTANCE instance = app.instance;
   AppCommandLine cmd = AppParseCommandLine(commandLine);
   bool opened = false;
   if (cmd.name != nullptr) {
@@ -148,6 +162,7 @@ void AppTerm() {
   AppState& app = App();
   PrefWrite();
   PrefSetInt(PREF_FKEY_BAR, 0);
+  ModeIndFreeAll();
   if (app.messageHookProc != nullptr) {
     UnhookWindowsHook(WH_GETMESSAGE, app.messageHookProc);
     FreeProcInstance(ProcToFar(app.messageHookProc));

@@ -73,6 +73,7 @@ int AppRegisterClasses(HINSTANCE instance) {
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
   DbgInit();  // TAVDEBUG, and the log behind the memory manager and resource checks
+  PresInstallHooks();  // the commands presentations take from the dispatcher
   AppState& app = App();
   app.instance = 0;
   app.resources = 0;

@@ -1,14 +1,19 @@
 // Presentation windows before the presentation subsystem: empty document windows
-// that count themselves, tell the frame which one is active, take the File
-// commands and report every other command as not implemented yet.
+// that count themselves, tell the frame which one is active, keep their undo
+// state, and hand every command to the command dispatcher, which gives the File
+// commands back through the menu-command seam and reports the rest as not
+// implemented yet.
 #include "pres/pres.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "app/cmd.h"
+#include "app/cmd_seams.h"
 #include "app/dbg.h"
 #include "app/err.h"
+#include "app/menugray.h"
 #include "app/tavapp.h"
 #include "files/filecmd.h"
 
@@ -29,7 +34,32 @@ PresInst* Find(HWND window) {
   return nullptr;
 }
 
+// The menu commands a presentation takes today: New and Close of the File menu,
+// and printing every page on the way out. The dispatcher reports every other one.
+int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, LRESULT*) {
+  switch (command) {
+    case 61:
+    case 64: FileCmdDispatch(window, command); return 1;
+    case CMD_PRINT_ALL_AND_EXIT: PrtPrintAllAndExit(pres); return 1;
+    default: return 0;
+  }
+}
+
+// Frees a presentation record: its undo state, its file, the record.
+void PresFree(PresInst* pres) {
+  UndoTerm(pres);
+  ToolCloseFile(pres->fileptr);
+  delete pres;
+}
+
 }  // namespace
+
+void PresInstallHooks() {
+  // Only this entry is the presentation's; the others stay as they are.
+  CmdSeamHooks hooks = CmdSeams();
+  hooks.menuCommand = PresMenuCommand;
+  CmdSeamInstall(&hooks);
+}
 
 void PresReportNotImplemented(UINT command) {
   char number[16];
@@ -101,6 +131,14 @@ LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       auto* mcs = static_cast<MDICREATESTRUCT*>(cs->lpCreateParams);
       auto* pres = reinterpret_cast<PresInst*>(mcs->lParam);
       pres->window = window;
+      // The dispatcher and the menu graying find the record at window long 4.
+      SetWindowLong(window, 4, reinterpret_cast<LONG_PTR>(pres));
+      UndoInit(pres);
+      if (UndoStateOf(pres) == nullptr) {
+        // Without an undo state no command could run: the window is not made.
+        SetWindowLong(window, 4, 0);
+        return -1;
+      }
       S().open.push_back(pres);
       if (Frame().presCount++ == 0) MainWndSetMenu(App().frame, MENU_KIND_FULL);
       break;
@@ -114,21 +152,19 @@ LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (p) App().textEditMode = p->textEditing;
       }
       break;
-    case WM_COMMAND: {
-      UINT cmd = static_cast<UINT>(wParam);
-      if ((cmd >= 61 && cmd <= 68) || cmd == CMD_FILE_EXIT) FileCmdDispatch(window, cmd);
-      else if (cmd == CMD_PRINT_ALL_AND_EXIT) PrtPrintAllAndExit(Find(window));
-      else if (cmd < MDI_FIRST_CHILD) PresReportNotImplemented(cmd);
+    case WM_COMMAND:
+      return CmdDispatch(window, static_cast<UINT>(wParam), wParam, lParam);
+    case WM_INITMENUPOPUP:
+      if (PresInst* p = Find(window)) MenuGrayInitPopup(p, static_cast<HMENU>(wParam));
       return 0;
-    }
     case WM_TAV_HELPQUERY:
       return 0;  // no context of its own: the help index
     case WM_DESTROY: {
       auto& v = S().open;
       for (size_t i = 0; i < v.size(); ++i)
         if (v[i]->window == window) {
-          ToolCloseFile(v[i]->fileptr);
-          delete v[i];
+          SetWindowLong(window, 4, 0);
+          PresFree(v[i]);
           v.erase(v.begin() + static_cast<long>(i));
           break;
         }
@@ -144,10 +180,7 @@ LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PresResetForTest() {
-  for (PresInst* p : S().open) {
-    ToolCloseFile(p->fileptr);
-    delete p;
-  }
+  for (PresInst* p : S().open) PresFree(p);
   S().open.clear();
 }
 

@@ -11,6 +11,7 @@ inline constexpr int PRES_CREATE_NEW = 61;
 inline constexpr int PRES_CREATE_OPENED = 62;
 
 struct PresDocFile;  // an opened document file (files/filecmd.h)
+struct UndoState;    // the undo ring and change counts (app/cmd.h)
 
 // The presentation record: what the frame and its services read today.
 struct PresInst {
@@ -19,6 +20,7 @@ struct PresInst {
   int16_t tool = 0;         // 0 the pointer tool
   int16_t textEditing = 0;  // text-editing state
   PresDocFile* fileptr = nullptr;
+  UndoState* undo = nullptr;  // from UndoInit at creation to UndoTerm at destruction
   char path[256] = {};
 };
 
@@ -46,6 +48,10 @@ void PrtPrinterSetupCmd(PresInst* pres, int flag);
 // Message of a command that no handler takes yet ("Command %d not implemented.").
 inline constexpr uint16_t ERR_CMD_NOT_IMPLEMENTED = 9990;
 void PresReportNotImplemented(UINT command);
+
+// Installs the presentation's menu-command and undo-page entries in the command
+// dispatcher's seams (start-up, before the first presentation is made).
+void PresInstallHooks();
 
 // Test support: forgets every presentation.
 void PresResetForTest();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cmd_seams.h"
 #include "app/codepage.h"
 #include "app/err.h"
 #include "app/tavapp.h"
@@ -150,7 +151,7 @@ TEST_F(TavStart, SystemMenuCloseEnds) {
 
 TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
   std::string text, caption;
-  int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 141, 0); },
+  int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 69, 0); },
                     [&] {
                       HWND box = DialogTitled("Error");
                       ASSERT_NE(box, 0);
@@ -159,7 +160,7 @@ TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
                     },
                     [&] { EXPECT_EQ(DialogTitled("Error"), 0); }});
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(text, "Command 141 not implemented.");
+  EXPECT_EQ(text, "Command 69 not implemented.");
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
 }
 
@@ -318,8 +319,15 @@ TEST_F(TavStart, BypassedKeysNeverBecomeCommands) {
       {1, 0, VK_CONTROL, VK_NEXT, 248, true},  {0, 1, VK_CONTROL, VK_NEXT, 248, false},
       {1, 1, VK_CONTROL, VK_PRIOR, 249, false}, {0, 1, VK_SHIFT, VK_DELETE, 143, true},
   };
+  // One selected rectangle, so that the menu graying leaves Cut and Clear enabled.
+  CmdSeamHooks hooks = CmdSeams();
+  hooks.countSelection = [](PresInst*, MenuGrayCensus* out) {
+    *out = MenuGrayCensus{};
+    out->total = out->rectsEllipses = 1;
+  };
   for (const Case& c : cases) {
     SetUp();
+    CmdSeamInstall(&hooks);
     bool seen = false;
     Run("", {[&] {
                App().textEditMode = static_cast<int16_t>(c.textEdit);
@@ -343,6 +351,7 @@ TEST_F(TavStart, BypassedKeysNeverBecomeCommands) {
              [] {}});
     EXPECT_EQ(seen, c.reaches) << c.textEdit << c.viewer << " " << c.mod << " " << c.key;
   }
+  CmdSeamInstall(nullptr);
 }
 
 TEST_F(TavStart, ComposeKeyTypesOneCharacter) {
