@@ -238,27 +238,22 @@ void Convert(const std::array<uint8_t, 256>& table, LPCSTR from, LPSTR to, size_
     to[i] = static_cast<char>(table[static_cast<uint8_t>(from[i])]);
 }
 
+// A NUL-terminated string through the table; from and to may be the same buffer.
+BOOL ConvertString(const std::array<uint8_t, 256>& table, LPCSTR from, LPSTR to) {
+  if (!from || !to)
+    return FALSE;
+  size_t i = 0;
+  for (; from[i]; ++i)
+    to[i] = static_cast<char>(table[static_cast<uint8_t>(from[i])]);
+  to[i] = '\0';
+  return TRUE;
+}
+
 }  // namespace
 
-BOOL AnsiToOem(LPCSTR ansi, LPSTR oem) {
-  if (!ansi || !oem)
-    return FALSE;
-  size_t i = 0;
-  for (; ansi[i]; ++i)
-    oem[i] = static_cast<char>(plat::cp::T().ansiToOem[static_cast<uint8_t>(ansi[i])]);
-  oem[i] = '\0';
-  return TRUE;
-}
+BOOL AnsiToOem(LPCSTR ansi, LPSTR oem) { return ConvertString(plat::cp::T().ansiToOem, ansi, oem); }
 
-BOOL OemToAnsi(LPCSTR oem, LPSTR ansi) {
-  if (!ansi || !oem)
-    return FALSE;
-  size_t i = 0;
-  for (; oem[i]; ++i)
-    ansi[i] = static_cast<char>(plat::cp::T().oemToAnsi[static_cast<uint8_t>(oem[i])]);
-  ansi[i] = '\0';
-  return TRUE;
-}
+BOOL OemToAnsi(LPCSTR oem, LPSTR ansi) { return ConvertString(plat::cp::T().oemToAnsi, oem, ansi); }
 
 void AnsiToOemBuff(LPCSTR ansi, LPSTR oem, UINT count) {
   if (ansi && oem)
