@@ -14,6 +14,7 @@
 #include "app/dbg.h"
 #include "app/err.h"
 #include "app/menugray.h"
+#include "app/modeind.h"
 #include "app/tavapp.h"
 #include "files/filecmd.h"
 
@@ -157,6 +158,13 @@ LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP:
       if (PresInst* p = Find(window)) MenuGrayInitPopup(p, static_cast<HMENU>(wParam));
       return 0;
+    case WM_NCPAINT: {
+      // Indicators live in the caption: the active presentation puts them back
+      // after the caption is drawn.
+      LRESULT result = DefMDIChildProc(window, message, wParam, lParam);
+      if (Frame().activePres == window) ModeIndPaint(window);
+      return result;
+    }
     case WM_TAV_HELPQUERY:
       return 0;  // no context of its own: the help index
     case WM_DESTROY: {

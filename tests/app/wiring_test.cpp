@@ -262,3 +262,26 @@ TEST_F(Wiring, DeveloperCommandOpensMemoryStatistics) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
 }
+
+// The active presentation repaints its own indicators after its caption is drawn.
+TEST_F(Wiring, PresentationRepaintsItsIndicatorsOnCaptionPaint) {
+  uint32_t before = 0, after = 0;
+  int rc = Run({[&] {
+    HWND pres = Frame().activePres;
+    ASSERT_NE(pres, 0);
+    ModeIndEnablePaint(0);
+    ModeIndPush(pres, MODEIND_SPELL, 1);  // placed, not drawn
+    ModeIndEnablePaint(1);
+    const ModeIndList* l = ModeIndListOf(pres);
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(l->first, nullptr);
+    RECT box = l->first->box;
+    before = ScreenPixel(box.left + 1, box.bottom - 1);
+    SendMessage(pres, WM_NCPAINT, 1, 0);
+    after = ScreenPixel(box.left + 1, box.bottom - 1);
+    ModeIndRemove(pres, MODEIND_SPELL);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(before, 0x008000u);
+  EXPECT_EQ(after, 0x008000u);
+}
