@@ -1,20 +1,9 @@
-// Start-up of the debug log, with the drawing layer, which keeps its own debug
-// settings and sink.
+// Start-up of the debug log: the flags from TAVDEBUG and the sinks behind the
+// memory manager and the resource checks. Whoever follows the flags (the drawing
+// layer, hooked in by the join step) hears of them here first.
 #include "app/dbg.h"
-#include "graphics/gfxdebug.h"
-
-namespace {
-
-void ApplyToGraphics() {
-  const DbgState& s = Dbg();
-  GfxSetDebugFlags(s.debugFlags, s.debugLevel);
-}
-
-}  // namespace
 
 void DbgInit() {
   DbgReadEnv();
-  GfxSetDebugSink(DbgPrintText);
-  Dbg().changed = ApplyToGraphics;
   DbgInstallSinks();
 }

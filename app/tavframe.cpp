@@ -11,10 +11,7 @@
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
 #include "app/taviconhost.h"
-#include "chart/model/chobj.h"
-#include "files/filecmd.h"
-#include "links/tlm.h"
-#include "pres/pres.h"
+#include "app/subsys.h"
 
 namespace {
 
@@ -56,7 +53,7 @@ const char* MainWndHelpFile() {
   char dir[APP_PATH_SIZE];
   if (ModulePath(dir) != 0) return "tav.hlp";
   std::snprintf(file, sizeof file, "%s", dir);
-  IOAppendPath(file, "tav.hlp");
+  AppSubsystems().ioAppendPath(file, "tav.hlp");
   return file;
 }
 
@@ -170,7 +167,7 @@ int MainWndHelp(uint16_t requestLow, uint16_t requestHigh, UINT command) {
 }
 
 void MainWndBroadcastPalette(HWND except) {
-  for (HWND w = PresFirstWindow(App().mdiClient); w != 0; w = PresNextWindow(w))
+  for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0; w = AppSubsystems().presNextWindow(w))
     if (w != except) SendMessage(w, WM_PALETTECHANGED, 0, 0);
 }
 
@@ -200,23 +197,23 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
         ModeIndSet(frame, static_cast<uint16_t>(f.modeText));
         if (f.activePres != 0) ModeIndPaint(f.activePres);
       }
-      if (HWND sheet = ChObjDataSheetWindow()) {
+      if (HWND sheet = AppSubsystems().chObjDataSheetWindow()) {
         SetFocus(sheet);
         return 0;
       }
       break;
     case WM_CLOSE:
-      if (ChObjDataSheetWindow() != 0) return 0;
-      if (!FileCmdQueryExit()) return 0;
+      if (AppSubsystems().chObjDataSheetWindow() != 0) return 0;
+      if (!AppSubsystems().fileCmdQueryExit()) return 0;
       IconHostDestroy();
-      TlmServFlushAll(app.mdiClient);
+      AppSubsystems().tlmServFlushAll(app.mdiClient);
       DestroyWindow(frame);
       return 0;
     case WM_QUERYENDSESSION:
       // Asking lets the user save modified presentations (or refuse the log-off).
-      return FileCmdQueryExit();
+      return AppSubsystems().fileCmdQueryExit();
     case WM_DEVMODECHANGE:
-      PrtPrinterSetupCmd(nullptr, 0);
+      AppSubsystems().prtPrinterSetupCmd(nullptr, 0);
       return 0;
     case WM_ACTIVATEAPP:
       IconHostActivate(wParam != 0);
@@ -233,7 +230,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       if ((cmd >= CMD_HELP_FIRST && cmd <= CMD_HELP_LAST) || cmd == CMD_HELP_REQUEST)
         return MainWndHelp(0, 0, cmd);
       if (f.activePres != 0) result = SendMessage(f.activePres, WM_COMMAND, wParam, lParam);
-      else FileCmdDispatch(0, cmd);
+      else AppSubsystems().fileCmdDispatch(0, cmd);
       if (cmd != CMD_FILE_EXIT && IsWindow(frame)) DefFrameProc(frame, app.mdiClient, message, wParam, lParam);
       return result;
     }
@@ -300,7 +297,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       f.paletteChanger = static_cast<HWND>(wParam);
       return 0;
     case WM_DDE_INITIATE:
-      return TlmServInitiate(app.mdiClient, wParam, lParam);
+      return AppSubsystems().tlmServInitiate(app.mdiClient, wParam, lParam);
     case WM_TAV_SHOWERROR:
       ErrShow();
       return 0;

@@ -5,8 +5,7 @@
 
 #include "app/prefs.h"
 #include "app/tavapp.h"
-#include "chart/model/chobj.h"
-#include "files/filecmd.h"
+#include "app/subsys.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ IconHost& S() {
 LRESULT SendPath(UINT message, const char* name, LPARAM lParam) {
   char path[APP_PATH_SIZE];
   if (ModulePath(path) != 0) return 0;
-  if (name != nullptr) IOAppendPath(path, name);
+  if (name != nullptr) AppSubsystems().ioAppendPath(path, name);
   ATOM atom = GlobalAddAtom(path);
   LRESULT r = SendMessage(S().bar, message, atom, lParam);
   if (atom != 0) GlobalDeleteAtom(atom);
@@ -54,7 +53,7 @@ int IconHostCreate(HINSTANCE instance) {
   IconHost& h = S();
   char path[APP_PATH_SIZE];
   if (ModulePath(path) != 0) return 0;
-  IOAppendPath(path, "VXWINICN.DLL");
+  AppSubsystems().ioAppendPath(path, "VXWINICN.DLL");
   HINSTANCE lib = LoadLibrary(path);
   if (lib < 32) return 0;
   h.library = lib;
@@ -76,7 +75,7 @@ int IconHostCreate(HINSTANCE instance) {
 LRESULT ICONBARCLICK(HWND notify, HWND, UINT message, WPARAM command, LPARAM) {
   if (message != WM_ICONBAR_CLICK) return 0;
   if (S().bar != 0 && IsWindowEnabled(App().frame)) PostMessage(notify, WM_COMMAND, command, 0);
-  if (HWND sheet = ChObjDataSheetWindow()) SetFocus(sheet);
+  if (HWND sheet = AppSubsystems().chObjDataSheetWindow()) SetFocus(sheet);
   return 1;
 }
 

@@ -12,9 +12,8 @@
 #include "app/prefs.h"
 #include "app/tavapp.h"
 #include "app/taviconhost.h"
-#include "chart/model/chobj.h"
-#include "files/filecmd.h"
-#include "pres/pres.h"
+#include "app/subsys.h"
+#include "pres/pres.h"  // the creation kinds
 
 namespace {
 
@@ -58,7 +57,7 @@ int ModulePath(char* buffer) {
   char file[APP_PATH_SIZE];
   if (GetModuleFileName(App().instance, file, 255) <= 0) return 1;
   char name[APP_PATH_SIZE];
-  if (IOSplitPath(file, buffer, name) != 0) return 1;
+  if (AppSubsystems().ioSplitPath(file, buffer, name) != 0) return 1;
   return 0;
 }
 
@@ -87,11 +86,11 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   }
   app.globalHeap = GlobalHeap();
   app.tempHeap = TempGlobalHeap();
-  char work[IO_PATH_SIZE];
+  char work[APP_PATH_SIZE];
   const char* workDir = PrefGetString(PREF_WORK_DIR);
-  if (workDir != nullptr && workDir[0] != 0 && IOParsePath(workDir, work) == 0) IOSetCurDir(work);
+  if (workDir != nullptr && workDir[0] != 0 && AppSubsystems().ioParsePath(workDir, work) == 0) AppSubsystems().ioSetCurDir(work);
   XlateInit();
-  PrtInit();
+  AppSubsystems().prtInit();
   MMClearLowMemory();
   SysMetricsInit();
   LoadResTable(app.resources, APP_STRING_LIST, APP_STRING_LIST_COUNT);
@@ -115,7 +114,7 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   ModeIndSetResources(app.resources);
   if (ModeIndInit(app.mdiClient) == 0) return 0;
   CursorsLoad();
-  if (ChInitFileViewer(app.globalHeap) != 0) return 0;
+  if (AppSubsystems().chInitFileViewer(app.globalHeap) != 0) return 0;
 
   BusyBegin();
   HWND shown = AppInitDocuments(frame, commandLine, show);
@@ -129,26 +128,26 @@ HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show) {
   AppCommandLine cmd = AppParseCommandLine(commandLine);
   bool opened = false;
   if (cmd.name != nullptr) {
-    char name[IO_PATH_SIZE];
+    char name[APP_PATH_SIZE];
     const char* ext = LoadResString(APP_STRING_LIST, APP_STR_DEFAULT_EXT);
     if (std::strlen(cmd.name) >= 255) {
-      IOParsePath(cmd.name, name);  // reports the name that is no path
+      AppSubsystems().ioParsePath(cmd.name, name);  // reports the name that is no path
     } else {
-      IOChangeExt(cmd.name, ext != nullptr && ext[0] ? ext : "PRE", name, 0);
+      AppSubsystems().ioChangeExt(cmd.name, ext != nullptr && ext[0] ? ext : "PRE", name, 0);
       PresDocFile* file = nullptr;
-      char windowName[IO_PATH_SIZE];
-      if (ToolOpenFile(name, &file, 1, windowName) == 0) {
-        if (PresCreateWindow(name, windowName, file, PRES_CREATE_OPENED, 1) == 0) return 0;
+      char windowName[APP_PATH_SIZE];
+      if (AppSubsystems().toolOpenFile(name, &file, 1, windowName) == 0) {
+        if (AppSubsystems().presCreateWindow(name, windowName, file, PRES_CREATE_OPENED, 1) == 0) return 0;
         opened = true;
       }
     }
   }
   if (!opened) {
     cmd.print = 0;
-    char windowName[IO_PATH_SIZE];
+    char windowName[APP_PATH_SIZE];
     const char* untitled = LoadResString(APP_STRING_LIST, APP_STR_UNTITLED);
-    if (FileCmdNewWindowName(untitled != nullptr ? untitled : "Untitled", windowName) == 0 &&
-        PresCreateWindow("", windowName, nullptr, PRES_CREATE_NEW, 1) == 0)
+    if (AppSubsystems().fileCmdNewWindowName(untitled != nullptr ? untitled : "Untitled", windowName) == 0 &&
+        AppSubsystems().presCreateWindow("", windowName, nullptr, PRES_CREATE_NEW, 1) == 0)
       return 0;
   }
   app.mdiChildStyle = 0;

@@ -4,10 +4,7 @@
 #include "app/err.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
-#include "chart/model/chobj.h"
-#include "edit/ruler.h"
-#include "links/tlm.h"
-#include "pres/pres.h"
+#include "app/subsys.h"
 
 namespace {
 
@@ -37,23 +34,24 @@ int AppRegisterClasses(HINSTANCE instance) {
   AppState& app = App();
   if (app.frameBrush == 0) app.frameBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   const UINT redraw = CS_VREDRAW | CS_HREDRAW;
+  const AppSubsystemHooks& hooks = AppSubsystems();
   const ClassRow rows[] = {
       {"VXWApp", redraw | CS_DBLCLKS, MAINWNDPROC, 0, false, -2},
-      {"VXWMdiPres", redraw | CS_DBLCLKS, PRESWNDPROC, 8, true, LTGRAY_BRUSH},
-      {"VXWDraw", redraw | CS_DBLCLKS | CS_OWNDC, DRAWWNDPROC, 8, false, -1},
-      {"VXWToolbox", redraw, TOOLBOXWNDPROC, 0, false, LTGRAY_BRUSH},
-      {"VXWSorter", redraw | CS_DBLCLKS | CS_OWNDC, SORTERWNDPROC, 8, false, -1},
-      {"VXWOutliner", 0, OTLWNDPROC, 8, false, LTGRAY_BRUSH},
-      {"VXWOutlinerEdit", redraw | CS_DBLCLKS | CS_OWNDC, OTLEDITWNDPROC, 8, false, -1},
-      {"TAVMASTERSAMPLE", CS_GLOBALCLASS | redraw, MASTERSAMPLEPROC, 4, false, GRAY_BRUSH},
-      {"VXWSlideshow", redraw, SSWNDPROC, 4, false, BLACK_BRUSH},
+      {"VXWMdiPres", redraw | CS_DBLCLKS, hooks.presWndProc, 8, true, LTGRAY_BRUSH},
+      {"VXWDraw", redraw | CS_DBLCLKS | CS_OWNDC, hooks.drawWndProc, 8, false, -1},
+      {"VXWToolbox", redraw, hooks.toolboxWndProc, 0, false, LTGRAY_BRUSH},
+      {"VXWSorter", redraw | CS_DBLCLKS | CS_OWNDC, hooks.sorterWndProc, 8, false, -1},
+      {"VXWOutliner", 0, hooks.otlWndProc, 8, false, LTGRAY_BRUSH},
+      {"VXWOutlinerEdit", redraw | CS_DBLCLKS | CS_OWNDC, hooks.otlEditWndProc, 8, false, -1},
+      {"TAVMASTERSAMPLE", CS_GLOBALCLASS | redraw, hooks.masterSampleProc, 4, false, GRAY_BRUSH},
+      {"VXWSlideshow", redraw, hooks.ssWndProc, 4, false, BLACK_BRUSH},
   };
   for (const ClassRow& r : rows) {
     WNDCLASS wc{};
     wc.style = r.style;
     wc.lpfnWndProc = r.proc;
-    if (r.proc == MASTERSAMPLEPROC)
-      wc.lpfnWndProc = FarToProc<WNDPROC>(MakeProcInstance(ProcToFar(MASTERSAMPLEPROC), instance));
+    if (r.proc == hooks.masterSampleProc)
+      wc.lpfnWndProc = FarToProc<WNDPROC>(MakeProcInstance(ProcToFar(hooks.masterSampleProc), instance));
     wc.cbWndExtra = r.extra;
     wc.hInstance = instance;
     wc.hIcon = r.icon ? LoadIcon(app.resources, MAKEINTRESOURCE(APP_ICON)) : 0;
@@ -65,15 +63,14 @@ int AppRegisterClasses(HINSTANCE instance) {
   }
   // The classes of the shared controls (control line, icon boxes, colour menus,
   // function-key bar) are registered here as they arrive.
-  if (!TlmServInit(instance, 0, 0)) return 0;
-  if (!TRRegisterClass(instance)) return 0;
-  if (!ChObjEngineInit()) return 0;
+  if (!hooks.tlmServInit(instance, 0, 0)) return 0;
+  if (!hooks.trRegisterClass(instance)) return 0;
+  if (!hooks.chObjEngineInit()) return 0;
   return 1;
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
   DbgInit();  // TAVDEBUG, and the log behind the memory manager and resource checks
-  PresInstallHooks();  // the commands presentations take from the dispatcher
   AppState& app = App();
   app.instance = 0;
   app.resources = 0;

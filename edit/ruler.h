@@ -4,4 +4,8 @@
 
 #include "win/windows.h"
 
+struct AppSubsystemHooks;  // app/subsys.h
+// Fills the frame's entry for the ruler class (the join step at start-up).
+void TRJoinApp(AppSubsystemHooks* hooks);
+
 int TRRegisterClass(HINSTANCE instance);

@@ -7,6 +7,7 @@
 
 #include "app/err.h"
 #include "app/loadres.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
 #include "pres/pres.h"
 
@@ -231,4 +232,16 @@ void FileCmdDispatch(HWND window, UINT command) {
       PresReportNotImplemented(command);
       break;
   }
+}
+
+void FilesJoinApp(AppSubsystemHooks* hooks) {
+  hooks->fileCmdDispatch = FileCmdDispatch;
+  hooks->fileCmdQueryExit = FileCmdQueryExit;
+  hooks->fileCmdNewWindowName = FileCmdNewWindowName;
+  hooks->toolOpenFile = ToolOpenFile;
+  hooks->ioParsePath = IOParsePath;
+  hooks->ioSetCurDir = IOSetCurDir;
+  hooks->ioChangeExt = IOChangeExt;
+  hooks->ioAppendPath = IOAppendPath;
+  hooks->ioSplitPath = IOSplitPath;
 }

@@ -19,6 +19,10 @@ struct PresDocFile {
   char path[IO_PATH_SIZE];
 };
 
+struct AppSubsystemHooks;  // app/subsys.h
+// Fills the frame's entries of the File commands and paths (the join step at start-up).
+void FilesJoinApp(AppSubsystemHooks* hooks);
+
 void FileCmdDispatch(HWND window, UINT command);
 int FileCmdQueryExit();
 int FileCmdCanCloseAll();

@@ -5,6 +5,10 @@
 
 #include "win/windows.h"
 
+struct AppSubsystemHooks;  // app/subsys.h
+// Fills the frame's DDE server entries (the join step at start-up).
+void TlmJoinApp(AppSubsystemHooks* hooks);
+
 int TlmServInit(HINSTANCE instance, int a, int b);
 LRESULT TlmServInitiate(HWND mdiClient, WPARAM wParam, LPARAM lParam);
 void TlmServFlushAll(HWND mdiClient);

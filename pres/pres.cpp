@@ -15,6 +15,7 @@
 #include "app/err.h"
 #include "app/menugray.h"
 #include "app/modeind.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
 #include "files/filecmd.h"
 
@@ -54,6 +55,22 @@ void PresFree(PresInst* pres) {
 }
 
 }  // namespace
+
+void PresJoinApp(AppSubsystemHooks* hooks) {
+  hooks->presWndProc = PRESWNDPROC;
+  hooks->drawWndProc = DRAWWNDPROC;
+  hooks->toolboxWndProc = TOOLBOXWNDPROC;
+  hooks->sorterWndProc = SORTERWNDPROC;
+  hooks->otlWndProc = OTLWNDPROC;
+  hooks->otlEditWndProc = OTLEDITWNDPROC;
+  hooks->masterSampleProc = MASTERSAMPLEPROC;
+  hooks->ssWndProc = SSWNDPROC;
+  hooks->prtInit = PrtInit;
+  hooks->prtPrinterSetupCmd = PrtPrinterSetupCmd;
+  hooks->presCreateWindow = PresCreateWindow;
+  hooks->presFirstWindow = PresFirstWindow;
+  hooks->presNextWindow = PresNextWindow;
+}
 
 void PresInstallHooks() {
   // Only this entry is the presentation's; the others stay as they are.

@@ -12,6 +12,7 @@ inline constexpr int PRES_CREATE_OPENED = 62;
 
 struct PresDocFile;  // an opened document file (files/filecmd.h)
 struct UndoState;    // the undo ring and change counts (app/cmd.h)
+struct AppSubsystemHooks;  // app/subsys.h
 
 // The presentation record: what the frame and its services read today.
 struct PresInst {
@@ -52,6 +53,8 @@ void PresReportNotImplemented(UINT command);
 // Installs the presentation's menu-command and undo-page entries in the command
 // dispatcher's seams (start-up, before the first presentation is made).
 void PresInstallHooks();
+// Fills the frame's entries of presentations and printing (the join step at start-up).
+void PresJoinApp(AppSubsystemHooks* hooks);
 
 // Test support: forgets every presentation.
 void PresResetForTest();

@@ -1,5 +1,9 @@
-// The program's entry: hands over to WinMain.
+// The program's entry: joins the subsystems, then hands over to WinMain.
+#include "app/program/join.h"
 #include "app/tavapp.h"
 #include "win/entry.h"
 
-int main(int argc, char** argv) { return PlatRunWinMain(argc, argv, WinMain); }
+int main(int argc, char** argv) {
+  TavJoinSubsystems();
+  return PlatRunWinMain(argc, argv, WinMain);
+}

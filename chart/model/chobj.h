@@ -4,6 +4,10 @@
 
 #include "win/windows.h"
 
+struct AppSubsystemHooks;  // app/subsys.h
+// Fills the frame's chart entries (the join step at start-up).
+void ChObjJoinApp(AppSubsystemHooks* hooks);
+
 int ChObjEngineInit();
 int ChInitFileViewer(void* globalHeap);
 // The open data sheet's window, 0 when none is open.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/err.h"
+#include "app/program/join.h"
 #include "app/tavapp.h"
 #include "app/taviconhost.h"
 #include "pres/pres.h"
@@ -24,6 +25,7 @@ class TavFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadless(1024, 768);
+    TavJoinSubsystems();
     PresResetForTest();
     ErrClear();
     ClearEvents();

@@ -11,6 +11,7 @@
 
 #include "app/cmd_seams.h"
 #include "app/codepage.h"
+#include "app/program/join.h"
 #include "app/err.h"
 #include "app/tavapp.h"
 #include "pres/pres.h"
@@ -27,6 +28,7 @@ class TavStart : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadless(1024, 768);
+    TavJoinSubsystems();
     PresResetForTest();
     ErrClear();
     ClearMessageBoxLog();

@@ -16,6 +16,8 @@
 #include "app/err.h"
 #include "app/mmdlg.h"
 #include "app/modeind.h"
+#include "app/program/join.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
 #include "graphics/gfxdebug.h"
 #include "pres/pres.h"
@@ -32,6 +34,7 @@ class Wiring : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadless(1024, 768);
+    TavJoinSubsystems();
     PresResetForTest();
     ErrClear();
     ClearMessageBoxLog();
@@ -284,4 +287,24 @@ TEST_F(Wiring, PresentationRepaintsItsIndicatorsOnCaptionPaint) {
   EXPECT_EQ(rc, 0);
   EXPECT_NE(before, 0x008000u);
   EXPECT_EQ(after, 0x008000u);
+}
+
+// Without the join step the frame has no presentations to make: start-up fails
+// with its error box and ends with 1, and nothing is left behind.
+TEST_F(Wiring, StartUpWithoutSubsystemsFailsCleanly) {
+  AppSubsystemsInstall(nullptr);
+  std::string text;
+  int rc = Run({[&] {
+    HWND box = DialogTitled("Error");
+    ASSERT_NE(box, 0);
+    char buffer[200] = {};
+    GetDlgItemText(box, 13, buffer, sizeof buffer);
+    text = buffer;
+    KeyPress(VK_RETURN);
+  }});
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(text, "Startup error.");
+  EXPECT_EQ(App().frame, 0);
+  EXPECT_EQ(ModeIndListOf(0), nullptr);
+  EXPECT_EQ(BusyLevel(), 0);
 }
