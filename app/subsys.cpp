@@ -1,14 +1,16 @@
+// The fallbacks of the subsystem entry table: a program without presentations,
+// files, charts, links or ruler.
 #include "app/subsys.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "app/err.h"
+#include "pres/pres.h"  // the message number only
 
 namespace {
 
 constexpr int kPathSize = 256;
-constexpr uint16_t kNotImplemented = 9990;  // "Command %d not implemented."
 
 LRESULT PlainWindow(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 LRESULT PlainDocument(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProc(w, m, wp, lp); }
@@ -27,7 +29,7 @@ HWND NoNext(HWND) { return 0; }
 void ReportCommand(HWND, UINT command) {
   char number[16];
   std::snprintf(number, sizeof number, "%u", command);
-  ErrPush1(ERR_ERROR, kNotImplemented, number);
+  ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
 }
 int MayExit() { return 1; }
 int SameName(const char* base, char* buffer) {
