@@ -308,3 +308,21 @@ TEST_F(Wiring, StartUpWithoutSubsystemsFailsCleanly) {
   EXPECT_EQ(ModeIndListOf(0), nullptr);
   EXPECT_EQ(BusyLevel(), 0);
 }
+
+// With the last presentation closed the frame grays the File items that need one.
+TEST_F(Wiring, FileMenuWithoutPresentationGraysDocumentItems) {
+  UINT save = 0, print = 0, fresh = MF_GRAYED;
+  int rc = Run({[] { PostMessage(App().frame, WM_COMMAND, 64, 0); },
+                [&] {
+                  ASSERT_EQ(Frame().activePres, 0);
+                  HMENU menu = GetMenu(App().frame);
+                  SendMessage(App().frame, WM_INITMENU, menu, 0);
+                  save = GetMenuState(menu, 65, MF_BYCOMMAND);
+                  print = GetMenuState(menu, 69, MF_BYCOMMAND);
+                  fresh = GetMenuState(menu, 61, MF_BYCOMMAND);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(save & MF_GRAYED);
+  EXPECT_TRUE(print & MF_GRAYED);
+  EXPECT_FALSE(fresh & MF_GRAYED);
+}
