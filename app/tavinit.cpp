@@ -10,9 +10,9 @@
 #include "app/mm.h"
 #include "app/modeind.h"
 #include "app/prefs.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
 #include "app/taviconhost.h"
-#include "app/subsys.h"
 #include "pres/pres.h"  // the creation kinds
 
 namespace {
@@ -88,7 +88,8 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   app.tempHeap = TempGlobalHeap();
   char work[APP_PATH_SIZE];
   const char* workDir = PrefGetString(PREF_WORK_DIR);
-  if (workDir != nullptr && workDir[0] != 0 && AppSubsystems().ioParsePath(workDir, work) == 0) AppSubsystems().ioSetCurDir(work);
+  if (workDir != nullptr && workDir[0] != 0 && AppSubsystems().ioParsePath(workDir, work) == 0)
+    AppSubsystems().ioSetCurDir(work);
   XlateInit();
   AppSubsystems().prtInit();
   MMClearLowMemory();

@@ -1,10 +1,12 @@
 // The program's entry: resource library, class registration, start-up, the
 // message loop with the frame's accelerators, and the way out.
+#include <cstring>
+
 #include "app/dbg.h"
 #include "app/err.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
-#include "app/subsys.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ int AppRegisterClasses(HINSTANCE instance) {
     WNDCLASS wc{};
     wc.style = r.style;
     wc.lpfnWndProc = r.proc;
-    if (r.proc == hooks.masterSampleProc)
+    // The sample class is global: its procedure is called through an instance.
+    if (std::strcmp(r.name, "TAVMASTERSAMPLE") == 0)
       wc.lpfnWndProc = FarToProc<WNDPROC>(MakeProcInstance(ProcToFar(hooks.masterSampleProc), instance));
     wc.cbWndExtra = r.extra;
     wc.hInstance = instance;
