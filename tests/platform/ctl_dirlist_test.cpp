@@ -63,11 +63,11 @@ class DirListTest : public CtlTest {
   static bool Has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
   }
-  // Lists spec into the list box and returns the rewritten specification.
-  std::string List(const std::string& spec, UINT attrs, int expect = 1) {
+  // Lists pattern into the list box and returns the rewritten pattern.
+  std::string List(const std::string& pattern, UINT attrs, int expect = 1) {
     char buf[128];
-    std::strcpy(buf, spec.c_str());
-    EXPECT_EQ(DlgDirList(parent, buf, kList, kStatic, attrs), expect) << spec;
+    std::strcpy(buf, pattern.c_str());
+    EXPECT_EQ(DlgDirList(parent, buf, kList, kStatic, attrs), expect) << pattern;
     return buf;
   }
 
@@ -147,8 +147,8 @@ TEST_F(DirListTest, InvalidPathsFailAndKeepTheList) {
   EXPECT_EQ(List("D:\\NOWHERE\\*.*", 0, 0), "D:\\NOWHERE\\*.*");
   EXPECT_EQ(Items(list), before);
   EXPECT_EQ(Text(path), "d:\\");
-  char spec[] = "*.*";
-  EXPECT_EQ(DlgDirList(parent, spec, 999, 0, 0), 0);  // no such list box
+  char pattern[] = "*.*";
+  EXPECT_EQ(DlgDirList(parent, pattern, 999, 0, 0), 0);  // no such list box
 }
 
 TEST_F(DirListTest, SelectGivesNamesWithoutBrackets) {
@@ -185,8 +185,8 @@ TEST_F(DirListTest, SelectCutsLongNamesToItsBuffer) {
 }
 
 TEST_F(DirListTest, ComboBoxListingAndSelection) {
-  char spec[] = "D:\\*.*";
-  EXPECT_EQ(DlgDirListComboBox(parent, spec, kCombo, kStatic, DDL_DRIVES | DDL_EXCLUSIVE), 1);
+  char pattern[] = "D:\\*.*";
+  EXPECT_EQ(DlgDirListComboBox(parent, pattern, kCombo, kStatic, DDL_DRIVES | DDL_EXCLUSIVE), 1);
   std::vector<std::string> items = Items(combo, true);
   EXPECT_TRUE(Has(items, "[-d-]"));
   for (const std::string& s : items)

@@ -61,8 +61,8 @@ HMETAFILE FromBytes(const std::vector<uint8_t>& bytes) {
 }
 
 // A random sequence of the calls a page renders into a metafile.
-void Draw(HDC dc, unsigned seed) {
-  std::mt19937 rng(seed);
+void Draw(HDC dc, unsigned trial) {
+  std::mt19937 rng(trial);
   auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto colour = [&] { return RGB(r(0, 255), r(0, 255), r(0, 255)); };
   SetMapMode(dc, MM_ANISOTROPIC);
@@ -178,22 +178,22 @@ void PageMapping(HDC dc) {
 }
 
 TEST(Metafile, PlayingGivesTheSamePixelsAsDrawingDirectly) {
-  for (unsigned seed = 1; seed <= 25; ++seed) {
+  for (unsigned trial = 1; trial <= 25; ++trial) {
     MemDC direct(200, 150), played(200, 150);
     PageMapping(direct.dc);
     int level = SaveDC(direct.dc);
-    Draw(direct.dc, seed);
+    Draw(direct.dc, trial);
     RestoreDC(direct.dc, level);
 
     HDC rec = CreateMetaFile(nullptr);
-    Draw(rec, seed);
+    Draw(rec, trial);
     HMETAFILE mf = CloseMetaFile(rec);
     ASSERT_NE(mf, 0);
     PageMapping(played.dc);
     level = SaveDC(played.dc);
     EXPECT_TRUE(PlayMetaFile(played.dc, mf));
     RestoreDC(played.dc, level);
-    ASSERT_EQ(played.Pixels(), direct.Pixels()) << "seed " << seed;
+    ASSERT_EQ(played.Pixels(), direct.Pixels()) << "trial " << trial;
     EXPECT_TRUE(DeleteMetaFile(mf));
   }
 }

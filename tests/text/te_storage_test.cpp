@@ -406,10 +406,10 @@ TEST_F(StorageTest, LookupAtSharedPositionGivesTheLowestNode) {
 // ---- the property test ----
 
 TEST_F(StorageTest, RandomEditsMatchAStringAndMarkerModel) {
-  for (unsigned seed : {12345u, 7u, 2026u}) {
-    block = TeBlockCreate(story, nullptr, 0, seed);
+  for (unsigned trial : {12345u, 7u, 2026u}) {
+    block = TeBlockCreate(story, nullptr, 0, trial);
     TeText* t = text();
-    std::mt19937 rng(seed);
+    std::mt19937 rng(trial);
     std::string model;
     struct ModelMarker {
       TeMarker* marker;
@@ -496,10 +496,10 @@ TEST_F(StorageTest, RandomEditsMatchAStringAndMarkerModel) {
         }
       });
       ASSERT_EQ(code, 0);
-      ASSERT_EQ(Content(t), model) << "seed " << seed << " step " << step;
+      ASSERT_EQ(Content(t), model) << "trial " << trial << " step " << step;
       for (const ModelMarker& m : markers) ASSERT_EQ(Abs(t, m.marker->pos), m.abs) << "step " << step;
       if (step % 50 == 0) {
-        ASSERT_NO_FATAL_FAILURE(Check(t)) << "seed " << seed << " step " << step;
+        ASSERT_NO_FATAL_FAILURE(Check(t)) << "trial " << trial << " step " << step;
       }
     }
     ASSERT_NO_FATAL_FAILURE(Check(t));

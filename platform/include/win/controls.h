@@ -75,7 +75,7 @@
 #define LB_GETTEXTLEN (WM_USER + 11)
 #define LB_GETCOUNT (WM_USER + 12)
 #define LB_SELECTSTRING (WM_USER + 13)  // wParam the item before the search (-1: from the top)
-#define LB_DIR (WM_USER + 14)           // wParam DDL_ bits, lParam the file specification
+#define LB_DIR (WM_USER + 14)           // wParam DDL_ bits, lParam the file pattern
 #define LB_GETTOPINDEX (WM_USER + 15)
 #define LB_FINDSTRING (WM_USER + 16)
 #define LB_GETSELCOUNT (WM_USER + 17)

@@ -26,25 +26,25 @@ ControlsState& S() {
 
 }  // namespace
 
-SystemClass::SystemClass(const ClassSpec& spec) { S().specs.push_back(spec); }
+SystemClass::SystemClass(const ClassSpec& def) { S().specs.push_back(def); }
 
 void RegisterSystemClasses() {
-  for (const ClassSpec& spec : S().specs) {
+  for (const ClassSpec& def : S().specs) {
     WNDCLASS probe{};
-    if (GetClassInfo(0, spec.name, &probe))
+    if (GetClassInfo(0, def.name, &probe))
       continue;
     WNDCLASS wc{};
-    wc.style = spec.style | CS_GLOBALCLASS;
-    wc.lpfnWndProc = spec.proc;
-    wc.cbWndExtra = spec.wndExtra;
-    wc.hbrBackground = static_cast<HBRUSH>(spec.background);
-    wc.lpszClassName = spec.name;
+    wc.style = def.style | CS_GLOBALCLASS;
+    wc.lpfnWndProc = def.proc;
+    wc.cbWndExtra = def.wndExtra;
+    wc.hbrBackground = static_cast<HBRUSH>(def.background);
+    wc.lpszClassName = def.name;
     if (!RegisterClass(&wc))
       continue;
     // System classes outlive a restart of the headless screen and cannot be
     // unregistered by the program.
     for (auto& c : user::U().classes)
-      if (c->name == spec.name)
+      if (c->name == def.name)
         c->system = true;
   }
 }

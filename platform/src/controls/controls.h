@@ -28,7 +28,7 @@ struct ClassSpec {
 };
 
 struct SystemClass {
-  explicit SystemClass(const ClassSpec& spec);
+  explicit SystemClass(const ClassSpec& def);
 };
 
 // Registers every system class that is not registered yet (after each start of

@@ -51,17 +51,17 @@ void SortGroup(std::vector<std::string>& v) {
 
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// Splits an ANSI specification into its drive-and-directory part and its file part.
-void SplitSpec(const std::string& spec, std::string* dir, std::string* file) {
-  size_t cut = spec.find_last_of("\\/");
-  if (cut == std::string::npos && spec.size() >= 2 && spec[1] == ':')
+// Splits an ANSI pattern into its drive-and-directory part and its file part.
+void SplitSpec(const std::string& pattern, std::string* dir, std::string* file) {
+  size_t cut = pattern.find_last_of("\\/");
+  if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':')
     cut = 1;
   if (cut == std::string::npos) {
     dir->clear();
-    *file = spec;
+    *file = pattern;
   } else {
-    *dir = spec.substr(0, cut + 1);
-    *file = spec.substr(cut + 1);
+    *dir = pattern.substr(0, cut + 1);
+    *file = pattern.substr(cut + 1);
   }
 }
 
@@ -101,9 +101,9 @@ int DirList(HWND dlg, LPSTR pathSpec, int idList, int idStatic, UINT attrs, bool
   HWND list = idList ? GetDlgItem(dlg, idList) : 0;
   if (idList && !list)
     return 0;
-  std::string spec = (pathSpec && *pathSpec) ? pathSpec : "*.*";
+  std::string pattern = (pathSpec && *pathSpec) ? pathSpec : "*.*";
   std::string dir, file;
-  SplitSpec(spec, &dir, &file);
+  SplitSpec(pattern, &dir, &file);
   // A name without wildcards that is a directory means that directory's files.
   if (!HasWildcards(file) && !file.empty()) {
     std::string whole = dir + file;
@@ -174,14 +174,14 @@ BOOL DirSelect(HWND dlg, LPSTR path, int id, bool combo) {
 }  // namespace
 
 bool DirItems(const char* specIn, UINT attrs, std::vector<std::string>* out) {
-  std::string spec = (specIn && *specIn) ? specIn : "*.*";
+  std::string pattern = (specIn && *specIn) ? specIn : "*.*";
   std::vector<std::string> files, dirs, drives;
   const bool exclusive = (attrs & DDL_EXCLUSIVE) != 0;
   const bool wantFiles = !exclusive || (attrs & kFileBits);
   if (wantFiles || (attrs & DDL_DIRECTORY)) {
     WORD search = static_cast<WORD>(attrs & (DDL_HIDDEN | DDL_SYSTEM | DDL_DIRECTORY));
     DOSFINDDATA fd;
-    std::string oem = ToOem(spec);
+    std::string oem = ToOem(pattern);
     WORD e = DosFindFirst(oem.c_str(), search, &fd);
     if (e != 0 && e != 18 && e != 2)
       return false;

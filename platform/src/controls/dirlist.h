@@ -8,11 +8,11 @@
 
 namespace plat::controls {
 
-// The items a listing of the file specification (an ANSI DOS pattern with an
+// The items a listing of the file pattern (an ANSI DOS pattern with an
 // optional drive and directory; "*.*" when empty) shows for the DDL_ bits:
 // files in lower case, then "[dir]" entries with "[..]" for the parent, then
 // "[-x-]" drives, each group sorted as a sorted list box sorts. false when the
 // path is not valid.
-bool DirItems(const char* spec, UINT attrs, std::vector<std::string>* out);
+bool DirItems(const char* pattern, UINT attrs, std::vector<std::string>* out);
 
 }  // namespace plat::controls

@@ -169,22 +169,22 @@ struct Spec {
 };
 
 // A piece of text padded to the width (spaces, or zeros after the sign/prefix).
-void Emit(Output& out, const Spec& spec, const char* prefix, const char* body, size_t bodyLen, bool zeroPad) {
+void Emit(Output& out, const Spec& fmt, const char* prefix, const char* body, size_t bodyLen, bool zeroPad) {
   size_t prefixLen = std::strlen(prefix);
-  int pad = spec.width - static_cast<int>(prefixLen + bodyLen);
+  int pad = fmt.width - static_cast<int>(prefixLen + bodyLen);
   if (pad < 0)
     pad = 0;
-  if (!spec.left && !zeroPad)
+  if (!fmt.left && !zeroPad)
     out.Pad(' ', pad);
   out.Put(prefix, prefixLen);
-  if (!spec.left && zeroPad)
+  if (!fmt.left && zeroPad)
     out.Pad('0', pad);
   out.Put(body, bodyLen);
-  if (spec.left)
+  if (fmt.left)
     out.Pad(' ', pad);
 }
 
-void EmitNumber(Output& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base, bool upperHex) {
+void EmitNumber(Output& out, const Spec& fmt, uint32_t magnitude, bool negative, unsigned base, bool upperHex) {
   const char* digits = upperHex ? "0123456789ABCDEF" : "0123456789abcdef";
   char buf[48];
   size_t n = 0;
@@ -192,7 +192,7 @@ void EmitNumber(Output& out, const Spec& spec, uint32_t magnitude, bool negative
   size_t r = 0;
   for (uint32_t v = magnitude; v != 0; v /= base)
     rev[r++] = digits[v % base];
-  int minDigits = spec.precision < 0 ? 1 : spec.precision;
+  int minDigits = fmt.precision < 0 ? 1 : fmt.precision;
   if (minDigits > 32)
     minDigits = 32;
   for (int i = static_cast<int>(r); i < minDigits; ++i)
@@ -202,9 +202,9 @@ void EmitNumber(Output& out, const Spec& spec, uint32_t magnitude, bool negative
   const char* prefix = "";
   if (negative)
     prefix = "-";
-  else if (spec.alternate && base == 16 && magnitude != 0)
+  else if (fmt.alternate && base == 16 && magnitude != 0)
     prefix = upperHex ? "0X" : "0x";
-  Emit(out, spec, prefix, buf, n, spec.zero && !spec.left && spec.precision < 0);
+  Emit(out, fmt, prefix, buf, n, fmt.zero && !fmt.left && fmt.precision < 0);
 }
 
 }  // namespace
@@ -273,26 +273,26 @@ int wvsprintf(LPSTR outBuf, LPCSTR format, va_list args) {
       continue;
     }
     ++f;
-    Spec spec;
+    Spec fmt;
     for (;; ++f) {
       if (*f == '-')
-        spec.left = true;
+        fmt.left = true;
       else if (*f == '0')
-        spec.zero = true;
+        fmt.zero = true;
       else if (*f == '#')
-        spec.alternate = true;
+        fmt.alternate = true;
       else
         break;
     }
     for (; *f >= '0' && *f <= '9'; ++f)
-      spec.width = spec.width < 10000 ? spec.width * 10 + (*f - '0') : spec.width;
+      fmt.width = fmt.width < 10000 ? fmt.width * 10 + (*f - '0') : fmt.width;
     if (*f == '.') {
-      spec.precision = 0;
+      fmt.precision = 0;
       for (++f; *f >= '0' && *f <= '9'; ++f)
-        spec.precision = spec.precision < 10000 ? spec.precision * 10 + (*f - '0') : spec.precision;
+        fmt.precision = fmt.precision < 10000 ? fmt.precision * 10 + (*f - '0') : fmt.precision;
     }
     if (*f == 'l' || *f == 'L') {
-      spec.isLong = true;
+      fmt.isLong = true;
       ++f;
     }
     char conv = *f;
@@ -303,31 +303,31 @@ int wvsprintf(LPSTR outBuf, LPCSTR format, va_list args) {
       case 'd':
       case 'i': {
         int v = va_arg(args, int);
-        int32_t s = spec.isLong ? static_cast<int32_t>(v) : static_cast<int16_t>(v);
+        int32_t s = fmt.isLong ? static_cast<int32_t>(v) : static_cast<int16_t>(v);
         uint32_t mag = s < 0 ? 0u - static_cast<uint32_t>(s) : static_cast<uint32_t>(s);
-        EmitNumber(out, spec, mag, s < 0, 10, false);
+        EmitNumber(out, fmt, mag, s < 0, 10, false);
         break;
       }
       case 'u':
       case 'x':
       case 'X': {
         auto v = static_cast<uint32_t>(va_arg(args, unsigned int));
-        if (!spec.isLong)
+        if (!fmt.isLong)
           v &= 0xFFFF;
-        EmitNumber(out, spec, v, false, conv == 'u' ? 10 : 16, conv == 'X');
+        EmitNumber(out, fmt, v, false, conv == 'u' ? 10 : 16, conv == 'X');
         break;
       }
       case 'c': {
         char c = static_cast<char>(va_arg(args, int));
-        Emit(out, spec, "", &c, 1, false);
+        Emit(out, fmt, "", &c, 1, false);
         break;
       }
       case 's': {
         const char* s = va_arg(args, const char*);
         if (!s)
           s = "";  // a missing string prints as nothing instead of faulting
-        size_t n = spec.precision < 0 ? std::strlen(s) : strnlen(s, static_cast<size_t>(spec.precision));
-        Emit(out, spec, "", s, n, false);
+        size_t n = fmt.precision < 0 ? std::strlen(s) : strnlen(s, static_cast<size_t>(fmt.precision));
+        Emit(out, fmt, "", s, n, false);
         break;
       }
       default:  // "%%" and unknown conversions give the character itself
