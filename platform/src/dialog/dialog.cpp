@@ -91,15 +91,42 @@ void FirstFocus(HWND dlg) {
 // for a system-modal run.
 struct Disabled {
   HWND except;
-  std::vector<HWND> list;
+  std::vector<HWND>* list;
 };
 BOOL DisableTop(HWND h, LPARAM lp) {
   auto* d = reinterpret_cast<Disabled*>(lp);
   if (h != d->except && IsWindowEnabled(h)) {
     EnableWindow(h, FALSE);
-    d->list.push_back(h);
+    d->list->push_back(h);
   }
   return TRUE;
+}
+
+// Disables the owner's top-level window (or, system-modal, every top-level
+// window) for a modal run; what is already disabled is left to whoever did it.
+void DisableOwners(DialogData& d, HWND dlg, HWND owner, bool all) {
+  if (all && !d.allDisabled) {
+    Disabled dis{dlg, &d.disabled};
+    EnumWindows(DisableTop, reinterpret_cast<LPARAM>(&dis));
+    d.allDisabled = d.ownerDisabled = true;
+    return;
+  }
+  if (d.ownerDisabled)
+    return;
+  d.ownerDisabled = true;
+  owner = owner && IsWindow(owner) ? TopLevelOwner(owner) : 0;
+  if (owner && owner != dlg && IsWindowEnabled(owner)) {
+    EnableWindow(owner, FALSE);
+    d.disabled.push_back(owner);
+  }
+}
+
+void EnableOwners(DialogData& d) {
+  std::vector<HWND> list;
+  list.swap(d.disabled);
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (IsWindow(*it))
+      EnableWindow(*it, TRUE);
 }
 
 }  // namespace
@@ -254,6 +281,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
     }
   }
 
+  if (modal)
+    DisableOwners(d, dlg, owner, (t.style & DS_SYSMODAL) != 0);
+
   HWND first = GetNextDlgTabItem(dlg, 0, FALSE);
   LRESULT r = SendMessage(dlg, WM_INITDIALOG, first, param);
   if (!IsWindow(dlg) || !Find(dlg))
@@ -274,14 +304,8 @@ int RunModal(HWND dlg, HWND owner, bool systemModal) {
   DialogData* d = Find(dlg);
   if (!d)
     return -1;
+  DisableOwners(*d, dlg, owner, systemModal);
   owner = owner && IsWindow(owner) ? TopLevelOwner(owner) : 0;
-  Disabled disabled{dlg, {}};
-  if (systemModal) {
-    EnumWindows(DisableTop, reinterpret_cast<LPARAM>(&disabled));
-  } else if (owner && IsWindowEnabled(owner)) {
-    EnableWindow(owner, FALSE);
-    disabled.list.push_back(owner);
-  }
   int result = -1;
   S().finished.erase(dlg);
   d->modal = true;
@@ -317,9 +341,8 @@ int RunModal(HWND dlg, HWND owner, bool systemModal) {
     }
   }
   // The owner comes back before the dialog goes, so activation returns to it.
-  for (auto it = disabled.list.rbegin(); it != disabled.list.rend(); ++it)
-    if (IsWindow(*it))
-      EnableWindow(*it, TRUE);
+  if (DialogData* left = Find(dlg))
+    EnableOwners(*left);
   if (IsWindow(dlg)) {
     if (owner && IsWindow(owner) && GetActiveWindow() == dlg)
       SetActiveWindow(owner);
@@ -534,6 +557,7 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         HFONT f = d->ownFont ? d->font : 0;
         if (d->modal && d->ended)
           S().finished[dlg] = d->result;
+        EnableOwners(*d);  // a dialog destroyed by its procedure gives its owners back
         S().dialogs.Drop(dlg);
         if (f)
           DeleteObject(f);

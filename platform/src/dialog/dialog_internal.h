@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "resource/templates.h"
 #include "win/dialog.h"
@@ -22,6 +23,12 @@ struct DialogData {
   HWND focusSave = 0;
   int filterCode = MSGF_DIALOGBOX;  // MSGF_MESSAGEBOX for message boxes
   int ctlColorType = CTLCOLOR_DLG;  // what the background asks WM_CTLCOLOR for
+  // Windows a modal run disabled, enabled again (last first) when it ends or
+  // when the dialog goes. A modal dialog disables them before WM_INITDIALOG,
+  // so a dialog opened from there finds its owners already disabled.
+  std::vector<HWND> disabled;
+  bool ownerDisabled = false;  // the owner rule was applied
+  bool allDisabled = false;    // every top-level window of the program was
 };
 
 // The record of a dialog window, or nullptr when the window is not a dialog.
