@@ -382,3 +382,37 @@ TEST_F(FrameTest, AMinimizedWindowShowsAnIconAfterItsPaint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first click opens the system menu; the second, within the double-click
+// time of the layer's clock, closes it and closes the window. A second click
+// after the double-click time only closes the menu.
+TEST_F(FrameTest, DoubleClickOnTheSystemMenuBoxClosesTheWindow) {
+  const int f = GetSystemMetrics(SM_CXFRAME);
+  struct Case {
+    int gap;  // ms between the clicks
+    bool closes;
+  } cases[] = {{50, true}, {static_cast<int>(GetDoubleClickTime()) + 100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    Rec().seen.clear();
+    HWND h = Top(100, 100, 250, 180);
+    plat::test::PumpUntilIdle();
+    plat::test::AdvanceClock(1000);
+    plat::test::Click(100 + f + 2, 100 + f + 2);
+    plat::test::AdvanceClock(c.gap);
+    plat::test::Click(100 + f + 2, 100 + f + 2);
+    plat::test::PumpUntilIdle();
+    bool sentClose = false;
+    for (const Seen& s : Rec().seen)
+      if (s.hwnd == h && s.msg == WM_SYSCOMMAND && (s.wp & 0xFFF0) == SC_CLOSE)
+        sentClose = true;
+    EXPECT_EQ(sentClose, c.closes);
+    EXPECT_EQ(!IsWindow(h), c.closes);
+    if (IsWindow(h))
+      DestroyWindow(h);
+  }
+}
+
+}  // namespace

@@ -47,6 +47,11 @@ struct Loop {
   bool rightButton = false;  // TPM_RIGHTBUTTON: the right button tracks too
   int closeKey = 0;          // Alt or F10 pressed: the menu closes on its release
   HWND capture = 0;
+  // Opened by a click on the system-menu box: a second press there within the
+  // double-click time closes the menu and then the window.
+  bool sysBoxClick = false;
+  DWORD sysBoxTime = 0;
+  bool closeWindow = false;
 };
 
 struct LoopState {
@@ -651,6 +656,12 @@ void Handle(Loop& lp, MSG& m) {
             lp.done = true;
           return;
         }
+        if (!right && lp.sysBoxClick && m.time - lp.sysBoxTime <= GetDoubleClickTime() &&
+            SendMessage(lp.owner, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)) == HTSYSMENU) {
+          lp.closeWindow = true;
+          lp.done = true;
+          return;
+        }
         Press(lp, pt, true);
         return;
       case WM_LBUTTONUP:
@@ -891,6 +902,8 @@ void MouseMenu(HWND owner, int hit, POINT pt) {
     lp.byMouse = true;
     lp.mouseDown = true;
     if (hit == HTSYSMENU) {
+      lp.sysBoxClick = true;
+      lp.sysBoxTime = static_cast<DWORD>(GetMessageTime());
       SelectBar(lp, 0);
       DropBar(lp, false);
     } else {
@@ -898,6 +911,8 @@ void MouseMenu(HWND owner, int hit, POINT pt) {
     }
   }
   RunGuarded(lp);
+  if (lp.closeWindow && IsWindow(owner))
+    SendMessage(owner, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(pt.x, pt.y));
 }
 
 }  // namespace plat::menu
