@@ -9,6 +9,7 @@
 #include "controls/controls.h"
 #include "controls/dirlist.h"
 #include "controls/listbox_internal.h"
+#include "dialog/dialog_internal.h"
 #include "win/controls.h"
 #include "win/dialog.h"
 #include "win/frame.h"
@@ -33,7 +34,7 @@ struct ListBox {
   int top = 0;
   int itemHeight = 16;
   int columnWidth = 0;
-  std::vector<int> tabs;  // pixels
+  std::vector<int> tabs;  // dialog units of the list box's font
   HFONT font = 0;
   bool redraw = true;
   bool focused = false;
@@ -459,11 +460,17 @@ void DrawItem(HWND h, HDC dc, ListBox& b, int i, const RECT& r, HBRUSH bg) {
   SetBkMode(dc, TRANSPARENT);
   const int x = r.left + 2;
   if (Style(h) & LBS_USETABSTOPS) {
-    std::vector<int> stops = b.tabs;
-    if (stops.empty()) {
-      // Every 32 dialog units.
-      stops.push_back(32 * LOWORD(GetDialogBaseUnits()) / 4);
-    }
+    // Dialog units of the font the list box draws with (in a dialog, the
+    // dialog's font), so the columns line up with the dialog's layout; with
+    // no font set, the system font's units.
+    int unit = LOWORD(GetDialogBaseUnits()), unused = 0;
+    if (b.font)
+      plat::dialog::FontBaseUnits(b.font, unit, unused);
+    std::vector<int> stops;
+    for (int u : b.tabs)
+      stops.push_back(u * unit / 4);
+    if (stops.empty())
+      stops.push_back(32 * unit / 4);  // every 32 dialog units
     TabbedTextOut(dc, x, r.top, it.text.c_str(), static_cast<int>(it.text.size()),
                   static_cast<int>(stops.size()), stops.data(), x);
   } else {
@@ -940,15 +947,14 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case LB_SETTABSTOPS: {
-      // Dialog units to pixels through the dialog base units.
-      const int unit = LOWORD(GetDialogBaseUnits());
+      // Kept in dialog units; painting converts them with the current font.
       int n = static_cast<int>(static_cast<WORD>(wp));
       const int* stops = reinterpret_cast<const int*>(lp);
       b.tabs.clear();
       if (n > 0 && !stops)
         return FALSE;
       for (int k = 0; k < n; ++k)
-        b.tabs.push_back(stops[k] * unit / 4);
+        b.tabs.push_back(stops[k]);
       Repaint(h, b);
       return TRUE;
     }

@@ -35,21 +35,6 @@ LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefDlgP
 
 const controls::SystemClass kDialogClass({controls::kDialogClass, DialogClassProc, 0, DLGWINDOWEXTRA, 0});
 
-// Base units of a font: the average width of "A"-"Z" and "a"-"z", and the height.
-void FontBaseUnits(HFONT font, int& bx, int& by) {
-  HDC dc = GetDC(0);
-  HGDIOBJ old = SelectObject(dc, font);
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  DWORD ext = GetTextExtent(dc, kLetters, 52);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(0, dc);
-  int cx = LOWORD(ext);
-  bx = std::max(1, (cx / 26 + 1) / 2);  // rounded average of 52 characters
-  by = std::max(1, static_cast<int>(tm.tmHeight));
-}
-
 int Clamp16(long v) { return static_cast<int>(std::clamp<long>(v, -32768, 32767)); }
 int UnitsX(const DialogData& d, int x) { return Clamp16(static_cast<long>(x) * d.baseX / 4); }
 int UnitsY(const DialogData& d, int y) { return Clamp16(static_cast<long>(y) * d.baseY / 8); }
@@ -130,6 +115,21 @@ void EnableOwners(DialogData& d) {
 }
 
 }  // namespace
+
+// Base units of a font: the average width of "A"-"Z" and "a"-"z", and the height.
+void FontBaseUnits(HFONT font, int& bx, int& by) {
+  HDC dc = GetDC(0);
+  HGDIOBJ old = SelectObject(dc, font);
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  DWORD ext = GetTextExtent(dc, kLetters, 52);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(0, dc);
+  int cx = LOWORD(ext);
+  bx = std::max(1, (cx / 26 + 1) / 2);  // rounded average of 52 characters
+  by = std::max(1, static_cast<int>(tm.tmHeight));
+}
 
 HWND TopLevelOwner(HWND h) {
   while (h && (GetWindowLong(h, GWL_STYLE) & WS_CHILD)) {

@@ -31,6 +31,10 @@ struct DialogData {
   bool allDisabled = false;    // every top-level window of the program was
 };
 
+// Base units of a font: bx pixels per 4 horizontal dialog units (the rounded
+// average width of "A"-"Z" and "a"-"z"), by pixels per 8 vertical ones (the height).
+void FontBaseUnits(HFONT font, int& bx, int& by);
+
 // The record of a dialog window, or nullptr when the window is not a dialog.
 DialogData* Find(HWND dlg);
 
