@@ -136,4 +136,39 @@ TEST_F(DialogNested, ModalDialogOpenedFromACommandWhileTheOuterLoopRuns) {
   EXPECT_EQ(GetActiveWindow(), owner);
 }
 
+// A procedure that destroys its own dialog, during WM_INITDIALOG (nothing to
+// return: -1) or from a command after EndDialog, leaves the owner enabled.
+bool g_destroyInInit = false;
+BOOL DestroyingProc(HWND h, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_INITDIALOG) {
+    if (g_destroyInInit)
+      DestroyWindow(h);
+    return TRUE;
+  }
+  if (m == WM_COMMAND && w == IDCANCEL) {
+    EndDialog(h, 7);
+    DestroyWindow(h);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DialogNested, ADialogDestroyedByItsProcedureGivesTheOwnerBack) {
+  Serve({{100, Simple("Gone")}});
+  struct Case {
+    bool inInit;
+    int result;
+  } cases[] = {{true, -1}, {false, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inInit);
+    HWND owner = Top();
+    SetActiveWindow(owner);
+    g_destroyInInit = c.inInit;
+    t::SetIdleScript({Key(VK_ESCAPE)});
+    EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), owner, DestroyingProc, 0), c.result);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+  }
+}
+
 }  // namespace
