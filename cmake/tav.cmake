@@ -8,6 +8,8 @@ function(tav_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  # `if (cond) EXPECT_...` is a normal way to write a test; GoogleTest's macros make GCC warn about it.
+  target_compile_options(${T_NAME} PRIVATE -Wno-dangling-else)
   set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES

@@ -184,7 +184,7 @@ TEST_F(PaintTest, ClipChildrenAndClipSiblings) {
   UpdateWindow(c2);
   EXPECT_EQ(ScreenPixel(120, 120), kGreen);
   EXPECT_EQ(ScreenPixel(170, 170), kBlue);
-  (void)c2;
+  (void)c1;
 }
 
 TEST_F(PaintTest, OverlappingTopLevelWindowsClipEachOther) {
