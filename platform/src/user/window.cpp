@@ -361,25 +361,20 @@ int ClientOriginY(const Wnd* w) {
   return ClientOriginY(W(w->parent)) + w->client.t;
 }
 
-Box WindowBox(const Wnd* w) {
-  if (!w)
-    return Box{};
+namespace {
+// A box kept in the parent's client coordinates, moved to screen coordinates.
+Box ToScreen(const Wnd* w, const Box& b) {
   if (w->hwnd == U().desktop)
-    return w->rect;
+    return b;
   Wnd* p = W(w->parent);
   int ox = ClientOriginX(p), oy = ClientOriginY(p);
-  return Box{w->rect.l + ox, w->rect.t + oy, w->rect.r + ox, w->rect.b + oy};
+  return Box{b.l + ox, b.t + oy, b.r + ox, b.b + oy};
 }
+}  // namespace
 
-Box ClientBox(const Wnd* w) {
-  if (!w)
-    return Box{};
-  if (w->hwnd == U().desktop)
-    return w->client;
-  Wnd* p = W(w->parent);
-  int ox = ClientOriginX(p), oy = ClientOriginY(p);
-  return Box{w->client.l + ox, w->client.t + oy, w->client.r + ox, w->client.b + oy};
-}
+Box WindowBox(const Wnd* w) { return w ? ToScreen(w, w->rect) : Box{}; }
+
+Box ClientBox(const Wnd* w) { return w ? ToScreen(w, w->client) : Box{}; }
 
 bool ReallyVisible(const Wnd* w) {
   for (; w; w = W(w->parent)) {
