@@ -74,8 +74,8 @@ int64_t Widened(const TeAttrValues* v, uint16_t i) {
 void StoreNumber(TeAttrValues* v, uint16_t i, uint32_t n) {
   void* f = Field(v, i);
   switch (kAttrs[i].kind) {
-    case Kind::U16:
-    case Kind::Hyph: *static_cast<uint16_t*>(f) = static_cast<uint16_t>(n); break;
+    case Kind::U16: *static_cast<uint16_t*>(f) = static_cast<uint16_t>(n); break;
+    case Kind::Hyph: *static_cast<uint16_t*>(f) = n != 0 ? 1 : 0; break;
     case Kind::U8: *static_cast<uint8_t*>(f) = static_cast<uint8_t>(n); break;
     case Kind::I16: *static_cast<int16_t*>(f) = static_cast<int16_t>(static_cast<uint16_t>(n)); break;
     case Kind::I32: *static_cast<int32_t*>(f) = static_cast<int32_t>(n); break;
@@ -110,7 +110,6 @@ bool TeAttrIsString(uint16_t i) { return i < TE_ATTR_COUNT && kAttrs[i].kind == 
 
 void TeValuesInitDefaults(TeAttrValues* v) {
   *v = TeAttrValues{};
-  v->fontName = TeStrDup("Helvetica");
   v->fontSize = 120;
   v->fontColor = 7;
   v->hyphCount = 3;
@@ -118,17 +117,28 @@ void TeValuesInitDefaults(TeAttrValues* v) {
   v->wordspaceStretch = 25;
   v->bindentStyle = 1;
   v->lineLead = 100;
-  v->tabSpec = TeStrDup("462,L|");
   v->bulletColor = 7;
-  ReserveFormatting(v->tabSpec);
+  try {
+    v->fontName = TeStrDup("Helvetica");
+    v->tabSpec = TeStrDup("462,L|");
+    ReserveFormatting(v->tabSpec);
+  } catch (...) {
+    TeValuesRelease(0, v);
+    throw;
+  }
 }
 
 TeAttrValues* TeValuesCopy(const TeAttrValues* src, TeAttrValues* dst) {
   // Duplicate the strings before touching dst, so a failed allocation leaves dst as it was.
   char* strings[TE_ATTR_COUNT] = {};
-  for (uint16_t i = 0; i < TE_ATTR_COUNT; ++i)
-    if (kAttrs[i].kind == Kind::String) strings[i] = TeStrDup(StringOf(src, i));
-  if (dst == nullptr) dst = static_cast<TeAttrValues*>(TeEngineAlloc(sizeof(TeAttrValues)));
+  try {
+    for (uint16_t i = 0; i < TE_ATTR_COUNT; ++i)
+      if (kAttrs[i].kind == Kind::String) strings[i] = TeStrDup(StringOf(src, i));
+    if (dst == nullptr) dst = static_cast<TeAttrValues*>(TeEngineAlloc(sizeof(TeAttrValues)));
+  } catch (...) {
+    for (char* c : strings) TeFree(c);
+    throw;
+  }
   *dst = *src;
   for (uint16_t i = 0; i < TE_ATTR_COUNT; ++i)
     if (kAttrs[i].kind == Kind::String) StringField(dst, i) = strings[i];
@@ -161,8 +171,16 @@ void TeValuesSet(TeAttrValues* v, uint16_t i, const void* value) {
   } else {
     void* f = Field(v, i);
     switch (kAttrs[i].kind) {
+      case Kind::Hyph: {
+        // A switch: whatever non-zero value a client gives is stored as 1, so the
+        // value writes, reads back and interns like 1.
+        uint16_t on = 0;
+        std::memcpy(&on, value, 2);
+        on = on != 0 ? 1 : 0;
+        std::memcpy(f, &on, 2);
+        break;
+      }
       case Kind::U16:
-      case Kind::Hyph:
       case Kind::I16: std::memcpy(f, value, 2); break;
       case Kind::U8: std::memcpy(f, value, 1); break;
       case Kind::I32: std::memcpy(f, value, 4); break;
@@ -329,7 +347,12 @@ uint16_t TeValuesParse(TeAttrValues* v, const char* assignment) {
 TeAttrRecord* TeAttrRecordCreateDefault() {
   auto* r = static_cast<TeAttrRecord*>(TeEngineAlloc(sizeof(TeAttrRecord)));
   TeLinkInit(&r->link);
-  TeValuesInitDefaults(&r->values);
+  try {
+    TeValuesInitDefaults(&r->values);
+  } catch (...) {
+    TeFree(r);
+    throw;
+  }
   return r;
 }
 

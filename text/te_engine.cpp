@@ -72,7 +72,17 @@ TeEngine* TeEngineCreate(const TeDeviceParams* params, TeErrorHook errorHook) {
     made->catchCopy = temp.catchCopy;
     made->saveSlot = temp.saveSlot;
     TeSetCurrentEngine(made);
-    TeAttrRecord* def = TeAttrRecordCreateDefault();
+    TeAttrRecord* def;
+    try {
+      def = TeAttrRecordCreateDefault();
+    } catch (...) {
+      // The new record goes back with what was moved into it; the temporary
+      // engine is current again for the rest of the unwinding.
+      TeSetCurrentEngine(&temp);
+      DestroyEngine(1, made);
+      made = nullptr;
+      throw;
+    }
     TeValuesChecksum(&def->values);
     TeLinkAppend(&made->attrRecords, &def->link);
     def->refCount = 1;
@@ -146,7 +156,12 @@ TeStory* TeStoryCreate(TeEngine* engine, void* clientRecord) {
     MMHeapHandle heap;
     std::memcpy(&heap, clientRecord, sizeof heap);
     auto* story = static_cast<TeStory*>(TeEngineAlloc(sizeof(TeStory)));
-    story->heapHolder = static_cast<TeHeapHolder*>(TeHeapAlloc(heap, sizeof(TeHeapHolder)));
+    try {
+      story->heapHolder = static_cast<TeHeapHolder*>(TeHeapAlloc(heap, sizeof(TeHeapHolder)));
+    } catch (...) {
+      TeFree(story);
+      throw;
+    }
     story->heapHolder->heap = heap;
     story->engine = engine;
     TeLinkInit(&story->blocks);
@@ -190,11 +205,18 @@ TeText* TeTextCreate(TeBlock* block) {
   t->story = e->currentStory;
   t->block = block;
   e->currentText = t;
-  TeStyleMake(t, nullptr, nullptr, &t->defaultStyle);
-  TeLayoutRootInit(&t->first, &t->root);
-  TeCharBufferCreate(&t->buffer);
-  TePieceCreate(&t->defaultStyle, &t->root, &t->first);
-  t->ownMarker = TeMarkerCreate(nullptr);
+  try {
+    TeStyleMake(t, nullptr, nullptr, &t->defaultStyle);
+    TeLayoutRootInit(&t->first, &t->root);
+    TeCharBufferCreate(&t->buffer);
+    TePieceCreate(&t->defaultStyle, &t->root, &t->first);
+    t->ownMarker = TeMarkerCreate(nullptr);
+  } catch (...) {
+    // The record was zero-filled, so destroying it frees exactly what was made.
+    TeTextDestroy(1, t);
+    e->currentText = nullptr;
+    throw;
+  }
   return t;
 }
 
@@ -237,7 +259,12 @@ TeBlock* TeBlockCreate(TeStory* story, const char* text, uint32_t length, uint32
     block->clientValue = clientValue;
     block->useLocalAttrs = 1;
     TeLinkInit(&block->link);
-    block->text = TeTextCreate(block);
+    try {
+      block->text = TeTextCreate(block);
+    } catch (...) {
+      TeFree(block);
+      throw;
+    }
     TeLinkAppend(&story->blocks, &block->link);
     return block;
   });

@@ -5,8 +5,13 @@
 
 namespace {
 
+struct TeActiveFrame {
+  TeEngine* engine;
+  TeActiveFrame* outer;
+};
 struct TeFrameState {
   TeEngine* current = nullptr;
+  TeActiveFrame* innermost = nullptr;  // the frames now running, innermost first
 };
 TeFrameState g_frame;
 
@@ -69,12 +74,41 @@ void TeSetCurrentEngine(TeEngine* engine) { g_frame.current = engine; }
 
 uint16_t TeRunFrame(TeBindKind kind, void* handle, TeBodyRef body) {
   TeEngine* saveSlot = g_frame.current;
-  TeFrameArgs args{kind, handle, body};
-  uint16_t code = CatchCall(FrameBody, reinterpret_cast<uintptr_t>(&args), reinterpret_cast<uintptr_t>(&saveSlot));
+  // A frame may open inside another on the same engine (a hook calling back in):
+  // the outer frame's binding is kept here and given back at the end, so the outer
+  // body keeps its story and text and its throws still land in its own catch frame.
+  TeEngine* bound = EngineOf(kind, handle);
+  struct Binding {
+    CatchRecord catchCopy;
+    TeEngine** saveSlot;
+    TeStory* story;
+    TeText* text;
+    uint16_t useLocalAttrs;
+  } outer{bound->catchCopy, bound->saveSlot, bound->currentStory, bound->currentText, bound->useLocalAttrs};
+  bool nested = false;
+  for (TeActiveFrame* f = g_frame.innermost; f != nullptr && !nested; f = f->outer) nested = f->engine == bound;
+  struct Active {
+    TeActiveFrame self;
+    explicit Active(TeEngine* e) : self{e, g_frame.innermost} { g_frame.innermost = &self; }
+    ~Active() { g_frame.innermost = self.outer; }
+  };
+  uint16_t code;
+  {
+    Active active(bound);
+    TeFrameArgs args{kind, handle, body};
+    code = CatchCall(FrameBody, reinterpret_cast<uintptr_t>(&args), reinterpret_cast<uintptr_t>(&saveSlot));
+  }
   if (TeEngine* e = g_frame.current; e != nullptr) {
     e->metricsValid = 0;
     e->currentStory = nullptr;
     e->currentText = nullptr;
+    if (nested && e == bound) {
+      e->catchCopy = outer.catchCopy;
+      e->saveSlot = outer.saveSlot;
+      e->currentStory = outer.story;
+      e->currentText = outer.text;
+      e->useLocalAttrs = outer.useLocalAttrs;
+    }
   }
   g_frame.current = saveSlot;
   return code;

@@ -19,7 +19,12 @@ struct ValuesGuard {
 
 TeAttrValues* NewDefaultValues() {
   auto* v = static_cast<TeAttrValues*>(TeEngineAlloc(sizeof(TeAttrValues)));
-  TeValuesInitDefaults(v);
+  try {
+    TeValuesInitDefaults(v);
+  } catch (...) {
+    TeFree(v);
+    throw;
+  }
   return v;
 }
 
@@ -80,9 +85,15 @@ void TeRunAttrsFillSet(const TeRunAttrs* a, TeAttrSet* set) {
 
 bool TeRunAttrsEqual(const TeRunAttrs* a, const TeRunAttrs* b) {
   if (a->style != b->style) return false;
-  if (a->localValues == nullptr || b->localValues == nullptr) return a->localValues == b->localValues;
-  if (std::memcmp(a->localFlags, b->localFlags, sizeof a->localFlags) != 0) return false;
-  return TeValuesEqual(a->localValues, b->localValues);
+  // Only the attributes a run sets take part: a slot that was reset keeps some value
+  // that nothing reads.
+  for (uint16_t i = 0; i < TE_ATTR_COUNT; ++i) {
+    bool sa = a->localFlags[i] != 0 && a->localValues != nullptr;
+    bool sb = b->localFlags[i] != 0 && b->localValues != nullptr;
+    if (sa != sb) return false;
+    if (sa && !TeValuesEqualAt(a->localValues, b->localValues, i)) return false;
+  }
+  return true;
 }
 
 const void* TeRunAttrsEffective(const TeRunAttrs* a, uint16_t i) {
@@ -104,7 +115,13 @@ TeRun* TeRunCreate(TeStyle* style, TePiece* first) {
 
 TeRun* TeRunCreateFrom(const TeRun* other, TeStyle* style, const TeAttrSet* set) {
   auto* run = static_cast<TeRun*>(TeStoryAlloc(sizeof(TeRun)));
-  TeRunAttrsInitFrom(&run->attrs, &other->attrs, style, set);
+  try {
+    TeRunAttrsInitFrom(&run->attrs, &other->attrs, style, set);
+  } catch (...) {
+    TeRunAttrsDestroy(&run->attrs);
+    TeFree(run);
+    throw;
+  }
   run->firstPiece = nullptr;
   TeStyleAddRun(run->attrs.style, run);
   return run;
@@ -201,14 +218,21 @@ uint16_t TeQuadNotJustified(int16_t quadmode) {
 TeStyle* TeStyleMake(TeText* text, const char* name, TeStyle* base, TeStyle* record) {
   TeStyle* style = record != nullptr ? record : static_cast<TeStyle*>(TeStoryAlloc(sizeof(TeStyle)));
   char* copy = nullptr;
-  if (name != nullptr && *name != '\0') {
-    size_t n = std::strlen(name);
-    copy = static_cast<char*>(TeStoryAlloc(static_cast<uint32_t>(n + 1)));
-    std::memcpy(copy, name, n + 1);
+  TeAttrRecord* attrs = nullptr;
+  try {
+    if (name != nullptr && *name != '\0') {
+      size_t n = std::strlen(name);
+      copy = static_cast<char*>(TeStoryAlloc(static_cast<uint32_t>(n + 1)));
+      std::memcpy(copy, name, n + 1);
+    }
+    attrs = copy == nullptr ? TeCurrentEngine()->defaultRecord
+                            : (base != nullptr ? base->record : text->defaultStyle.record);
+    TeAttrUseAdd(attrs);
+  } catch (...) {
+    TeFree(copy);
+    if (record == nullptr) TeFree(style);
+    throw;
   }
-  TeAttrRecord* attrs = copy == nullptr ? TeCurrentEngine()->defaultRecord
-                                        : (base != nullptr ? base->record : text->defaultStyle.record);
-  TeAttrUseAdd(attrs);
   *style = TeStyle{nullptr, text, nullptr, copy, attrs};
   if (copy != nullptr) {
     TeStyle* last = &text->defaultStyle;

@@ -401,3 +401,132 @@ TEST_F(InterfaceTest, InterfaceOperationsSurviveFailureAtEveryAllocation) {
 }
 
 }  // namespace
+
+// ---- nested frames on one engine, and creations that run out of memory ----
+
+namespace nested {
+TeBlock* g_block = nullptr;
+int g_calls = 0;
+// An error hook that calls back into the engine, as a client's hook may.
+int16_t CallingBackHook(uint16_t, uint16_t) {
+  ++g_calls;
+  TeBlockGetUseLocalAttrs(g_block);
+  TeStyleFind(g_block, "");
+  return 0;
+}
+}  // namespace nested
+
+TEST_F(InterfaceTest, NestedOperationOnTheSameEngineKeepsTheOuterBinding) {
+  uint16_t code = In([&] {
+    EXPECT_EQ(TeStyleFind(block, ""), &block->text->defaultStyle);
+    EXPECT_EQ(TeCurrentEngine(), engine);
+    EXPECT_EQ(engine->currentStory, story) << "the outer body keeps its story";
+    EXPECT_EQ(engine->currentText, block->text) << "and its text";
+    // A throw after the nested operation still lands in this frame.
+    MMTestFailAllocAfter(0);
+    TeStoryAlloc(16);
+    ADD_FAILURE() << "the allocation should have abandoned the body";
+  });
+  MMTestFailAllocAfter(-1);
+  EXPECT_EQ(code, 6);
+  EXPECT_EQ(TeCurrentEngine(), nullptr) << "nothing left bound";
+  EXPECT_EQ(engine->currentStory, nullptr);
+  EXPECT_EQ(engine->currentText, nullptr);
+}
+
+TEST_F(InterfaceTest, HookCallingBackIntoTheEngineDuringAFailure) {
+  engine->errorHook = nested::CallingBackHook;
+  nested::g_block = block;
+  nested::g_calls = 0;
+  MMTestFailAllocAfter(0);
+  EXPECT_EQ(TeStyleCreate(block, "Fails", nullptr), nullptr);
+  MMTestFailAllocAfter(-1);
+  EXPECT_EQ(nested::g_calls, 1);
+  EXPECT_EQ(TeCurrentEngine(), nullptr);
+  EXPECT_EQ(engine->currentText, nullptr);
+  EXPECT_NE(TeStyleCreate(block, "Works", nullptr), nullptr);
+}
+
+uint16_t HeapBlocks(MMHeapHandle heap) {
+  MMHeapEntry stats{};
+  MMHeapGetStats(heap, &stats);
+  return stats.blockCount;
+}
+
+TEST_F(InterfaceTest, CreationsThatRunOutOfMemoryFreeTheirPartialRecords) {
+  TeDeviceParams dev{heap, 0, nullptr, nullptr, 0};
+  struct Op {
+    const char* name;
+    std::function<void*(TextFixture*)> create;
+    std::function<void(TextFixture*, void*)> destroy;
+  } ops[] = {
+      {"TeEngineCreate", [&](TextFixture*) -> void* { return TeEngineCreate(&dev, CountingHook); },
+       [](TextFixture*, void* p) { TeEngineDestroy(static_cast<TeEngine*>(p)); }},
+      {"TeStoryCreate", [](TextFixture* f) -> void* { return TeStoryCreate(f->engine, &f->client); },
+       [](TextFixture*, void* p) { TeStoryDestroy(static_cast<TeStory*>(p), 0); }},
+      {"TeBlockCreate", [](TextFixture* f) -> void* { return TeBlockCreate(f->story, nullptr, 0, 9); },
+       [](TextFixture*, void* p) { TeBlockDestroy(static_cast<TeBlock*>(p)); }},
+      {"TeStyleCreate", [](TextFixture* f) -> void* { return TeStyleCreate(f->block, "Heading", nullptr); },
+       [](TextFixture*, void* p) { TeStyleDestroy(static_cast<TeStyle*>(p)); }},
+  };
+  for (const Op& op : ops) {
+    bool made = false;
+    int failures = 0;
+    for (int32_t k = 0; k < 30 && !made; ++k) {
+      uint16_t before = HeapBlocks(heap);
+      MMTestFailAllocAfter(k);
+      void* p = op.create(this);
+      MMTestFailAllocAfter(-1);
+      if (p == nullptr) {
+        ++failures;
+        EXPECT_EQ(HeapBlocks(heap), before) << op.name << " failing after " << k << " allocations";
+        continue;
+      }
+      made = true;
+      op.destroy(this, p);
+      EXPECT_EQ(HeapBlocks(heap), before) << op.name << " made and destroyed";
+    }
+    EXPECT_TRUE(made) << op.name;
+    EXPECT_GT(failures, 0) << op.name;
+    EXPECT_EQ(TeCurrentEngine(), nullptr);
+  }
+}
+
+TEST_F(InterfaceTest, RunsThatSetTheSameAttributesMerge) {
+  uint16_t size = 200;
+  TeAttrSet bigger{};
+  bigger.entries[TE_FONTSIZE] = {&size, TE_STATE_SET};
+  In([&] {
+    TeTextInsert(0, "abcdef", 6, 0, &block->text->first);
+    TeRunChangeAttrs(block->text->first.run, &bigger, nullptr);
+    TePiece* q = TePieceSplit(3, &block->text->first);
+    // The second run sets the same size but once reset the face name, which leaves
+    // a different (unused) value in its face-name slot.
+    TeAttrSet resetFace{};
+    resetFace.entries[TE_FONTNAME] = {nullptr, TE_STATE_RESET};
+    TeRun* r = TeRunCreateFrom(q->run, nullptr, &resetFace);
+    TeRunStartAt(r, q);
+    ASSERT_EQ(RunCount(block->text), 2);
+    TeRun* result = TeRunChangeAttrs(r, &bigger, nullptr);
+    EXPECT_EQ(result, block->text->first.run);
+    EXPECT_EQ(RunCount(block->text), 1) << "runs equal in every attribute they set merge";
+    ASSERT_NO_FATAL_FAILURE(Check(block->text));
+  });
+}
+
+TEST_F(InterfaceTest, AnyNonZeroHyphenationIsStoredAsOne) {
+  TeStyle* s = TeStyleCreate(block, "Hyph", nullptr);
+  TeStyle* one = TeStyleCreate(block, "HyphOne", nullptr);
+  for (uint16_t value : {uint16_t{2}, uint16_t{0xFFFF}}) {
+    uint16_t on = 1;
+    TeAttrSet set{};
+    set.entries[TE_HYPHENATION] = {&value, TE_STATE_SET};
+    TeStyleSetAttributes(s, &set);
+    set.entries[TE_HYPHENATION] = {&on, TE_STATE_SET};
+    TeStyleSetAttributes(one, &set);
+    TeAttrSet got{};
+    TeStyleGetAttributes(s, &got);
+    EXPECT_EQ(*static_cast<const uint16_t*>(got.entries[TE_HYPHENATION].value), 1) << value;
+    EXPECT_EQ(s->record, one->record) << "interned with the value 1";
+  }
+}

@@ -318,7 +318,7 @@ TEST(TeNumberTest, ParseAndFormat) {
 // ---- layout index ----
 
 struct FakeLine {
-  TeElement base;
+  TeElement base{};
   int inserted = 0, deleted = 0, changed = 0, destroyed = 0;
 };
 void FakeDestroy(uint16_t, TeElement* e) { reinterpret_cast<FakeLine*>(e)->destroyed++; }
