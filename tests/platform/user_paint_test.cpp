@@ -472,3 +472,49 @@ TEST_F(PaintTest, ScrollDCMovesPixelsAndAnswersWhatToRepaint) {
 }
 
 }  // namespace
+
+// A child sits in its parent's client area: when the top-level window moves, is
+// maximized or restored, every level of its tree is drawn at its new place and
+// nothing of it stays behind at the old one.
+TEST_F(PaintTest, ChildrenMoveAndRepaintWithTheirParentAtEveryDepth) {
+  HWND top = Coloured(0, 20, 20, 300, 240, RGB(255, 0, 0), WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND mid = Coloured(top, 10, 10, 200, 150, RGB(0, 255, 0), WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_CLIPCHILDREN);
+  HWND leaf = Coloured(mid, 20, 20, 60, 40, RGB(0, 0, 255), WS_CHILD | WS_VISIBLE);
+  PumpUntilIdle();
+  auto at = [](HWND h, int x, int y) { return plat::test::WindowPixel(h, x, y); };
+  ASSERT_EQ(at(leaf, 5, 5), kBlue);
+  ASSERT_EQ(at(mid, 5, 5), kGreen);
+  POINT oldLeaf = plat::test::ClientPoint(leaf, 5, 5);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"move", [&] { MoveWindow(top, 200, 150, 300, 240, TRUE); }},
+      {"maximize", [&] { ShowWindow(top, SW_SHOWMAXIMIZED); }},
+      {"restore", [&] { ShowWindow(top, SW_RESTORE); }},
+      {"move back", [&] { SetWindowPos(top, 0, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    PumpUntilIdle();
+    SCOPED_TRACE(s.what);
+    RECT mr, lr;
+    GetWindowRect(mid, &mr);
+    GetWindowRect(leaf, &lr);
+    POINT tc{0, 0}, mc{0, 0};
+    ClientToScreen(top, &tc);
+    ClientToScreen(mid, &mc);
+    EXPECT_EQ(mr.left - tc.x, 10);
+    EXPECT_EQ(mr.top - tc.y, 10);
+    EXPECT_EQ(lr.left - mc.x, 20);
+    EXPECT_EQ(lr.top - mc.y, 20);
+    EXPECT_EQ(at(leaf, 5, 5), kBlue);
+    EXPECT_EQ(at(leaf, 55, 35), kBlue);
+    EXPECT_EQ(at(mid, 5, 5), kGreen);
+    EXPECT_EQ(at(top, 250, 5), kRed);
+    POINT now = plat::test::ClientPoint(leaf, 5, 5);
+    if (now.x != oldLeaf.x || now.y != oldLeaf.y)
+      EXPECT_NE(ScreenPixel(oldLeaf.x, oldLeaf.y), kBlue) << "a copy of the leaf stays at its old place";
+    oldLeaf = now;
+  }
+}

@@ -58,7 +58,7 @@ void Activate(HWND h, int how, bool bringToTop) {
     // Raised windows repaint what was covered.
     Wnd* aw = W(h);
     aw->ncPaint = true;
-    InvalidateArea(aw, Area{Box{0, 0, aw->client.r - aw->client.l, aw->client.b - aw->client.t}}, true, true);
+    InvalidateArea(aw, Area{Box{0, 0, aw->client.r - aw->client.l, aw->client.b - aw->client.t}}, true, true, true);
   }
 }
 

@@ -96,7 +96,7 @@ Area VisibleArea(const Wnd* w, bool client, bool clipChildren) {
   return a;
 }
 
-void InvalidateArea(Wnd* w, const Area& area, bool erase, bool children) {
+void InvalidateArea(Wnd* w, const Area& area, bool erase, bool children, bool allDepths) {
   if (!w || !ReallyVisible(w) || RedrawOff(w))
     return;
   Box cb{0, 0, Width(w->client), Height(w->client)};
@@ -132,7 +132,7 @@ void InvalidateArea(Wnd* w, const Area& area, bool erase, bool children) {
     if (!Empty(nc))
       cw->ncPaint = true;
     Offset(ca, -cw->client.l, -cw->client.t);
-    InvalidateArea(cw, ca, erase, !(cw->style & WS_CLIPCHILDREN));
+    InvalidateArea(cw, ca, erase, allDepths || !(cw->style & WS_CLIPCHILDREN), allDepths);
   }
 }
 
@@ -643,7 +643,7 @@ void ScrollWindow(HWND h, int dx, int dy, const RECT* scroll, const RECT* clipRe
     if (!(w = W(h)))
       return;
   }
-  InvalidateArea(w, fresh, true, true);
+  InvalidateArea(w, fresh, true, true, true);
   RefreshOwnDCs();
   CaretAround(h, false);
 }

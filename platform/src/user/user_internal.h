@@ -177,7 +177,10 @@ Area VisibleArea(const Wnd* w, bool client, bool clipChildren = true);
 std::vector<HWND> TopLevelsInZOrder();
 
 // Painting.
-void InvalidateArea(Wnd* w, const Area& clientArea, bool erase, bool children);
+// children: the children under the area are invalidated too, and theirs unless
+// they clip their children. allDepths: every descendant under the area is, as a
+// window that moved, was sized, shown or raised needs.
+void InvalidateArea(Wnd* w, const Area& clientArea, bool erase, bool children, bool allDepths = false);
 // Screen area uncovered: every window under it repaints it, the desktop fills it.
 void ExposeScreen(const Area& screen, HWND except = 0);
 void RefreshOwnDCs();

@@ -1080,7 +1080,7 @@ BOOL BringWindowToTop(HWND h) {
   }
   if ((w = W(h)) && ReallyVisible(w)) {
     w->ncPaint = true;
-    InvalidateArea(w, Area{Box{0, 0, Width(w->client), Height(w->client)}}, true, true);
+    InvalidateArea(w, Area{Box{0, 0, Width(w->client), Height(w->client)}}, true, true, true);
   }
   RefreshOwnDCs();
   return TRUE;
@@ -1155,12 +1155,12 @@ bool Reposition(HWND h, HWND after, Box nr, UINT flags) {
       w->ncPaint = true;
       Box cb{0, 0, Width(w->client), Height(w->client)};
       if (redrawAll) {
-        InvalidateArea(w, Area{cb}, true, true);
+        InvalidateArea(w, Area{cb}, true, true, true);
       } else {
         // Only what the new size uncovered, and the frame.
         Area fresh{cb};
         Subtract(fresh, Box{0, 0, Width(oldClient), Height(oldClient)});
-        InvalidateArea(w, fresh, true, true);
+        InvalidateArea(w, fresh, true, true, true);
       }
     }
   }
