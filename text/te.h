@@ -120,7 +120,8 @@ void TeBlockEnumLines(TeBlock* block, uint16_t start, uint16_t direction, TeLine
 void TeBlockDestroy(TeBlock* block);
 
 // Block operations: text forms and styles.
-void TeBlockReadStyleSheet(TeBlock* block, const char* text);
+// The caller passes the length it has; the sheet's own header is checked against it.
+void TeBlockReadStyleSheet(TeBlock* block, const char* text, uint32_t length);
 uint32_t TeBlockStyleSheetSize(TeBlock* block);
 void TeBlockWriteStyleSheet(TeBlock* block, char* buffer);
 uint32_t TeBlockTextSize(TeBlock* block);

@@ -14,17 +14,9 @@ void PendingVoid(TeBindKind kind, H* handle) {
   TeCallVoid(kind, handle, [] {});
 }
 constexpr TeBindKind B = TeBindKind::Block;
-constexpr TeBindKind E = TeBindKind::Engine;
 
 }  // namespace
 
-uint16_t TeAttrTableBeginLoad(TeEngine* e, uint16_t) { return Pending<uint16_t>(E, e, 0); }
-uint16_t TeAttrTableDefine(TeEngine* e, uint16_t, uint32_t, const char*) { return Pending<uint16_t>(E, e, 0); }
-void TeAttrTableEndLoad(TeEngine* e) { PendingVoid(E, e); }
-uint16_t TeAttrTableBeginSave(TeEngine* e) { return Pending<uint16_t>(E, e, 0); }
-uint32_t TeAttrTableEntrySize(TeEngine* e, uint16_t) { return Pending<uint32_t>(E, e, 0); }
-void TeAttrTableWriteEntry(TeEngine* e, uint16_t, char*) { PendingVoid(E, e); }
-void TeAttrTableEndSave(TeEngine* e) { PendingVoid(E, e); }
 
 void TeBlockSetWidth(TeBlock* b, uint16_t) { PendingVoid(B, b); }
 uint16_t TeBlockGetWidth(TeBlock* b) { return Pending<uint16_t>(B, b, 0); }
@@ -49,11 +41,6 @@ void TeBlockDisplayOff(TeBlock* b) { PendingVoid(B, b); }
 uint16_t TeBlockIsDisplayed(TeBlock* b) { return Pending<uint16_t>(B, b, 0); }
 void TeBlockEnumLines(TeBlock* b, uint16_t, uint16_t, TeLineEnumProc, uint32_t) { PendingVoid(B, b); }
 
-void TeBlockReadStyleSheet(TeBlock* b, const char*) { PendingVoid(B, b); }
-uint32_t TeBlockStyleSheetSize(TeBlock* b) { return Pending<uint32_t>(B, b, 0); }
-void TeBlockWriteStyleSheet(TeBlock* b, char*) { PendingVoid(B, b); }
-uint32_t TeBlockTextSize(TeBlock* b) { return Pending<uint32_t>(B, b, 0); }
-void TeBlockGetText(TeBlock* b, char*) { PendingVoid(B, b); }
 TeStyle* TeBlockGetSelectionStyle(TeBlock* b, uint16_t*) { return Pending<TeStyle*>(B, b, nullptr); }
 TeStyle* TeBlockGetSelectionStyleN(TeBlock* b, uint32_t) { return Pending<TeStyle*>(B, b, nullptr); }
 void TeBlockApplyStyle(TeBlock* b, TeStyle*, uint16_t) { PendingVoid(B, b); }

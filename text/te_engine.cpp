@@ -266,6 +266,8 @@ TeBlock* TeBlockCreate(TeStory* story, const char* text, uint32_t length, uint32
       throw;
     }
     TeLinkAppend(&story->blocks, &block->link);
+    TePosition start{&block->text->first, 0};
+    if (text != nullptr) TeInsertTagged(text, length, 0, 0, &start);
     return block;
   });
 }

@@ -422,6 +422,26 @@ class TeFrameMarker {
   TeText* m_text = nullptr;
 };
 
+// ---- text forms (te_forms.cpp) ----
+void TeReportError(uint16_t subCode);  // to the client's error hook; the operation goes on
+uint32_t TeStyleSheetSize(const TeText* t);
+uint32_t TeStyleSheetWrite(const TeText* t, char* out);
+void TeStyleSheetRead(TeText* t, const char* text, uint32_t length);
+uint32_t TeRunTagLength(const TeRunAttrs* a);
+uint32_t TeRunTagWrite(const TeRunAttrs* a, char* out);
+TeAttrRecord* TeAttrTableLookup(uint16_t index);  // null: reported, nothing to copy
+
+// ---- range editing and tagged text (te_range.cpp) ----
+TePosition TePositionNormal(const TePosition& pos);  // past a piece's end: the next piece's start
+void TeInsertBreak(uint16_t type, uint16_t atBoundary, const TePosition* pos);
+void TeRangeDelete(const TePosition* end, const TePosition* start);
+uint16_t TeRangeApplyAttributes(const TePosition* end, TeStyle* style, const TeAttrSet* set, const TePosition* start);
+uint32_t TeRangeTaggedSize(const TePosition* end, uint16_t plain, const TePosition* start);
+uint32_t TeRangeWriteTagged(const TePosition* end, char* buffer, uint16_t plain, const TePosition* start);
+// Reads tagged text in at *pos (mode 0 styles by name, 1 no styles, 2 no tags);
+// *pos ends after what was read.
+void TeInsertTagged(const char* text, uint32_t length, uint16_t mode, uint16_t takeFollowing, TePosition* pos);
+
 // ---- engine, story and text records (te_engine.cpp) ----
 TeText* TeTextCreate(TeBlock* block);
 void TeTextDestroy(uint16_t flags, TeText* text);
