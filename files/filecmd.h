@@ -6,12 +6,8 @@
 
 #include <cstdint>
 
+#include "files/iofile.h"
 #include "win/windows.h"
-
-inline constexpr uint16_t ERR_BAD_PATH = 9573;        // the text is no usable path
-inline constexpr uint16_t ERR_PATH_NOT_FOUND = 9574;  // no such file or directory
-inline constexpr uint16_t ERR_FILE_NOT_FOUND = 9841;  // DOS error 2
-inline constexpr int IO_PATH_SIZE = 256;
 
 // An opened document file.
 struct PresDocFile {
@@ -32,10 +28,3 @@ int ToolOpenFile(const char* path, PresDocFile** file, int mode, char* windowNam
 // Closes a document file ToolOpenFile gave.
 void ToolCloseFile(PresDocFile* file);
 
-int IOParsePath(const char* text, char* out);
-int IOCheckPath(const char* path, int* isDirectory);
-int IOSetCurDir(const char* path);
-// Adds ".ext" when the name has no extension (or always with force); out holds IO_PATH_SIZE bytes.
-void IOChangeExt(const char* name, const char* ext, char* out, int force);
-void IOAppendPath(char* directory, const char* name);
-int IOSplitPath(const char* path, char* directory, char* name);
