@@ -51,6 +51,43 @@ TEST(GlobalMemory, SizesAreExactAndZeroInitWorks) {
   }
 }
 
+// Small blocks come back from a pool where earlier blocks were written: each new
+// block, and every byte a block grows into, must still read as zero.
+TEST(GlobalMemory, ReusedMemoryReadsAsZeroWhateverWasWrittenBefore) {
+  struct Case {
+    DWORD first, second, grown;
+    UINT flags;
+  };
+  const Case cases[] = {
+      {100, 100, 200, GMEM_MOVEABLE},   // same size again, without GMEM_ZEROINIT
+      {60000, 16, 65536, GMEM_MOVEABLE},  // a small block in the place of a large one, then grown
+      {16, 60000, 65536, GHND},
+      {65536, 65536, 65536, GMEM_FIXED},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {  // the freed block's memory is the next one's
+      HGLOBAL a = GlobalAlloc(c.flags, c.first);
+      ASSERT_NE(a, 0);
+      std::memset(GlobalLock(a), 0xEE, c.first);
+      GlobalUnlock(a);
+      GlobalFree(a);
+      HGLOBAL b = GlobalAlloc(c.flags, c.second);
+      ASSERT_NE(b, 0);
+      auto* p = static_cast<unsigned char*>(GlobalLock(b));
+      EXPECT_TRUE(AllZero(p, c.second)) << c.first << " then " << c.second;
+      std::memset(p, 0x11, c.second);
+      GlobalUnlock(b);
+      ASSERT_EQ(GlobalReAlloc(b, c.grown, 0), b);
+      p = static_cast<unsigned char*>(GlobalLock(b));
+      EXPECT_EQ(p[0], 0x11);
+      EXPECT_TRUE(AllZero(p + c.second, c.grown - c.second)) << c.second << " grown to " << c.grown;
+      EXPECT_EQ(GlobalHandle(p + c.grown - 1), b);
+      GlobalUnlock(b);
+      GlobalFree(b);
+    }
+  }
+}
+
 TEST(GlobalMemory, GrowthInsideTheReservationKeepsTheAddressAndData) {
   // The heap manager grows locked segments with flags 0 and treats a new address as an error.
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 1024);

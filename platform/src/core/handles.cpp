@@ -14,10 +14,6 @@ HandleTable::HandleTable(uint16_t first, uint16_t last, BlockSource blocks, uint
   }
 }
 
-bool HandleTable::Owns(uint16_t handle) const {
-  return handle != 0 && handle < m_slots.size() && m_slots[handle].kind != HandleKind::None;
-}
-
 uint16_t HandleTable::NextFresh() {
   if (m_nextFresh >= m_rangeEnd && m_blocks) {
     uint16_t base = m_blocks();
@@ -49,14 +45,6 @@ uint16_t HandleTable::Add(HandleKind kind, std::unique_ptr<HandleObject> object)
   m_slots[h].object = std::move(object);
   ++m_live;
   return h;
-}
-
-HandleObject* HandleTable::Get(uint16_t handle) const {
-  return Owns(handle) ? m_slots[handle].object.get() : nullptr;
-}
-
-HandleKind HandleTable::KindOf(uint16_t handle) const {
-  return Owns(handle) ? m_slots[handle].kind : HandleKind::None;
 }
 
 std::unique_ptr<HandleObject> HandleTable::Remove(uint16_t handle) {

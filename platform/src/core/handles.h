@@ -55,9 +55,10 @@ public:
   // Stores the object and returns its handle, or 0 when the table is full.
   uint16_t Add(HandleKind kind, std::unique_ptr<HandleObject> object);
 
-  // The object behind a live handle (any kind), or nullptr.
-  HandleObject* Get(uint16_t handle) const;
-  HandleKind KindOf(uint16_t handle) const;
+  // The object behind a live handle (any kind), or nullptr. These run on every
+  // call that takes a handle, so they are inline.
+  HandleObject* Get(uint16_t handle) const { return Owns(handle) ? m_slots[handle].object.get() : nullptr; }
+  HandleKind KindOf(uint16_t handle) const { return Owns(handle) ? m_slots[handle].kind : HandleKind::None; }
 
   // The object when the handle is live and of the given kind, else nullptr.
   template <class T>
@@ -80,7 +81,9 @@ private:
     HandleKind kind = HandleKind::None;
     std::unique_ptr<HandleObject> object;
   };
-  bool Owns(uint16_t handle) const;
+  bool Owns(uint16_t handle) const {
+    return handle != 0 && handle < m_slots.size() && m_slots[handle].kind != HandleKind::None;
+  }
   uint16_t NextFresh();
 
   uint16_t m_first;

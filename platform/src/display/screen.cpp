@@ -32,7 +32,7 @@ struct Maker {
 
 struct DisplayState {
   std::vector<Maker> makers;
-  std::vector<uint32_t> pixels;
+  PixelVector pixels;
   Raster raster;
   bool made = false;
   std::unique_ptr<Backend> backend;

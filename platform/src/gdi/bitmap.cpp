@@ -21,6 +21,18 @@ inline void SpanOf(int i, int n, int m, int& a, int& b) {
     b = a + 1;
 }
 
+// Sets n pixels to colour c, keeping each pixel's top byte as every raster
+// operation does. Built for AVX2 as well where the processor has it, so a solid
+// fill moves memory about as fast as a copy does.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void FillKeepingTop(uint32_t* __restrict row, int n, uint32_t c) {
+  c &= 0xFFFFFF;
+  for (int x = 0; x < n; ++x)
+    row[x] = c | (row[x] & 0xFF000000);
+}
+
 }  // namespace
 
 HBITMAP NewBitmap(int w, int h, bool mono) {
@@ -144,6 +156,16 @@ void BlitImage(DC& dst, int dx, int dy, int dw, int dh, const uint32_t* px, int 
             default: out = Rop3(code, usesPattern ? pat.At(x, y) : 0, sv, d); break;
           }
           row[x] = (out & 0xFFFFFF) | (d & 0xFF000000);
+        }
+        continue;
+      }
+      if (code == 0xF0) {  // PATCOPY: the brush alone, a solid one filled as a plain row
+        const int xl = rc.left, xr = rc.right;
+        if (pat.patterned) {
+          for (int x = xl; x < xr; ++x)
+            row[x] = (pat.At(x, y) & 0xFFFFFF) | (row[x] & 0xFF000000);
+        } else {
+          FillKeepingTop(row + xl, xr - xl, pat.solid);
         }
         continue;
       }

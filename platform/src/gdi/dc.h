@@ -54,7 +54,7 @@ struct BrushObj : GdiObject {
 struct BitmapObj : GdiObject {
   int width = 0, height = 0;
   bool mono = false;
-  std::vector<uint32_t> pixels;  // width * height, row-major, top row first
+  PixelVector pixels;  // width * height, row-major, top row first
   HDC selectedInto = 0;
   int16_t dimX = 0, dimY = 0;    // SetBitmapDimension
   Raster AsRaster();

@@ -1,12 +1,15 @@
 // Global and local memory blocks.
 //
-// Each block owns a reservation of address space (mmap PROT_NONE) and commits
-// pages as it grows, so growth inside the reservation never moves it. A block's
-// size is kept exactly as asked for; only whole pages can be made accessible,
-// so the tail of the last page is the only slack.
+// A block never moves while its reservation holds it. Small private blocks (up
+// to 64 KiB) take a 64 KiB slot of a pool: one large readable and writable
+// reservation whose pages the kernel maps on first touch, so a block costs no
+// system call; a slot remembers how far earlier owners wrote, and a new owner
+// finds zeros because only those bytes are cleared. Larger blocks and shared
+// (GMEM_DDESHARE) blocks own a reservation of address space (mmap PROT_NONE)
+// and commit pages as they grow. A block's size is kept exactly as asked for.
 //
-// Shared (GMEM_DDESHARE) blocks behave like any other block inside one process.
-// The reservation is the seam for sharing them: a memfd can be mapped with
+// Shared blocks behave like any other block inside one process. Their own
+// reservation is the seam for sharing them: a memfd can be mapped with
 // MAP_FIXED over the same reserved range, so the address, the size rules and
 // the handle stay as they are when the broker takes shared blocks over.
 #include "win/memory.h"
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "core/handles.h"
@@ -30,6 +34,9 @@ namespace {
 constexpr size_t kMinReserve = 64 * 1024;
 constexpr DWORD kMaxBlock = 1u << 30;        // larger requests fail
 constexpr DWORD kFreeSpace = 16u * 1024 * 1024;  // what GlobalCompact and GetFreeSpace report
+constexpr size_t kSlotBytes = kMinReserve;   // a pooled block grows in place up to this
+constexpr size_t kPoolSlots = 1024;          // 64 MiB of address space per pool
+constexpr size_t kKeepFreeBytes = 64u << 20; // written bytes free slots may hold before pages go back
 
 size_t PageSize() {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -49,11 +56,109 @@ size_t ReserveSizeFor(size_t bytes) {
   return RoundToPages(r);
 }
 
-// The address space behind one block.
+// The pools of one block table. Slots are numbered across pools; freed slots are
+// reused last-freed first, while their lines are still in the cache.
+class SlotPools {
+public:
+  SlotPools() = default;
+  SlotPools(const SlotPools&) = delete;
+  SlotPools& operator=(const SlotPools&) = delete;
+  ~SlotPools() {
+    for (char* p : m_pools)
+      munmap(p, kPoolSlots * kSlotBytes);
+  }
+
+  // A slot whose first `bytes` read as zero, or -1 when no address space is left.
+  long Take(size_t bytes) {
+    if (m_free.empty() && !Grow())
+      return -1;
+    long slot = m_free.back();
+    m_free.pop_back();
+    m_freeWritten -= m_written[static_cast<size_t>(slot)];
+    Clear(slot, 0, bytes);
+    return slot;
+  }
+
+  void Give(long slot) {
+    // A freed slot keeps its pages for the next owner, who clears only what was
+    // written. Past a bound on what free slots hold, the pages go back instead.
+    uint32_t& written = m_written[static_cast<size_t>(slot)];
+    if (m_freeWritten + written > kKeepFreeBytes) {
+      madvise(Base(slot), RoundToPages(written), MADV_DONTNEED);  // reads as zero again
+      written = 0;
+    }
+    m_freeWritten += written;
+    m_free.push_back(slot);
+  }
+
+  // Zeroes [from, to) of the slot where an earlier owner may have written, and
+  // notes that the present owner may write up to `to`.
+  void Clear(long slot, size_t from, size_t to) {
+    uint32_t& written = m_written[static_cast<size_t>(slot)];
+    if (from < written)
+      std::memset(Base(slot) + from, 0, std::min<size_t>(to, written) - from);
+    written = static_cast<uint32_t>(std::max<size_t>(written, to));
+  }
+
+  char* Base(long slot) const {
+    return m_pools[static_cast<size_t>(slot) / kPoolSlots] + static_cast<size_t>(slot) % kPoolSlots * kSlotBytes;
+  }
+
+  // The slot holding an address, or -1.
+  long SlotOf(uintptr_t a) const {
+    for (size_t i = 0; i < m_pools.size(); ++i) {
+      auto base = reinterpret_cast<uintptr_t>(m_pools[i]);
+      if (a >= base && a < base + kPoolSlots * kSlotBytes)
+        return static_cast<long>(i * kPoolSlots + (a - base) / kSlotBytes);
+    }
+    return -1;
+  }
+
+  void SetOwner(long slot, uint16_t h) { m_owner[static_cast<size_t>(slot)] = h; }
+  uint16_t Owner(long slot) const { return m_owner[static_cast<size_t>(slot)]; }
+
+private:
+  bool Grow() {
+    void* p = mmap(nullptr, kPoolSlots * kSlotBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+      return false;
+    long first = static_cast<long>(m_pools.size() * kPoolSlots);
+    m_pools.push_back(static_cast<char*>(p));
+    m_written.resize(m_pools.size() * kPoolSlots, 0);
+    m_owner.resize(m_pools.size() * kPoolSlots, 0);
+    for (long i = static_cast<long>(kPoolSlots) - 1; i >= 0; --i)
+      m_free.push_back(first + i);  // lowest slot first
+    return true;
+  }
+
+  std::vector<char*> m_pools;
+  std::vector<long> m_free;
+  std::vector<uint32_t> m_written;  // per slot: bytes an owner may have written since it was last zero
+  std::vector<uint16_t> m_owner;    // per slot: the handle it belongs to
+  size_t m_freeWritten = 0;         // written bytes held by free slots
+};
+
+// The address space behind one block: a pool slot, or a reservation of its own.
 struct Mapping {
   char* base = nullptr;
   size_t reserved = 0;
-  size_t committed = 0;  // accessible bytes from base, whole pages
+  size_t committed = 0;  // accessible bytes from base, whole pages (own reservations)
+  SlotPools* pools = nullptr;  // set for a pool slot
+  long slot = -1;
+
+  bool Pooled() const { return pools != nullptr; }
+
+  bool TakeSlot(SlotPools& from, size_t bytes) {
+    long s = from.Take(bytes);
+    if (s < 0)
+      return false;
+    pools = &from;
+    slot = s;
+    base = from.Base(s);
+    reserved = committed = kSlotBytes;
+    return true;
+  }
 
   bool Reserve(size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -65,8 +170,15 @@ struct Mapping {
     return true;
   }
 
-  // Makes at least [0, bytes) accessible; fresh pages read as zero.
-  bool Commit(size_t bytes) {
+  // Makes at least [0, bytes) accessible; fresh pages read as zero. A pool slot
+  // grown from `from` bytes reads as zero beyond them, as fresh pages do.
+  bool Commit(size_t bytes, size_t from = 0) {
+    if (Pooled()) {
+      if (bytes > reserved)
+        return false;
+      pools->Clear(slot, from, bytes);
+      return true;
+    }
     size_t want = RoundToPages(bytes);
     if (want <= committed)
       return true;
@@ -79,7 +191,10 @@ struct Mapping {
   }
 
   // Gives back the pages beyond bytes; they read as zero when committed again.
+  // A pool slot keeps its pages until it is freed.
   void Decommit(size_t bytes) {
+    if (Pooled())
+      return;
     size_t keep = RoundToPages(bytes);
     if (keep >= committed)
       return;
@@ -89,10 +204,14 @@ struct Mapping {
   }
 
   void Release() {
-    if (base)
+    if (Pooled())
+      pools->Give(slot);
+    else if (base)
       munmap(base, reserved);
     base = nullptr;
     reserved = committed = 0;
+    pools = nullptr;
+    slot = -1;
   }
 };
 
@@ -128,8 +247,8 @@ public:
     }
     Block* b = block.get();
     uint16_t h = m_table.Add(m_kind, std::move(block));
-    if (h != 0 && b->map.base)
-      m_byAddress[reinterpret_cast<uintptr_t>(b->map.base)] = h;
+    if (h != 0)
+      Remember(*b, h);
     return h;
   }
 
@@ -158,12 +277,12 @@ public:
       if (!GiveMemory(*b, bytes))
         return 0;
       b->discarded = false;
-      m_byAddress[reinterpret_cast<uintptr_t>(b->map.base)] = h;
+      Remember(*b, h);
       return h;
     }
     if (bytes <= b->map.reserved) {
       if (bytes > b->size) {
-        if (!b->map.Commit(bytes))
+        if (!b->map.Commit(bytes, b->size))
           return 0;
         // Bytes that were given back by an earlier shrink are zero again,
         // but the tail of the last page may still hold old data.
@@ -180,13 +299,14 @@ public:
     if (!mayMove)
       return 0;
     Block moved;
+    moved.flags = b->flags;
     if (!GiveMemory(moved, bytes))
       return 0;
     std::memcpy(moved.map.base, b->map.base, b->size);
     Forget(*b);
     std::swap(b->map, moved.map);
     b->size = bytes;
-    m_byAddress[reinterpret_cast<uintptr_t>(b->map.base)] = h;
+    Remember(*b, h);
     return h;
   }
 
@@ -239,6 +359,13 @@ public:
 
   uint16_t HandleOf(const void* address) const {
     auto a = reinterpret_cast<uintptr_t>(address);
+    if (long slot = m_pools.SlotOf(a); slot >= 0) {
+      uint16_t h = m_pools.Owner(slot);
+      const auto* b = m_table.Get<Block>(h, m_kind);
+      if (!b || !b->map.Pooled() || b->map.slot != slot)
+        return 0;
+      return a < reinterpret_cast<uintptr_t>(b->map.base) + std::max<DWORD>(b->size, 1) ? h : 0;
+    }
     auto it = m_byAddress.upper_bound(a);
     if (it == m_byAddress.begin())
       return 0;
@@ -263,8 +390,17 @@ private:
   // Queries only: a caller may ask whether a handle is still live without breaching anything.
   Block* Peek(uint16_t h) { return m_table.Get<Block>(h, m_kind); }
 
-  static bool GiveMemory(Block& b, DWORD bytes) {
+  // Small private blocks take a pool slot; large and shared ones a reservation of their own.
+  bool GiveMemory(Block& b, DWORD bytes) {
     Mapping m;
+    if (bytes <= kSlotBytes && !(b.flags & GMEM_DDESHARE)) {
+      if (!m.TakeSlot(m_pools, bytes))
+        return false;
+      b.map.Release();
+      b.map = m;
+      b.size = bytes;
+      return true;
+    }
     if (!m.Reserve(ReserveSizeFor(bytes)))
       return false;
     if (!m.Commit(bytes)) {
@@ -277,13 +413,21 @@ private:
     return true;
   }
 
+  void Remember(const Block& b, uint16_t h) {
+    if (b.map.Pooled())
+      m_pools.SetOwner(b.map.slot, h);
+    else if (b.map.base)
+      m_byAddress[reinterpret_cast<uintptr_t>(b.map.base)] = h;
+  }
+
   void Forget(const Block& b) {
-    if (b.map.base)
+    if (b.map.base && !b.map.Pooled())
       m_byAddress.erase(reinterpret_cast<uintptr_t>(b.map.base));
   }
 
   std::string m_prefix;
   HandleKind m_kind;
+  SlotPools m_pools;  // before the table: blocks give their slots back as the table goes
   HandleTable m_table;
   std::map<uintptr_t, uint16_t> m_byAddress;  // block base -> handle
 };

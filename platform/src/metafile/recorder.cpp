@@ -34,9 +34,18 @@ MetaRecorder* RecorderOf(HDC h) {
   return dc && dc->kind == DCKind::MetaFile ? dc->meta.get() : nullptr;
 }
 
+std::vector<MetaRecorder*>& LiveRecorders() {
+  static std::vector<MetaRecorder*> live;
+  return live;
+}
+
 }  // namespace
 
 // ---- The recorder --------------------------------------------------------------------
+
+MetaRecorder::MetaRecorder(std::string file) : m_file(std::move(file)) { LiveRecorders().push_back(this); }
+
+MetaRecorder::~MetaRecorder() { std::erase(LiveRecorders(), this); }
 
 void MetaRecorder::Record(uint16_t function, const std::vector<uint16_t>& params) {
   uint32_t size = 3 + static_cast<uint32_t>(params.size());
@@ -267,13 +276,9 @@ bool MetaSelectObject(HDC h, HGDIOBJ obj) {
 }
 
 void MetaObjectDeleted(HGDIOBJ obj) {
-  Objects().ForEach([&](uint16_t, HandleKind kind, HandleObject* o) {
-    if (kind != HandleKind::DC)
-      return;
-    auto* dc = static_cast<DC*>(o);
-    if (dc->kind == DCKind::MetaFile && dc->meta && dc->meta->Holds(obj))
-      dc->meta->Delete(obj);
-  });
+  for (MetaRecorder* m : LiveRecorders())
+    if (m->Holds(obj))
+      m->Delete(obj);
 }
 
 void MetaDeleteDC(DC& dc) { dc.meta.reset(); }

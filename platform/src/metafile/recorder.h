@@ -12,7 +12,12 @@ namespace plat::gdi {
 
 class MetaRecorder {
 public:
-  explicit MetaRecorder(std::string file) : m_file(std::move(file)) {}
+  // Every recorder alive is listed, so a deleted object is looked up in the
+  // recordings rather than by a walk over all live handles.
+  explicit MetaRecorder(std::string file);
+  ~MetaRecorder();
+  MetaRecorder(const MetaRecorder&) = delete;
+  MetaRecorder& operator=(const MetaRecorder&) = delete;
 
   void Record(uint16_t function, const std::vector<uint16_t>& params);
   // The slot of obj in the object table, creating it (creation record) when new.
