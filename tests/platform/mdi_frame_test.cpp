@@ -11,9 +11,14 @@ using namespace usertest;
 namespace {
 
 HWND g_client = 0;
+// The program's frame answers WM_MENUSELECT itself (its help line) and never
+// passes it on; the frame's bar must work all the same.
+bool g_frameKeepsMenuSelect = false;
 
 LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   Rec().seen.push_back(Seen{h, m, w, l});
+  if (m == WM_MENUSELECT && g_frameKeepsMenuSelect)
+    return 0;
   return DefFrameProc(h, g_client, m, w, l);
 }
 
@@ -33,6 +38,7 @@ protected:
   void SetUp() override {
     UserTest::SetUp();
     g_client = 0;
+    g_frameKeepsMenuSelect = false;
     WNDCLASS wc{};
     wc.lpfnWndProc = FrameProc;
     wc.hInstance = 1;
@@ -565,6 +571,102 @@ TEST_F(MdiTest, AMinimizedChildShowsItsIconWithTheTitleUnderIt) {
   ASSERT_FALSE(IntersectRect(&x, &under, &now));
   ASSERT_FALSE(IntersectRect(&x, &under, &other));
   EXPECT_EQ(inkUnder(), 0);
+}
+
+// A maximized child's boxes on the frame's bar act for the child whether or
+// not the frame passes its menu notices on, and its system menu shows the
+// child's state.
+TEST_F(MdiTest, AMaximizedChildsBarItemsActForTheChild) {
+  for (bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps ? "frame keeps WM_MENUSELECT" : "frame passes WM_MENUSELECT on");
+    g_frameKeepsMenuSelect = keeps;
+    HWND a = Doc("One");
+    SetActiveWindow(frame);
+    SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+    plat::test::PumpUntilIdle();
+    RECT fr;
+    GetWindowRect(frame, &fr);
+    const int f = GetSystemMetrics(SM_CXFRAME);
+    int y = fr.top + f + GetSystemMetrics(SM_CYCAPTION) - 1 + GetSystemMetrics(SM_CYMENU) / 2;
+
+    plat::test::AdvanceClock(1000);
+    plat::test::Click(fr.right - f - 5, y);
+    Loop();
+    EXPECT_FALSE(IsZoomed(a)) << "the restore box on the bar";
+    EXPECT_FALSE(IsZoomed(frame)) << "the frame was normal and stays so";
+
+    // The child's system menu, opened from the bar, shows Restore and grays
+    // Maximize; Close chosen with the mouse closes the child.
+    SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+    plat::test::PumpUntilIdle();
+    plat::test::AdvanceClock(1000);
+    plat::test::Click(fr.left + f + 5, y);
+    HMENU sys = GetSystemMenu(a, FALSE);
+    plat::test::SetIdleScript({[&] {
+      EXPECT_FALSE(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+      EXPECT_TRUE(GetMenuState(sys, SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED);
+      // Aim at the Close item inside the dropped popup (separators are half an item high).
+      RECT popup{};
+      for (const auto& w : plat::test::WindowTree())
+        if (w.className == "#32768" && w.visible)
+          popup = w.window;
+      ASSERT_GT(popup.bottom, popup.top);
+      int items = 0, separators = 0, before = 0;
+      for (int i = 0; i < GetMenuItemCount(sys); ++i) {
+        bool sep = GetMenuItemID(sys, i) == 0;
+        (sep ? separators : items)++;
+        if (GetMenuItemID(sys, i) == SC_CLOSE)
+          before = 2 * (items - 1) + separators;  // in half items
+      }
+      int b = GetSystemMetrics(SM_CYBORDER);
+      int half = (popup.bottom - popup.top - 2 * b) / (2 * items + separators);
+      plat::test::Click(popup.left + 20, popup.top + b + before * half + half);
+    }});
+    plat::test::PumpUntilIdle();
+    plat::test::SetIdleScript({});
+    EXPECT_FALSE(IsWindow(a)) << "Close on the child's system menu";
+    EXPECT_TRUE(IsWindow(frame));
+    if (IsWindow(a))
+      SendMessage(g_client, WM_MDIDESTROY, static_cast<WPARAM>(a), 0);
+    plat::test::PumpUntilIdle();
+  }
+}
+
+TEST_F(MdiTest, CtrlF5RestoresTheActiveChild) {
+  HWND a = Doc("One");
+  HMENU sys = GetSystemMenu(a, FALSE);
+  char text[64] = {};
+  GetMenuString(sys, SC_RESTORE, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Restore\tCtrl+F5");
+  SetActiveWindow(frame);
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+  ASSERT_TRUE(IsZoomed(a));
+  CtrlKey(VK_F5);
+  EXPECT_FALSE(IsZoomed(a));
+  EXPECT_FALSE(IsIconic(a));
+  ShowWindow(a, SW_MINIMIZE);
+  CtrlKey(VK_F5);
+  EXPECT_FALSE(IsIconic(a));
+}
+
+TEST_F(MdiTest, AltMinusDropsTheMaximizedChildsSystemMenu) {
+  HWND a = Doc("One");
+  SetActiveWindow(frame);
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(a), 0);
+  HMENU sys = GetSystemMenu(a, FALSE);
+  Rec().seen.clear();
+  plat::test::KeyDown(VK_MENU);
+  plat::test::KeyPress(VK_OEM_MINUS);
+  plat::test::KeyUp(VK_MENU);
+  plat::test::KeyPress('C');  // Close, from the dropped menu
+  Loop();
+  bool dropped = false;
+  for (const Seen& s : Rec().seen)
+    if (s.msg == WM_INITMENUPOPUP && static_cast<HMENU>(s.wp) == sys)
+      dropped = true;
+  EXPECT_TRUE(dropped);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_TRUE(IsWindow(frame));
 }
 
 }  // namespace

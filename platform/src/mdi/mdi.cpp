@@ -545,6 +545,7 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mcs) {
   c->children.push_back(child);
   // A document window's system menu names the keys that work on it.
   if (HMENU sys = GetSystemMenu(child, FALSE)) {
+    ModifyMenu(sys, SC_RESTORE, MF_BYCOMMAND | MF_STRING, SC_RESTORE, "&Restore\tCtrl+F5");
     ModifyMenu(sys, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
     ModifyMenu(sys, SC_TASKLIST, MF_BYCOMMAND | MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
   }
@@ -883,7 +884,7 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
           // first item of the frame's menu bar.
           if (lp == '-') {
             if (Client* c = Live(client); c && IsZoomed(child) && c->barChild == child)
-              return SendMessage(c->frame, msg, wp, 0);
+              return SendMessage(c->frame, msg, wp, '-');
             return DefWindowProc(child, msg, wp, ' ');
           }
           // Other menu keys belong to the frame's bar.
@@ -912,6 +913,13 @@ BOOL TranslateMDISysAccel(HWND client, const MSG* msg) {
       if (!ctrl || alt)
         return FALSE;
       SendMessage(child, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return TRUE;
+    case VK_F5:
+      // Restores a maximized or minimized child; a normal one stays as it is.
+      if (!ctrl || alt || shift)
+        return FALSE;
+      if (IsZoomed(child) || IsIconic(child))
+        SendMessage(child, WM_SYSCOMMAND, SC_RESTORE, 0);
       return TRUE;
     case VK_F6:
     case VK_TAB:

@@ -41,6 +41,7 @@ struct Loop {
   bool chose = false;
   bool choseSys = false;
   UINT command = 0;
+  HMENU commandMenu = 0;  // the menu holding the chosen item
   bool byMouse = false;
   POINT mousePt{};
   bool mouseDown = false;
@@ -140,6 +141,16 @@ Item* SlotItem(const Loop& lp, int slot) {
   return m && slot >= 0 && i < m->items.size() ? &m->items[i] : nullptr;
 }
 
+// The bar slot holding another window's system menu (a maximized MDI child's,
+// put first on its frame's bar), or -1.
+int ForeignSystemSlot(const Loop& lp) {
+  int first = lp.sysSlot ? 1 : 0;
+  if (Item* it = SlotItem(lp, first); it && it->popup && SystemMenuWindow(it->popup) &&
+                                      SystemMenuWindow(it->popup) != lp.owner)
+    return first;
+  return -1;
+}
+
 bool Selectable(const Item& it) { return !(it.flags & MF_SEPARATOR); }
 bool Enabled(const Item& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
 
@@ -213,6 +224,8 @@ void ClosePopupsAbove(Loop& lp, size_t keep) {
 bool OpenPopup(Loop& lp, HMENU sub, int index, bool sys, int x, int y, int altX) {
   if (sys)
     PrepareSystemMenu(lp.owner, sub);
+  else if (HWND other = SystemMenuWindow(sub))
+    PrepareSystemMenu(other, sub);  // a maximized child's menu on the frame's bar: the child's state
   SendMessage(lp.owner, WM_INITMENUPOPUP, sub, MAKELONG(static_cast<WORD>(index), sys ? 1 : 0));
   Menu* m = M(sub);
   if (!m || !IsWindow(lp.owner))
@@ -355,10 +368,11 @@ void DropBar(Loop& lp, bool first) {
     SelectInPopup(lp, 0, FirstSelectable(lp.popups[0].menu));
 }
 
-void Choose(Loop& lp, const Item& it, bool sys) {
+void Choose(Loop& lp, const Item& it, bool sys, HMENU holder) {
   lp.chose = true;
   lp.choseSys = sys || it.id >= 0xF000;
   lp.command = it.id;
+  lp.commandMenu = holder;
   lp.done = true;
 }
 
@@ -375,7 +389,7 @@ void Activate(Loop& lp, int level) {
     if (it->popup)
       DropBar(lp, true);
     else if (Enabled(*it) && Selectable(*it))
-      Choose(lp, *it, false);
+      Choose(lp, *it, false, lp.barMenu);
     return;
   }
   Level& lv = lp.popups[static_cast<size_t>(level)];
@@ -388,7 +402,7 @@ void Activate(Loop& lp, int level) {
     if (OpenSubOf(lp, static_cast<size_t>(level)))
       SelectInPopup(lp, lp.popups.size() - 1, FirstSelectable(lp.popups.back().menu));
   } else if (Enabled(it) && Selectable(it)) {
-    Choose(lp, it, lv.sys);
+    Choose(lp, it, lv.sys, lv.menu);
   }
 }
 
@@ -417,6 +431,13 @@ void OnChar(Loop& lp, char c) {
   int level = lp.popups.empty() ? -1 : static_cast<int>(lp.popups.size()) - 1;
   HMENU menu = level < 0 ? lp.barMenu : lp.popups.back().menu;
   bool sys = level >= 0 && lp.popups.back().sys;
+  // Alt+minus opens the maximized child's system menu where the frame's bar
+  // holds one, Alt+space the window's own.
+  if (int child = ForeignSystemSlot(lp); level < 0 && c == '-' && child >= 0) {
+    SelectBar(lp, child);
+    DropBar(lp, true);
+    return;
+  }
   if (level < 0 && lp.sysSlot && (c == ' ' || c == '-')) {
     SelectBar(lp, 0);
     DropBar(lp, true);
@@ -613,7 +634,7 @@ void Release(Loop& lp, POINT pt) {
     const Item& it = m->items[static_cast<size_t>(h.index)];
     if (!it.popup && Enabled(it)) {
       lp.mousePt = pt;
-      Choose(lp, it, lv.sys);
+      Choose(lp, it, lv.sys, lv.menu);
     }
     return;
   }
@@ -621,7 +642,7 @@ void Release(Loop& lp, POINT pt) {
     Item* it = SlotItem(lp, h.index);
     if (it && !it->popup && Enabled(*it)) {
       lp.mousePt = pt;
-      Choose(lp, *it, false);
+      Choose(lp, *it, false, lp.barMenu);
     }
     return;
   }
@@ -731,6 +752,20 @@ void Run(Loop& lp) {
   }
 }
 
+// Where a chosen system command goes: the window whose system menu held it.
+// The items a maximized MDI child puts on its frame's bar (its system menu and
+// the restore box) act for the child, not for the frame that owns the bar.
+HWND SystemCommandTarget(const Loop& lp) {
+  if (HWND other = SystemMenuWindow(lp.commandMenu); other && other != lp.owner)
+    return other;
+  if (lp.bar && lp.commandMenu == lp.barMenu) {
+    int slot = ForeignSystemSlot(lp);
+    if (slot >= 0)
+      return SystemMenuWindow(SlotItem(lp, slot)->popup);
+  }
+  return lp.owner;
+}
+
 void Finish(Loop& lp) {
   ClosePopupsAbove(lp, 0);
   if (lp.bar) {
@@ -748,7 +783,7 @@ void Finish(Loop& lp) {
     SendMessage(lp.owner, WM_MENUSELECT, 0, MAKELONG(0xFFFF, 0));
     if (lp.chose) {
       if (lp.choseSys)
-        PostMessage(lp.owner, WM_SYSCOMMAND, lp.command,
+        PostMessage(SystemCommandTarget(lp), WM_SYSCOMMAND, lp.command,
                     lp.byMouse ? MAKELONG(static_cast<WORD>(lp.mousePt.x), static_cast<WORD>(lp.mousePt.y)) : 0);
       else
         PostMessage(lp.owner, WM_COMMAND, lp.command, 0);

@@ -229,6 +229,15 @@ void PrepareSystemMenu(HWND hwnd, HMENU sys) {
   set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !zoomed);
 }
 
+HWND SystemMenuWindow(HMENU sys) {
+  if (!sys)
+    return 0;
+  for (const auto& [hwnd, menu] : S().systemMenus)
+    if (menu == sys && IsWindow(hwnd))
+      return hwnd;
+  return 0;
+}
+
 // A new window under a reused handle starts without the system menu copy of
 // an earlier window that went without telling the default procedure.
 void WindowBorn(HWND hwnd) {

@@ -64,6 +64,9 @@ char Mnemonic(const std::string& text);
 HMENU SystemMenuOf(HWND hwnd);
 // Grays the standard items by the window's state before the menu opens.
 void PrepareSystemMenu(HWND hwnd, HMENU sys);
+// The window whose system menu copy this is (0: none). A maximized MDI child's
+// copy sits on its frame's menu bar and acts for the child.
+HWND SystemMenuWindow(HMENU sys);
 
 // ---- The menu loop (loop.cpp) ----
 // Keyboard entry: key 0 selects the bar's first item, ' ' opens the system
