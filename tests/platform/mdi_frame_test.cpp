@@ -669,4 +669,23 @@ TEST_F(MdiTest, AltMinusDropsTheMaximizedChildsSystemMenu) {
   EXPECT_TRUE(IsWindow(frame));
 }
 
+// The program makes its first document while the frame is still hidden, then
+// shows the frame maximized: the document is listed and painted at once.
+TEST_F(MdiTest, AChildMadeWhileTheFrameIsHiddenIsListedAndPaintedWhenItShows) {
+  ShowWindow(frame, SW_HIDE);
+  plat::test::PumpUntilIdle();
+  HWND a = Doc("First");
+  ASSERT_NE(a, 0);
+  ShowWindow(frame, SW_SHOWMAXIMIZED);
+  plat::test::PumpUntilIdle();
+  ASSERT_EQ(List().size(), 2u);  // the separator and the document
+  EXPECT_EQ(List()[1], std::make_tuple(std::string("&1 First"), 4096u, true));
+  COLORREF wc = GetSysColor(COLOR_WINDOW);
+  uint32_t want = (static_cast<uint32_t>(GetRValue(wc)) << 16) | (GetGValue(wc) << 8) | GetBValue(wc);
+  RECT rc;
+  GetClientRect(a, &rc);
+  for (POINT p : {POINT{2, 2}, POINT{static_cast<int16_t>(rc.right - 3), static_cast<int16_t>(rc.bottom - 3)}})
+    EXPECT_EQ(plat::test::WindowPixel(a, p.x, p.y), want) << p.x << "," << p.y;
+}
+
 }  // namespace

@@ -109,13 +109,18 @@ void ClearList(Client& c) {
     DeleteMenu(c.windowMenu, static_cast<UINT>(GetMenuItemCount(c.windowMenu) - 1), MF_BYPOSITION);
 }
 
+// A child counts as shown by its own style: the list, arranging and the next
+// window do not depend on whether the frame itself is on the screen yet (the
+// first document is made before the frame is shown).
+bool Shown(HWND h) { return (GetWindowLong(h, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 void BuildList(Client& c) {
   ClearList(c);
   if (!c.windowMenu || !IsMenu(c.windowMenu))
     return;
   std::vector<HWND> shown;
   for (HWND h : c.children)
-    if (IsWindowVisible(h))
+    if (Shown(h))
       shown.push_back(h);
   if (shown.empty())
     return;
@@ -136,7 +141,7 @@ HWND ChildOfCommand(Client& c, UINT id) {
   size_t n = id - c.firstId;
   size_t i = 0;
   for (HWND h : c.children)
-    if (IsWindowVisible(h)) {
+    if (Shown(h)) {
       if (i == n)
         return h;
       ++i;
@@ -361,7 +366,7 @@ void Unlink(HWND client, HWND child) {
     // The next one in z-order takes over, maximized when this one was.
     HWND next = 0;
     for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-      if (h != child && IsMdiChild(*c, h) && IsWindowVisible(h)) {
+      if (h != child && IsMdiChild(*c, h) && Shown(h)) {
         next = h;
         break;
       }
@@ -384,7 +389,7 @@ std::vector<HWND> Arrangeable(Client& c, HWND client, bool iconic) {
   std::vector<HWND> out;
   // Active child first, then the others in z-order.
   for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (IsMdiChild(c, h) && IsWindowVisible(h) && (IsIconic(h) != 0) == iconic)
+    if (IsMdiChild(c, h) && Shown(h) && (IsIconic(h) != 0) == iconic)
       out.push_back(h);
   auto it = std::find(out.begin(), out.end(), c.active);
   if (it != out.end())
@@ -489,7 +494,7 @@ void Next(HWND client, HWND from, bool previous) {
     from = c->active;
   std::vector<HWND> z;
   for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (IsMdiChild(*c, h) && IsWindowVisible(h) && IsWindowEnabled(h))
+    if (IsMdiChild(*c, h) && Shown(h) && IsWindowEnabled(h))
       z.push_back(h);
   if (z.size() < 2 || !from)
     return;
