@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "app/codepage.h"
+#include "app/ctlline.h"
 #include "app/dbg.h"
 #include "app/err.h"
+#include "app/fkeys.h"
 #include "app/menugray.h"
 #include "app/modeind.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
 #include "app/taviconhost.h"
 #include "app/subsys.h"
+#include "app/tavclip.h"
 
 namespace {
 
@@ -116,7 +119,8 @@ void MainWndLayout() {
   int x = 0;
   int y = caption - 1;  // just below the control line
   int width = rc.right - rc.left;
-  int height = rc.bottom - rc.top - caption + 1;  // the function-key bar is not there yet
+  CtrlLinePlace(frame);
+  int height = rc.bottom - rc.top - caption + 1 - FKeyLayout(1);
   int thickness = 0;
   switch (IconHostSide(&thickness)) {
     case 0: height -= thickness; break;
@@ -296,6 +300,10 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PALETTECHANGED:
       f.paletteChanger = static_cast<HWND>(wParam);
       return 0;
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD:
+      return ClipRenderMessage(frame, message, wParam, lParam);
     case WM_DDE_INITIATE:
       return AppSubsystems().tlmServInitiate(app.mdiClient, wParam, lParam);
     case WM_TAV_SHOWERROR:

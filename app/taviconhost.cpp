@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/fkeys.h"
 #include "app/prefs.h"
 #include "app/tavapp.h"
 #include "app/subsys.h"
@@ -131,7 +132,7 @@ void IconHostSetPos(UINT command) {
     LRESULT size = SendMessage(bar, WM_ICONBAR_GETSIZE, 0, 0);
     int w = LOWORD(size) + 2, hgt = HIWORD(size) + 2;
     int x = rc.left - 1, y = rc.top + Metrics().captionHeight - 2;
-    int fkey = 0;  // the function-key bar is not there yet
+    int fkey = FKeyLayout(0);
     switch (pos) {
       case ICONBAR_POS_BOTTOM:
         y = rc.bottom - fkey - rc.top - hgt + 1;

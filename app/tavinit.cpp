@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "app/codepage.h"
+#include "app/ctlline.h"
 #include "app/dbg.h"
 #include "app/err.h"
+#include "app/fkeys.h"
 #include "app/loadres.h"
 #include "app/mm.h"
 #include "app/modeind.h"
 #include "app/prefs.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
+#include "app/tavcolmn.h"
 #include "app/taviconhost.h"
 #include "pres/pres.h"  // the creation kinds
 
@@ -111,7 +114,8 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   app.filterHookChain = SetWindowsHook(WH_MSGFILTER, app.filterHookProc);
 
   app.accelerators = LoadAccelerators(app.resources, MAKEINTRESOURCE(APP_ACCELERATORS));
-  // The function-key bar and the control line come here once they exist.
+  FKeyShow(0);
+  if (CtrlLineCreate(frame, instance) == 0) return 0;
   ModeIndSetResources(app.resources);
   if (ModeIndInit(app.mdiClient) == 0) return 0;
   CursorsLoad();
@@ -152,6 +156,7 @@ HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show) {
       return 0;
   }
   app.mdiChildStyle = 0;
+  CMInitMetrics();
   IconHostCreate(instance);
   ShowWindow(frame, show == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED);
   if (cmd.print) PostMessage(frame, WM_COMMAND, CMD_PRINT_ALL_AND_EXIT, 0);

@@ -2,11 +2,15 @@
 // message loop with the frame's accelerators, and the way out.
 #include <cstring>
 
+#include "app/ctlline.h"
 #include "app/dbg.h"
+#include "app/fkeys.h"
 #include "app/err.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
+#include "app/tavcolmn.h"
 #include "app/tavdlg.h"
+#include "app/tavicon.h"
 
 namespace {
 
@@ -64,11 +68,11 @@ int AppRegisterClasses(HINSTANCE instance) {
     wc.lpszClassName = r.name;
     if (RegisterClass(&wc) == 0) return 0;
   }
-  // The classes of the shared controls (control line, icon boxes, colour menus,
-  // function-key bar) are registered here as they arrive.
+  if (!CtrlLineRegister(instance) || !IconBoxRegister(instance) || !CMRegister(instance)) return 0;
   if (!hooks.tlmServInit(instance, 0, 0)) return 0;
   if (!hooks.trRegisterClass(instance)) return 0;
   if (!hooks.chObjEngineInit()) return 0;
+  if (!FKeyRegister(instance)) return 0;
   return 1;
 }
 
