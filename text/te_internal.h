@@ -205,6 +205,12 @@ struct TeBlock {
   TeText* text;
   uint32_t clientValue;
   uint16_t useLocalAttrs;
+  // What the line layer reads and reports (te_block_geometry.cpp).
+  uint16_t formatWidth;  // 0: as wide as the longest line
+  uint8_t layoutValid;
+  TeRect frame;     // page coordinates, y up
+  int16_t rotation;  // tenths of a degree about the frame's top-left corner
+  TeRect damaged;    // block coordinates; empty while right <= left
 };
 
 // ---- call frame and allocation (te_frame.cpp) ----

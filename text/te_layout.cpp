@@ -214,4 +214,6 @@ void TeLayoutDestroyAll(TeText* text) {
   text->root.upper = nullptr;
   if (text->root.element != nullptr && text->root.element->start == &text->root) DestroyElement(text->root.element);
   text->root.element = nullptr;
+  // The index is left as a root alone, so the text can be laid out again.
+  for (TePiece* p = &text->first; p != nullptr; p = p->next) p->layout = &text->root;
 }
