@@ -1,8 +1,6 @@
 // What the line layer asks of the block that owns its lines: the format width, the
 // layout-stale mark, the damaged area and the way from block coordinates (x right
 // from the frame's left edge, y down from its top) to the page (y up).
-#include <algorithm>
-#include <cmath>
 
 #include "graphics/xform.h"
 #include "text/te_compose.h"
@@ -10,36 +8,31 @@
 uint16_t TeBlockFormatWidth(const TeBlock* block) { return block != nullptr ? block->formatWidth : 0; }
 
 void TeBlockLayoutStale(TeBlock* block) {
-  if (block != nullptr) block->layoutValid = 0;
+  if (block != nullptr) block->flags &= static_cast<uint8_t>(~TE_BLOCK_LAYOUT_VALID);
 }
 
+// Damage goes into the frame's bands, which the next draw repaints.
 void TeBlockDamage(TeBlock* block, const TeRect* rect) {
   if (block == nullptr || rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return;
-  TeRect& d = block->damaged;
-  if (d.right <= d.left) {
-    d = *rect;
-    return;
-  }
-  d = TeRect{std::min(d.left, rect->left), std::min(d.top, rect->top), std::max(d.right, rect->right),
-             std::max(d.bottom, rect->bottom)};
+  TeFrameDamage(rect, &block->frame);
 }
 
 uint16_t TeBlockIsDamaged(TeBlock* block, const TeRect* rect) {
   if (block == nullptr || rect == nullptr) return 0;
-  const TeRect& d = block->damaged;
-  if (d.right <= d.left) return 0;
-  return rect->left < d.right && d.left < rect->right && rect->top < d.bottom && d.top < rect->bottom ? 1 : 0;
+  return TeFrameIsDamaged(rect, &block->frame);
 }
 
+// Rotated about the frame's anchor point.
 TePoint TeBlockToPage(const TeBlock* block, int16_t x, int16_t y) {
-  POINT p{static_cast<int16_t>(block->frame.left + x), static_cast<int16_t>(block->frame.top - y)};
-  if (block->rotation != 0) {
-    POINT centre{block->frame.left, block->frame.top};
-    XfRotatePoints(centre, block->rotation * 0.001745329252, 1, &p, &p);
+  const TeRect& f = block->frame.rect;
+  POINT p{static_cast<int16_t>(f.left + x), static_cast<int16_t>(f.top - y)};
+  if (block->frame.rotation != 0) {
+    TePoint a = TeFrameAnchor(&block->frame);
+    XfRotatePoints(POINT{a.x, a.y}, block->frame.rotation * 0.001745329252, 1, &p, &p);
   }
   return TePoint{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
 }
 
-int16_t TeBlockRotation(const TeBlock* block) { return block != nullptr ? block->rotation : 0; }
+int16_t TeBlockRotation(const TeBlock* block) { return block != nullptr ? block->frame.rotation : 0; }
 
-TeRect TeBlockFrameRect(const TeBlock* block) { return block != nullptr ? block->frame : TeRect{}; }
+TeRect TeBlockFrameRect(const TeBlock* block) { return block != nullptr ? block->frame.rect : TeRect{}; }

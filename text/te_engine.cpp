@@ -266,13 +266,21 @@ TeBlock* TeBlockCreate(TeStory* story, const char* text, uint32_t length, uint32
       throw;
     }
     TeLinkAppend(&story->blocks, &block->link);
-    TePosition start{&block->text->first, 0};
-    if (text != nullptr) TeInsertTagged(text, length, 0, 0, &start);
+    TeFrameInit(&block->frame);
+    try {
+      TePosition start{&block->text->first, 0};
+      if (text != nullptr) TeInsertTagged(text, length, 0, 0, &start);
+      TeBlockInit(block);
+    } catch (...) {
+      TeBlockFree(block);  // a block is made whole or not at all
+      throw;
+    }
     return block;
   });
 }
 
 void TeBlockFree(TeBlock* block) {
+  TeBlockRelease(block);
   TeTextDestroy(1, block->text);
   TeLinkRemove(&block->link);
   TeFree(block);

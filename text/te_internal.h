@@ -58,6 +58,7 @@ struct TeAttrUse {
 
 // ---- positions and markers ----
 struct TePiece;
+struct TeSelection;
 struct TePosition {
   TePiece* piece;
   uint16_t offset;
@@ -197,21 +198,73 @@ struct TeStory {
   TeLink attrUses;
 };
 
-// The block record as far as this layer needs it; frame, layout, selection and
-// display state are added with the block Part.
+// ---- frames (te_block.cpp) ----
+struct TeDamageBand {
+  TeLink link;
+  TeRect rect;  // page coordinates
+};
+enum TeFrameChangeKind : uint16_t {
+  TE_CHANGE_ANCHOR, TE_CHANGE_VERTALIGN, TE_CHANGE_HORZALIGN, TE_CHANGE_WIDTH, TE_CHANGE_HEIGHT, TE_CHANGE_ROTATION,
+  TE_CHANGE_FLAG
+};
+struct TeFrameChange {
+  TeFrameChange* next;
+  uint16_t kind;
+  TePoint point;  // the anchor kind
+  int16_t value;  // the other kinds
+};
+struct TeBlockFrame {
+  TeRect rect;  // page coordinates, y up: top >= bottom
+  uint16_t horzAlign;  // 0 anchor at the right edge, 1 the left edge, 2 the centre
+  uint16_t vertAlign;  // 0 anchor at the top edge, 1 the bottom edge, 2 the centre
+  TeLink bands;        // in order of descending top
+  TeFrameChange* queue;
+  uint8_t flags;  // bit 0: damage tracking on
+  int16_t rotation;
+  uint16_t frameFlag;
+  uint32_t background;
+};
+inline constexpr uint8_t TE_FRAME_TRACKING = 0x01;
+
+struct TeHighlight {
+  TeMarker start;
+  TeMarker end;
+};
+// Attributes given at an insertion point, waiting for what is typed next.
+struct TePendingAttrs {
+  TeAttrSet set;
+  TeAttrValues values;
+};
+
+inline constexpr uint8_t TE_BLOCK_LAYOUT_VALID = 0x01;
+inline constexpr uint8_t TE_BLOCK_DISPLAYED = 0x02;
 struct TeBlock {
   TeLink link;
   TeStory* story;
   TeText* text;
   uint32_t clientValue;
   uint16_t useLocalAttrs;
-  // What the line layer reads and reports (te_block_geometry.cpp).
   uint16_t formatWidth;  // 0: as wide as the longest line
-  uint8_t layoutValid;
-  TeRect frame;     // page coordinates, y up
-  int16_t rotation;  // tenths of a degree about the frame's top-left corner
-  TeRect damaged;    // block coordinates; empty while right <= left
+  int16_t heldRotation;  // the client's values; the frame holds 0 while displayed
+  uint16_t heldFlag;
+  TeSelection* selection;
+  TeHighlight* highlight;
+  TePendingAttrs* pending;
+  TeBlockFrame frame;
+  uint16_t lastOp;
+  uint8_t flags;
 };
+void TeFrameInit(TeBlockFrame* f);
+void TeFrameDestroy(uint16_t flags, TeBlockFrame* f);
+void TeFrameQueue(TeBlockFrame* f, uint16_t kind, int16_t value, const TePoint* point);
+void TeFrameApplyChanges(TeBlockFrame* f);  // applies and frees the queue, without the hook
+void TeFrameCopy(const TeBlockFrame* src, TeBlockFrame* dst);
+TePoint TeFrameAnchor(const TeBlockFrame* f);
+int16_t TeFrameApply(uint16_t full, TeRect* update, TeBlock* block);
+void TeFrameDamage(const TeRect* blockRect, TeBlockFrame* f);
+uint16_t TeFrameIsDamaged(const TeRect* blockRect, const TeBlockFrame* f);
+void TeBlockInit(TeBlock* block);  // frame, selection and highlight of a new block
+void TeBlockRelease(TeBlock* block);  // what TeBlockInit made, and the saved selections
 
 // ---- call frame and allocation (te_frame.cpp) ----
 TeEngine* TeCurrentEngine();
@@ -422,6 +475,7 @@ class TeFrameMarker {
   TeFrameMarker& operator=(const TeFrameMarker&) = delete;
   TeMarker* get() { return &m_marker; }
   TePosition& pos() { return m_marker.pos; }
+  const TePosition& pos() const { return m_marker.pos; }
 
  private:
   TeMarker m_marker{};
@@ -447,6 +501,58 @@ uint32_t TeRangeWriteTagged(const TePosition* end, char* buffer, uint16_t plain,
 // Reads tagged text in at *pos (mode 0 styles by name, 1 no styles, 2 no tags);
 // *pos ends after what was read.
 void TeInsertTagged(const char* text, uint32_t length, uint16_t mode, uint16_t takeFollowing, TePosition* pos);
+
+// ---- unit cursors (te_unit.cpp) ----
+// A cursor at the start (atStart 1) or the end of a unit of one kind, by unit code:
+// 0 character, 1 and 2 line, 3 word, 4 sentence, 5 paragraph, 6 run, 7 whole text.
+// It lives in a call frame, so its marker goes however the frame ends.
+struct TeUnit {
+  TeUnit(const TePosition& at, uint16_t unit);  // at the unit boundary at or before `at`
+  TeUnit(const TeUnit& other);
+  TeUnit& operator=(const TeUnit&) = delete;
+  TeFrameMarker marker;
+  uint16_t atStart = 1;
+  uint16_t kind;
+  uint16_t emptyLast = 0;  // line and paragraph: the start of an empty last unit
+};
+uint16_t TeCharClass(const TePosition& pos);
+bool TePositionSame(const TePosition& a, const TePosition& b);
+int TePositionOrder(const TePosition& a, const TePosition& b);  // -1, 0, 1 in text order
+uint16_t TeUnitStep(TeUnit* u, uint16_t backward);
+uint16_t TeUnitToStart(TeUnit* u);
+uint16_t TeUnitToEnd(TeUnit* u);
+uint16_t TeUnitNext(TeUnit* u);
+uint16_t TeUnitPrev(TeUnit* u);
+TePosition TeUnitNextStartOf(TeUnit* u);
+TePosition TeUnitStartOf(TeUnit* u);
+TePosition TeUnitEndOf(TeUnit* u);
+uint16_t TeUnitSeparatorAt(const TePosition& pos, const TeUnit* u);
+
+// ---- selection (te_select.cpp) ----
+struct TeSelection {
+  TeMarker active;
+  TeMarker anchor;
+  TeSelection* saved;   // the stack of saved copies
+  int16_t rememberedX;  // -1 none, 0x7FFF after a move to a line's end
+  uint16_t insert;      // 1 insert, 0 overtype
+};
+inline constexpr int16_t TE_X_NONE = -1;
+inline constexpr int16_t TE_X_LINE_END = 0x7FFF;
+TeSelection* TeSelectionCreate();
+void TeSelectionDestroy(uint16_t flags, TeSelection* sel);
+TeSelection* TeSelectionCopy(TeSelection* sel);  // pushes a copy; the current one stays current
+TeSelection* TeSelectionPop(TeSelection* sel);   // the selection current afterwards
+TeSelection* TeSelectionSwap(TeSelection* sel);
+void TeSelectionMove(uint16_t unit, uint16_t forward, uint16_t set, TeSelection* sel);
+void TeSelectionAdjust(uint16_t mode, TeSelection* sel);
+void TeSelectionWholeUnits(uint16_t unit, uint16_t atEnd, TeSelection* sel);
+void TeSelectionWidenToUnits(uint16_t unit, TeSelection* sel);
+uint16_t TeSelectionSelectUnit(uint16_t unit, uint16_t where, uint16_t mode, TeSelection* sel);
+uint16_t TeSelectionIsAtUnitStart(uint16_t unit, TeSelection* sel);
+uint16_t TeSelectionIsAtUnitEdge(uint16_t unit, uint16_t which, TeSelection* sel);
+uint32_t TeSelectionCountUnits(uint16_t unit, TeSelection* sel);
+// The selection's range in text order, widened by one position in overtype mode.
+void TeSelectionRange(const TeSelection* sel, TePosition* start, TePosition* end);
 
 // ---- engine, story and text records (te_engine.cpp) ----
 TeText* TeTextCreate(TeBlock* block);

@@ -169,6 +169,7 @@ TEST_F(StorageTest, BufferChunksTableGrowthUnappendAndReset) {
 TEST_F(StorageTest, MarkersAroundATypedCharacter) {
   TeText* t = text();
   In([&] { Type(this, 0, "abcdef"); });
+  const TeMarker* head = t->markers;  // the text's and the block's own markers
   In([&] {
     // A saved range [2, 4): its earlier end stays before what is typed there,
     // its later end moves after it, so both typed characters land inside.
@@ -180,7 +181,7 @@ TEST_F(StorageTest, MarkersAroundATypedCharacter) {
     EXPECT_EQ(Abs(t, to.pos()), 6);
     EXPECT_EQ(Content(t).substr(2, 4), "XcdY");
   });
-  EXPECT_EQ(t->markers, t->ownMarker) << "frame markers are gone with their frame";
+  EXPECT_EQ(t->markers, head) << "frame markers are gone with their frame";
 }
 
 TEST_F(StorageTest, MarkerOnAParagraphEndAndDeletions) {
@@ -556,6 +557,7 @@ TEST_F(StorageTest, FailureAtEveryAllocationLeavesTheTextWhole) {
       });
       std::string before = Content(b->text);
       g_hookCalls = 0;
+      const TeMarker* head = b->text->markers;
       MMTestFailAllocAfter(k);
       uint16_t code = In([&] {
         TeFrameMarker m(At(4));
@@ -566,7 +568,7 @@ TEST_F(StorageTest, FailureAtEveryAllocationLeavesTheTextWhole) {
       EXPECT_EQ(engine->currentStory, nullptr);
       EXPECT_EQ(engine->currentText, nullptr);
       ASSERT_NO_FATAL_FAILURE(Check(b->text)) << op.name << " failing at " << k;
-      EXPECT_EQ(b->text->markers, b->text->ownMarker) << "the frame marker was unregistered";
+      EXPECT_EQ(b->text->markers, head) << "the frame marker was unregistered";
       std::string after = Content(b->text);
       if (code == 0) {
         finished = true;
