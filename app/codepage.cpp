@@ -113,7 +113,11 @@ constexpr Table512 MakeAnsiToQmbcs() {
     t[2 * b] = hi;
     t[2 * b + 1] = lo;
   };
-  for (int b = 0; b < 0x100; ++b) set(b, 0xDB, 0x01);
+  // A byte without a QMBCS character becomes the block 0xDB behind the group-1
+  // prefix, which reads back as the substitution byte. The prefix comes first: a
+  // prefix after the block would act on the next character, so that "+" read
+  // back as a quotation mark and text was lost on a round trip.
+  for (int b = 0; b < 0x100; ++b) set(b, 0x01, 0xDB);
   for (int b = 0x20; b < 0x80; ++b) set(b, 0, static_cast<uint8_t>(b));
   for (int b = 0xA1; b < 0x100; ++b) set(b, 0, kAnsiTo850[b]);
   set(0x91, 0x01, 0x2B);

@@ -11,12 +11,19 @@ namespace {
 
 DbgState g_dbg;
 
-// Bounded formatting: the layer's formatter never writes more than 1023 characters
-// and the terminator, so the text is made there and cut to the 256-byte buffer.
-void FormatBounded(char* out, const char* format, va_list args) {
+// Bounded formatting: the layer's formatter writes up to 1023 characters and the
+// terminator, so the text is made in a buffer of that size and cut to the caller's.
+void FormatBounded(char* out, int size, const char* format, va_list args) {
   char wide[1024];
   wvsprintf(wide, format != nullptr ? format : "", args);
-  lstrcpyn(out, wide, DBG_BUFFER_SIZE);
+  lstrcpyn(out, wide, size);
+}
+
+void FormatInto(char* out, int size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatBounded(out, size, format, args);
+  va_end(args);
 }
 
 bool PrintEnabled() { return (g_dbg.debugFlags & DBG_PRINT_MASK) != 0; }
@@ -120,7 +127,7 @@ void DbgPrint(const char* format, ...) {
   char line[DBG_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  FormatBounded(line, format, args);
+  FormatBounded(line, sizeof line, format, args);
   va_end(args);
   OutputDebugString(line);
 }
@@ -142,7 +149,7 @@ const char* DbgMessageName(UINT message) {
                  {WM_TAVSYS_BASE, "WM_TAVSYS_BASE+%u"}};
   for (const auto& r : kRanges) {
     if (message >= r.base && message <= r.base + 100) {
-      wsprintf(name, r.format, message - r.base);
+      FormatInto(name, sizeof name, r.format, message - r.base);
       return name;
     }
   }
@@ -154,9 +161,9 @@ int DbgFormatMessage(char* out, HWND window, UINT message, WPARAM wParam, LPARAM
   const char* name = DbgMessageName(message);
   if (name == nullptr) {
     if (message < 1024)
-      wsprintf(number, "WM_%d (0x%x)", static_cast<int>(message), static_cast<int>(message));
+      FormatInto(number, sizeof number, "WM_%d (0x%x)", static_cast<int>(message), static_cast<int>(message));
     else
-      wsprintf(number, "WM_USER+%d", static_cast<int>(message - 1024));
+      FormatInto(number, sizeof number, "WM_USER+%d", static_cast<int>(message - 1024));
     name = number;
   }
   char wide[1024];
@@ -181,14 +188,14 @@ int DbgReport(const char* format, ...) {
   char text[DBG_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  FormatBounded(text, format, args);
+  FormatBounded(text, sizeof text, format, args);
   va_end(args);
   return MessageBox(GetActiveWindow(), text, "", MB_OK | MB_SYSTEMMODAL);
 }
 
 void DbgAssert(const char* source, int line) {
   char text[DBG_BUFFER_SIZE];
-  wsprintf(text, "Line %d", line);
+  FormatInto(text, sizeof text, "Line %d", line);
   MessageBox(GetActiveWindow(), text, source != nullptr ? source : "", MB_OK | MB_SYSTEMMODAL);
   std::abort();
 }
@@ -200,7 +207,7 @@ BOOL DbgOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
                   g_dbg.drawWindowLog, g_dbg.dialogLog,       g_dbg.otherWindowLog};
       for (const auto& g : kGroups) CheckLevel(dialog, g.first, g.count, g_choice.*g.value);
       char text[DBG_NAME_SIZE];
-      wsprintf(text, "%lx", static_cast<unsigned>(g_dbg.debugFlags));
+      FormatInto(text, sizeof text, "%lx", static_cast<DWORD>(g_dbg.debugFlags));
       SendDlgItemMessage(dialog, DBG_ID_FLAGS, EM_LIMITTEXT, DBG_FLAGS_TEXT_MAX, 0);
       SetDlgItemText(dialog, DBG_ID_FLAGS, text);
       return TRUE;

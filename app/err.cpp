@@ -27,15 +27,35 @@ DWORD ErrPushArgs(uint32_t flags, uint16_t id, int count, const char* const* arg
     s.fill = 1;
     s.pool[0] = '\0';
   }
+  // An argument may point into the pool itself (an entry's argument pushed again
+  // after ErrClear), where the copies below are about to write: take such
+  // arguments from a snapshot of the pool.
+  char snapshot[ERR_POOL_SIZE];
+  const char* given[3] = {"", "", ""};
+  int lengths[3] = {0, 0, 0};
+  bool snapped = false;
+  for (int i = 0; i < count; ++i) {
+    const char* a = args != nullptr && args[i] != nullptr ? args[i] : "";
+    if (a >= s.pool && a < s.pool + ERR_POOL_SIZE) {
+      if (!snapped) std::memcpy(snapshot, s.pool, sizeof snapshot);
+      snapped = true;
+      const size_t offset = static_cast<size_t>(a - s.pool);
+      a = snapshot + offset;
+      lengths[i] = static_cast<int>(strnlen(a, ERR_POOL_SIZE - offset));
+    } else {
+      lengths[i] = static_cast<int>(std::strlen(a));
+    }
+    given[i] = a;
+  }
   ErrorEntry& e = s.entries[s.count++];
   e = ErrorEntry{};
   e.flags = static_cast<uint16_t>(((flags >> 24) & 0xFF) << 8);
   e.messageId = id;
   e.argCount = static_cast<uint8_t>(count);
   for (int i = 0; i < count; ++i) {
-    const char* a = args != nullptr && args[i] != nullptr ? args[i] : "";
+    const char* a = given[i];
     int room = (ERR_POOL_SIZE - 1) - s.fill;
-    int len = static_cast<int>(std::strlen(a));
+    int len = lengths[i];
     int take = len < room ? len : room;
     if (take <= 0) {
       e.args[i] = &s.pool[0];

@@ -12,6 +12,7 @@
 #include "app/mmdlg.h"
 #include "app/prefs.h"
 #include "app/tavapp.h"
+#include "app/tavdlg.h"
 
 namespace {
 
@@ -380,12 +381,9 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       case 977: CmdExecute(pres, 1287, 0xFFFF, 0xFFFF, 0, 1); break;
       case 622: UserSetupDialog(pres); break;
       case 623:
-        DialogBoxParam(H().resources(), MAKEINTRESOURCE(PRERELEASE_DIALOG), H().frame(), PrereleaseDlgProc,
-                       reinterpret_cast<LPARAM>(pres));
+        DlgRunOwned(PRERELEASE_DIALOG, PrereleaseDlgProc, pres, H().frame());
         break;
-      case 624:
-        DialogBox(H().resources(), MAKEINTRESOURCE(DBG_OPTIONS_DIALOG), H().frame(), DbgOptionsDlgProc);
-        break;
+      case 624: DlgRunOwned(DBG_OPTIONS_DIALOG, DbgOptionsDlgProc, nullptr, H().frame()); break;
       case 629: MMStatsDialog(H().frame()); break;
       case 631:
         if (ItemChecked(631)) {

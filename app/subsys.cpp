@@ -21,7 +21,7 @@ int ClassReady(HINSTANCE) { return 1; }
 int EngineReady() { return 1; }
 int ViewerReady(void*) { return 0; }
 HWND NoWindow() { return 0; }
-int PrintReady() { return 1; }
+int PrintReady() { return 0; }  // 0: the print module is ready
 void NoPrinter(PresInst*, int) {}
 HWND NoPresentation(const char*, const char*, PresDocFile*, int, int) { return 0; }
 HWND NoFirst(HWND) { return 0; }

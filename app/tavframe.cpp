@@ -160,7 +160,7 @@ int MainWndHelp(uint16_t requestLow, uint16_t requestHigh, UINT command) {
         SendMessage(Frame().activePres, WM_TAV_HELPQUERY, HELP_KIND_PRESENTATION, reinterpret_cast<LPARAM>(&req));
       DWORD whole = MAKELONG(req.context, req.kind);
       if ((DebugFlags() & DBG_GENERAL) && Dbg().debugLevel >= 1)
-        DbgPrint("WinHelp context %ld 0x%lx\r\n", static_cast<long>(whole), static_cast<unsigned long>(whole));
+        DbgPrint("WinHelp context %ld 0x%lx\r\n", static_cast<LONG>(whole), whole);  // "%l": 32 bits
       if (req.context == 0) WinHelp(frame, file, HELP_INDEX, 0);
       else WinHelp(frame, file, HELP_CONTEXT, whole);
       break;

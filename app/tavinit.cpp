@@ -16,6 +16,7 @@
 #include "app/tavapp.h"
 #include "app/tavcolmn.h"
 #include "app/taviconhost.h"
+#include "app/utils.h"
 #include "pres/pres.h"  // the creation kinds
 
 namespace {
@@ -67,11 +68,11 @@ int ModulePath(char* buffer) {
 AppCommandLine AppParseCommandLine(const char* commandLine) {
   AppCommandLine out;
   const char* p = commandLine ? commandLine : "";
-  if (p[0] == '/' && (p[1] == 'p' || p[1] == 'P')) {
+  // The print switch is "/p" as a word of its own: a Linux path such as
+  // "/projects/talk.pre" begins with the same two characters.
+  if (p[0] == '/' && (p[1] == 'p' || p[1] == 'P') && (p[2] == 0 || IsBlank(p[2]))) {
     out.print = 1;
-    const char* blank = p;
-    while (*blank && !IsBlank(*blank)) ++blank;
-    p = blank;
+    p += 2;
   }
   while (IsBlank(*p)) ++p;
   if (*p != 0 && *p != '-') out.name = p;
@@ -94,7 +95,10 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   if (workDir != nullptr && workDir[0] != 0 && AppSubsystems().ioParsePath(workDir, work) == 0)
     AppSubsystems().ioSetCurDir(work);
   XlateInit();
-  AppSubsystems().prtInit();
+  // The print module answers 0, or the number of the error that kept it from
+  // starting; printing is then unavailable, which is reported, and start-up goes on.
+  if (int printError = AppSubsystems().prtInit(); printError != 0)
+    ErrPush(ERR_ERROR, static_cast<uint16_t>(printError));
   MMClearLowMemory();
   SysMetricsInit();
   LoadResTable(app.resources, APP_STRING_LIST, APP_STRING_LIST_COUNT);
@@ -181,6 +185,7 @@ void AppTerm() {
   if (app.frameBrush != 0) DeleteObject(app.frameBrush);
   app.frameBrush = 0;
   LoadResTableRelease(APP_STRING_LIST);
+  AtomTableFree();  // its index lives in a heap of the memory manager
   MMTerminate();
   if (app.resources >= 32) FreeLibrary(app.resources);
   app.resources = 0;

@@ -1,8 +1,11 @@
 #include "app/utils.h"
 
+#include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -260,6 +263,25 @@ char RealSeparator() {
   return sep == 0 || sep == PREF_NO_SEPARATOR ? '.' : static_cast<char>(sep);
 }
 
+namespace {
+
+// The power of ten of the leading digit of a plain real number ("123.4E5" gives
+// 7, "0.0012" gives -3); only its sign matters to the caller.
+long DecimalExponent(const std::string& text) {
+  long exponent = 0;
+  size_t e = text.find_first_of("eE");
+  if (e != std::string::npos) exponent = std::strtol(text.c_str() + e + 1, nullptr, 10);
+  const std::string mantissa = text.substr(0, e);
+  size_t point = mantissa.find('.');
+  if (point == std::string::npos) point = mantissa.size();
+  size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string::npos) return LONG_MIN;  // zero
+  long position = first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
+  return position + exponent;
+}
+
+}  // namespace
+
 int StrToReal(const char* string, double* out) {
   char separator = RealSeparator();
   if (!StrIsReal(string, separator)) return 0;
@@ -277,7 +299,14 @@ int StrToReal(const char* string, double* out) {
   }
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  if (end != text.data() + text.size()) return 0;
+  if (ec == std::errc::result_out_of_range) {
+    // Text the syntax accepts may still lie beyond the range of a double (many
+    // digits before the exponent): it converts to the nearest value there is.
+    value = DecimalExponent(text) > 0 ? DBL_MAX : 0.0;
+  } else if (ec != std::errc()) {
+    return 0;
+  }
   if (out != nullptr) *out = negative ? -value : value;
   return 1;
 }
@@ -437,7 +466,10 @@ void StrSplitTrailingNumber(char* string, int32_t* out) {
 }
 
 char* IntToStrFmt(int value, char* buffer) {
-  wsprintf(buffer, "%d", value);
+  // The layer's formatter wants 1024 bytes; "%d" of 16 bits gives at most "-32768".
+  char wide[1024];
+  int n = wsprintf(wide, "%d", value);
+  std::memcpy(buffer, wide, static_cast<size_t>(n) + 1);
   return buffer;
 }
 
@@ -510,12 +542,14 @@ void RectFitAspect(const RECT* aspect, const RECT* target, RECT* out) {
   if (wA == 0 || hA == 0) return;
   double ratioA = static_cast<double>(wA) / hA;
   double ratioB = hB != 0 ? static_cast<double>(wB) / hB : (wB == 0 ? 0.0 : HUGE_VAL * wB);
+  // Extents of 16-bit rectangles reach 65535, so their products need 64 bits;
+  // the quotient is never wider than B's own extent.
   if (ratioB > ratioA) {
-    int32_t w = wA * hB / hA;
+    const int64_t w = int64_t{wA} * hB / hA;
     out->left = static_cast<int16_t>((b.left + b.right - w) / 2);
     out->right = static_cast<int16_t>((b.left + b.right + w) / 2);
   } else {
-    int32_t h = hA * wB / wA;
+    const int64_t h = int64_t{hA} * wB / wA;
     out->bottom = static_cast<int16_t>((b.top + b.bottom - h) / 2);
     out->top = static_cast<int16_t>((b.top + b.bottom + h) / 2);
   }

@@ -196,12 +196,14 @@ int MarkerPortGet(const MarkerPort* port, int parameter, void* out) {
       return 1;
     case MARKER_PARAM_SCALE: {
       auto* pct = static_cast<int16_t*>(out);
-      pct[0] = GfxTrunc16(port->xScale * 100);
-      pct[1] = GfxTrunc16(port->yScale * 100);
+      // Rounded to the nearest: a percentage p is stored as p / 100, which in
+      // binary often lies just below it, and truncation would read back p - 1.
+      pct[0] = GfxTrunc16(std::round(port->xScale * 100));
+      pct[1] = GfxTrunc16(std::round(port->yScale * 100));
       return 1;
     }
     case MARKER_PARAM_ANGLE:
-      *static_cast<int16_t*>(out) = GfxTrunc16(port->angle * 1800 / GfxPi);
+      *static_cast<int16_t*>(out) = GfxTrunc16(std::round(port->angle * 1800 / GfxPi));  // as the scale
       return 1;
     default:
       return 0;

@@ -1,6 +1,7 @@
 // Device mapping: the arithmetic that needs no device context.
 #include "graphics/xform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/gfxmath.h"
@@ -57,13 +58,28 @@ bool XfComputeActualSize(const RECT& S, const RECT& T, const RECT& D, int16_t xR
   return true;
 }
 
+namespace {
+
+// A zoomed window extent: computed in 32 bits and kept to 1..32767 in size with
+// the sign of the extent it came from, so a deep zoom neither turns the page
+// over (a wrapped sign) nor asks the DC for an extent of 0, which it refuses.
+int16_t ZoomedExtent(int16_t extent, double zoom) {
+  const int64_t e = GfxTrunc(extent / zoom);
+  const int64_t size = std::clamp<int64_t>(e < 0 ? -e : e, 1, 32767);
+  return static_cast<int16_t>(extent < 0 ? -size : size);
+}
+
+int16_t Saturate16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
+
+}  // namespace
+
 void XfComputeZoom(const XfMapping& M, const RECT& D, double zoom, POINT centre, XfMapping* out) {
   *out = M;
   if (!(zoom > 0.0)) return;  // no zoom factor: the mapping stays as it is
-  out->windowExtX = GfxTrunc16(M.windowExtX / zoom);
-  out->windowExtY = GfxTrunc16(M.windowExtY / zoom);
-  out->windowOrgX = Int16Wrap(int32_t{centre.x} - out->windowExtX / 2);
-  out->windowOrgY = Int16Wrap(int32_t{centre.y} - out->windowExtY / 2);
+  out->windowExtX = ZoomedExtent(M.windowExtX, zoom);
+  out->windowExtY = ZoomedExtent(M.windowExtY, zoom);
+  out->windowOrgX = Saturate16(int32_t{centre.x} - out->windowExtX / 2);
+  out->windowOrgY = Saturate16(int32_t{centre.y} - out->windowExtY / 2);
   out->viewportOrgX = Int16Wrap((int32_t{D.right} - M.viewportExtX + D.left) / 2);
   out->viewportOrgY = Int16Wrap((int32_t{D.bottom} - M.viewportExtY + D.top) / 2);
 }
@@ -101,9 +117,10 @@ int XfMapRectToRect(int count, POINT* pts, const RECT* F, const RECT* G) {
   if (fw == 0 && fh == 0) return 0;
   const int32_t gw = int32_t{G->right} - G->left;
   const int32_t gh = int32_t{G->top} - G->bottom;
+  // Products of 16-bit spans reach 2^32: they are formed in 64 bits.
   for (int i = 0; i < count; ++i) {
-    if (fw != 0) pts[i].x = Int16Wrap(G->left + Int32Mul(int32_t{pts[i].x} - F->left, gw) / fw);
-    if (fh != 0) pts[i].y = Int16Wrap(G->bottom + Int32Mul(int32_t{pts[i].y} - F->bottom, gh) / fh);
+    if (fw != 0) pts[i].x = Int16Wrap(G->left + (int64_t{pts[i].x} - F->left) * gw / fw);
+    if (fh != 0) pts[i].y = Int16Wrap(G->bottom + (int64_t{pts[i].y} - F->bottom) * gh / fh);
   }
   return count;
 }

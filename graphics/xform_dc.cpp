@@ -46,6 +46,9 @@ void XfReadMapping(HDC hDC, XfMapping* out) {
 
 void XfSetMapping(XfRecord* xf, const XfMapping* m) {
   if (!xf || !m) return;
+  // A DC refuses an extent of 0 and keeps its old one; such a mapping is neither
+  // applied nor stored, so the record always holds what the DC draws with.
+  if (m->windowExtX == 0 || m->windowExtY == 0 || m->viewportExtX == 0 || m->viewportExtY == 0) return;
   xf->mapping = *m;
   if (xf->hDC) XfApplyMapping(xf->hDC, m);
 }

@@ -128,9 +128,10 @@ HWND PresNextWindow(HWND window) {
   return 0;
 }
 
+// 0 when the print module's state is ready, else the number of the error (9367).
 int PrtInit() {
   S().printReady = 1;
-  return 1;
+  return 0;
 }
 
 void PrtPrintAllAndExit(PresInst* pres) {

@@ -136,8 +136,8 @@ TEST_F(Codepage, ByteExactCases) {
       {100, 1, 0x92, {0x01, 0x2C}},
       {100, 1, 0xA0, {0x01, 0x3B}},
       {100, 1, 0xAD, {0x01, 0x3A}},
-      {100, 1, 0x85, {0xDB, 0x01}},
-      {100, 1, 0x1F, {0xDB, 0x01}},
+      {100, 1, 0x85, {0x01, 0xDB}},
+      {100, 1, 0x1F, {0x01, 0xDB}},
       {100, 1, 0x41, {0x41}},
       // CP 437
       {100, 437, 0xA0, {0xB2}},
@@ -286,6 +286,21 @@ TEST_F(Codepage, RoundTripsThroughQicsAndQmbcs) {
     std::string one(1, static_cast<char>(b));
     EXPECT_EQ(Xlate(1, 100, Xlate(100, 1, one)), one);
   }
+}
+
+// Bytes QMBCS has no character for (TAB, CR, LF, 0x80...) come back as the
+// substitution byte and leave the characters after them as they were; text
+// written earlier with the block before the prefix reads as it always did.
+TEST_F(Codepage, QmbcsRoundTripKeepsTheCharactersAfterAnUnmappedByte) {
+  struct Case {
+    std::string in, back;
+  } cases[] = {
+      {Bytes({0x80, 0x2B, 0x09, 0x2C}), Bytes({0x80, 0x2B, 0x80, 0x2C})},
+      {Bytes({0x41, 0x0D, 0x0A, 0x3A, 0x3B}), Bytes({0x41, 0x80, 0x80, 0x3A, 0x3B})},
+      {Bytes({0x09, 0x91, 0x09}), Bytes({0x80, 0x91, 0x80})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Xlate(1, 100, Xlate(100, 1, c.in)), c.back);
+  EXPECT_EQ(Xlate(1, 100, Bytes({0xDB, 0x01, 0x41, 0xDB, 0x01})), Bytes({0x80, 0x41, 0x80}));
 }
 
 TEST_F(Codepage, QmbcsGroupPrefixes) {

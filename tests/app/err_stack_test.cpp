@@ -126,6 +126,21 @@ TEST_F(ErrTest, PoolCutsLongArgumentsAndShownTextIsBounded) {
   EXPECT_STREQ(ErrStackView().entries[0].args[0], "fresh");
 }
 
+// After ErrClear the pool is written from its start again, so arguments that
+// still point into it (those of the cleared entries) overlap the copies.
+TEST_F(ErrTest, ArgumentsTakenFromTheClearedStackArePushedIntact) {
+  ErrPush3(ERR_ERROR, 9001, "first", "second argument", "third");
+  const ErrorStack& s = ErrStackView();
+  const ErrorEntry old = s.entries[0];
+  ErrClear();
+  // The second argument's copy lands where the first one's text is read from.
+  ErrPushArgs(ERR_ERROR, 9003, 3, std::vector<const char*>{old.args[1], old.args[0], old.args[2] + 2}.data());
+  ASSERT_EQ(s.count, 1);
+  EXPECT_STREQ(s.entries[0].args[0], "second argument");
+  EXPECT_STREQ(s.entries[0].args[1], "first");
+  EXPECT_STREQ(s.entries[0].args[2], "ird");
+}
+
 TEST_F(ErrTest, BoxFailureFallsBackToPlainBoxAndBeep) {
   g_boxWorks = false;
   ErrPush(ERR_INFO, 9628);

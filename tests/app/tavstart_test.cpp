@@ -13,7 +13,10 @@
 #include "app/codepage.h"
 #include "app/program/join.h"
 #include "app/err.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
+#include "app/tavdlg.h"
+#include "app/utils.h"
 #include "pres/pres.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -193,7 +196,13 @@ TEST_F(TavStart, CommandLineIsTakenApart) {
       {"  pic", 0, "pic"},
       {"-x", 0, nullptr},
       {"/p -x", 1, nullptr},
-      {"/pq pic", 1, "pic"},
+      {"/pq pic", 0, "/pq pic"},  // the switch is a word of its own
+      // Linux paths that begin with "/p" name a file
+      {"/projects/talk.pre", 0, "/projects/talk.pre"},
+      {"/Pictures/a.pre /projects/b.pre", 0, "/Pictures/a.pre /projects/b.pre"},
+      {"/p /projects/a.pre", 1, "/projects/a.pre"},
+      {"/P\t/pub/show", 1, "/pub/show"},
+      {"/home/me/show.pre", 0, "/home/me/show.pre"},
   };
   for (const Case& c : cases) {
     AppCommandLine cl = AppParseCommandLine(c.line);
@@ -219,6 +228,8 @@ TEST_F(TavStart, CommandLineNamesTheFirstPresentation) {
       {DosPath(dir + "/NOTES.TXT"), "NOTES.TXT"},  // any extension kept
       {"/p", "Untitled"},                          // nothing to print: a new presentation
       {"-" + DosPath(dir + "/SHOW"), "Untitled"},  // a leading "-" names nothing
+      {dir + "/SHOW", "SHOW.PRE"},                 // a Linux path, as a user types it
+      {"/proc/.." + dir + "/SHOW", "SHOW.PRE"},    // one that begins with "/p"
   };
   for (const Case& c : cases) {
     SetUp();
@@ -237,6 +248,28 @@ TEST_F(TavStart, PrintFlagPrintsAndEnds) {
   int rc = Run("/p " + DosPath(dir + "/PRINT"), {[] { FAIL() << "the program did not end after printing"; }});
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(QuitReceived());
+}
+
+TEST_F(TavStart, LinuxPathsBeginningWithPOpenAndNeverPrint) {
+  std::string dir = TempDir();
+  for (const char* name : {"/PRINT.PRE", "/OTHER.PRE"}) {
+    std::FILE* f = std::fopen((dir + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  // Printing with a Linux path of the file.
+  SetUp();
+  EXPECT_EQ(Run("/p /proc/.." + dir + "/PRINT", {[] { FAIL() << "the program did not end after printing"; }}), 0);
+  EXPECT_TRUE(QuitReceived());
+  // A path beginning with "/p" opens and does not print: the program keeps running.
+  SetUp();
+  std::string title;
+  EXPECT_EQ(Run("/proc/.." + dir + "/OTHER.PRE", {[&] {
+                  title = WindowsOf("VXWMdiPres").at(0).title;
+                  PostMessage(App().frame, WM_CLOSE, 0, 0);
+                }}),
+            0);
+  EXPECT_EQ(title, "OTHER.PRE");
 }
 
 TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
@@ -417,4 +450,60 @@ TEST_F(TavStart, FailedStartupShowsStartupErrorAndEndsWithOne) {
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(text, "Startup error.");
   EXPECT_TRUE(WindowsOf("VXWApp").empty());
+}
+
+TEST_F(TavStart, PrintModuleFailureIsReportedAndStartupGoesOn) {
+  AppSubsystemHooks hooks = AppSubsystems();
+  hooks.prtInit = [] { return 9367; };
+  AppSubsystemsInstall(&hooks);
+  std::string text, title;
+  int rc = Run("", {[&] {
+                      HWND box = DialogTitled("Error");
+                      ASSERT_NE(box, 0);
+                      text = ItemText(box, 13);
+                      KeyPress(VK_RETURN);
+                    },
+                    [&] {
+                      title = WindowsOf("VXWMdiPres").at(0).title;
+                      PostMessage(App().frame, WM_CLOSE, 0, 0);
+                    }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(text, "Insufficient memory.");
+  EXPECT_EQ(title, "Untitled");
+}
+
+TEST_F(TavStart, AtomTableIsFreedBeforeTheMemoryManagerEnds) {
+  int rc = Run("", {[] {
+    ASSERT_NE(AtomAdd("C:\\PICTURES\\ROSE.PCX"), 0);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(AtomTableView().entries, nullptr);
+  EXPECT_EQ(AtomTableView().count, 0);
+}
+
+// The developer dialogs run through the dialog framework like every other modal
+// dialog: registered in its table with their template, so F1 asks for their topic.
+TEST_F(TavStart, DeveloperDialogsRunThroughTheDialogFramework) {
+  struct Case {
+    UINT command;
+    uint16_t templateId;
+  } cases[] = {{624, 768}};  // Prerelease Options (623) joins when the library has its template 524
+  for (const Case& c : cases) {
+    SetUp();
+    setenv("TAVDEBUG", "1", 1);  // the developer items are there
+    const DialogSlot* slot = nullptr;
+    uint16_t seen = 0;
+    int rc = Run("", {[&] { PostMessage(App().frame, WM_COMMAND, c.command, 0); },
+                      [&] {
+                        slot = DlgFindSlot(GetActiveWindow());
+                        if (slot != nullptr) seen = slot->templateId;
+                        KeyPress(VK_ESCAPE);
+                      },
+                      [&] { PostMessage(App().frame, WM_CLOSE, 0, 0); }});
+    unsetenv("TAVDEBUG");
+    EXPECT_EQ(rc, 0) << c.command;
+    EXPECT_NE(slot, nullptr) << c.command;
+    EXPECT_EQ(seen, c.templateId) << c.command;
+  }
 }

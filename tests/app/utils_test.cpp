@@ -2,6 +2,7 @@
 // blocks and the aspect fit.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -288,6 +289,30 @@ TEST_F(NumberTest, StrToRealReadsOnlyAndUsesTheSeparator) {
   EXPECT_EQ(StrToReal("3.75", &v), 0);
 }
 
+// Text the syntax accepts converts even when its value lies outside the range of
+// a double: to the largest double, or to zero.
+TEST_F(NumberTest, StrToRealOutsideTheDoubleRange) {
+  const std::string zeros(400, '0');
+  struct Case {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"1" + zeros, DBL_MAX},
+      {" -9" + zeros + ".5 ", -DBL_MAX},
+      {"1" + zeros.substr(0, 300) + "E99", DBL_MAX},
+      {"0." + zeros + "1", 0.0},
+      {"-." + zeros + "7E-99", -0.0},
+      {"0." + zeros.substr(0, 50) + "1E60", 1e9},  // long, but inside the range
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(StrIsReal(c.text.c_str(), '.'), 1) << c.text.substr(0, 12);
+    double v = 99;
+    EXPECT_EQ(StrToReal(c.text.c_str(), &v), 1) << c.text.substr(0, 12);
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text.substr(0, 12);
+    EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text.substr(0, 12);
+  }
+}
+
 TEST_F(NumberTest, RealToStrForms) {
   char buffer[REAL_TEXT_SIZE];
   struct Fixed {
@@ -414,6 +439,10 @@ TEST(UtilsRects, FitAspect) {
       {{0, 7, 20, 7}, {0, 100, 100, 0}, {0, 100, 100, 0}},
       // An empty target stays empty.
       {{0, 10, 20, 0}, {10, 10, 10, 10}, {10, 10, 10, 10}},
+      // Extents near the 16-bit limits: their products pass 32 bits.
+      {{-30000, 20000, 30000, -20000}, {-32000, 32000, 32000, -32000}, {-32000, 21333, 32000, -21333}},
+      {{-20000, 30000, 20000, -30000}, {-32000, 32000, 32000, -32000}, {-21333, 32000, 21333, -32000}},
+      {{-32768, 32767, 32767, -32768}, {-32768, 1, 32767, -1}, {-1, 1, 0, -1}},
   };
   for (const auto& c : cases) {
     RECT out{};

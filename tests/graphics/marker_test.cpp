@@ -101,6 +101,20 @@ TEST_F(Markers, CreationAndParameters) {
     EXPECT_EQ(MarkerPortGet(port, MARKER_PARAM_ANGLE, &back), 1);
     EXPECT_EQ(back, c.get) << c.set;
   }
+  // Every angle and every percentage reads back as it was set.
+  for (int v = -32768; v <= 32767; ++v) {
+    MarkerPortSet(port, MARKER_PARAM_ANGLE, static_cast<uint16_t>(v));
+    int16_t back = -1;
+    MarkerPortGet(port, MARKER_PARAM_ANGLE, &back);
+    const int want = v < 0 ? 3600 - ((-v) % 3600) : v % 3600;
+    ASSERT_EQ(back, want) << v;
+    const int16_t both[2] = {static_cast<int16_t>(v), static_cast<int16_t>(-1 - v)};
+    MarkerPortSet(port, MARKER_PARAM_SCALE, reinterpret_cast<intptr_t>(both));
+    int16_t read[2] = {};
+    MarkerPortGet(port, MARKER_PARAM_SCALE, read);
+    ASSERT_EQ(read[0], both[0]);
+    ASSERT_EQ(read[1], both[1]);
+  }
   const int16_t pct[2] = {200, 50};
   EXPECT_EQ(MarkerPortSet(port, MARKER_PARAM_SCALE, reinterpret_cast<intptr_t>(pct)), 1);
   int16_t got[2] = {};

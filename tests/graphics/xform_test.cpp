@@ -131,6 +131,40 @@ TEST(Xform, ActualSizeAndZoomAbout) {
   EXPECT_EQ(z.windowExtX, 1000);
 }
 
+// Deep zooms of a letter page: the window extent stays within 1..32767 with its
+// own sign instead of wrapping (the page turned over) or reaching 0 (refused).
+TEST(Xform, ZoomKeepsExtentsInRangeWithTheirSign) {
+  struct Case {
+    int16_t extX, extY;  // the current window extent
+    double zoom;
+    int16_t wantX, wantY, orgX, orgY;
+  };
+  const Case cases[] = {
+      {2159, 2794, 0.08, 26987, 32767, 1080 - 13493, 1397 - 16383},
+      {2159, 2794, 0.05, 32767, 32767, 1080 - 16383, 1397 - 16383},
+      {2159, -2794, 0.05, 32767, -32767, 1080 - 16383, 1397 + 16383},
+      {2159, 2794, 3000.0, 1, 1, 1080, 1397},
+      {-2159, -2794, 3000.0, -1, -1, 1080, 1397},
+      {2159, 2794, 1e-300, 32767, 32767, 1080 - 16383, 1397 - 16383},
+      {-32768, 32767, 0.5, -32767, 32767, 1080 + 16383, 1397 - 16383},
+  };
+  for (const Case& c : cases) {
+    const XfMapping base{0, 0, c.extX, c.extY, 0, 0, 816, -1056};
+    XfMapping z{};
+    XfComputeZoom(base, RECT{0, 0, 900, 1200}, c.zoom, POINT{1080, 1397}, &z);
+    EXPECT_EQ(z.windowExtX, c.wantX) << c.extX << " " << c.zoom;
+    EXPECT_EQ(z.windowExtY, c.wantY) << c.extY << " " << c.zoom;
+    EXPECT_EQ(z.windowOrgX, c.orgX) << c.zoom;
+    EXPECT_EQ(z.windowOrgY, c.orgY) << c.zoom;
+  }
+  // A centre at the edge of the range saturates the origin instead of wrapping it.
+  XfMapping z{};
+  XfComputeZoom(XfMapping{0, 0, 2159, 2794, 0, 0, 816, -1056}, RECT{0, 0, 900, 1200}, 0.05, POINT{-32000, 32000},
+                &z);
+  EXPECT_EQ(z.windowOrgX, -32768);
+  EXPECT_EQ(z.windowOrgY, 32000 - 16383);
+}
+
 TEST(Xform, RectToRectAndTargetFrame) {
   POINT p[3] = {{0, 0}, {1000, 1000}, {500, 250}};
   const RECT from{0, 1000, 1000, 0}, to{100, 300, 300, 100};
@@ -157,6 +191,18 @@ TEST(Xform, RectToRectAndTargetFrame) {
   const RECT big{0, 32000, 32000, 0}, half{0, 16000, 16000, 0};
   XfMapRectToRect(1, &w, &big, &half);
   EXPECT_EQ(w.x, 16000);
+  // Full-range rectangles: products beyond 32 bits.
+  const RECT full{-32000, 32000, 32000, -32000}, wide{-32768, 32767, 32767, -32768};
+  for (int16_t v : {int16_t{29999}, int16_t{-31999}, int16_t{32000}, int16_t{0}}) {
+    POINT f{v, v};
+    XfMapRectToRect(1, &f, &full, &full);
+    EXPECT_EQ(f.x, v);
+    EXPECT_EQ(f.y, v);
+  }
+  POINT g{32000, -32000};
+  XfMapRectToRect(1, &g, &full, &wide);
+  EXPECT_EQ(g.x, 32767);
+  EXPECT_EQ(g.y, -32768);
 
   XfRecord* xf = XfCreate(0, 96, 96);
   const RECT src{0, 750, 1000, 0}, tgt{0, 2100, 2800, 0};
@@ -261,6 +307,32 @@ TEST_F(XformDC, ZoomScrollAndOriginDelta) {
   const int16_t dy = XfOriginDelta(xf, &moved, &delta);
   EXPECT_EQ(dy, delta.cy);
   EXPECT_NEAR(delta.cx, -40 * 2159 / (816 * 2.0), 2);
+
+  // Zoomed far in and out again: the DC accepts every extent and the record keeps
+  // what the DC holds, so the view comes back.
+  XfMapping deep{};
+  XfZoomAbout(xf, 3000.0, POINT{1000, 1000}, &deep);
+  XfSetMapping(xf, &deep);
+  XfMapping held{};
+  XfReadMapping(dc, &held);
+  EXPECT_EQ(held.windowExtX, xf->mapping.windowExtX);
+  EXPECT_EQ(held.windowExtY, xf->mapping.windowExtY);
+  EXPECT_NE(xf->mapping.windowExtX, 0);
+  XfMapping back{};
+  XfZoomAbout(xf, 1.0 / 3000.0, POINT{1000, 1000}, &back);
+  XfSetMapping(xf, &back);
+  EXPECT_EQ(xf->mapping.windowExtX, back.windowExtX);
+  XfGetZoom(xf, &zoom);
+  EXPECT_LT(zoom, 100.0);
+  // A mapping with an extent of 0 is refused as the DC refuses it: nothing changes.
+  const XfMapping before = xf->mapping;
+  XfMapping refused = before;
+  refused.windowExtY = 0;
+  XfSetMapping(xf, &refused);
+  EXPECT_EQ(xf->mapping.windowExtY, before.windowExtY);
+  XfReadMapping(dc, &held);
+  EXPECT_EQ(held.windowExtY, before.windowExtY);
+  XfSetMapping(xf, &z);
 
   // Target <-> device through the logical frame.
   POINT t{2159, 0};
