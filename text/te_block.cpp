@@ -4,7 +4,9 @@
 // change of text, style or attributes runs through.
 #include <cstring>
 
-#include "text/te_internal.h"
+#include <algorithm>
+
+#include "text/te_compose.h"
 
 namespace {
 
@@ -140,6 +142,51 @@ void HighlightSelection(TeBlock* b) {
   HighlightUpdate(b, s, e);
 }
 
+void Stale(TeBlock* b) { b->flags &= static_cast<uint8_t>(~TE_BLOCK_LAYOUT_VALID); }
+
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+
+// Composes and places every line from the top and sizes the frame around them: the
+// frame's height is the lines' total, its width the format width or the widest line.
+void Layout(TeBlock* b) {
+  if (b->flags & TE_BLOCK_LAYOUT_VALID) return;
+  TeText* t = b->text;
+  if (TeTextFirstLine(t) == nullptr) TeLineCreate(b, nullptr);
+  int16_t y = 0;
+  int32_t widest = 0;
+  bool deferred = false, composed = false;
+  for (TeLine* l = TeTextFirstLine(t); l != nullptr; l = TeLineNext(&l->segment.element)) {
+    composed |= TeLineCompose(l) != 0;
+    bool defers = TeLinePlace(&y, l) != 0;
+    deferred |= defers;
+    const TeSegment* last = TeLineLastSegment(l);
+    widest = std::max<int32_t>(widest, int32_t{last->x} + last->width - (defers ? 0 : last->alignOffset));
+  }
+  if (composed && b->selection != nullptr) b->selection->rememberedX = TE_X_NONE;
+  TeFrameQueue(&b->frame, TE_CHANGE_HEIGHT, y, nullptr);
+  bool force = false;
+  if (b->formatWidth != 0) {
+    widest = std::max<int32_t>(widest, b->formatWidth);
+  } else {
+    TeBlockFrame now;
+    TeFrameCopy(&b->frame, &now);
+    force = widest != int32_t{now.rect.right} - now.rect.left;
+  }
+  TeFrameQueue(&b->frame, TE_CHANGE_WIDTH, Clamp16(widest), nullptr);
+  int16_t width = b->formatWidth != 0 ? static_cast<int16_t>(b->formatWidth) : Clamp16(widest);
+  if (deferred)
+    for (TeLine* l = TeTextFirstLine(t); l != nullptr; l = TeLineNext(&l->segment.element))
+      TeLineAlignDeferred(width, force ? 1 : 0, l);
+  b->flags |= TE_BLOCK_LAYOUT_VALID;
+  TeCurrentEngine()->metricsValid = 0;
+}
+
+void InvalidateLines(TeBlock* b) {
+  for (TeLine* l = TeTextFirstLine(b->text); l != nullptr; l = TeLineNext(&l->segment.element))
+    l->segment.element.cls->invalidate(&l->segment.element);
+  Stale(b);
+}
+
 // Applies the frame's queue (telling the hook) and draws what the hook asks for.
 void Draw(TeBlock* b, uint16_t full) {
   TeRect update{-1, -1, -1, -1};
@@ -147,9 +194,10 @@ void Draw(TeBlock* b, uint16_t full) {
   b->frame.flags |= TE_FRAME_TRACKING;
 }
 void Refresh(TeBlock* b) {
-  if (Displayed(b)) Draw(b, 0);
+  if (!Displayed(b)) return;
+  Layout(b);
+  Draw(b, 0);
 }
-void Stale(TeBlock* b) { b->flags &= static_cast<uint8_t>(~TE_BLOCK_LAYOUT_VALID); }
 
 // A geometry change: the highlight goes, the change is made, the block is shown again.
 template <class F>
@@ -381,6 +429,7 @@ uint16_t TeFrameIsDamaged(const TeRect* blockRect, const TeBlockFrame* f) {
 // ---- blocks ----
 
 void TeBlockInit(TeBlock* block) {
+  TeLineCreate(block, nullptr);
   block->selection = TeSelectionCreate();
   auto* h = static_cast<TeHighlight*>(TeStoryAlloc(sizeof(TeHighlight)));
   TeMarkerCreate(&h->start);
@@ -433,7 +482,7 @@ void TeBlockSetWidth(TeBlock* b, uint16_t width) {
     if (width == b->formatWidth) return;
     Geometry(b, 1, [&] {
       b->formatWidth = width;
-      Stale(b);
+      InvalidateLines(b);
     });
   });
 }
@@ -487,6 +536,7 @@ uint32_t TeBlockGetBackground(TeBlock* b) { return OnBlock<uint32_t>(b, 0, [&] {
 
 TeRect* TeBlockGetBounds(TeBlock* b, TeRect* rect) {
   return OnBlock<TeRect*>(b, rect, [&]() -> TeRect* {
+    Layout(b);
     if (rect != nullptr) *rect = Current(b).frame.rect;
     return rect;
   });
@@ -494,7 +544,8 @@ TeRect* TeBlockGetBounds(TeBlock* b, TeRect* rect) {
 
 void TeBlockRedraw(TeBlock* b, uint16_t mode) {
   OnBlock(b, [&] {
-    Draw(b, 0);
+    Layout(b);
+    Draw(b, 0);  // every line when mode is 0, else the damaged ones
     (void)mode;
     HighlightSelection(b);
   });

@@ -73,9 +73,14 @@ class BlockTest : public TextFixture {
       TeFrameApplyChanges(&block->frame);
     });
   }
+  // The frame's rectangle with its queue applied, without laying the block out.
   TeRect Bounds() {
     TeRect r{};
-    TeBlockGetBounds(block, &r);
+    In([&] {
+      TeBlockFrame f;
+      TeFrameCopy(&block->frame, &f);
+      r = f.rect;
+    });
     return r;
   }
   TePoint Anchor() {
