@@ -1,6 +1,7 @@
 // The desktop back end on a real X display (Xvfb): a window shows, a click
 // through the desktop's event path reaches a child window, what the desktop window
-// shows changes with it, and the close box ends the program. Skipped where
+// shows changes with it, the screen follows the window's size, and the close box
+// ends the program. Skipped where
 // xvfb-run is not installed.
 //
 // The test runs itself again under xvfb-run as "--sdl-child <png>"; that child
@@ -210,24 +211,42 @@ int Child(const char* png) {
     std::fprintf(stderr, "smoke: a hidden cursor still shows\n");
     return 13;
   }
-  // A desktop window twice the raster's size shows it at scale 2, and a click
-  // lands on the same raster point.
+  // The desktop window bears the frame's caption; resized, it gives the screen
+  // its new size, the maximized frame fills it at once, and a click lands on
+  // the child where it now is.
+  if (plat::display::sdl::WindowTitle() != "Smoke") {
+    std::fprintf(stderr, "smoke: the desktop window's title is \"%s\"\n", plat::display::sdl::WindowTitle().c_str());
+    return 12;
+  }
   if (viaX) {
-    if (std::system("xdotool search --name '^Smoke$' windowsize --sync 1280 960 >/dev/null 2>&1") != 0) {
+    ShowWindow(frame, SW_SHOWMAXIMIZED);
+    RunUntil(500, [] { return false; }, &quit);
+    if (std::system("xdotool search --name '^Smoke$' windowsize --sync 1000 700 >/dev/null 2>&1") != 0) {
       std::fprintf(stderr, "smoke: the desktop window could not be resized\n");
       return 12;
     }
-    float scale = 1;
-    int wx = 0, wy = 0;
-    RunUntil(3000, [&] { return plat::display::sdl::WindowPlace(&wx, &wy, &scale) && scale == 2.0f; }, &quit);
-    if (scale != 2.0f) {
-      std::fprintf(stderr, "smoke: the raster is shown at scale %.2f in a window of twice its size\n", scale);
+    auto follows = [&] {
+      RECT fc;
+      GetClientRect(frame, &fc);
+      POINT far{fc.right, fc.bottom};
+      ClientToScreen(frame, &far);
+      return GetSystemMetrics(SM_CXSCREEN) == 1000 && GetSystemMetrics(SM_CYSCREEN) == 700 && far.x == 1000 &&
+             far.y == 700;
+    };
+    if (!RunUntil(3000, follows, &quit)) {
+      std::fprintf(stderr, "smoke: the screen is %dx%d after the window was resized to 1000x700\n",
+                   GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
       return 12;
     }
+    p = POINT{20, 20};
+    ClientToScreen(child, &p);
+    int wx = 0, wy = 0;
+    float scale = 1;
+    plat::display::sdl::WindowPlace(&wx, &wy, &scale);
     char cmd[160];
-    std::snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d click 1", wx + p.x * 2 + 1, wy + p.y * 2 + 1);
+    std::snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d click 1", wx + p.x, wy + p.y);
     if (std::system(cmd) != 0 || !RunUntil(5000, [&] { return g_clicks == 2 && shows(kBefore); }, &quit)) {
-      std::fprintf(stderr, "smoke: the click in the scaled window did not arrive (clicks %d)\n", g_clicks);
+      std::fprintf(stderr, "smoke: the click in the resized window did not arrive (clicks %d)\n", g_clicks);
       return 12;
     }
   }
@@ -318,9 +337,42 @@ TEST(SdlKeys, DesktopKeysToVirtualKeys) {
 
 }  // namespace
 
+// Without a desktop, and without TAV_DISPLAY asking for the headless screen,
+// a program says so and ends with 1 when it makes its first window, instead
+// of running on a screen nothing can reach.
+TEST(SdlSmoke, NoDisplayEndsWithAMessage) {
+  for (const char* display : {"", "TAV_DISPLAY=sdl "}) {
+    SCOPED_TRACE(display);
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u TAV_DISPLAY -u SDL_VIDEODRIVER ") + display +
+                      "'" + Self() + "' --first-window 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, f))
+      out += buf;
+    int status = pclose(f);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("no display could be opened"), std::string::npos) << out;
+    EXPECT_NE(out.find("TAV_DISPLAY=headless"), std::string::npos) << out;
+    EXPECT_EQ(out.find("made a window"), std::string::npos) << out;
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--sdl-child")
     return Child(argv[2]);
+  if (argc == 2 && std::string(argv[1]) == "--first-window") {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = 1;
+    wc.lpszClassName = "NoDisplay";
+    RegisterClass(&wc);
+    if (CreateWindow("NoDisplay", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 1, nullptr))
+      std::printf("made a window\n");
+    return 0;
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "display/backend.h"
+#include "user/input.h"
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -516,5 +518,41 @@ TEST_F(PaintTest, ChildrenMoveAndRepaintWithTheirParentAtEveryDepth) {
     if (now.x != oldLeaf.x || now.y != oldLeaf.y)
       EXPECT_NE(ScreenPixel(oldLeaf.x, oldLeaf.y), kBlue) << "a copy of the leaf stays at its old place";
     oldLeaf = now;
+  }
+}
+
+// The back end's window was resized: the screen takes the new size, a
+// maximized window fills it at once and is drawn again, an icon keeps to the
+// bottom edge.
+TEST_F(PaintTest, AMaximizedWindowFollowsTheScreenSize) {
+  HWND top = Coloured(0, 0, 0, 300, 200, RGB(255, 0, 0), WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND kid = Coloured(top, 10, 10, 50, 50, RGB(0, 0, 255), WS_CHILD | WS_VISIBLE);
+  HWND icon = Coloured(0, 0, 0, 100, 100, RGB(0, 255, 0), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ShowWindow(icon, SW_MINIMIZE);
+  ShowWindow(top, SW_SHOWMAXIMIZED);
+  PumpUntilIdle();
+  for (SIZE size : {SIZE{800, 600}, SIZE{500, 400}, SIZE{640, 480}}) {
+    SCOPED_TRACE(size.cx);
+    ASSERT_TRUE(plat::display::SetScreenSize(size.cx, size.cy));
+    plat::user::ScreenSizeChanged();
+    PumpUntilIdle();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), size.cx);
+    RECT desk;
+    GetWindowRect(GetDesktopWindow(), &desk);
+    EXPECT_EQ(desk.right, size.cx);
+    EXPECT_EQ(desk.bottom, size.cy);
+    RECT cr;
+    GetClientRect(top, &cr);
+    POINT far{cr.right - 1, cr.bottom - 1};
+    ClientToScreen(top, &far);
+    EXPECT_EQ(far.x, size.cx - 1);
+    EXPECT_EQ(far.y, size.cy - 1);
+    EXPECT_EQ(ScreenPixel(far.x, far.y), kRed);
+    EXPECT_EQ(plat::test::WindowPixel(kid, 5, 5), kBlue);
+    EXPECT_TRUE(IsZoomed(top));
+    RECT ir;
+    GetWindowRect(icon, &ir);
+    EXPECT_LE(ir.bottom, size.cy);
+    EXPECT_GT(ir.bottom, size.cy - 40);
   }
 }

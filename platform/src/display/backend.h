@@ -1,6 +1,5 @@
-// Back ends that show the screen raster: headless (memory only) now, a desktop
-// window later. TAV_DISPLAY=headless|sdl selects one; without a desktop the
-// headless one is used.
+// Back ends that show the screen raster: headless (memory only) and the desktop
+// window. TAV_DISPLAY=headless|sdl selects one (default sdl).
 #pragma once
 
 #include <memory>
@@ -26,10 +25,11 @@ public:
 
 Backend& CurrentBackend();
 // A back end other than headless registers its maker under its TAV_DISPLAY name
-// ("sdl") before the first use of the screen; a maker may answer null when it cannot
-// start (no desktop), and headless is used then.
+// ("sdl") before the first use of the screen; a maker answers null when it cannot
+// start (no desktop), after telling why, and the program then says so and ends.
 using BackendMaker = std::unique_ptr<Backend> (*)();
 void RegisterBackend(const char* name, BackendMaker make);
+void BackendFailed(const std::string& why);
 // Resizes the screen raster (the window manager does it only while no window exists);
 // false for a size out of range.
 bool SetScreenSize(int width, int height);

@@ -1,5 +1,6 @@
 // The screen raster and its back ends.
 #include <cairo.h>
+#include <errno.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +39,8 @@ struct DisplayState {
   std::unique_ptr<Backend> backend;
   RECT dirty{0, 0, 0, 0};
   uint32_t lastPresent = 0;
+  bool making = false;  // a back end is being made: what it draws meanwhile waits
+  std::string why;      // why the last back end could not start
 };
 
 DisplayState& D() {
@@ -68,17 +71,31 @@ void Make(int w, int h) {
   d.made = true;
 }
 
+// The back end named by TAV_DISPLAY (default: the desktop window). Without a
+// desktop the program cannot show anything and nothing could ever reach it, so
+// it says so and ends, unless headless was asked for.
 void ChooseBackend() {
   DisplayState& d = D();
-  if (d.backend)
+  if (d.backend || d.making)
     return;
   const char* want = std::getenv("TAV_DISPLAY");
-  std::string name = want ? want : (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ? "sdl" : "headless");
+  std::string name = want && *want ? want : "sdl";
   if (name != "headless") {
+    d.making = true;
     for (const Maker& m : d.makers)
       if (m.name == name && (d.backend = m.make()))
-        return;
-    LogEvent("display", "the \"" + name + "\" back end is not available; using headless");
+        break;
+    d.making = false;
+    if (d.backend)
+      return;
+    std::fprintf(stderr,
+                 "%s: no display could be opened for the \"%s\" screen%s%s; TAV_DISPLAY=headless runs without one\n",
+                 program_invocation_short_name, name.c_str(), d.why.empty() ? "" : ": ", d.why.c_str());
+    // Nothing of the program's has been made yet (the window manager chooses
+    // its screen before its first window): it ends here, as it would at once
+    // on a screen that nothing can reach.
+    std::fflush(nullptr);
+    std::_Exit(1);
   }
   d.backend = std::make_unique<HeadlessBackend>();
 }
@@ -104,8 +121,15 @@ bool SetScreenSize(int width, int height) {
 
 Backend& CurrentBackend() {
   ChooseBackend();
+  if (!D().backend) {
+    // Only while a back end is being made: what it draws is presented later.
+    static HeadlessBackend meanwhile;
+    return meanwhile;
+  }
   return *D().backend;
 }
+
+void BackendFailed(const std::string& why) { D().why = why; }
 
 void UseHeadless() { D().backend = std::make_unique<HeadlessBackend>(); }
 

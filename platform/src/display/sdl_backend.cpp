@@ -1,10 +1,13 @@
-// The desktop back end: one SDL2 window that shows the screen raster (integer
-// scale when it fits, smooth otherwise), turns SDL mouse, key and text events into
-// the layer's input, shows our cursor images, and trades CF_TEXT with the
-// desktop's clipboard. Every SDL call stays on the program's thread.
+// The desktop back end: one resizable SDL2 window whose size is the screen's
+// (the raster is copied to the window's own surface, without GL), turns SDL
+// mouse, key and text events into the layer's input, minimizes and restores
+// with the frame and bears its caption, shows our cursor images, and trades
+// CF_TEXT with the desktop's clipboard. Every SDL call stays on the program's
+// thread.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -118,13 +121,29 @@ public:
   static std::unique_ptr<Backend> Make() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window shows a raster we draw ourselves: its surface is shared memory
+    // with the X server. Without this SDL would try a GL context first to see
+    // whether a GL texture would be faster, loading the whole GL stack.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       LogEvent("display", std::string("SDL could not start: ") + SDL_GetError());
+      BackendFailed(SDL_GetError());
+      return nullptr;
+    }
+    // SDL falls back to drivers that show nothing; those are no desktop unless
+    // asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      LogEvent("display", "no desktop to show the SDL window on");
+      BackendFailed("no desktop (DISPLAY is not set)");
+      SDL_Quit();
       return nullptr;
     }
     auto b = std::unique_ptr<SdlBackend>(new SdlBackend());
     if (!b->Open()) {
       LogEvent("display", std::string("SDL window could not open: ") + SDL_GetError());
+      BackendFailed(SDL_GetError());
       b.reset();
       SDL_Quit();
       return nullptr;
@@ -141,10 +160,6 @@ public:
       g_current = nullptr;
     for (auto& [h, c] : cursors_)
       SDL_FreeCursor(c.cursor);
-    if (texture_)
-      SDL_DestroyTexture(texture_);
-    if (renderer_)
-      SDL_DestroyRenderer(renderer_);
     if (window_)
       SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -154,16 +169,18 @@ public:
 
   void Present(const RECT& r) override {
     Raster& ras = ScreenRaster();
-    if (!EnsureTexture(ras))
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
       return;
+    // While a resize is on its way the window and the raster may differ: the
+    // part both have is shown.
     SDL_Rect area{std::max<int>(r.left, 0), std::max<int>(r.top, 0), 0, 0};
-    area.w = std::min<int>(r.right, ras.width) - area.x;
-    area.h = std::min<int>(r.bottom, ras.height) - area.y;
-    if (area.w > 0 && area.h > 0)
-      SDL_UpdateTexture(texture_, &area,
-                        reinterpret_cast<const uint8_t*>(ras.pixels) + static_cast<size_t>(area.y) * ras.stride + area.x * 4,
-                        ras.stride);
-    Show();
+    area.w = std::min({static_cast<int>(r.right), ras.width, surface->w}) - area.x;
+    area.h = std::min({static_cast<int>(r.bottom), ras.height, surface->h}) - area.y;
+    if (area.w > 0 && area.h > 0) {
+      CopyToSurface(ras, surface, area);
+      SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+    }
     UpdateCursor();
     // The desktop keeps answering while the program is busy; the events wait in
     // SDL's queue until the program asks for input.
@@ -176,6 +193,8 @@ public:
     while (SDL_PollEvent(&e))
       any |= Handle(e);
     FlushKey();
+    ApplySize();
+    FollowFrame();
     UpdateCursor();
     UpdateTitle();
     return any;
@@ -183,16 +202,14 @@ public:
 
   void WaitInput(uint32_t ms) override { SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, 1000))); }
 
+  // The window's pixels are the screen's: a raster point is a window point.
   void WarpPointer(int x, int y) override {
-    int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)
-      SDL_WarpMouseInWindow(window_, wx, wy);
+      SDL_WarpMouseInWindow(window_, x, y);
   }
 
   bool PushClick(int x, int y) {
-    int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
+    int wx = x, wy = y;
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = SDL_GetWindowID(window_);
@@ -254,34 +271,35 @@ public:
 
   bool Place(int* x, int* y, float* scale) {
     SDL_GetWindowPosition(window_, x, y);
-    float sx = 1, sy = 1;
-    SDL_RenderGetScale(renderer_, &sx, &sy);
-    *scale = sx;
+    *scale = 1;
     return true;
   }
 
   bool ReadShown(std::vector<uint32_t>& pixels, int* width, int* height) {
-    Raster& ras = ScreenRaster();
-    if (!EnsureTexture(ras))
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
       return false;
-    // Draws the frame again into the target and reads it back at raster size.
-    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, ras.width,
-                                            ras.height);
-    if (!target)
+    // The window's surface in our pixel layout, read through a converted copy.
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+    if (!copy)
       return false;
-    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
-    SDL_SetRenderTarget(renderer_, target);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    pixels.assign(static_cast<size_t>(ras.width) * ras.height, 0);
-    int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), ras.width * 4);
-    SDL_SetRenderTarget(renderer_, before);
-    SDL_DestroyTexture(target);
+    pixels.assign(static_cast<size_t>(copy->w) * copy->h, 0);
+    SDL_LockSurface(copy);
+    for (int y = 0; y < copy->h; ++y)
+      std::memcpy(&pixels[static_cast<size_t>(y) * copy->w],
+                  static_cast<const uint8_t*>(copy->pixels) + static_cast<size_t>(y) * copy->pitch,
+                  static_cast<size_t>(copy->w) * 4);
+    SDL_UnlockSurface(copy);
     for (uint32_t& p : pixels)
       p &= 0xFFFFFF;
-    *width = ras.width;
-    *height = ras.height;
-    return rc == 0;
+    *width = copy->w;
+    *height = copy->h;
+    SDL_FreeSurface(copy);
+    return true;
   }
+
+  std::string Title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+  bool NativeMinimized() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED); }
 
 private:
   struct CachedCursor {
@@ -295,66 +313,112 @@ private:
     std::string text;
   };
 
+  // The first size is the desktop's usable area (the raster follows the
+  // window), unless TAV_SCREEN asks for one.
   bool Open() {
     Raster& ras = ScreenRaster();
     int w = ras.width, h = ras.height;
     SDL_Rect usable{0, 0, w, h};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (w > usable.w || h > usable.h)) {
-      double f = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h);
-      w = std::max(64, static_cast<int>(w * f));
-      h = std::max(64, static_cast<int>(h * f));
+    bool asked = std::getenv("TAV_SCREEN") != nullptr;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 64 && usable.h >= 64) {
+      if (!asked) {
+        w = usable.w;
+        h = usable.h;
+      } else {
+        w = std::min(w, usable.w);
+        h = std::min(h, usable.h);
+      }
     }
-    window_ = SDL_CreateWindow("TAV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("TAV", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
     if (!window_)
       return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_)
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_)
+    if (!SDL_GetWindowSurface(window_))
       return false;
-    if (!EnsureTexture(ras))
-      return false;
+    // The raster takes the window's size now; the windows are laid out again
+    // at the first poll (the back end is still being made here).
+    SDL_GetWindowSize(window_, &w, &h);
+    if ((w != ras.width || h != ras.height) && SetScreenSize(w, h))
+      relayout_ = true;
     SDL_StartTextInput();
     return true;
   }
 
-  bool EnsureTexture(const Raster& ras) {
-    if (texture_ && texW_ == ras.width && texH_ == ras.height)
-      return true;
-    if (texture_)
-      SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, ras.width, ras.height);
-    if (!texture_)
-      return false;
-    texW_ = ras.width;
-    texH_ = ras.height;
-    SDL_RenderSetLogicalSize(renderer_, texW_, texH_);
-    Rescale();
-    SDL_UpdateTexture(texture_, nullptr, ras.pixels, ras.stride);
-    return true;
+  // Copies a part of the raster (0x00RRGGBB) to the window's surface.
+  static void CopyToSurface(const Raster& ras, SDL_Surface* surface, const SDL_Rect& area) {
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(ras.pixels) + static_cast<size_t>(area.y) * ras.stride + area.x * 4;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+      if (SDL_MUSTLOCK(surface))
+        SDL_LockSurface(surface);
+      auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(area.y) * surface->pitch + area.x * 4;
+      for (int y = 0; y < area.h; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * surface->pitch, from + static_cast<size_t>(y) * ras.stride,
+                    static_cast<size_t>(area.w) * 4);
+      if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+      return;
+    }
+    // Another pixel layout: SDL converts.
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(from), area.w, area.h, 32, ras.stride,
+                                                           SDL_PIXELFORMAT_RGB888);
+    if (!part)
+      return;
+    SDL_Rect to = area;
+    SDL_BlitSurface(part, nullptr, surface, &to);
+    SDL_FreeSurface(part);
   }
 
-  // Integer scale when the window holds the raster at least once, smooth otherwise;
-  // the raster keeps its size whatever the window's.
-  void Rescale() {
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    bool fits = ow >= texW_ && oh >= texH_;
-    SDL_RenderSetIntegerScale(renderer_, fits ? SDL_TRUE : SDL_FALSE);
-    SDL_SetTextureScaleMode(texture_, fits ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  // A new window size becomes the screen's; the window manager lays the
+  // windows out again and they repaint.
+  void ApplySize() {
+    if (pendingW_ > 0 && pendingH_ > 0) {
+      int w = pendingW_, h = pendingH_;
+      pendingW_ = pendingH_ = 0;
+      Raster& ras = ScreenRaster();
+      if ((w != ras.width || h != ras.height) && SetScreenSize(w, h))
+        relayout_ = true;
+    }
+    if (!relayout_)
+      return;
+    relayout_ = false;
+    user::ScreenSizeChanged();
+    Show();
+  }
+
+  // The frame: the topmost visible top-level window of ours that no other owns
+  // and that has a caption (dialogs and popups have owners).
+  static HWND Frame() {
+    for (HWND t = GetTopWindow(0); t; t = GetWindow(t, GW_HWNDNEXT)) {
+      DWORD style = static_cast<DWORD>(GetWindowLong(t, GWL_STYLE));
+      if (!GetWindow(t, GW_OWNER) && (style & WS_VISIBLE) && (style & WS_CAPTION) == WS_CAPTION && !(style & WS_POPUP))
+        return t;
+    }
+    return 0;
+  }
+
+  // The native window minimizes with the frame and is restored with it.
+  void FollowFrame() {
+    HWND frame = Frame();
+    if (!frame)
+      return;
+    bool iconic = IsIconic(frame) != 0;
+    if (iconic && !minimized_) {
+      minimized_ = true;
+      SDL_MinimizeWindow(window_);
+    } else if (!iconic && minimized_) {
+      minimized_ = false;
+      SDL_RestoreWindow(window_);
+    }
   }
 
   void Show() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    Raster& ras = ScreenRaster();
+    Present(RECT{0, 0, static_cast<int16_t>(ras.width), static_cast<int16_t>(ras.height)});
   }
 
   POINT RasterPoint(int x, int y) const {
-    x = std::clamp(x, 0, std::max(0, texW_ - 1));
-    y = std::clamp(y, 0, std::max(0, texH_ - 1));
+    const Raster& ras = ScreenRaster();
+    x = std::clamp(x, 0, std::max(0, ras.width - 1));
+    y = std::clamp(y, 0, std::max(0, ras.height - 1));
     return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   }
 
@@ -440,9 +504,27 @@ private:
             clip::OfferToDesktop();
             return true;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-            Rescale();
-            Show();
+            pendingW_ = e.window.data1;
+            pendingH_ = e.window.data2;
             return false;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            // Minimized on the desktop: the frame goes to its icon too.
+            if (!minimized_) {
+              minimized_ = true;
+              if (HWND frame = Frame(); frame && !IsIconic(frame))
+                PostMessage(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            }
+            return true;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            // Back from the desktop's minimize: the frame comes back as it was.
+            if (minimized_) {
+              minimized_ = false;
+              if (HWND frame = Frame(); frame && IsIconic(frame))
+                PostMessage(frame, WM_SYSCOMMAND, SC_RESTORE, 0);
+            }
+            Show();
+            return true;
           case SDL_WINDOWEVENT_EXPOSED:
             Show();
             return false;
@@ -545,11 +627,12 @@ private:
       SDL_SetCursor(c.cursor);
   }
 
+  // The desktop window bears the frame's caption.
   void UpdateTitle() {
-    HWND a = GetActiveWindow();
+    HWND a = Frame();
     if (!a)
       return;
-    char buf[128] = {};
+    char buf[256] = {};
     GetWindowText(a, buf, sizeof buf);
     std::string t = clip::AnsiToUtf8(buf);
     if (t.empty())
@@ -561,9 +644,9 @@ private:
   }
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texW_ = 0, texH_ = 0;
+  int pendingW_ = 0, pendingH_ = 0;  // a size the window took, not yet the screen's
+  bool relayout_ = false;            // the screen has a new size the windows have not seen
+  bool minimized_ = false;           // the native window is minimized (with the frame)
   int buttons_ = 0;
   PendingKey pending_;
   std::map<HCURSOR, CachedCursor> cursors_;
@@ -607,5 +690,7 @@ bool WindowPlace(int* x, int* y, float* scale) { return Active() && g_current->P
 bool ReadShown(std::vector<uint32_t>& pixels, int* width, int* height) {
   return Active() && g_current->ReadShown(pixels, width, height);
 }
+std::string WindowTitle() { return Active() ? g_current->Title() : std::string(); }
+bool NativeMinimized() { return Active() && g_current->NativeMinimized(); }
 
 }  // namespace plat::display::sdl

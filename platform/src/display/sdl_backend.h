@@ -28,9 +28,13 @@ std::string DesktopClipboardText();
 bool ShownCursor(uint16_t* shape, bool* visible);
 // Puts the close box's event into SDL's queue.
 bool PushClose();
-// The desktop window's place on the desktop, and the scale it shows the raster at.
+// The desktop window's place on the desktop, and the scale it shows the raster
+// at (1: the screen takes the window's size).
 bool WindowPlace(int* x, int* y, float* scale);
-// What the window shows now, at raster size (0x00RRGGBB, top row first).
+// What the window shows now (0x00RRGGBB, top row first).
 bool ReadShown(std::vector<uint32_t>& pixels, int* width, int* height);
+// The desktop window's title, and whether it is minimized on the desktop.
+std::string WindowTitle();
+bool NativeMinimized();
 
 }  // namespace plat::display::sdl

@@ -20,6 +20,11 @@ void InputKey(int vk, bool down, const std::string& text = "", char dead = 0, bo
 // The program's desktop window gained or lost the focus (WM_ACTIVATEAPP).
 void InputAppFocus(bool focused);
 
+// The back end gave the screen raster a new size (its desktop window was
+// resized): the desktop takes it, maximized top-level windows fill it again,
+// icons go back to its bottom edge, and everything is drawn again.
+void ScreenSizeChanged();
+
 // Pointer confinement (ClipCursor): every pointer position from input and from
 // SetCursorPos passes through it.
 using PointerClip = POINT (*)(POINT pt);

@@ -7,10 +7,12 @@
 #include "clipboard/clipboard_internal.h"
 #include "controls/controls.h"
 #include "core/core.h"
+#include "display/backend.h"
 #include "display/screen.h"
 #include "gdi/dc.h"
 #include "gdi/window_dc.h"
 #include "ipc/router.h"
+#include "user/input.h"
 #include "user/nonclient.h"
 #include "user/user_internal.h"
 
@@ -427,6 +429,9 @@ void EnsureStarted() {
   UserState& s = U();
   if (s.desktop && W(s.desktop))
     return;
+  // The screen is chosen before the first window: the desktop window's size
+  // is the screen's, and without a display the program ends here.
+  display::CurrentBackend();
   ipc::LocalDelivery d;
   d.owns = OwnsLocal;
   d.send = SendLocal;
@@ -1230,20 +1235,31 @@ void Minimize(HWND h) {
   Reposition(h, 0, b, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// The maximized place of a window, as it and its parent's size say now.
+bool MaximizedBox(HWND h, Box& out) {
+  Wnd* w = W(h);
+  if (!w)
+    return false;
+  MINMAXINFO mm;
+  FillMinMax(w, mm);
+  LocalSend(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  if (!W(h))
+    return false;
+  out = Box{mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxPosition.x + mm.ptMaxSize.x,
+            mm.ptMaxPosition.y + mm.ptMaxSize.y};
+  return true;
+}
+
 void Maximize(HWND h) {
   Wnd* w = W(h);
   if (!w || (w->style & WS_MAXIMIZE))
     return;
   if (!(w->style & WS_MINIMIZE))
     w->restore = w->rect;
-  MINMAXINFO mm;
-  FillMinMax(w, mm);
-  LocalSend(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-  if (!(w = W(h)))
+  Box b;
+  if (!MaximizedBox(h, b) || !(w = W(h)))
     return;
   w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-  Box b{mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxPosition.x + mm.ptMaxSize.x,
-        mm.ptMaxPosition.y + mm.ptMaxSize.y};
   Reposition(h, 0, b, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
@@ -1296,6 +1312,36 @@ void ShowOwnedWithOwner(HWND owner, bool show) {
 }
 
 }  // namespace
+
+namespace plat::user {
+
+void ScreenSizeChanged() {
+  UserState& s = U();
+  Wnd* d = W(s.desktop);
+  if (!d)
+    return;  // the desktop takes the size when it is made
+  Raster& r = display::ScreenRaster();
+  d->rect = d->client = Box{0, 0, r.width, r.height};
+  for (HWND t : TopLevelsInZOrder()) {
+    Wnd* w = W(t);
+    if (!w || w->dying)
+      continue;
+    Box b;
+    if (w->style & WS_MAXIMIZE) {
+      if (!MaximizedBox(t, b))
+        continue;
+    } else if (w->style & WS_MINIMIZE) {
+      b = IconPlace(w);
+    } else {
+      continue;
+    }
+    Reposition(t, 0, b, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The new raster starts empty: every window paints again.
+  ExposeScreen(Area{Box{0, 0, r.width, r.height}});
+}
+
+}  // namespace plat::user
 
 BOOL ShowWindow(HWND h, int cmd) {
   UserState& s = U();
