@@ -239,9 +239,13 @@ int HitKey(const FKeyBar* b, POINT p) {
   return -1;
 }
 
-void Invert(FKeyBar* b, int key) {
+// Inverting happens outside painting, through a DC taken for the moment: one kept
+// from the bar's creation does not follow the bar when the frame lays it out.
+void Invert(HWND bar, FKeyBar* b, int key) {
   if (key < 0) return;
-  InvertRect(b->dc, &b->keys[key].box);
+  HDC dc = GetDC(bar);
+  InvertRect(dc, &b->keys[key].box);
+  ReleaseDC(bar, dc);
   b->inverted = !b->inverted;
 }
 
@@ -369,7 +373,6 @@ LRESULT FKEYCONTROLPROC(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
       auto* rec = static_cast<FKeyBar*>(MMBlkAlloc(sizeof(FKeyBar), 1));
       if (rec == nullptr) return -1;
-      rec->dc = GetDC(bar);
       rec->pressed = -1;
       for (int i = 0; i < FKEY_COUNT; ++i) {
         std::snprintf(rec->keys[i].name, sizeof rec->keys[i].name, "F%d", i + 1);
@@ -385,7 +388,6 @@ LRESULT FKEYCONTROLPROC(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
         FreeLabels();  // loaded again when the bar is shown again
       }
       if (b != nullptr) {
-        ReleaseDC(bar, b->dc);
         MMBlkFree(b);
         SetWindowLong(bar, 0, 0);
       }
@@ -403,19 +405,19 @@ LRESULT FKEYCONTROLPROC(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
       b->pressed = HitKey(b, p);
       b->inverted = 0;
       SetCapture(bar);
-      Invert(b, b->pressed);
+      Invert(bar, b, b->pressed);
       return 0;
     }
     case WM_MOUSEMOVE: {
       if (b == nullptr || b->pressed < 0) break;
       POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
       bool on = PtInRect(&b->keys[b->pressed].box, p) != 0;
-      if (on != (b->inverted != 0)) Invert(b, b->pressed);
+      if (on != (b->inverted != 0)) Invert(bar, b, b->pressed);
       return 0;
     }
     case WM_LBUTTONUP: {
       if (b == nullptr) break;
-      if (b->inverted) Invert(b, b->pressed);
+      if (b->inverted) Invert(bar, b, b->pressed);
       ReleaseCapture();
       POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
       int key = b->pressed;

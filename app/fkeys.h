@@ -33,7 +33,6 @@ struct FKeyKey {
 
 struct FKeyBar {
   RECT box;
-  HDC dc;
   int state;
   FKeyKey keys[FKEY_COUNT];
   char labels[FKEY_SET_SIZE];
