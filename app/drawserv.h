@@ -25,6 +25,7 @@ struct AppDrawServices {
   MarkerPort* (*markerPortCreate)(MMHeap* heap, HDC dc, PBCContext* pbc);
   void (*markerPortDestroy)(MarkerPort* port);
   int (*markerPortSetDC)(MarkerPort* port, HDC dc, uint16_t fillFlag);
+  int (*markerPortSet)(MarkerPort* port, int parameter, intptr_t value);
   int (*markerDraw)(MarkerPort* port, uint8_t marker, POINT p, uint32_t color);
   int (*markerDrawBullet)(MarkerPort* port, uint8_t bullet, POINT p, uint32_t color);
   void (*sysSetWindowMapping)(HWND window, HDC dc);

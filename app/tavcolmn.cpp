@@ -197,7 +197,14 @@ void BuildContext(ColourMenu* cm) {
   }
   if ((cm->kind == 7 || cm->kind == 8) && d.markerPortCreate != nullptr) {
     if (cm->markers != nullptr && d.markerPortDestroy != nullptr) d.markerPortDestroy(cm->markers);
-    cm->markers = d.markerPortCreate(GlobalHeap(), 0, cm->pbc);
+    HDC dc = GetDC(cm->grid);
+    cm->markers = d.markerPortCreate(GlobalHeap(), dc, cm->pbc);
+    ReleaseDC(cm->grid, dc);
+    // Markers and bullets fill their swatch.
+    const ColourMenuLayout& l = CMLayout(cm->layouts[0]);
+    if (cm->markers != nullptr && d.markerPortSet != nullptr)
+      d.markerPortSet(cm->markers, 1, static_cast<intptr_t>(MAKELONG(l.swatchW, l.swatchH)));
+    if (cm->markers != nullptr && d.markerPortSetDC != nullptr) d.markerPortSetDC(cm->markers, 0, 0);
   }
 }
 
@@ -321,14 +328,15 @@ bool ItemCell(const ColourMenu* cm, int item, RECT* swatch, RECT* cell) {
     if (item < l.first || item >= l.first + count) continue;
     int row = (item - l.first) / l.columns, column = (item - l.first) % l.columns;
     int left = l.cellW * column + l.xOffset + 8, bottom = l.cellH * row + l.yOffset + 8;
-    if (swatch) *swatch = R(left, bottom, left + l.swatchW, bottom + l.swatchH);
-    if (cell) *cell = R(left, bottom, left + (l.columns == 1 ? l.cellW + 40 : l.swatchW), bottom + l.swatchH);
+    if (swatch) *swatch = R(left, bottom + l.swatchH, left + l.swatchW, bottom);
+    if (cell) *cell = R(left, bottom + l.swatchH, left + (l.columns == 1 ? l.cellW + 40 : l.swatchW), bottom);
     return true;
   }
   return false;
 }
 
-RECT MarkBox(const RECT& s) { return R(s.left - 2, s.bottom - 1, s.right + 2, s.top + 1); }
+// Rectangles in y-up client coordinates keep the upper edge in top.
+RECT MarkBox(const RECT& s) { return R(s.left - 2, s.top + 1, s.right + 2, s.bottom - 1); }
 
 void WriteName(HWND w, HDC dc, ColourMenu* cm, int item) {
   int kind = cm->kind;
@@ -417,7 +425,7 @@ void PaintGrid(HWND w, HDC dc, ColourMenu* cm) {
     if (!display) {
       StringText(kStrPaletteColor, text, sizeof text);
       TextUp(w, dc, left, top + 14, text);
-      cm->paletteNameBox = R(left + 80, top + 2, left + 220, top + 14);
+      cm->paletteNameBox = R(left + 80, top + 14, left + 220, top + 2);
     }
     int right = left + l.columns * l.cellW + 4;
     StringText(kStrText, text, sizeof text);
@@ -438,7 +446,7 @@ void PaintGrid(HWND w, HDC dc, ColourMenu* cm) {
       int left = l.xOffset + 8, top = l.yOffset + 8 + l.rows * l.cellH;
       StringText(kStrLibraryColor, text, sizeof text);
       TextUp(w, dc, left, top + 12, text, 10);
-      cm->libraryNameBox = R(left + 70, top + 1, left + 220, top + 12);
+      cm->libraryNameBox = R(left + 70, top + 12, left + 220, top + 1);
     }
   }
   if (!display) Mark(w, dc, cm, cm->currentItem, true);
@@ -583,7 +591,9 @@ LRESULT GridProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool dialog
     }
     case WM_DESTROY:
       if (cm != nullptr) {
-        if (g_cm.repeating) KillTimer(w, kRepeatTimer);
+        KillTimer(w, kRepeatTimer);
+        g_cm.repeating = false;
+        g_cm.repeatCount = 0;
         FreeRecord(cm);
         SetWindowLong(w, kRecord, 0);
       }
@@ -751,7 +761,7 @@ void PaintControl(HWND control, HDC dc) {
     int item = CMValueToItem(cm->kind, value);
     int saved = SaveDC(dc);
     SetYUp(control, dc);
-    RECT s = R(area.left, rc.bottom - area.bottom, area.right, rc.bottom - area.top);
+    RECT s = R(area.left, rc.bottom - area.top, area.right, rc.bottom - area.bottom);
     DrawValue(control, dc, cm, item, value, s, s, true);
     RestoreDC(dc, saved);
   }
@@ -1017,12 +1027,17 @@ LRESULT CMCWINPROC(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
           SendMessage(GetParent(control), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(control)), value);
         }
         InvalidateRect(control, nullptr, TRUE);
-        ShowWindow(cm->grid, SW_HIDE);
+        bool gridHadFocus = GetFocus() == cm->grid;
         if (cm->closeKey == VK_TAB) {
+          ShowWindow(cm->grid, SW_HIDE);
           HWND dialog = GetParent(control);
           HWND next = GetNextDlgTabItem(dialog, control, cm->closeShift ? TRUE : FALSE);
           cm->openAllowed = 1;
           if (next != 0) SetFocus(next);
+        } else {
+          // The keyboard comes back to the control, without opening the grid again.
+          if (gridHadFocus) SetFocus(control);
+          ShowWindow(cm->grid, SW_HIDE);
         }
       }
       return 0;

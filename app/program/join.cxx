@@ -43,6 +43,7 @@ void TavJoinSubsystems() {
       .markerPortCreate = MarkerPortCreate,
       .markerPortDestroy = MarkerPortDestroy,
       .markerPortSetDC = MarkerPortSetDC,
+      .markerPortSet = MarkerPortSet,
       .markerDraw = MarkerDraw,
       .markerDrawBullet = MarkerDrawBullet,
       .sysSetWindowMapping = SysSetWindowMapping,
