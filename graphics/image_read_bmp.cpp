@@ -98,6 +98,7 @@ bool DecodeRle(ImageInput& in, RleRows& rows) {
         rows.column = std::min<uint32_t>(rows.column + dx, rows.width);
         if (dy != 0) {
           rows.Store();
+          if (rows.index - dy < 0) ++rows.overflow;  // beyond the top of the picture
           rows.index -= dy;
         }
         break;

@@ -73,7 +73,7 @@ uint32_t StripStart(const TiffState& t, ImageInput& in, uint32_t k) {
   }
   if (count == 1) return t.stripOffsets;
   uint8_t at[4] = {};
-  in.Seek(t.stripOffsets + 4 * k);
+  in.Seek(U32(t, v) + 4 * k);  // the entry's own field holds where the array lies
   in.Read(at, 4);
   return U32(t, at);
 }
@@ -173,13 +173,15 @@ int HuffRun(BitReader& bits, bool black) {
       if (c.length == length && c.bits == code) return c.run;
     for (const HuffCode& c : kExtended)
       if (c.length == length && c.bits == code) return c.run;
-  }
-  // Eleven zero bits then a one: an end-of-line code.
-  if (code == 0) {
-    for (int i = 0; i < 8; ++i) {
-      const int b = bits.Bit();
-      if (b < 0) return -1;
-      if (b == 1) return kEol;
+    // Eleven zero bits then a one: an end-of-line code, perhaps after fill zeros.
+    if (length == 12 && code == 1) return kEol;
+    if (length == 12 && code == 0) {
+      for (int fill = 0; fill < 64; ++fill) {
+        const int z = bits.Bit();
+        if (z < 0) return -1;
+        if (z == 1) return kEol;
+      }
+      return -1;
     }
   }
   return -1;
