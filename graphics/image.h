@@ -129,16 +129,23 @@ void ImageGreyMap(int16_t slot, uint8_t* out);
 void ImageDitherRow(uint8_t* out, int16_t* errors, uint32_t entries, uint32_t row);
 
 // ---- Painting and printing.
-struct ImagePaintTarget {
-  HDC dc;
-  int16_t technology;  // TECHNOLOGY of the device
-  bool output;         // printing or metafile recording: painted directly
+// The paint message of an image object on the view's device context: the
+// placeholder of a missing picture, direct painting while printing or recording
+// a metafile (outputMode), nothing on plotters (answer 0), printer bands on
+// raster printers and cameras, else the palette and the picture (answer 1).
+int ImagePaintObject(HDC dc, int16_t slot, bool outputMode, const char* missingCaption);
+int ImagePaint(HDC dc, int16_t slot);  // 0, or -1 when a working copy cannot be made
+int ImagePrint(HDC dc, int16_t slot);  // 0, or -1 after pushing the error that the picture was left out
+void ImagePaintMissing(HDC dc, int16_t slot, const char* caption);
+// A logical palette of a 256-colour picture, selected and realized until restored.
+struct ImagePaletteSel {
+  HPALETTE made = 0;
+  HPALETTE previous = 0;
 };
-int ImagePaint(HDC dc, int16_t slot);
-int ImagePrint(HDC dc, int16_t slot);
-void ImageRealizePalette(int16_t slot, HDC dc);
+ImagePaletteSel ImageRealizePalette(int16_t slot, HDC dc);
+void ImagePaletteRestore(HDC dc, ImagePaletteSel& sel);
 int ImageTranspose(int16_t slot);
-void ImageOrient(int16_t slot, int16_t rotation, int16_t transposed, int32_t& x, int32_t& y, int32_t& cx, int32_t& cy);
-uint8_t* ImageFilteredCopy(int16_t slot);
+int ImageOrient(int16_t slot, int16_t rotation, int16_t transposed, int32_t& x, int32_t& y, int32_t& cx, int32_t& cy);
+uint8_t* ImageFilteredCopy(int16_t slot);  // from the image's heap; null when it cannot be made
 bool ImageNeedsFilter(ImageRecord* r);
 bool ImageIsColour(ImageRecord* r);

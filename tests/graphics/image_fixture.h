@@ -60,8 +60,9 @@ inline std::string WriteFile(const std::string& name, const std::vector<uint8_t>
 // The newest pending error's message number, 0 when none.
 inline DWORD NewestError() {
   DWORD id = 0;
-  const int n = ErrCount(0, nullptr, &id);
-  return n > 0 ? id : 0;
+  const int n = ErrCount(0, nullptr, nullptr);
+  if (n > 0) ErrCount(n - 1, nullptr, &id);
+  return id;
 }
 
 // Colour of a stored pixel (x from the left, y from the top) as 0xRRGGBB.
