@@ -10,12 +10,6 @@
 
 namespace {
 
-inline constexpr int PREF_BAR_POS = 35;
-inline constexpr int PREF_BAR_X = 36;
-inline constexpr int PREF_BAR_Y = 37;
-inline constexpr int PREF_BAR_HEIGHT = 38;
-inline constexpr int PREF_BAR_WIDTH = 39;
-
 using ClickProc = LRESULT (*)(HWND, HWND, UINT, WPARAM, LPARAM);
 
 struct IconHost {
@@ -84,7 +78,7 @@ int IconHostSide(int* thickness) {
   if (thickness) *thickness = 0;
   HWND bar = S().bar;
   if (bar == 0) return ICONBAR_POS_NONE;
-  int pos = PrefGetInt(PREF_BAR_POS);
+  int pos = PrefGetBits(PREF_ICONBAR_POS);
   LRESULT size = SendMessage(bar, WM_ICONBAR_GETSIZE, 0, 0);
   if (thickness) {
     if (pos == ICONBAR_POS_BOTTOM || pos == ICONBAR_POS_TOP) *thickness = HIWORD(size) + 1;
@@ -98,16 +92,16 @@ void IconHostSaveFloat() {
   if (bar == 0) return;
   LRESULT p = SendMessage(bar, WM_ICONBAR_GETPOS, 0, 0);
   LRESULT f = SendMessage(bar, WM_ICONBAR_GETFRAMESIZE, 0, 0);
-  PrefSetInt(PREF_BAR_X, static_cast<int16_t>(LOWORD(p)));
-  PrefSetInt(PREF_BAR_Y, static_cast<int16_t>(HIWORD(p)));
-  PrefSetInt(PREF_BAR_HEIGHT, HIWORD(f));
-  PrefSetInt(PREF_BAR_WIDTH, LOWORD(f));
+  PrefSetInt(PREF_ICONBAR_X, static_cast<int16_t>(LOWORD(p)));
+  PrefSetInt(PREF_ICONBAR_Y, static_cast<int16_t>(HIWORD(p)));
+  PrefSetInt(PREF_ICONBAR_HEIGHT, HIWORD(f));
+  PrefSetInt(PREF_ICONBAR_WIDTH, LOWORD(f));
 }
 
 void IconHostSetPos(UINT command) {
   HWND bar = S().bar;
   if (bar == 0) return;
-  int stored = PrefGetInt(PREF_BAR_POS);
+  int stored = PrefGetBits(PREF_ICONBAR_POS);
   if (stored == ICONBAR_POS_FLOATING && command != 0) IconHostSaveFloat();
   int pos = stored;
   switch (command) {
@@ -120,7 +114,7 @@ void IconHostSetPos(UINT command) {
     default: break;
   }
   if (command != 0 && pos == stored) return;
-  PrefSetInt(PREF_BAR_POS, pos);
+  PrefSetBits(PREF_ICONBAR_POS, pos);
   SendMessage(bar, WM_ICONBAR_HIDE, 0, 0);
   if (command != 0) {
     MainWndLayout();  // which comes back here with 0
@@ -145,10 +139,10 @@ void IconHostSetPos(UINT command) {
         break;
       case ICONBAR_POS_LEFT: hgt = rc.bottom - fkey - y; break;
       case ICONBAR_POS_FLOATING:
-        x = PrefGetInt(PREF_BAR_X);
-        y = PrefGetInt(PREF_BAR_Y);
-        if (hgt < PrefGetInt(PREF_BAR_HEIGHT)) hgt = PrefGetInt(PREF_BAR_HEIGHT);
-        if (w < PrefGetInt(PREF_BAR_WIDTH)) w = PrefGetInt(PREF_BAR_WIDTH);
+        x = PrefGetInt(PREF_ICONBAR_X);
+        y = PrefGetInt(PREF_ICONBAR_Y);
+        if (hgt < PrefGetInt(PREF_ICONBAR_HEIGHT)) hgt = PrefGetInt(PREF_ICONBAR_HEIGHT);
+        if (w < PrefGetInt(PREF_ICONBAR_WIDTH)) w = PrefGetInt(PREF_ICONBAR_WIDTH);
         break;
     }
     if (pos != ICONBAR_POS_FLOATING) {
@@ -177,7 +171,7 @@ void IconHostCustomize() {
 
 void IconHostActivate(bool activating) {
   HWND bar = S().bar;
-  if (bar == 0 || PrefGetInt(PREF_BAR_POS) != ICONBAR_POS_FLOATING) return;
+  if (bar == 0 || PrefGetBits(PREF_ICONBAR_POS) != ICONBAR_POS_FLOATING) return;
   SendMessage(bar, activating ? WM_ICONBAR_SHOW : WM_ICONBAR_HIDE, 0, 0);
 }
 
