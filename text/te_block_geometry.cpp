@@ -2,7 +2,6 @@
 // layout-stale mark, the damaged area and the way from block coordinates (x right
 // from the frame's left edge, y down from its top) to the page (y up).
 
-#include "graphics/xform.h"
 #include "text/te_compose.h"
 
 uint16_t TeBlockFormatWidth(const TeBlock* block) { return block != nullptr ? block->formatWidth : 0; }
@@ -22,16 +21,13 @@ uint16_t TeBlockIsDamaged(TeBlock* block, const TeRect* rect) {
   return TeFrameIsDamaged(rect, &block->frame);
 }
 
-// Rotated about the frame's anchor point.
+// Before rotation; the rotation turns about the frame's anchor point.
 TePoint TeBlockToPage(const TeBlock* block, int16_t x, int16_t y) {
   const TeRect& f = block->frame.rect;
-  POINT p{static_cast<int16_t>(f.left + x), static_cast<int16_t>(f.top - y)};
-  if (block->frame.rotation != 0) {
-    TePoint a = TeFrameAnchor(&block->frame);
-    XfRotatePoints(POINT{a.x, a.y}, block->frame.rotation * 0.001745329252, 1, &p, &p);
-  }
-  return TePoint{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
+  return TePoint{static_cast<int16_t>(f.left + x), static_cast<int16_t>(f.top - y)};
 }
+
+TePoint TeBlockRotationCentre(const TeBlock* block) { return TeFrameAnchor(&block->frame); }
 
 int16_t TeBlockRotation(const TeBlock* block) { return block != nullptr ? block->frame.rotation : 0; }
 

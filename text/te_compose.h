@@ -156,13 +156,35 @@ TeSegment* TeSegmentNext(TeSegment* segment);  // next segment of the same line,
 TeLine* TeSegmentLine(TeSegment* segment);
 TeLine* TeTextFirstLine(const TeText* text);
 
+// Positions, attributes and fonts as composition and geometry walk them.
+TePosition TeLayoutNormal(TePosition p);  // a piece's end without a paragraph end: the next piece's start
+bool TeLayoutAtParaEnd(const TePosition& p);
+bool TeLayoutAtFinal(const TePosition& p);
+bool TeLayoutSame(const TePosition& a, const TePosition& b);
+uint8_t TeLayoutCharAt(const TePosition& p);
+TePosition TeLayoutStep(TePosition p);  // over a paragraph end into the next piece
+bool TeLayoutStartsRun(const TePosition& p);
+TePosition TeLayoutStartOf(const TeElement* e);
+const char* TeLayoutAttrString(const TeRun* run, uint16_t i);
+template <class V>
+V TeLayoutAttr(const TeRun* run, uint16_t i) {
+  return *static_cast<const V*>(TeRunAttrsEffective(&run->attrs, i));
+}
+bool TeLayoutIsBullet(const char* bullet);
+struct TeRunFont {
+  const TeRun* run = nullptr;  // the run whose font is selected
+  TeDeviceMetrics metrics{};
+};
+void TeLayoutSelectFont(TeRunFont& font, const TeRun* run);
+
 // ---- what composition asks of the block that owns the lines ----
 // (te_block_geometry.cpp until the block layer brings its frame and bands)
 uint16_t TeBlockFormatWidth(const TeBlock* block);  // 0: as wide as the longest line
 void TeBlockLayoutStale(TeBlock* block);
 void TeBlockDamage(TeBlock* block, const TeRect* rect);       // block coordinates
 uint16_t TeBlockIsDamaged(TeBlock* block, const TeRect* rect);  // block coordinates
-TePoint TeBlockToPage(const TeBlock* block, int16_t x, int16_t y);
+TePoint TeBlockToPage(const TeBlock* block, int16_t x, int16_t y);  // before rotation
+TePoint TeBlockRotationCentre(const TeBlock* block);                  // page coordinates
 int16_t TeBlockRotation(const TeBlock* block);
 TeRect TeBlockFrameRect(const TeBlock* block);  // page coordinates
 

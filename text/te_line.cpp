@@ -13,78 +13,9 @@ namespace {
 constexpr int16_t kNoLimit = 32767;
 constexpr int kBatch = 16;
 
-TeEngine* E() { return TeCurrentEngine(); }
-TeText* T() { return E()->currentText; }
-const TeDeviceParams* Dev() { return E()->device; }
-
-// ---- positions ----
-
-// The canonical form of a position: a piece's end without a paragraph end is the
-// start of the next piece.
-TePosition Normal(TePosition p) {
-  while (p.offset >= p.piece->length && p.piece->paraEnd == TE_PARA_NONE && p.piece->next != nullptr)
-    p = TePosition{p.piece->next, 0};
-  if (p.offset > TePieceSize(p.piece)) p.offset = static_cast<uint16_t>(TePieceSize(p.piece));
-  return p;
-}
-
-bool AtParaEnd(const TePosition& p) { return p.offset >= p.piece->length && p.piece->paraEnd != TE_PARA_NONE; }
-bool AtFinal(const TePosition& p) { return p.piece->paraEnd == TE_PARA_END_OF_TEXT && p.offset >= p.piece->length; }
-bool Same(const TePosition& a, const TePosition& b) { return a.piece == b.piece && a.offset == b.offset; }
-
-uint8_t CharAt(const TePosition& p) {
-  char c = 0;
-  TeCharBufferRead(&c, p.piece->offset + p.offset, 1, &T()->buffer);
-  return static_cast<uint8_t>(c);
-}
-
-// One step forward, over a paragraph end into the next piece. The final position
-// stays where it is.
-TePosition Step(TePosition p) {
-  if (AtParaEnd(p)) return p.piece->next != nullptr ? Normal(TePosition{p.piece->next, 0}) : p;
-  ++p.offset;
-  return Normal(p);
-}
-
-bool StartsRun(const TePosition& p) { return p.offset == 0 && (p.piece->runFlags & TE_RUN_FIRST) != 0; }
-
-TePosition StartOf(const TeElement* e) { return Normal(TePosition{e->start->piece, e->start->offset}); }
-
-// ---- attributes ----
-
-template <class V>
-V Attr(const TeRun* run, uint16_t i) {
-  return *static_cast<const V*>(TeRunAttrsEffective(&run->attrs, i));
-}
-const char* AttrString(const TeRun* run, uint16_t i) {
-  return static_cast<const char*>(TeRunAttrsEffective(&run->attrs, i));
-}
-
-struct FontState {
-  const TeRun* run = nullptr;  // the run whose font is selected
-  TeDeviceMetrics metrics{};
-};
-
-void SelectRunFont(FontState& fs, const TeRun* run) {
-  if (fs.run == run) return;
-  TeFontAttrs attrs{AttrString(run, TE_FONTNAME), static_cast<const uint16_t*>(TeRunAttrsEffective(&run->attrs, TE_FONTSIZE)),
-                    static_cast<const uint8_t*>(TeRunAttrsEffective(&run->attrs, TE_FONTEMPHASIS)),
-                    static_cast<const int32_t*>(TeRunAttrsEffective(&run->attrs, TE_FONTCOLOR))};
-  TeDeviceSelectFont(&attrs, Dev());
-  fs.run = run;
-  fs.metrics = TeDeviceMetrics{};
-  if (!TeDeviceGetMetrics(Dev(), &fs.metrics)) fs.metrics = TeDeviceMetrics{' ', 0, 0, 0};
-  TeEngine* e = E();
-  e->metricsValid = 1;
-  e->breakChar = fs.metrics.breakChar;
-  e->breakWidth = fs.metrics.breakWidth;
-  e->ascent = fs.metrics.ascent;
-  e->descent = fs.metrics.descent;
-}
-
+TeText* T() { return TeCurrentEngine()->currentText; }
+const TeDeviceParams* Dev() { return TeCurrentEngine()->device; }
 int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
-
-bool IsBullet(const char* b) { return b != nullptr && b[0] != '\0' && !(b[0] == '\\' && b[1] == '0' && b[2] == '\0'); }
 
 // ---- class procedures ----
 
@@ -132,7 +63,7 @@ void LineInvalidate(TeElement* e) {
 
 // Whether the line starts the text or follows a paragraph end of one of the kinds.
 bool FollowsEnd(const TeLine* line, bool anyKind) {
-  TePosition s = StartOf(&line->segment.element);
+  TePosition s = TeLayoutStartOf(&line->segment.element);
   if (s.piece->prev == nullptr && s.offset == 0) return true;
   if (s.offset != 0) return false;
   uint8_t k = s.piece->prev->paraEnd;
@@ -155,10 +86,10 @@ void LineAttrsChanged(TeElement* e, const TePosition* at, int32_t count) {
   LineInvalidate(e);
   if (!FollowsEnd(line, false)) LineCheckPrevious(at, line);
   // The following lines the changed range reaches.
-  TePosition p = Normal(*at);
+  TePosition p = TeLayoutNormal(*at);
   int32_t left = count;
   for (TeLine* next = TeLineNext(e); next != nullptr && left > 0; next = TeLineNext(&next->segment.element)) {
-    TePosition start = StartOf(&next->segment.element);
+    TePosition start = TeLayoutStartOf(&next->segment.element);
     int32_t distance = TePieceDistance(p.piece, start.piece) + start.offset - p.offset;
     if (distance >= left) break;
     LineInvalidate(&next->segment.element);
@@ -178,12 +109,12 @@ void Invalidate(TeElement* e) {
 // The edit lies in the line's first word when no break character comes before it on
 // the line; that word may now fit on the preceding line.
 void LineCheckPrevious(const TePosition* at, TeLine* line) {
-  FontState fs;
-  TePosition end = Normal(*at);
-  for (TePosition p = StartOf(&line->segment.element); !Same(p, end) && !AtFinal(p); p = Step(p)) {
-    if (AtParaEnd(p)) return;
-    SelectRunFont(fs, p.piece->run);
-    if (CharAt(p) == fs.metrics.breakChar) return;
+  TeRunFont fs;
+  TePosition end = TeLayoutNormal(*at);
+  for (TePosition p = TeLayoutStartOf(&line->segment.element); !TeLayoutSame(p, end) && !TeLayoutAtFinal(p); p = TeLayoutStep(p)) {
+    if (TeLayoutAtParaEnd(p)) return;
+    TeLayoutSelectFont(fs, p.piece->run);
+    if (TeLayoutCharAt(p) == fs.metrics.breakChar) return;
   }
   Invalidate(TeElementPrev(&line->segment.element));
 }
@@ -191,7 +122,7 @@ void LineCheckPrevious(const TePosition* at, TeLine* line) {
 // ---- word measurement ----
 
 struct Composer {
-  FontState fonts;
+  TeRunFont fonts;
   int16_t wordBreak = 0;  // break width of the font the last word ended in
 };
 
@@ -202,20 +133,20 @@ uint16_t MeasureWord(Composer& k, TeWordMeasure* wm) {
   wm->width = 0;
   wm->after = TeGap{};
   wm->ascent = wm->descent = 0;
-  TePosition p = Normal(wm->marker.pos);
+  TePosition p = TeLayoutNormal(wm->marker.pos);
   wm->marker.pos = p;
-  FontState& fs = k.fonts;
-  if (AtParaEnd(p)) {
+  TeRunFont& fs = k.fonts;
+  if (TeLayoutAtParaEnd(p)) {
     if (!wm->fontChanged) return 0;
-    SelectRunFont(fs, p.piece->run);
+    TeLayoutSelectFont(fs, p.piece->run);
     wm->ascent = fs.metrics.ascent;
     wm->descent = fs.metrics.descent;
     wm->fontChanged = 0;
     return 1;
   }
-  SelectRunFont(fs, p.piece->run);
+  TeLayoutSelectFont(fs, p.piece->run);
   bool measured = false;
-  uint8_t c = CharAt(p);
+  uint8_t c = TeLayoutCharAt(p);
   if (c != 0 && c != fs.metrics.breakChar) {
     measured = true;
     TeDeviceMoveTo(Dev(), nullptr, nullptr, 0);
@@ -230,18 +161,18 @@ uint16_t MeasureWord(Composer& k, TeWordMeasure* wm) {
         TeDeviceMeasure(Dev(), batch, static_cast<uint16_t>(n));
         n = 0;
       }
-      p = Step(p);
-      if (AtParaEnd(p)) break;
-      if (StartsRun(p) && p.piece->run != fs.run) {
+      p = TeLayoutStep(p);
+      if (TeLayoutAtParaEnd(p)) break;
+      if (TeLayoutStartsRun(p) && p.piece->run != fs.run) {
         if (n > 0) TeDeviceMeasure(Dev(), batch, static_cast<uint16_t>(n));
         n = 0;
-        SelectRunFont(fs, p.piece->run);
+        TeLayoutSelectFont(fs, p.piece->run);
         wm->fontChanged = 1;
         k.wordBreak = fs.metrics.breakWidth;
         wm->ascent = std::max(wm->ascent, fs.metrics.ascent);
         wm->descent = std::max(wm->descent, fs.metrics.descent);
       }
-      c = CharAt(p);
+      c = TeLayoutCharAt(p);
       if (c == 0 || c == fs.metrics.breakChar) break;
     }
     if (n > 0) TeDeviceMeasure(Dev(), batch, static_cast<uint16_t>(n));
@@ -250,24 +181,24 @@ uint16_t MeasureWord(Composer& k, TeWordMeasure* wm) {
   // The gap: break characters up to the next word or paragraph end. A NUL counts
   // as nothing but is stepped over, so measuring always moves on.
   int count = 0;
-  while (!AtParaEnd(p)) {
-    if (StartsRun(p) && p.piece->run != fs.run) {
-      SelectRunFont(fs, p.piece->run);
+  while (!TeLayoutAtParaEnd(p)) {
+    if (TeLayoutStartsRun(p) && p.piece->run != fs.run) {
+      TeLayoutSelectFont(fs, p.piece->run);
       wm->fontChanged = 1;
     }
-    uint8_t g = CharAt(p);
+    uint8_t g = TeLayoutCharAt(p);
     if (g == fs.metrics.breakChar) ++count;
     else if (g != 0 || count > 0 || measured) break;
-    p = Step(p);
+    p = TeLayoutStep(p);
   }
-  if (measured && !AtParaEnd(p) && count > 0) {
+  if (measured && !TeLayoutAtParaEnd(p) && count > 0) {
     int32_t a = (int32_t{k.wordBreak} + fs.metrics.breakWidth) / 2;
     if (count == 1) {
       wm->after.width = static_cast<int16_t>(a);
       if (!wm->noSqueeze) {
         const TeRun* run = p.piece->run;
-        wm->after.stretch = Clamp16(int64_t{Attr<int32_t>(run, TE_WORDSPACESTRETCH)} * a / 100);
-        wm->after.shrink = Clamp16(int64_t{Attr<int32_t>(run, TE_WORDSPACESHRINK)} * a / 100);
+        wm->after.stretch = Clamp16(int64_t{TeLayoutAttr<int32_t>(run, TE_WORDSPACESTRETCH)} * a / 100);
+        wm->after.shrink = Clamp16(int64_t{TeLayoutAttr<int32_t>(run, TE_WORDSPACESHRINK)} * a / 100);
       }
     } else {
       wm->after.width = static_cast<int16_t>(count * a);
@@ -288,9 +219,9 @@ struct SegmentTotals {
 
 void ComposeSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg) {
   TeWordMeasure wm{};
-  wm.marker.pos = Normal(cur->marker.pos);
+  wm.marker.pos = TeLayoutNormal(cur->marker.pos);
   wm.noSqueeze = cur->noSqueeze;
-  SelectRunFont(k.fonts, wm.marker.pos.piece->run);
+  TeLayoutSelectFont(k.fonts, wm.marker.pos.piece->run);
   seg->alignOffset = seg->width = seg->naturalGap = seg->targetGap = seg->ascent = seg->descent = 0;
   int32_t width = 0;
   int32_t natural = 0, target = 0;
@@ -312,7 +243,7 @@ void ComposeSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg) {
     seg->naturalGap = static_cast<int16_t>(natural);
     seg->targetGap = static_cast<int16_t>(target);
   };
-  auto stepOverEnd = [&](TePosition p) { cur->marker.pos = Step(p); };
+  auto stepOverEnd = [&](TePosition p) { cur->marker.pos = TeLayoutStep(p); };
   if (MeasureWord(k, &wm) == 0) {  // nothing but a paragraph end
     seg->ascent = k.fonts.metrics.ascent;
     seg->descent = k.fonts.metrics.descent;
@@ -337,7 +268,7 @@ void ComposeSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg) {
     if (cur->noSqueeze) break;
     // A justified paragraph: squeeze the gaps to take the word, or stretch them
     // and leave it for the next line.
-    bool lastOfParagraph = AtParaEnd(Normal(next.marker.pos));
+    bool lastOfParagraph = TeLayoutAtParaEnd(TeLayoutNormal(next.marker.pos));
     bool fitsSqueezed = width + more - tot.shrink - next.before.shrink <= avail;
     bool squeeze = !lastOfParagraph && fitsSqueezed && (width + tot.stretch > avail || 2 * (avail - width) >= more);
     if (squeeze) {
@@ -370,14 +301,14 @@ bool SegmentStillValid(const TeComposeCursor* cur, const TeSegment* seg) {
 // A segment element that starts exactly at the position, or a new one there.
 TeSegment* SegmentAt(const TePosition& pos) {
   TeElement* e = TeLayoutObjectAt(pos.offset, 0, pos.piece);
-  if (e != nullptr && e->cls == &kSegmentClass && Same(StartOf(e), pos)) return reinterpret_cast<TeSegment*>(e);
+  if (e != nullptr && e->cls == &kSegmentClass && TeLayoutSame(TeLayoutStartOf(e), pos)) return reinterpret_cast<TeSegment*>(e);
   return TeSegmentCreateAt(&pos, 0, nullptr);
 }
 
 uint16_t ComposeNextSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg, TeSegment** next) {
   *next = nullptr;
   if (SegmentStillValid(cur, seg)) {
-    cur->marker.pos = Normal(TeElementEnd(&seg->element));
+    cur->marker.pos = TeLayoutNormal(TeElementEnd(&seg->element));
     *next = TeSegmentNext(seg);
     return *next != nullptr ? 1 : 0;
   }
@@ -385,10 +316,10 @@ uint16_t ComposeNextSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg, T
   seg->x = cur->x;
   if (cur->tabKind == TE_TAB_RIGHT) seg->alignOffset = seg->width;
   else if (cur->tabKind == TE_TAB_CENTRE) seg->alignOffset = static_cast<int16_t>(seg->width / 2);
-  TePosition p = Normal(cur->marker.pos);
+  TePosition p = TeLayoutNormal(cur->marker.pos);
   cur->marker.pos = p;
   if (seg->width >= cur->available) return 0;
-  if (AtFinal(p) && seg->width == 0) return 0;
+  if (TeLayoutAtFinal(p) && seg->width == 0) return 0;
   if (p.offset != 0 || p.piece->prev == nullptr || p.piece->prev->paraEnd != TE_PARA_TAB) return 0;
   TeSegment* s = SegmentAt(p);
   TeElementSetEnd(&s->element, &seg->element);
@@ -462,7 +393,7 @@ TeLine* TeTextFirstLine(const TeText* text) {
 }
 
 bool TeLineIsFirst(const TeLine* line) {
-  TePosition s = StartOf(&line->segment.element);
+  TePosition s = TeLayoutStartOf(&line->segment.element);
   if (s.offset != 0) return false;
   return s.piece->prev == nullptr || s.piece->prev->paraEnd == TE_PARA_END;
 }
@@ -481,8 +412,8 @@ int16_t TeLineDescent(TeLine* line) {
 
 int16_t TeLineIndentCarry(TeLine* line) {
   if (!TeLineIsFirst(line)) return line->indentCarry;
-  TePosition s = StartOf(&line->segment.element);
-  return Clamp16(int32_t{line->indentCarry} + Attr<int32_t>(s.piece->run, TE_FIRSTINDENT));
+  TePosition s = TeLayoutStartOf(&line->segment.element);
+  return Clamp16(int32_t{line->indentCarry} + TeLayoutAttr<int32_t>(s.piece->run, TE_FIRSTINDENT));
 }
 
 TeSegment* TeLineLastSegment(TeLine* line) {
@@ -558,7 +489,7 @@ uint16_t TeLineCompose(TeLine* line) {
   if (el->flags & TE_ELEMENT_SHOWN) TeLineDamage(line);
   el->flags = static_cast<uint8_t>(el->flags & ~(TE_ELEMENT_DEFER_RIGHT | TE_ELEMENT_DEFER_CENTRE));
   Composer k;
-  TePosition start = StartOf(el);
+  TePosition start = TeLayoutStartOf(el);
   const TeRun* para = start.piece->run;
   const bool first = TeLineIsFirst(line);
   const int16_t oldCarry = line->indentCarry;
@@ -566,15 +497,15 @@ uint16_t TeLineCompose(TeLine* line) {
   // Left edge.
   int32_t startX;
   if (first) {
-    SelectRunFont(k.fonts, para);
-    const char* bullet = AttrString(para, TE_BULLETSTRING);
-    line->indentCarry = IsBullet(bullet) ? TeDeviceBulletWidth(Dev(), bullet) : 0;
-    startX = int32_t{Attr<int32_t>(para, TE_FIRSTINDENT)} + line->indentCarry;
+    TeLayoutSelectFont(k.fonts, para);
+    const char* bullet = TeLayoutAttrString(para, TE_BULLETSTRING);
+    line->indentCarry = TeLayoutIsBullet(bullet) ? TeDeviceBulletWidth(Dev(), bullet) : 0;
+    startX = int32_t{TeLayoutAttr<int32_t>(para, TE_FIRSTINDENT)} + line->indentCarry;
   } else {
     TeLine* prev = TeLinePrev(el);
     line->indentCarry = prev != nullptr ? TeLineIndentCarry(prev) : 0;
-    startX = Attr<int32_t>(para, TE_PARAINDENT);
-    if (Attr<int16_t>(para, TE_BINDENTSTYLE) == 0) startX += line->indentCarry;
+    startX = TeLayoutAttr<int32_t>(para, TE_PARAINDENT);
+    if (TeLayoutAttr<int16_t>(para, TE_BINDENTSTYLE) == 0) startX += line->indentCarry;
   }
   startX = std::clamp<int32_t>(startX, 0, kNoLimit);
 
@@ -582,11 +513,11 @@ uint16_t TeLineCompose(TeLine* line) {
   uint16_t formatWidth = TeBlockFormatWidth(line->owner);
   int32_t limit = kNoLimit, available = kNoLimit;
   if (formatWidth != 0) {
-    limit = std::clamp<int32_t>(int32_t{formatWidth} - Attr<int32_t>(para, TE_PARARINDENT), 0, kNoLimit);
+    limit = std::clamp<int32_t>(int32_t{formatWidth} - TeLayoutAttr<int32_t>(para, TE_PARARINDENT), 0, kNoLimit);
     available = limit - startX;
   }
 
-  int16_t quad = Attr<int16_t>(para, TE_QUADMODE);
+  int16_t quad = TeLayoutAttr<int16_t>(para, TE_QUADMODE);
   TeComposeCursor cur{};
   cur.marker.pos = start;
   cur.x = static_cast<int16_t>(startX);
@@ -594,7 +525,7 @@ uint16_t TeLineCompose(TeLine* line) {
   cur.noSqueeze = TeQuadNotJustified(quad);
   cur.available = Clamp16(available);
 
-  TeTabState tabs{AttrString(para, TE_TABSPEC), static_cast<int16_t>(limit), nullptr, 0, TE_TAB_LEFT};
+  TeTabState tabs{TeLayoutAttrString(para, TE_TABSPEC), static_cast<int16_t>(limit), nullptr, 0, TE_TAB_LEFT};
   TeSegment* seg = &line->segment;
   TeSegment* next = nullptr;
   bool noStop = false;
@@ -620,16 +551,16 @@ uint16_t TeLineCompose(TeLine* line) {
   if (last->width > lastAvailable) {
     if (last == &line->segment) {
       if (lineEnd.offset == 0 && lineEnd.piece->prev != nullptr && lineEnd.piece->prev->paraEnd == TE_PARA_TAB &&
-          !Same(lineEnd, start))
+          !TeLayoutSame(lineEnd, start))
         lineEnd = TePosition{lineEnd.piece->prev, lineEnd.piece->prev->length};
     } else {
       // The overflowing segment starts the next line (the element there is made
       // into that line, so composition goes on from the segment before it).
-      lineEnd = StartOf(&last->element);
+      lineEnd = TeLayoutStartOf(&last->element);
       last = reinterpret_cast<TeSegment*>(TeElementPrev(&last->element));
     }
   } else if (noStop) {
-    if (!Same(Normal(tabAt), start)) lineEnd = tabAt;
+    if (!TeLayoutSame(TeLayoutNormal(tabAt), start)) lineEnd = tabAt;
   } else if (cur.tabKind == TE_TAB_LEFT) {
     uint16_t align = TeQuadAlignClass(quad);
     if (align != TE_TAB_LEFT) {
@@ -648,13 +579,13 @@ uint16_t TeLineCompose(TeLine* line) {
   }
 
   // The next line, and the last segment extended up to it.
-  lineEnd = Normal(lineEnd);
+  lineEnd = TeLayoutNormal(lineEnd);
   TeLine* nextLine = nullptr;
-  bool emptyLast = AtFinal(lineEnd) && lineEnd.offset == 0 && lineEnd.piece->prev != nullptr &&
-                   lineEnd.piece->prev->paraEnd == TE_PARA_END && !Same(lineEnd, start);
-  if (!AtFinal(lineEnd) || emptyLast) {
+  bool emptyLast = TeLayoutAtFinal(lineEnd) && lineEnd.offset == 0 && lineEnd.piece->prev != nullptr &&
+                   lineEnd.piece->prev->paraEnd == TE_PARA_END && !TeLayoutSame(lineEnd, start);
+  if (!TeLayoutAtFinal(lineEnd) || emptyLast) {
     TeElement* there = TeLayoutObjectAt(lineEnd.offset, 0, lineEnd.piece);
-    if (there != nullptr && there->cls == &kLineClass && Same(StartOf(there), lineEnd) && there != el)
+    if (there != nullptr && there->cls == &kLineClass && TeLayoutSame(TeLayoutStartOf(there), lineEnd) && there != el)
       nextLine = reinterpret_cast<TeLine*>(there);
     else
       nextLine = TeLineCreateAt(&lineEnd, 0, nullptr);
@@ -668,8 +599,8 @@ uint16_t TeLineCompose(TeLine* line) {
     line->leading = 0;
   } else {
     int32_t height = int32_t{TeLineAscent(line)} + TeLineDescent(line);
-    int64_t leading = int64_t{Attr<int32_t>(para, TE_LINELEAD)} * height / 100 - height;
-    if (first) leading += int64_t{Attr<int32_t>(para, TE_PARALEAD)} * (height + leading) / 100;
+    int64_t leading = int64_t{TeLayoutAttr<int32_t>(para, TE_LINELEAD)} * height / 100 - height;
+    if (first) leading += int64_t{TeLayoutAttr<int32_t>(para, TE_PARALEAD)} * (height + leading) / 100;
     line->leading = Clamp16(static_cast<int32_t>(std::clamp<int64_t>(leading, INT16_MIN, INT16_MAX)));
   }
 
@@ -704,4 +635,62 @@ void TeLineAlignDeferred(int16_t blockWidth, uint16_t force, TeLine* line) {
   int32_t over = int32_t{last->x} + last->width - blockWidth;
   last->alignOffset = Clamp16((defer & TE_ELEMENT_DEFER_RIGHT) ? over : over / 2);
   TeLineDamage(line);
+}
+
+// ---- positions, attributes and fonts shared with the geometry ----
+
+TePosition TeLayoutNormal(TePosition p) {
+  while (p.offset >= p.piece->length && p.piece->paraEnd == TE_PARA_NONE && p.piece->next != nullptr)
+    p = TePosition{p.piece->next, 0};
+  if (p.offset > TePieceSize(p.piece)) p.offset = static_cast<uint16_t>(TePieceSize(p.piece));
+  return p;
+}
+
+bool TeLayoutAtParaEnd(const TePosition& p) { return p.offset >= p.piece->length && p.piece->paraEnd != TE_PARA_NONE; }
+bool TeLayoutAtFinal(const TePosition& p) {
+  return p.piece->paraEnd == TE_PARA_END_OF_TEXT && p.offset >= p.piece->length;
+}
+bool TeLayoutSame(const TePosition& a, const TePosition& b) { return a.piece == b.piece && a.offset == b.offset; }
+
+uint8_t TeLayoutCharAt(const TePosition& p) {
+  char c = 0;
+  TeCharBufferRead(&c, p.piece->offset + p.offset, 1, &TeCurrentEngine()->currentText->buffer);
+  return static_cast<uint8_t>(c);
+}
+
+TePosition TeLayoutStep(TePosition p) {
+  if (TeLayoutAtParaEnd(p)) return p.piece->next != nullptr ? TeLayoutNormal(TePosition{p.piece->next, 0}) : p;
+  ++p.offset;
+  return TeLayoutNormal(p);
+}
+
+bool TeLayoutStartsRun(const TePosition& p) { return p.offset == 0 && (p.piece->runFlags & TE_RUN_FIRST) != 0; }
+
+TePosition TeLayoutStartOf(const TeElement* e) { return TeLayoutNormal(TePosition{e->start->piece, e->start->offset}); }
+
+const char* TeLayoutAttrString(const TeRun* run, uint16_t i) {
+  return static_cast<const char*>(TeRunAttrsEffective(&run->attrs, i));
+}
+
+void TeLayoutSelectFont(TeRunFont& fs, const TeRun* run) {
+  if (fs.run == run) return;
+  TeFontAttrs attrs{TeLayoutAttrString(run, TE_FONTNAME),
+                    static_cast<const uint16_t*>(TeRunAttrsEffective(&run->attrs, TE_FONTSIZE)),
+                    static_cast<const uint8_t*>(TeRunAttrsEffective(&run->attrs, TE_FONTEMPHASIS)),
+                    static_cast<const int32_t*>(TeRunAttrsEffective(&run->attrs, TE_FONTCOLOR))};
+  const TeDeviceParams* dev = TeCurrentEngine()->device;
+  TeDeviceSelectFont(&attrs, dev);
+  fs.run = run;
+  fs.metrics = TeDeviceMetrics{};
+  if (!TeDeviceGetMetrics(dev, &fs.metrics)) fs.metrics = TeDeviceMetrics{' ', 0, 0, 0};
+  TeEngine* e = TeCurrentEngine();
+  e->metricsValid = 1;
+  e->breakChar = fs.metrics.breakChar;
+  e->breakWidth = fs.metrics.breakWidth;
+  e->ascent = fs.metrics.ascent;
+  e->descent = fs.metrics.descent;
+}
+
+bool TeLayoutIsBullet(const char* b) {
+  return b != nullptr && b[0] != '\0' && !(b[0] == '\\' && b[1] == '0' && b[2] == '\0');
 }

@@ -132,8 +132,16 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
       }
     }
     call.append(Quoted(text, count));
-    if (dx)
-      call.append(",dx");
+    if (dx) {
+      // The width array as given, so tests see the positions each character gets.
+      call.append(",dx=[");
+      for (int i = 0; i < count; ++i) {
+        if (i > 0)
+          call.push_back(' ');
+        call.append(std::to_string(dx[i]));
+      }
+      call.push_back(']');
+    }
     call.push_back(')');
     gdi::TraceCall(*dc, call);
   }
