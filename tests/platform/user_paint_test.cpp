@@ -556,3 +556,59 @@ TEST_F(PaintTest, AMaximizedWindowFollowsTheScreenSize) {
     EXPECT_GT(ir.bottom, size.cy - 40);
   }
 }
+
+// A minimized window is all icon: its children, which still exist and are
+// still marked visible, draw nothing over it, also when they repaint.
+TEST_F(PaintTest, ChildrenOfAMinimizedWindowDrawNothingOverItsIcon) {
+  HWND top = Coloured(0, 20, 20, 300, 200, RGB(255, 0, 0), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND kid = Coloured(top, 0, 0, 300, 200, RGB(0, 0, 255), WS_CHILD | WS_VISIBLE);
+  PumpUntilIdle();
+  ShowWindow(top, SW_MINIMIZE);
+  InvalidateRect(kid, nullptr, TRUE);
+  PumpUntilIdle();
+  RECT ir;
+  GetWindowRect(top, &ir);
+  int blue = 0;
+  for (int y = ir.top; y < ir.bottom; ++y)
+    for (int x = ir.left; x < ir.right; ++x)
+      blue += ScreenPixel(x, y) == kBlue;
+  EXPECT_EQ(blue, 0);
+  ShowWindow(top, SW_RESTORE);
+  PumpUntilIdle();
+  EXPECT_EQ(plat::test::WindowPixel(kid, 5, 5), kBlue);
+}
+
+// A minimized top-level window's title shows on the desktop under its icon,
+// follows its text, and goes when the window is restored.
+TEST_F(PaintTest, AMinimizedTopLevelWindowsTitleShowsUnderItsIcon) {
+  HWND top = Coloured(0, 20, 20, 300, 200, RGB(255, 0, 0), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  PumpUntilIdle();
+  uint32_t desk = Px(GetSysColor(COLOR_BACKGROUND));
+  auto inkUnder = [&](const RECT& icon) {
+    int ink = 0;
+    for (int y = icon.bottom + 1; y < icon.bottom + 20; ++y)
+      for (int x = std::max(0, icon.left - 10); x < icon.right + 10; ++x)
+        ink += ScreenPixel(x, y) != desk;
+    return ink;
+  };
+  ShowWindow(top, SW_MINIMIZE);
+  PumpUntilIdle();
+  RECT ir;
+  GetWindowRect(top, &ir);
+  EXPECT_GT(inkUnder(ir), 10);
+  SetWindowText(top, "");
+  PumpUntilIdle();
+  EXPECT_EQ(inkUnder(ir), 0);
+  SetWindowText(top, "Top");
+  PumpUntilIdle();
+  EXPECT_GT(inkUnder(ir), 10);
+  ShowWindow(top, SW_RESTORE);
+  PumpUntilIdle();
+  RECT now;
+  GetWindowRect(top, &now);
+  RECT under{static_cast<int16_t>(ir.left - 10), static_cast<int16_t>(ir.bottom + 1),
+             static_cast<int16_t>(ir.right + 10), static_cast<int16_t>(ir.bottom + 20)};
+  RECT x;
+  ASSERT_FALSE(IntersectRect(&x, &under, &now));
+  EXPECT_EQ(inkUnder(ir), 0);
+}

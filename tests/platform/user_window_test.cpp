@@ -333,15 +333,32 @@ TEST_F(UserTest, ShowStatesMinimizeMaximizeRestore) {
   EXPECT_FALSE(IsZoomed(h));
   GetWindowRect(h, &r);
   EXPECT_EQ(r.right - r.left, 32);
+  // Minimized from maximized, the icon restores to maximized; restored again,
+  // the window takes its normal place.
   ShowWindow(h, SW_RESTORE);
   EXPECT_FALSE(IsIconic(h));
+  EXPECT_TRUE(IsZoomed(h));
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.right, 640 + 4);
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(h));
   GetWindowRect(h, &r);
   EXPECT_TRUE(EqualRect(&r, &normal));
   std::vector<WPARAM> kinds;
   for (const Seen& s : Rec().seen)
     if (s.hwnd == h && s.msg == WM_SIZE)
       kinds.push_back(s.wp);
-  EXPECT_EQ(kinds, (std::vector<WPARAM>{SIZENORMAL, SIZEFULLSCREEN, SIZEICONIC, SIZENORMAL}));
+  EXPECT_EQ(kinds, (std::vector<WPARAM>{SIZENORMAL, SIZEFULLSCREEN, SIZEICONIC, SIZEFULLSCREEN, SIZENORMAL}));
+  // SW_SHOWNORMAL takes an icon that was maximized to the normal place, and an
+  // icon made from a normal window restores normal.
+  for (int first : {SW_SHOWMAXIMIZED, SW_SHOWNORMAL}) {
+    ShowWindow(h, first);
+    ShowWindow(h, SW_MINIMIZE);
+    ShowWindow(h, first == SW_SHOWMAXIMIZED ? SW_SHOWNORMAL : SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(h)) << first;
+    GetWindowRect(h, &r);
+    EXPECT_TRUE(EqualRect(&r, &normal)) << first;
+  }
   // A window that refuses WM_QUERYOPEN stays an icon.
   ShowWindow(h, SW_MINIMIZE);
   Rec().on[WM_QUERYOPEN] = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return FALSE; };

@@ -99,10 +99,16 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         DefaultNcPaint(h, wp != 0);
       return TRUE;
     case WM_SETTEXT:
+    {
+      Box oldTitle = DesktopIconTitle(w);
       SetTextOf(h, reinterpret_cast<LPCSTR>(lp));
       if ((w = W(h)) && HasCaption(w) && ReallyVisible(w))
         SendMessage(h, WM_NCPAINT, 1, 0);
+      // An icon's title on the desktop follows the text.
+      if ((w = W(h)) && (!oldTitle.Empty() || !DesktopIconTitle(w).Empty()))
+        ExposeScreen(Area{oldTitle, DesktopIconTitle(w)});
       return TRUE;
+    }
     case WM_GETTEXT: {
       auto* buf = reinterpret_cast<char*>(lp);
       if (!buf || wp == 0)

@@ -71,8 +71,11 @@ Area VisibleArea(const Wnd* w, bool client, bool clipChildren) {
   if (!w || !ReallyVisible(w) || RedrawOff(w))
     return {};
   Area a{Intersect(client ? ClientBox(w) : WindowBox(w), ScreenBox())};
-  for (Wnd* p = W(w->parent); p && p->hwnd != s.desktop; p = W(p->parent))
+  for (Wnd* p = W(w->parent); p && p->hwnd != s.desktop; p = W(p->parent)) {
+    if (p->style & WS_MINIMIZE)
+      return {};  // a minimized window is all icon: nothing of its children shows
     Intersect(a, ClientBox(p));
+  }
   const Wnd* c = w;
   while (c && c->hwnd != s.desktop && !Empty(a)) {
     Wnd* p = W(c->parent);
@@ -205,6 +208,52 @@ void ScreenAreaInvalidated(const Box& screen, const Wnd* by) {
   }
 }
 
+Box DesktopIconTitle(const Wnd* w) {
+  if (!w || !IsTopLevel(w) || !(w->style & WS_MINIMIZE) || !(w->style & WS_VISIBLE) || w->text.empty())
+    return Box{};
+  HDC dc = GetDC(0);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  DWORD ext = GetTextExtent(dc, w->text.c_str(), static_cast<int>(w->text.size()));
+  SelectObject(dc, old);
+  ReleaseDC(0, dc);
+  Box ib = WindowBox(w);
+  int maxW = GetSystemMetrics(SM_CXICON) + 36;
+  int tw = std::min<int>(LOWORD(ext), maxW) + 4, th = HIWORD(ext) + 2;
+  int cx = (ib.l + ib.r) / 2;
+  return Box{cx - tw / 2, ib.b + 2, cx - tw / 2 + tw, ib.b + 2 + th};
+}
+
+namespace {
+// The titles of minimized top-level windows, on the parts of the desktop
+// being painted (what windows cover stays theirs).
+void PaintIconTitles(const Area& desktop) {
+  for (HWND t : TopLevelsInZOrder()) {
+    Wnd* w = W(t);
+    Box tb = DesktopIconTitle(w);
+    if (tb.Empty())
+      continue;
+    Area part = desktop;
+    Intersect(part, tb);
+    if (Empty(part))
+      continue;
+    HDC dc = GetDC(0);
+    int saved = SaveDC(dc);
+    for (const Box& b : part) {
+      SaveDC(dc);
+      IntersectClipRect(dc, b.l, b.t, b.r, b.b);
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOW));
+      RECT r = ToRect(tb);
+      DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &r, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+      RestoreDC(dc, -1);
+    }
+    RestoreDC(dc, saved);
+    ReleaseDC(0, dc);
+  }
+}
+}  // namespace
+
 void PaintDesktop(const Area& screen) {
   Area a = screen;
   Intersect(a, ScreenBox());
@@ -223,6 +272,7 @@ void PaintDesktop(const Area& screen) {
     }
     display::ScreenChanged(ToRect(b));
   }
+  PaintIconTitles(a);
 }
 
 void ExposeScreen(const Area& screen, HWND except) {

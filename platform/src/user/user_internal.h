@@ -52,6 +52,7 @@ struct Wnd : HandleObject {
   Box rect;    // window rectangle, in the parent's client coordinates
   Box client;  // client rectangle, same coordinates
   Box restore; // normal position while minimized or maximized
+  bool restoreMaximized = false;  // minimized from maximized: SW_RESTORE maximizes again
   std::string text;
   HINSTANCE instance = 0;
   WORD id = 0;
@@ -186,6 +187,9 @@ void ExposeScreen(const Area& screen, HWND except = 0);
 void RefreshOwnDCs();
 void ReleaseWindowDCs(Wnd* w);
 void PaintDesktop(const Area& screen);
+// Where a minimized top-level window's title sits on the desktop, under its
+// icon (empty for other windows).
+Box DesktopIconTitle(const Wnd* w);
 bool NeedsPaint(const Wnd* w);
 // Saved bits under CS_SAVEBITS windows: taken when shown, given back when hidden
 // unless something under them was invalidated meanwhile.

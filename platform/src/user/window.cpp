@@ -1228,11 +1228,16 @@ void Minimize(HWND h) {
     return;
   if (!(w->style & WS_MAXIMIZE))
     w->restore = w->rect;
+  w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
   w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
   Box b = IconPlace(w);
   w->client = w->rect;  // forces a size message
   w->client.r = w->client.l - 1;
   Reposition(h, 0, b, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  // The title under the icon belongs to the desktop.
+  if ((w = W(h)))
+    if (Box tb = DesktopIconTitle(w); !tb.Empty())
+      PaintDesktop(Area{tb});
 }
 
 // The maximized place of a window, as it and its parent's size say now.
@@ -1263,7 +1268,9 @@ void Maximize(HWND h) {
   Reposition(h, 0, b, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-bool Restore(HWND h) {
+// Back from an icon or from maximized. back: SW_RESTORE, which takes an icon
+// back to maximized when it was maximized before it was minimized.
+bool Restore(HWND h, bool back = false) {
   Wnd* w = W(h);
   if (!w || !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
     return true;
@@ -1272,12 +1279,24 @@ bool Restore(HWND h) {
       return false;
     if (!(w = W(h)))
       return false;
+    if (back && w->restoreMaximized) {
+      w->restoreMaximized = false;
+      Box title = DesktopIconTitle(w);
+      Maximize(h);
+      if (!title.Empty())
+        ExposeScreen(Area{title}, h);
+      return true;
+    }
   }
+  w->restoreMaximized = false;
   bool wasMin = (w->style & WS_MINIMIZE) != 0;
+  Box title = DesktopIconTitle(w);
   w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
   if (wasMin)
     w->client = Box{w->rect.l, w->rect.t, w->rect.l - 1, w->rect.t};  // forces a size message
   Reposition(h, 0, w->restore, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  if (!title.Empty())
+    ExposeScreen(Area{title}, h);
   return true;
 }
 
@@ -1352,7 +1371,7 @@ BOOL ShowWindow(HWND h, int cmd) {
   bool top = IsTopLevel(w);
   bool activate = false;
   w->hiddenWithOwner = false;  // the program decides about this window from now on
-  enum { Keep, Normal, Min, Max } state = Keep;
+  enum { Keep, Normal, Back, Min, Max } state = Keep;
   switch (cmd) {
     case SW_HIDE:
       if (!wasVisible)
@@ -1363,7 +1382,7 @@ BOOL ShowWindow(HWND h, int cmd) {
       Reposition(h, 0, Box{}, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return wasVisible;
     case SW_SHOWNORMAL: state = Normal; activate = true; break;
-    case SW_RESTORE: state = Normal; activate = true; break;
+    case SW_RESTORE: state = Back; activate = true; break;
     case SW_SHOWMINIMIZED: state = Min; activate = true; break;
     case SW_SHOWMAXIMIZED: state = Max; activate = true; break;
     case SW_SHOWNOACTIVATE: state = Normal; break;
@@ -1395,7 +1414,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     Minimize(h);
   else if (state == Max)
     Maximize(h);
-  else if (state == Normal && !Restore(h))
+  else if ((state == Normal || state == Back) && !Restore(h, state == Back))
     return wasVisible;
   if (!(w = W(h)))
     return wasVisible;
