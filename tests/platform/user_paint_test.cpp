@@ -553,7 +553,7 @@ TEST_F(PaintTest, AMaximizedWindowFollowsTheScreenSize) {
     RECT ir;
     GetWindowRect(icon, &ir);
     EXPECT_LE(ir.bottom, size.cy);
-    EXPECT_GT(ir.bottom, size.cy - 40);
+    EXPECT_GT(ir.bottom, size.cy - 80);
   }
 }
 

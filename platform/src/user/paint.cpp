@@ -208,19 +208,23 @@ void ScreenAreaInvalidated(const Box& screen, const Wnd* by) {
   }
 }
 
+// Long titles wrap onto more lines, centred under the icon and kept on the screen.
 Box DesktopIconTitle(const Wnd* w) {
   if (!w || !IsTopLevel(w) || !(w->style & WS_MINIMIZE) || !(w->style & WS_VISIBLE) || w->text.empty())
     return Box{};
+  int maxW = GetSystemMetrics(SM_CXICON) + 36;
+  RECT calc{0, 0, static_cast<int16_t>(maxW), 0};
   HDC dc = GetDC(0);
   HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-  DWORD ext = GetTextExtent(dc, w->text.c_str(), static_cast<int>(w->text.size()));
+  DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &calc,
+           DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(0, dc);
   Box ib = WindowBox(w);
-  int maxW = GetSystemMetrics(SM_CXICON) + 36;
-  int tw = std::min<int>(LOWORD(ext), maxW) + 4, th = HIWORD(ext) + 2;
-  int cx = (ib.l + ib.r) / 2;
-  return Box{cx - tw / 2, ib.b + 2, cx - tw / 2 + tw, ib.b + 2 + th};
+  int tw = std::min<int>(calc.right - calc.left, maxW) + 4, th = calc.bottom - calc.top + 2;
+  int l = (ib.l + ib.r) / 2 - tw / 2;
+  l = std::max(0, std::min(l, ScreenBox().r - tw));
+  return Box{l, ib.b + 2, l + tw, ib.b + 2 + th};
 }
 
 namespace {
@@ -244,8 +248,8 @@ void PaintIconTitles(const Area& desktop) {
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_WINDOW));
-      RECT r = ToRect(tb);
-      DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &r, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+      RECT r = ToRect(Box{tb.l + 2, tb.t + 1, tb.r - 2, tb.b});
+      DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
       RestoreDC(dc, -1);
     }
     RestoreDC(dc, saved);

@@ -1218,7 +1218,8 @@ Box IconPlace(Wnd* w) {
       if (Wnd* cw = W(c); cw && cw != w && (cw->style & WS_MINIMIZE))
         ++slot;
   int x = 8 + slot * (cx + 40);
-  int y = ph - cy - 24;
+  // A frame's title wraps under its icon on the desktop: room for two lines.
+  int y = ph - cy - (IsTopLevel(w) ? 40 : 24);
   return Box{x, y, x + cx, y + cy};
 }
 
