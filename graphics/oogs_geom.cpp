@@ -311,10 +311,17 @@ int OogsNearPolyline(OogsContext* context, const POINT* points, int n, int32_t t
 
 int OogsInsidePolygon(OogsContext* context, const POINT* points, int n, int32_t tolerance) {
   const POINT m = context->view->mouse;
-  const POINT far{-OOGS_COORD_MAX, m.y};
+  // Crossings of the test line from the mouse to the far left. An edge counts when
+  // its ends lie on different sides of the line, a vertex on the line belonging to
+  // the side above; so a line through a vertex counts once, not twice, and the
+  // horizontal centre line of an ellipse is inside it.
   int crossings = 0;
-  for (int i = 0; i < n; ++i)
-    crossings += OogsSegmentsCross(m, far, points[i], points[(i + 1) % n]);
+  for (int i = 0; i < n; ++i) {
+    const POINT a = points[i], b = points[(i + 1) % n];
+    if ((a.y >= m.y) == (b.y >= m.y)) continue;
+    const double x = a.x + double(m.y - a.y) * (b.x - a.x) / double(b.y - a.y);
+    if (x <= m.x && x >= -OOGS_COORD_MAX) ++crossings;
+  }
   if (crossings & 1) return 1;
   if (tolerance != 0) return OogsNearPolyline(context, points, n, tolerance, 1) != 0;
   return 0;

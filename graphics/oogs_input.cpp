@@ -73,7 +73,8 @@ uint16_t Translate(OogsContext* c, UINT message, WPARAM wParam, LPARAM lParam, c
   if (Down(VK_SHIFT)) mods |= 4;
   if (Down(VK_CONTROL)) mods |= 8;
   if (Down(VK_MENU)) mods |= 0x10;
-  if (!((lParam >> 16) & 0x80)) mods |= 1;
+  // Bit 7 of the high byte of lParam is the key-release bit: presses and characters get bit 0.
+  if (!((static_cast<uint32_t>(lParam) >> 24) & 0x80)) mods |= 1;
   if ((lParam >> 31) & 1) mods |= 0x20;
   if ((lParam >> 30) & 1) mods |= 0x40;
   v->keyCode = static_cast<uint16_t>(wParam);
@@ -356,7 +357,9 @@ void OogsDispatchInput(OogsContext* context, UINT message, WPARAM wParam, LPARAM
     OogsSwitchMode(context, v->modeTable[v->mode].sticky ? v->mode : OOGS_MODE_PICK);
   }
   if ((t->flags & 3) && v->mode != mode) OogsDispatchInput(context, message, wParam, lParam);
-  if (t->flags & TR_REPLAY) OogsDispatchInput(context, v->savedMessage, v->savedWParam, v->savedLParam);
+  // Nothing saved yet (the null message is never saved) means nothing to replay.
+  if ((t->flags & TR_REPLAY) && v->savedMessage != WM_NULL)
+    OogsDispatchInput(context, v->savedMessage, v->savedWParam, v->savedLParam);
 }
 
 int OogsSetMode(OogsContext* context, uint16_t mode) {

@@ -152,6 +152,7 @@ OogsView* OogsCreateView(HINSTANCE instance, const OogsViewParams* params) {
   v->state = OOGS_STATE_START;
   v->transition = v->modeTable[OOGS_MODE_PICK].transitions;
   v->handleDirection = 1;
+  v->operationKind = 1;  // what the pick tool sets, for drags the owner starts before any press
   v->aspectW = v->aspectH = 1;
   return v;
 }

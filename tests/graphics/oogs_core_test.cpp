@@ -345,10 +345,15 @@ TEST_F(OogsCore, PolygonInsideAndNearTests) {
     const int near = OogsNearPolyline(ctx, square, 4, c.tolerance, 1);
     EXPECT_EQ(inside || (c.tolerance == 0 && near), c.inside) << c.mouse.x << "," << c.mouse.y;
   }
-  // A test line through a vertex crosses both edges that meet there.
+  // A test line through a vertex: outside past the apex, inside through a side vertex.
   const POINT tri[3] = {{0, 0}, {50, 50}, {100, 0}};
   view->mouse = POINT{200, 50};
   EXPECT_EQ(OogsInsidePolygon(ctx, tri, 3, 0), 0);
+  const POINT diamond[4] = {{0, 50}, {50, 0}, {100, 50}, {50, 100}};
+  view->mouse = POINT{50, 50};
+  EXPECT_EQ(OogsInsidePolygon(ctx, diamond, 4, 0), 1);
+  view->mouse = POINT{150, 50};
+  EXPECT_EQ(OogsInsidePolygon(ctx, diamond, 4, 0), 0);
   view->mouse = POINT{50, 100};
   EXPECT_EQ(OogsNearPolyline(ctx, tri, 3, 0, 0), 0);
   view->mouse = POINT{25, 26};

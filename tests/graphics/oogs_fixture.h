@@ -135,7 +135,7 @@ class ViewFixture : public ::testing::Test {
   }
 
   // Client coordinates of a logical point (y up, one unit per pixel).
-  static int Cx(int x) { return x; }
+  int Cx(int x) const { return x - originX; }
   static int Cy(int y) { return kH - y; }
   POINT Screen(int x, int y) { return plat::test::ClientPoint(hwnd, Cx(x), Cy(y)); }
   void Down(int x, int y) {
@@ -160,6 +160,10 @@ class ViewFixture : public ::testing::Test {
     Move(x1, y1);
     Up(x1, y1);
   }
+  void Type(const char* text) {
+    plat::test::TypeText(text);
+    plat::test::PumpUntilIdle();
+  }
   void Key(int vk) {
     plat::test::KeyPress(vk);
     plat::test::PumpUntilIdle();
@@ -176,6 +180,7 @@ class ViewFixture : public ::testing::Test {
     return n;
   }
 
+  int originX = 0;  // logical x of client x 0
   Owner owner;
   MMHeapHandle heap = nullptr;
   HWND hwnd = 0;

@@ -1,0 +1,301 @@
+// A window made a view of the object engine: a page of rectangles and ellipses with
+// line and fill attributes over a grid, to draw, select, move, stretch and rotate by
+// hand. Keys: F2 pick, F3 rectangle, F4 ellipse, F5 rotate, G grid snap, Delete
+// removes the selection.
+//   graphics-demo                 a real window
+//   graphics-demo --script OUT    headless: draws, selects, moves and rotates as a
+//                                 user would, then writes the screen to OUT (PNG)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "app/mm.h"
+#include "graphics/oogs.h"
+#include "graphics/pbc.h"
+#include "graphics/sysutils.h"
+#include "text/te.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+namespace {
+
+struct Demo {
+  HWND hwnd = 0;
+  HDC dc = 0;
+  MMHeapHandle heap = nullptr;
+  PBCContext* pbc = nullptr;
+  TeEngine* engine = nullptr;
+  OogsView* view = nullptr;
+  OogsContext* ctx = nullptr;
+  int created = 0, moved = 0, rotated = 0;
+};
+Demo g_demo;
+
+const COLORREF kPalette[8] = {RGB(0, 0, 0),      RGB(255, 255, 255), RGB(200, 40, 40), RGB(30, 130, 60),
+                              RGB(40, 70, 200),  RGB(240, 180, 0),   RGB(120, 60, 160), RGB(230, 230, 240)};
+
+void Repaint() { OogsInvalidateObject(g_demo.ctx, nullptr); }
+
+// The owner's answers, as a page view gives them.
+OogsLong Owner(const OogsClientFrame*, uint16_t message, OogsLong w1, OogsLong, OogsLong value) {
+  OogsContext* ctx = g_demo.ctx;
+  switch (message) {
+    case GR_HITDETECT: {
+      auto* report = reinterpret_cast<OogsHitReport*>(w1);
+      auto* hit = reinterpret_cast<OogsObject*>(value);
+      const bool shift = GetKeyState(VK_SHIFT) < 0;
+      if (!hit) {
+        OogsHideSelectionMarks(ctx);
+        OogsDeselectAll(ctx);
+        return OOGS_MODE_AREA;
+      }
+      if (!shift && !OogsIsSelected(hit)) {
+        OogsHideSelectionMarks(ctx);
+        OogsDeselectAll(ctx);
+      }
+      OogsHideSelectionMarks(ctx);
+      OogsSelect(hit);
+      OogsShowSelectionMarks(ctx);
+      return report->handle ? OOGS_MODE_STRETCH : OOGS_MODE_MOVE;
+    }
+    case GR_AREADETECT:
+      OogsSelect(reinterpret_cast<OogsObject*>(value));
+      OogsShowMarks(reinterpret_cast<OogsObject*>(value), 1);
+      return 0;
+    case GR_MODECREATE: {
+      auto* made = reinterpret_cast<OogsObject*>(value);
+      OogsHideSelectionMarks(ctx);
+      OogsDeselectAll(ctx);
+      OogsInvalidateObject(ctx, made);
+      UpdateWindow(g_demo.hwnd);
+      OogsSelect(made);
+      OogsShowSelectionMarks(ctx);
+      ++g_demo.created;
+      return 0;
+    }
+    case GR_END_MOVE:
+    case GR_END_STRETCH:
+    case GR_INSTRANSIT_ROTATE_END:
+      if (message == GR_END_MOVE) ++g_demo.moved;
+      if (message == GR_INSTRANSIT_ROTATE_END && w1) ++g_demo.rotated;
+      OogsHideSelectionMarks(ctx);
+      Repaint();
+      UpdateWindow(g_demo.hwnd);
+      OogsShowSelectionMarks(ctx);
+      return 0;
+    case GR_MOVE:
+    case GR_STRETCH: return 1;
+    default: return 0;
+  }
+}
+
+LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      OogsContext* ctx = g_demo.ctx;
+      if (!ctx) break;
+      const uint16_t modes[] = {OOGS_MODE_PICK, OOGS_MODE_RECT, OOGS_MODE_ELLIPSE, OOGS_MODE_ROTATE};
+      if (wParam >= VK_F2 && wParam <= VK_F5) {
+        OogsSetMode(ctx, modes[wParam - VK_F2]);
+        return 0;
+      }
+      if (wParam == VK_DELETE && OogsSelectionRoot(ctx)) {
+        OogsHideSelectionMarks(ctx);
+        OogsDeleteObject(OogsSelectionRoot(ctx));
+        while (OogsObject* o = OogsFirstSelected(ctx)) OogsDeleteObject(o);
+        OogsInvalidateObject(ctx, nullptr);
+        return 0;
+      }
+      break;
+    }
+    case WM_CHAR:
+      if ((wParam == 'g' || wParam == 'G') && g_demo.view) {
+        OogsLong snap = 0;
+        OogsGetViewAttr(g_demo.view, VA_GRIDSNAP, &snap);
+        OogsSetViewAttr(g_demo.view, VA_GRIDSNAP, !snap);
+        return 0;
+      }
+      break;
+    case WM_SIZE:
+      if (g_demo.dc) {
+        SysSetWindowMapping(hwnd, g_demo.dc);
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      break;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void AddShapes(OogsContext* ctx) {
+  struct Shape {
+    RECT box;
+    bool ellipse;
+    LineAttr line;
+    FillAttr fill;
+    uint8_t corner;
+  };
+  const Shape shapes[] = {
+      {{40, 420, 240, 300}, false, {0, 2, PBC_PEN_SOLID, 0}, {2, 5, 16}, 0},
+      {{280, 440, 420, 320}, true, {4, 3, PBC_PEN_SOLID, 0}, {5, 1, 16}, 0},
+      {{460, 420, 700, 300}, false, {0, LINE_WIDTH_THIN, PBC_PEN_SOLID, 0}, {4, 1, 18}, 1},
+      {{60, 240, 220, 80}, true, {6, 2, PBC_PEN_SOLID, 0}, {3, 7, 21}, 0},
+      {{260, 260, 480, 100}, false, {2, 4, PBC_PEN_SOLID, 0}, {0, 1, PBC_BRUSH_HOLLOW}, 0},
+      {{520, 240, 700, 60}, false, {0, 1, PBC_PEN_SOLID, 0}, {6, 5, 11}, 0},
+  };
+  for (const Shape& s : shapes) {
+    RectStyle style;
+    OogsDefaultStyle(g_demo.view, &style);
+    style.line = s.line;
+    style.fill = s.fill;
+    style.rounded = s.corner ? 1 : 0;
+    style.corner = s.corner;
+    if (s.ellipse)
+      EllipseCreate(ctx, &s.box, &style);
+    else
+      RectCreate(ctx, &s.box, &style);
+  }
+}
+
+bool Open(int width, int height) {
+  if (MMInit("/tmp") != 0) return false;
+  g_demo.heap = MMHeapCreate("Tav OOGS", 8192, 4096, 0);
+  WNDCLASS wc{};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = WindowProc;
+  wc.cbWndExtra = 8;
+  wc.hInstance = 1;
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.hCursor = LoadCursor(0, IDC_ARROW);
+  wc.lpszClassName = "OogsDemo";
+  RegisterClass(&wc);
+  g_demo.hwnd = CreateWindow("OogsDemo", "Object engine demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, width,
+                             height, 0, 0, 1, nullptr);
+  if (!g_demo.hwnd) return false;
+  g_demo.dc = GetDC(g_demo.hwnd);
+  SysSetWindowMapping(g_demo.hwnd, g_demo.dc);
+  g_demo.pbc = PBCCreate(g_demo.heap, g_demo.dc, kPalette, 8);
+  TeDeviceParams dev{g_demo.heap, g_demo.hwnd, nullptr, g_demo.pbc, DT_RASDISPLAY};
+  g_demo.engine = TeEngineCreate(&dev, nullptr);
+  OogsViewParams p{};
+  p.pbc = g_demo.pbc;
+  p.textEngine = g_demo.engine;
+  p.tempHeap = g_demo.heap;
+  p.viewHeap = g_demo.heap;
+  p.callback = Owner;
+  p.hDC = g_demo.dc;
+  p.emphasis = "PIBUS";
+  p.faceName = "Helv";
+  p.missingImage = "Missing Image";
+  g_demo.view = OogsCreateView(1, &p);
+  if (!g_demo.view) return false;
+  g_demo.ctx = OogsCreateContext(g_demo.view, g_demo.heap);
+  if (!g_demo.ctx) return false;
+  OogsSetViewAttr(g_demo.view, VA_GRIDVISIBLE, 1);
+  OogsSetViewAttr(g_demo.view, VA_GRIDSTEPX, 20);
+  OogsSetViewAttr(g_demo.view, VA_GRIDSTEPY, 20);
+  OogsSetViewAttr(g_demo.view, VA_GRIDCOLOR, 4);
+  OogsSetViewAttr(g_demo.view, VA_BACKGROUND, PBCExplicit(RGB(250, 250, 252)));
+  const FillAttr fill{5, 1, 22};
+  OogsSetViewAttr(g_demo.view, VA_FILL, reinterpret_cast<OogsLong>(&fill));
+  const LineAttr line{0, 2, PBC_PEN_SOLID, 0};
+  OogsSetViewAttr(g_demo.view, VA_LINE, reinterpret_cast<OogsLong>(&line));
+  AddShapes(g_demo.ctx);
+  OogsAttachWindow(g_demo.ctx, g_demo.hwnd);
+  InvalidateRect(g_demo.hwnd, nullptr, FALSE);
+  return true;
+}
+
+void Close() {
+  OogsDetachWindow(g_demo.ctx);
+  OogsDestroyContext(g_demo.ctx);
+  TeEngineDestroy(g_demo.engine);
+  PBCDestroy(g_demo.pbc);
+  MMHeapKill(g_demo.heap);
+  MMTerminate();
+}
+
+int RunLoop() {
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  return static_cast<int>(m.wParam);
+}
+
+// Client point of a logical point.
+POINT At(int x, int y) {
+  RECT rc;
+  GetClientRect(g_demo.hwnd, &rc);
+  return plat::test::ClientPoint(g_demo.hwnd, x, rc.bottom - y);
+}
+
+// A drag as separate steps, so that every move reaches the window on its own.
+void AddDrag(std::vector<std::function<void()>>& steps, int x0, int y0, int x1, int y1) {
+  steps.push_back([=] {
+    const POINT a = At(x0, y0);
+    plat::test::MouseMove(a.x, a.y);
+    plat::test::MouseDown(plat::test::Button::Left, a.x, a.y);
+  });
+  for (int i = 1; i <= 4; ++i)
+    steps.push_back([=] {
+      const POINT p = At(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4);
+      plat::test::MouseMove(p.x, p.y);
+    });
+  steps.push_back([=] {
+    const POINT b = At(x1, y1);
+    plat::test::MouseUp(plat::test::Button::Left, b.x, b.y);
+  });
+}
+
+void Press(int vk) {
+  plat::test::KeyDown(vk);
+  plat::test::KeyUp(vk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool script = argc > 2 && std::strcmp(argv[1], "--script") == 0;
+  if (script) plat::test::StartHeadless(1024, 768);
+  if (!Open(760, 600)) {
+    std::fprintf(stderr, "graphics-demo: the view could not be made\n");
+    return 1;
+  }
+  if (!script) {
+    const int rc = RunLoop();
+    Close();
+    return rc;
+  }
+  const char* out = argv[2];
+  std::vector<std::function<void()>> steps;
+  steps.push_back([] { Press(VK_F3); });
+  AddDrag(steps, 120, 500, 260, 450);  // a rectangle
+  steps.push_back([] { Press(VK_F4); });
+  AddDrag(steps, 560, 520, 700, 460);  // an ellipse
+  AddDrag(steps, 300, 380, 340, 400);  // move the orange ellipse
+  steps.push_back([] { Press(VK_F5); });
+  AddDrag(steps, 420, 380, 400, 440);  // turn it
+  AddDrag(steps, 20, 280, 250, 50);    // area-select the lower left
+  steps.push_back([&] { plat::test::WriteScreenPng(out); });
+  plat::test::SetIdleScript(steps);
+  RunLoop();
+  int objects = 0;
+  for (OogsObject* o = OogsFirstObject(g_demo.ctx); o; o = OogsStepObject(o, 2)) ++objects;
+  std::printf("objects %d, created %d, moved %d, rotated %d, selected %d, wrote %s\n", objects, g_demo.created,
+              g_demo.moved, g_demo.rotated, OogsCountSelected(g_demo.ctx), out);
+  const bool ok = objects == 8 && g_demo.created == 2 && g_demo.moved == 1 && g_demo.rotated == 1 &&
+                  OogsCountSelected(g_demo.ctx) == 1;
+  Close();
+  return ok ? 0 : 1;
+}
