@@ -90,17 +90,11 @@ class LayoutFixture : public TextFixture {
     });
   }
 
-  // Gives the characters [from, to) a run of their own with the set applied.
+  // Applies the set to the characters [from, to).
   void SetRun(int32_t from, int32_t to, const TeAttrSet& set) {
     In([&] {
-      TePosition e = At(to);
-      TePiece* tail = e.offset == 0 ? e.piece : TePieceSplit(e.offset, e.piece);
-      TeRun* rest = TeRunCreateFrom(tail->run, nullptr, nullptr);
-      TeRunStartAt(rest, tail);
-      TePosition s = At(from);
-      TePiece* head = s.offset == 0 ? s.piece : TePieceSplit(s.offset, s.piece);
-      TeRun* r = TeRunCreateFrom(head->run, nullptr, &set);
-      TeRunStartAt(r, head);
+      TePosition s = At(from), e = At(to);
+      TeRangeApplyAttributes(&e, nullptr, &set, &s);
       Check(text());
     });
   }
