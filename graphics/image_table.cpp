@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/err.h"
@@ -13,8 +14,10 @@
 
 namespace {
 
+// The table lives in the program's own memory, apart from the named heaps, so that
+// it survives the memory manager being started again (as tests do).
 struct ImageTableState {
-  ImageRecord** table = nullptr;  // from the global heap; a null entry is a free slot
+  ImageRecord** table = nullptr;  // a null entry is a free slot
   int16_t count = -1;             // -1: no table yet
 };
 ImageTableState g_images;
@@ -104,7 +107,7 @@ uint16_t ImageBitCount(const ImageRecord* r) {
 int16_t ImageSlotNew() {
   int16_t slot = -1;
   if (g_images.count < 0) {
-    g_images.table = static_cast<ImageRecord**>(MMBlkAlloc(sizeof(ImageRecord*), 1));
+    g_images.table = static_cast<ImageRecord**>(std::calloc(1, sizeof(ImageRecord*)));
     if (g_images.table == nullptr) return -1;
     g_images.count = 1;
     slot = 0;
@@ -116,9 +119,9 @@ int16_t ImageSlotNew() {
       }
     if (slot < 0) {
       // One spare entry beyond the count is kept after the first growth.
-      const uint32_t bytes = (static_cast<uint32_t>(g_images.count) + 2) * sizeof(ImageRecord*);
-      if (g_images.count >= IMAGE_MAX_SIDE || bytes > MM_MAX_ALLOC) return -1;
-      auto* grown = static_cast<ImageRecord**>(MMBlkResize(g_images.table, static_cast<uint16_t>(bytes), 1));
+      const size_t bytes = (static_cast<size_t>(g_images.count) + 2) * sizeof(ImageRecord*);
+      if (g_images.count >= IMAGE_MAX_SIDE) return -1;
+      auto* grown = static_cast<ImageRecord**>(std::realloc(g_images.table, bytes));
       if (grown == nullptr) return -1;
       g_images.table = grown;
       g_images.table[g_images.count] = nullptr;
