@@ -148,6 +148,49 @@ TEST(GdiShapes, FillsOfSharedEdgesTileExactly) {
       ASSERT_EQ(m.At(x, y), y < 20 ? kWhite : kBlack) << x << "," << y;
 }
 
+// A polygon is filled and outlined with the same pixels whether the DC's clip is a
+// rectangle (painted straight from the polygon's spans) or any other region (painted
+// through a region): here a clip that only lacks a corner pixel nothing touches.
+TEST(GdiShapes, PolygonsPaintTheSamePixelsUnderAnyClip) {
+  std::mt19937 rng(11);
+  struct Style {
+    int fillMode, rop2;
+    int pen;  // stock pen
+    int origin;  // viewport origin, so device offsets are checked too
+  } styles[] = {
+      {ALTERNATE, R2_COPYPEN, BLACK_PEN, 0}, {WINDING, R2_COPYPEN, BLACK_PEN, 3},
+      {ALTERNATE, R2_XORPEN, BLACK_PEN, 0},  {WINDING, R2_NOTXORPEN, NULL_PEN, -5},
+      {ALTERNATE, R2_COPYPEN, NULL_PEN, 7},
+  };
+  for (const Style& st : styles) {
+    MemDC plain(90, 70, false, RGB(250, 240, 230)), clipped(90, 70, false, RGB(250, 240, 230));
+    HRGN all = CreateRectRgn(0, 0, 90, 70), corner = CreateRectRgn(0, 0, 1, 1);
+    CombineRgn(all, all, corner, RGN_DIFF);
+    SelectClipRgn(clipped.dc, all);
+    DeleteObject(all);
+    DeleteObject(corner);
+    HBRUSH brush = CreateSolidBrush(RGB(20, 90, 160));
+    for (MemDC* m : {&plain, &clipped}) {
+      SetPolyFillMode(m->dc, st.fillMode);
+      SetROP2(m->dc, st.rop2);
+      SelectObject(m->dc, GetStockObject(st.pen));
+      SelectObject(m->dc, brush);
+      SetViewportOrg(m->dc, st.origin, st.origin);
+    }
+    for (int k = 0; k < 40; ++k) {
+      std::vector<POINT> pts(3 + rng() % 6);
+      for (POINT& p : pts)  // partly outside the bitmap, never near its corner pixel
+        p = POINT{static_cast<int16_t>(4 + rng() % 100), static_cast<int16_t>(4 + rng() % 80)};
+      Polygon(plain.dc, pts.data(), static_cast<int>(pts.size()));
+      Polygon(clipped.dc, pts.data(), static_cast<int>(pts.size()));
+    }
+    EXPECT_EQ(plain.Pixels(), clipped.Pixels()) << st.fillMode << " " << st.rop2 << " " << st.pen;
+    for (MemDC* m : {&plain, &clipped})
+      SelectObject(m->dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
+  }
+}
+
 TEST(GdiShapes, ArcsRunCounterClockwiseOnTheOutput) {
   MemDC m(40, 40);
   SelectObject(m.dc, GetStockObject(BLACK_BRUSH));

@@ -165,6 +165,52 @@ Region WideSegment(int x0, int y0, int x1, int y1, int w) {
   return r;
 }
 
+// The clip of a DC as one raster rectangle, when it is one.
+bool SimpleClip(DC& dc, IRect& out) {
+  Region clip = EffectiveClip(dc);
+  if (clip.Empty()) {
+    out = IRect{};
+    return true;
+  }
+  const auto& bands = clip.Bands();
+  if (bands.size() != 1 || bands[0].xs.size() != 2)
+    return false;
+  out = IRect{bands[0].xs[0], bands[0].top, bands[0].xs[1], bands[0].bottom};
+  return true;
+}
+
+// A solid thin polyline in R2_COPYPEN painted pixel by pixel where the clip is a
+// rectangle: painting a pixel twice changes nothing in that mode, so the pixels
+// need no region. False when the clip is not a rectangle.
+bool PaintSolidLineDirect(DC& dc, const std::vector<Pt>& path, uint32_t color) {
+  Raster* r = Target(dc);
+  if (!r)
+    return true;
+  IRect clip;
+  if (!SimpleClip(dc, clip))
+    return false;
+  if (clip.Empty())
+    return true;
+  static std::vector<Pt> pixels;  // kept from call to call
+  pixels.clear();
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    LinePixels(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, pixels);
+  const uint32_t c = color;
+  IRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const Pt& p : pixels) {
+    const int x = p.first + dc.orgX, y = p.second + dc.orgY;
+    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+      continue;
+    RowOf(*r, y)[x] = c;
+    box = IRect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  }
+  if (pixels.size() > 65536)
+    pixels = std::vector<Pt>();  // a very long line does not keep its memory
+  if (!box.Empty())
+    TargetChanged(dc, box);
+  return true;
+}
+
 // Strokes a polyline (device points). Solid pixels and (for styled pens in OPAQUE mode)
 // gap pixels are collected first, so no pixel is painted twice in one call.
 void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenInfo& pen) {
@@ -184,8 +230,10 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
     PaintRegion(dc, r, SolidSource(pen.color), dc.st.rop2);
     return;
   }
-  std::vector<Pt> on, off;
   const std::vector<int>& pat = DashPattern(pen.style);
+  if (pat.empty() && dc.st.rop2 == R2_COPYPEN && PaintSolidLineDirect(dc, path, pen.color))
+    return;
+  std::vector<Pt> on, off;
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     // pixels outside the limit still advance the dash pattern
     long long len = std::max(std::llabs(static_cast<long long>(path[i + 1].first) - path[i].first),
@@ -422,13 +470,35 @@ Region RoundRectRegion(const IRect& box, int cw, int ch) {
   return r;
 }
 
-// Polygon vertices in fixed point (scale units per pixel), sampled at pixel centres.
-Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode, int scale) {
+namespace {
+
+// The scan-line fill's working memory, kept from call to call so a fill costs no
+// allocation once the tables have grown: the edge table (sorted by top), the
+// edges crossing the current row, their crossings, and the spans found.
+struct ScanTables {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
   };
   std::vector<Edge> edges;
+  std::vector<const Edge*> active;
+  std::vector<std::pair<double, int>> xs;
+  std::vector<int> spans;  // y, x0, x1 for each span, rows in increasing order
+  std::vector<std::vector<int>> rows;
+};
+ScanTables& Scan() {
+  static ScanTables t;
+  return t;
+}
+
+// The spans (y, x0, x1: pixels x0 <= x < x1) of a polygon set whose vertices are
+// in fixed point (scale units per pixel), sampled at pixel centres, into
+// Scan().spans; inside the drawing limit when it is on. Returns the first and
+// one past the last row looked at (top == bottom: nothing).
+std::pair<int, int> ScanPolygon(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode, int scale) {
+  ScanTables& t = Scan();
+  t.edges.clear();
+  t.spans.clear();
   double ymin = 1e18, ymax = -1e18;
   for (const auto& poly : polys) {
     size_t n = poly.size();
@@ -446,41 +516,48 @@ Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& p
         std::swap(y0, y1);
         dir = -1;
       }
-      edges.push_back(Edge{x0, y0, x1, y1, dir});
+      t.edges.push_back(ScanTables::Edge{x0, y0, x1, y1, dir});
       ymin = std::min(ymin, y0);
       ymax = std::max(ymax, y1);
     }
   }
-  if (edges.empty())
-    return {};
+  if (t.edges.empty())
+    return {0, 0};
   long long ltop = static_cast<long long>(std::floor(ymin)), lbottom = static_cast<long long>(std::ceil(ymax));
   if (g_limit.on) {
     ltop = std::max<long long>(ltop, g_limit.r.top);
     lbottom = std::min<long long>(lbottom, g_limit.r.bottom);
   }
   if (lbottom <= ltop || lbottom - ltop > (1 << 22))
-    return {};
+    return {0, 0};
   int top = static_cast<int>(ltop), bottom = static_cast<int>(lbottom);
-  std::vector<std::vector<int>> rows(bottom - top);
-  std::vector<std::pair<double, int>> xs;
+  std::sort(t.edges.begin(), t.edges.end(),
+            [](const ScanTables::Edge& a, const ScanTables::Edge& b) { return a.y0 < b.y0; });
+  t.active.clear();
+  size_t next = 0;
   for (int y = top; y < bottom; ++y) {
-    double yc = y + 0.5;
-    xs.clear();
-    for (const Edge& e : edges)
-      if (e.y0 <= yc && yc < e.y1)
-        xs.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
-    if (xs.empty())
+    const double yc = y + 0.5;
+    // An edge crosses the row when y0 <= yc < y1.
+    while (next < t.edges.size() && t.edges[next].y0 <= yc)
+      t.active.push_back(&t.edges[next++]);
+    std::erase_if(t.active, [yc](const ScanTables::Edge* e) { return !(yc < e->y1); });
+    if (t.active.empty()) {
+      if (next == t.edges.size())
+        break;
       continue;
-    std::sort(xs.begin(), xs.end());
-    auto& row = rows[y - top];
+    }
+    t.xs.clear();
+    for (const ScanTables::Edge* e : t.active)
+      t.xs.emplace_back(e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir);
+    std::sort(t.xs.begin(), t.xs.end());
     int wind = 0;
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
-      wind += xs[i].second;
+    for (size_t i = 0; i + 1 < t.xs.size(); ++i) {
+      wind += t.xs[i].second;
       bool in = fillMode == WINDING ? wind != 0 : (i % 2) == 0;
       if (!in)
         continue;
       // pixels whose centre lies in [xa, xb)
-      double lo = std::ceil(xs[i].first - 0.5), hi = std::ceil(xs[i + 1].first - 0.5);
+      double lo = std::ceil(t.xs[i].first - 0.5), hi = std::ceil(t.xs[i + 1].first - 0.5);
       if (g_limit.on) {
         lo = std::max(lo, static_cast<double>(g_limit.r.left));
         hi = std::min(hi, static_cast<double>(g_limit.r.right));
@@ -489,12 +566,79 @@ Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& p
       hi = std::clamp(hi, -1e9, 1e9);
       int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi);
       if (x1 > x0) {
-        row.push_back(x0);
-        row.push_back(x1);
+        t.spans.push_back(y);
+        t.spans.push_back(x0);
+        t.spans.push_back(x1);
       }
     }
   }
-  return Region::FromRows(top, rows);
+  return {top, bottom};
+}
+
+// Paints spans (device units, as ScanPolygon gives them) cut to a clip rectangle,
+// pixel for pixel as PaintRegion paints the region they make.
+void PaintSpans(DC& dc, const std::vector<int>& spans, const IRect& clip, const Source& src, int rop2) {
+  Raster* r = Target(dc);
+  if (!r || rop2 == R2_NOP)
+    return;
+  IRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (size_t i = 0; i + 2 < spans.size(); i += 3) {
+    const int y = spans[i] + dc.orgY;
+    if (y < clip.top || y >= clip.bottom)
+      continue;
+    const int x0 = std::max(spans[i + 1] + dc.orgX, clip.left), x1 = std::min(spans[i + 2] + dc.orgX, clip.right);
+    if (x1 <= x0)
+      continue;
+    uint32_t* row = RowOf(*r, y);
+    if (!src.patterned && rop2 == R2_COPYPEN) {
+      std::fill(row + x0, row + x1, src.solid);
+    } else {
+      for (int x = x0; x < x1; ++x)
+        if (!src.Skip(x, y))
+          row[x] = Rop2(rop2, src.At(x, y), row[x]);
+    }
+    box = IRect{std::min(box.left, x0), std::min(box.top, y), std::max(box.right, x1), std::max(box.bottom, y + 1)};
+  }
+  if (!box.Empty())
+    TargetChanged(dc, box);
+}
+
+}  // namespace
+
+// Polygon vertices in fixed point (scale units per pixel), sampled at pixel centres.
+Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode, int scale) {
+  auto [top, bottom] = ScanPolygon(polys, fillMode, scale);
+  if (bottom <= top)
+    return {};
+  ScanTables& t = Scan();
+  t.rows.resize(static_cast<size_t>(bottom - top));
+  for (auto& row : t.rows)
+    row.clear();
+  for (size_t i = 0; i + 2 < t.spans.size(); i += 3) {
+    auto& row = t.rows[static_cast<size_t>(t.spans[i] - top)];
+    row.push_back(t.spans[i + 1]);
+    row.push_back(t.spans[i + 2]);
+  }
+  Region r = Region::FromRows(top, t.rows);
+  if (t.rows.size() > 4096)
+    t.rows.clear();  // a very tall shape does not keep its rows
+  return r;
+}
+
+// Fills a polygon set with a brush straight from its spans when the DC's clip is a
+// rectangle; otherwise through its region, with the same pixels.
+void FillPolygons(DC& dc, const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode,
+                  const Source& brush, int rop2) {
+  LimitScope limit(dc);
+  IRect clip;
+  if (!SimpleClip(dc, clip)) {
+    PaintRegion(dc, PolygonRegion(polys, fillMode), brush, rop2);
+    return;
+  }
+  if (clip.Empty())
+    return;
+  ScanPolygon(polys, fillMode, 1);
+  PaintSpans(dc, Scan().spans, clip, brush, rop2);
 }
 
 Region PolygonRegion(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode) {
@@ -630,15 +774,10 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const int* counts, int polygons) {
     polys.push_back(MapPoints(*dc, pts + at, counts[i]));
     at += counts[i];
   }
-  Region area;
-  {
-    LimitScope limit(*dc);
-    area = PolygonRegion(polys, dc->st.polyFillMode);
-  }
   PenInfo pen = GetPen(*dc);
   Source brush;
   if (BrushSource(*dc, dc->st.brush, brush))
-    PaintRegion(*dc, area, brush, dc->st.rop2);
+    FillPolygons(*dc, polys, dc->st.polyFillMode, brush, dc->st.rop2);
   for (auto& poly : polys) {
     dc->dashPos = 0;
     StrokePolyline(*dc, poly, true, pen);
