@@ -118,25 +118,54 @@ Region ClippedOnRaster(DC& dc, const Region& rgn) {
 
 }  // namespace
 
+namespace {
+
+void PaintSpan(uint32_t* row, int y, int x0, int x1, const Source& src, int rop2) {
+  if (!src.patterned && rop2 == R2_COPYPEN) {
+    std::fill(row + x0, row + x1, src.solid);
+    return;
+  }
+  for (int x = x0; x < x1; ++x) {
+    if (src.Skip(x, y))
+      continue;
+    row[x] = Rop2(rop2, src.At(x, y), row[x]);
+  }
+}
+
+}  // namespace
+
 void PaintRegion(DC& dc, const Region& rgn, const Source& src, int rop2) {
   Raster* r = Target(dc);
   if (!r || rgn.Empty() || rop2 == R2_NOP)
     return;
-  Region area = ClippedOnRaster(dc, rgn);
-  for (const IRect& rc : area.Rects()) {
-    for (int y = rc.top; y < rc.bottom; ++y) {
-      uint32_t* row = RowOf(*r, y);
-      if (!src.patterned && rop2 == R2_COPYPEN) {
-        std::fill(row + rc.left, row + rc.right, src.solid);
+  Region clip = EffectiveClip(dc);
+  const auto& clipBands = clip.Bands();
+  if (clipBands.size() == 1 && clipBands[0].xs.size() == 2) {
+    // A rectangular clip (the usual case): the region's spans are cut to it as
+    // they are painted, with no intersected region made first.
+    const IRect c{clipBands[0].xs[0], clipBands[0].top, clipBands[0].xs[1], clipBands[0].bottom};
+    IRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const Region::Band& band : rgn.Bands()) {
+      const int top = std::max(band.top + dc.orgY, c.top), bottom = std::min(band.bottom + dc.orgY, c.bottom);
+      if (top >= bottom)
         continue;
-      }
-      for (int x = rc.left; x < rc.right; ++x) {
-        if (src.Skip(x, y))
+      for (size_t i = 0; i + 1 < band.xs.size(); i += 2) {
+        const int x0 = std::max(band.xs[i] + dc.orgX, c.left), x1 = std::min(band.xs[i + 1] + dc.orgX, c.right);
+        if (x0 >= x1)
           continue;
-        row[x] = Rop2(rop2, src.At(x, y), row[x]);
+        for (int y = top; y < bottom; ++y)
+          PaintSpan(RowOf(*r, y), y, x0, x1, src, rop2);
+        box = IRect{std::min(box.left, x0), std::min(box.top, top), std::max(box.right, x1), std::max(box.bottom, bottom)};
       }
     }
+    if (!box.Empty())
+      TargetChanged(dc, box);
+    return;
   }
+  Region area = ClippedOnRaster(dc, rgn);
+  for (const IRect& rc : area.Rects())
+    for (int y = rc.top; y < rc.bottom; ++y)
+      PaintSpan(RowOf(*r, y), y, rc.left, rc.right, src, rop2);
   TargetChanged(dc, area.Box());
 }
 

@@ -287,10 +287,9 @@ void DrawClosed(DC& dc, const std::function<Region(const IRect&)>& shape, const 
   Region area = shape(box);
   bool same = outer.left == box.left && outer.top == box.top && outer.right == box.right && outer.bottom == box.bottom;
   Region outline = pen.null ? Region() : ShapeOutline(shape, outer, pen.width, same ? &area : nullptr);
-  Region fill = Region::Combine(area, outline, Region::Op::Diff);
   Source brush;
   if (BrushSource(dc, dc.st.brush, brush))
-    PaintRegion(dc, fill, brush, dc.st.rop2);
+    PaintRegion(dc, outline.Empty() ? area : Region::Combine(area, outline, Region::Op::Diff), brush, dc.st.rop2);
   if (!pen.null)
     PaintRegion(dc, outline, SolidSource(pen.color), dc.st.rop2);
 }
