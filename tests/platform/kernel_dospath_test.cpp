@@ -44,6 +44,10 @@ TEST_F(DosPath, DriveAndPathErrors) {
       {"D:\\DIR\\*.TXT", false, 2},        // wildcards name no file
       {"D:\\DI?\\FILE", false, 3},
       {"", false, 2},
+      {"D:\\ ", true, 2},                 // a name of blanks names no file, not a file " "
+      {"D:\\DIR\\  ", true, 2},
+      {"D:\\DIR\\ . ", true, 2},
+      {"D:\\   \\X.TXT", true, 3},
   };
   for (const Case& c : cases) {
     std::string out;

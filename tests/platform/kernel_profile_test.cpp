@@ -223,6 +223,33 @@ TEST_F(Profile, AFileTooLargeOrNotAFileIsNeverRewritten) {
   EXPECT_EQ(Get("S", "n", "BIN.INI"), "1");
 }
 
+TEST_F(Profile, AWriteThatWouldPassTheReadLimitIsRefused) {
+  // Just under the limit: one more long value would make the file unreadable.
+  const std::string filler(4 * 1024 * 1024 - 64, 'x');
+  Write("full.ini", "[S]\nk=1\nf=" + filler + "\n");
+  ASSERT_EQ(Get("S", "k", "FULL.INI"), "1");
+  const std::string before = Read("full.ini");
+  EXPECT_FALSE(WritePrivateProfileString("S", "more", std::string(200, 'y').c_str(), "FULL.INI"));
+  EXPECT_EQ(Read("full.ini"), before);
+  EXPECT_EQ(Get("S", "k", "FULL.INI"), "1");
+  EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", "FULL.INI"));  // a write that fits still works
+  EXPECT_EQ(Get("S", "k", "FULL.INI"), "2");
+}
+
+TEST_F(Profile, SectionNamesAreTrimmedAsTheFilesAre) {
+  Write("trim.ini", "[Fonts]\nBody=Roman\n");
+  const char* names[] = {"Fonts ", " Fonts", "\tFONTS \t"};
+  for (const char* n : names) {
+    EXPECT_EQ(Get(n, "Body", "TRIM.INI"), "Roman") << n;
+    EXPECT_TRUE(WritePrivateProfileString(n, "Title", "Swiss", "TRIM.INI")) << n;
+    EXPECT_EQ(Get("Fonts", "Title", "TRIM.INI"), "Swiss") << n;
+  }
+  EXPECT_EQ(Read("trim.ini"), "[Fonts]\nBody=Roman\nTitle=Swiss\n");
+  // a new section is written with the trimmed name
+  EXPECT_TRUE(WritePrivateProfileString(" Colors ", "Back", "1", "TRIM.INI"));
+  EXPECT_EQ(Read("trim.ini"), "[Fonts]\nBody=Roman\nTitle=Swiss\n\n[Colors]\nBack=1\n");
+}
+
 TEST_F(Profile, FilesByDosPath) {
   std::string dos = plat::dos::FromLinux(Dir()) + "\\SUB";
   ASSERT_EQ(mkdir((Dir() + "/sub").c_str(), 0700), 0);

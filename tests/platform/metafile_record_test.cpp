@@ -451,7 +451,7 @@ TEST(Metafile, DiskMetafilesAndPlaceableHeaders) {
   std::ifstream f(path, std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   ASSERT_GE(file.size(), 18u);
-  EXPECT_EQ(U16(file, 0), 2);  // disk
+  EXPECT_EQ(U16(file, 0), 1);  // as a memory metafile: other programs refuse type 2 in a file
   EXPECT_EQ(U32(file, 6) * 2, file.size());
   // the same bits behind a placeable header open too
   std::vector<uint8_t> placed = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 10, 0, 10, 0, 96, 0, 0, 0, 0, 0};

@@ -110,10 +110,11 @@ void BlitImage(DC& dst, int dx, int dy, int dw, int dh, const uint32_t* px, int 
     // shrinking: AND (black on white) or OR (white on black) of the covered pixels
     uint32_t acc = mode == WHITEONBLACK ? 0 : 0xFFFFFF;
     ok = false;
-    for (int yy = st + y0; yy < st + y1; ++yy)
-      for (int xx = sl + x0; xx < sl + x1; ++xx) {
-        if (xx < 0 || yy < 0 || xx >= imgW || yy >= imgH)
-          continue;
+    // only the part of the span inside the image counts
+    int ya = std::max(st + y0, 0), yb = std::min(st + y1, imgH);
+    int xa = std::max(sl + x0, 0), xb = std::min(sl + x1, imgW);
+    for (int yy = ya; yy < yb; ++yy)
+      for (int xx = xa; xx < xb; ++xx) {
         ok = true;
         uint32_t v = px[static_cast<size_t>(yy) * stride + xx];
         acc = mode == WHITEONBLACK ? (acc | v) : (acc & v);

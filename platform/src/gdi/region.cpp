@@ -181,12 +181,27 @@ bool Region::Intersects(const IRect& r) const {
 }
 
 void Region::Offset(int dx, int dy) {
+  // Coordinates saturate far beyond any device, so a region moved out of reach
+  // keeps no pixels (its spans and bands collapse) instead of wrapping around.
+  static constexpr int64_t kReach = 1 << 30;
+  auto move = [](int v, int d) { return static_cast<int>(std::clamp<int64_t>(int64_t{v} + d, -kReach, kReach)); };
+  bool collapsed = false;
   for (Band& b : m_bands) {
-    b.top += dy;
-    b.bottom += dy;
-    for (int& x : b.xs)
-      x += dx;
+    b.top = move(b.top, dy);
+    b.bottom = move(b.bottom, dy);
+    std::vector<int> xs;
+    for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+      int x0 = move(b.xs[i], dx), x1 = move(b.xs[i + 1], dx);
+      if (x1 > x0) {
+        xs.push_back(x0);
+        xs.push_back(x1);
+      }
+    }
+    collapsed |= xs.size() != b.xs.size() || b.bottom <= b.top;
+    b.xs = std::move(xs);
   }
+  if (collapsed)
+    Normalise();
 }
 
 Region Region::ShrinkX(int d) const {

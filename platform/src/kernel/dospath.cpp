@@ -169,6 +169,9 @@ bool LooksLikeAlias(const std::string& upperOem) {
 }
 
 int ValidateComponent(const std::string& c, bool last) {
+  // DOS drops trailing dots and blanks; a name of nothing else names no file.
+  if (c.find_last_not_of(". ") == std::string::npos)
+    return last ? 2 : 3;
   for (char ch : c)
     if (BadDosChar(static_cast<uint8_t>(ch)))
       return last ? 2 : 3;

@@ -223,6 +223,10 @@ bool WriteAll(int fd, const std::string& data) {
 // so a reader sees either the old or the new file, never a part. onlyIfMissing:
 // the new file is put in place only when no file is there yet.
 bool Save(const std::string& path, const Ini& ini, bool onlyIfMissing = false) {
+  // A file the reader would refuse is never written: the old one stays readable.
+  const std::string text = Render(ini);
+  if (text.size() > static_cast<size_t>(kMaxFileSize))
+    return false;
   std::string target = path;
   struct stat lst;
   if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
@@ -248,7 +252,7 @@ bool Save(const std::string& path, const Ini& ini, bool onlyIfMissing = false) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = WriteAll(fd, Render(ini)) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  bool ok = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) {
     if (onlyIfMissing)
@@ -270,9 +274,11 @@ bool Save(const std::string& path, const Ini& ini, bool onlyIfMissing = false) {
   return ok;
 }
 
+// The caller's name is trimmed as the file's names are, so "Fonts " finds [Fonts].
 int FindSection(const Ini& ini, const std::string& section) {
+  const std::string name = Trim(section);
   for (size_t i = 0; i < ini.lines.size(); ++i)
-    if (ini.lines[i].kind == Line::Section && SameName(ini.lines[i].name, section))
+    if (ini.lines[i].kind == Line::Section && SameName(ini.lines[i].name, name))
       return static_cast<int>(i);
   return -1;
 }
@@ -330,7 +336,7 @@ bool Apply(Ini& ini, const std::string& section, const char* key, const char* va
   if (s < 0) {
     if (!ini.lines.empty() && !Trim(ini.lines.back().raw).empty())
       ini.lines.push_back(MakeLine("", ini.crlf));
-    ini.lines.push_back(MakeLine("[" + section + "]", ini.crlf));
+    ini.lines.push_back(MakeLine("[" + Trim(section) + "]", ini.crlf));
     ini.lines.push_back(MakeLine(raw, ini.crlf));
     return true;
   }

@@ -22,19 +22,29 @@ struct Rec {
   size_t BytesFrom(size_t word) const { return word <= p.size() ? (p.size() - word) * 2 : 0; }
 };
 
-int AddToTable(HANDLETABLE* t, UINT n, HGDIOBJ obj) {
+// The object table of one play. `free` is where the search for a free slot starts:
+// every slot below it is taken, so creating many objects does not search from the start.
+struct Table {
+  HANDLETABLE* t;
+  UINT n;
+  UINT free = 0;
+};
+
+int AddToTable(Table& tab, HGDIOBJ obj) {
   if (!obj)
     return -1;
-  for (UINT i = 0; i < n; ++i)
-    if (!t->objectHandle[i]) {
-      t->objectHandle[i] = obj;
+  for (UINT i = tab.free; i < tab.n; ++i)
+    if (!tab.t->objectHandle[i]) {
+      tab.t->objectHandle[i] = obj;
+      tab.free = i + 1;
       return static_cast<int>(i);
     }
+  tab.free = tab.n;
   DeleteObject(obj);  // no free slot: the object is dropped
   return -1;
 }
 
-HGDIOBJ FromTable(HANDLETABLE* t, UINT n, uint16_t i) { return i < n ? t->objectHandle[i] : 0; }
+HGDIOBJ FromTable(const Table& tab, uint16_t i) { return i < tab.n ? tab.t->objectHandle[i] : 0; }
 
 // A packed DIB inside a record, checked: its header, table and bits lie within the record.
 bool PackedDib(const Rec& r, size_t word, UINT usage, HDC h, DibInfo& info, const BITMAPINFO*& bmi, const void*& bits,
@@ -105,7 +115,7 @@ void SetTextState(HDC h, uint16_t fn, const Rec& r) {
   }
 }
 
-void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
+void PlayRecord(HDC h, Table& tab, const Rec& r) {
   const size_t n = r.p.size();
   auto need = [&](size_t k) { return n >= k; };
   switch (r.fn) {
@@ -236,26 +246,26 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
     }
     case META_SELECTOBJECT:
       if (need(1))
-        if (HGDIOBJ o = FromTable(t, nObj, r.p[0]))
+        if (HGDIOBJ o = FromTable(tab, r.p[0]))
           SelectObject(h, o);
       break;
     case META_SELECTPALETTE:
       if (need(1))
-        if (HGDIOBJ o = FromTable(t, nObj, r.p[0]))
+        if (HGDIOBJ o = FromTable(tab, r.p[0]))
           SelectPalette(h, o, FALSE);
       break;
     case META_REALIZEPALETTE: RealizePalette(h); break;
     case META_SELECTCLIPREGION: {
       if (!need(1))
         break;
-      HGDIOBJ o = FromTable(t, nObj, r.p[0]);
+      HGDIOBJ o = FromTable(tab, r.p[0]);
       SelectClipRgn(h, Objects().KindOf(o) == HandleKind::Region ? o : 0);
       break;
     }
     case META_DELETEOBJECT: {
-      if (!need(1) || r.p[0] >= nObj)
+      if (!need(1) || r.p[0] >= tab.n)
         break;
-      HGDIOBJ o = t->objectHandle[r.p[0]];
+      HGDIOBJ o = tab.t->objectHandle[r.p[0]];
       if (!o)
         break;
       GdiObject* g = LookupObject(o);
@@ -264,14 +274,15 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
         break;
       }
       DeleteObject(o);
-      t->objectHandle[r.p[0]] = 0;
+      tab.t->objectHandle[r.p[0]] = 0;
+      tab.free = std::min<UINT>(tab.free, r.p[0]);
       break;
     }
     case META_CREATEPENINDIRECT: {
       if (!need(5))
         break;
       LOGPEN lp{r.p[0], POINT{r.S(1), 0}, r.L(3)};
-      AddToTable(t, nObj, CreatePenIndirect(&lp));
+      AddToTable(tab, CreatePenIndirect(&lp));
       break;
     }
     case META_CREATEBRUSHINDIRECT: {
@@ -281,14 +292,14 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
       if (lb.lbStyle == BS_PATTERN || lb.lbStyle == BS_DIBPATTERN || lb.lbStyle > BS_DIBPATTERN)
         lb = LOGBRUSH{BS_SOLID, lb.lbColor, 0};
       HBRUSH b = CreateBrushIndirect(&lb);
-      AddToTable(t, nObj, b ? b : CreateSolidBrush(0));
+      AddToTable(tab, b ? b : CreateSolidBrush(0));
       break;
     }
     case META_CREATEFONTINDIRECT: {
       HFONT f = 0;
       if (Fonts().createFromRecord)
         f = Fonts().createFromRecord(r.Bytes(0), r.BytesFrom(0));
-      AddToTable(t, nObj, f ? f : CreatePen(PS_NULL, 0, 0));  // the slot is taken either way
+      AddToTable(tab, f ? f : CreatePen(PS_NULL, 0, 0));  // the slot is taken either way
       break;
     }
     case META_CREATEPALETTE: {
@@ -299,7 +310,7 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
       lp->palVersion = 0x300;
       lp->palNumEntries = r.p[1];
       std::memcpy(lp->palPalEntry, r.Bytes(2), 4 * static_cast<size_t>(r.p[1]));
-      AddToTable(t, nObj, CreatePalette(lp));
+      AddToTable(tab, CreatePalette(lp));
       break;
     }
     case META_CREATEREGION: {
@@ -308,7 +319,7 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
         rg = Region();
       auto o = std::make_unique<RegionObj>();
       o->rgn = std::move(rg);
-      AddToTable(t, nObj, Objects().Add(HandleKind::Region, std::move(o)));
+      AddToTable(tab, Objects().Add(HandleKind::Region, std::move(o)));
       break;
     }
     case META_DIBCREATEPATTERNBRUSH: {
@@ -332,7 +343,7 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
           b = Objects().Add(HandleKind::Brush, std::move(o));
         }
       }
-      AddToTable(t, nObj, b ? b : CreateSolidBrush(0));
+      AddToTable(tab, b ? b : CreateSolidBrush(0));
       break;
     }
     case META_CREATEPATTERNBRUSH: {
@@ -340,29 +351,29 @@ void PlayRecord(HDC h, HANDLETABLE* t, UINT nObj, const Rec& r) {
       HBRUSH b = bm ? CreatePatternBrush(bm) : 0;
       if (bm)
         DeleteObject(bm);
-      AddToTable(t, nObj, b ? b : CreateSolidBrush(0));
+      AddToTable(tab, b ? b : CreateSolidBrush(0));
       break;
     }
     case META_CREATEBRUSH:
     case META_CREATEBITMAP:
     case META_CREATEBITMAPINDIRECT:
-      AddToTable(t, nObj, CreateSolidBrush(0));  // unsupported objects still take their slot
+      AddToTable(tab, CreateSolidBrush(0));  // unsupported objects still take their slot
       break;
     case META_FILLREGION:
-      if (need(2)) FillRgn(h, FromTable(t, nObj, r.p[0]), FromTable(t, nObj, r.p[1]));
+      if (need(2)) FillRgn(h, FromTable(tab, r.p[0]), FromTable(tab, r.p[1]));
       break;
     case META_FRAMEREGION:
-      if (need(4)) FrameRgn(h, FromTable(t, nObj, r.p[0]), FromTable(t, nObj, r.p[1]), r.S(3), r.S(2));
+      if (need(4)) FrameRgn(h, FromTable(tab, r.p[0]), FromTable(tab, r.p[1]), r.S(3), r.S(2));
       break;
-    case META_INVERTREGION: if (need(1)) InvertRgn(h, FromTable(t, nObj, r.p[0])); break;
-    case META_PAINTREGION: if (need(1)) PaintRgn(h, FromTable(t, nObj, r.p[0])); break;
+    case META_INVERTREGION: if (need(1)) InvertRgn(h, FromTable(tab, r.p[0])); break;
+    case META_PAINTREGION: if (need(1)) PaintRgn(h, FromTable(tab, r.p[0])); break;
     case META_ANIMATEPALETTE:
     case META_SETPALENTRIES: {
       if (!need(2))
         break;
       DC* dc = LookupDC(h);
       UINT start = r.p[0], count = r.p[1];
-      if (!dc || !need(2 + 2 * static_cast<size_t>(count)))
+      if (!dc || count == 0 || !need(2 + 2 * static_cast<size_t>(count)))
         break;
       std::vector<PALETTEENTRY> e(count);
       std::memcpy(e.data(), r.Bytes(2), 4 * static_cast<size_t>(count));
@@ -507,8 +518,9 @@ BOOL PlayMetaFile(HDC h, HMETAFILE mf) {
   HBRUSH brush = dc->st.brush;
   HFONT font = dc->st.font;
   HPALETTE pal = dc->st.palette;
+  Table tab{t.Get(), nObj};
   bool ok = ForEachRecord(bits, [&](const uint8_t*, const Rec& r) {
-    PlayRecord(h, t.Get(), nObj, r);
+    PlayRecord(h, tab, r);
     return true;
   });
   EndPlay(h, t, pen, brush, font, pal);
@@ -551,5 +563,6 @@ void PlayMetaFileRecord(HDC h, HANDLETABLE* table, const METARECORD* record, UIN
   r.p.resize(record->rdSize - 3);
   if (!r.p.empty())
     std::memcpy(r.p.data(), reinterpret_cast<const uint8_t*>(record) + 6, r.p.size() * 2);
-  PlayRecord(h, table, objects, r);
+  Table tab{table, objects};  // the caller's table may have changed: search it from the start
+  PlayRecord(h, tab, r);
 }

@@ -2,7 +2,12 @@
 // lowest free slot, and the metafile handles (memory bits, disk files, global blocks).
 #include "metafile/recorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -373,23 +378,39 @@ bool WriteFileBytes(const char* dosPath, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// Reads a regular file only: a FIFO or device would block or never end.
 bool ReadFileBytes(const char* dosPath, std::vector<uint8_t>& out) {
+  constexpr size_t kMaxFile = 64u * 1024 * 1024;
   std::string path = LinuxPathOf(dosPath, false);
   if (path.empty())
     return false;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
     return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFile) {
+    close(fd);
+    return false;
+  }
   out.clear();
   uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    out.insert(out.end(), buf, buf + n);
-    if (out.size() > 64u * 1024 * 1024)
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      ok = n == 0;
       break;
+    }
+    out.insert(out.end(), buf, buf + n);
+    if (out.size() > kMaxFile) {
+      ok = false;
+      break;
+    }
   }
-  std::fclose(f);
-  return out.size() <= 64u * 1024 * 1024;
+  close(fd);
+  return ok;
 }
 
 // A memory metafile is a global block holding its bits, so its handle can travel to
@@ -438,7 +459,8 @@ HMETAFILE CloseMetaFile(HDC h) {
   if (!dc || dc->kind != DCKind::MetaFile || !dc->meta)
     return 0;
   bool disk = !dc->meta->File().empty();
-  std::vector<uint8_t> bits = dc->meta->Finish(disk ? 2 : 1);
+  // Type 1 on disk too: other programs refuse the disk type 2 in a file.
+  std::vector<uint8_t> bits = dc->meta->Finish(1);
   if (disk && !WriteFileBytes(dc->meta->File().c_str(), bits)) {
     DeleteDCObject(h);
     return 0;
@@ -464,13 +486,9 @@ HMETAFILE CopyMetaFile(HMETAFILE mf, LPCSTR file) {
   std::vector<uint8_t> bits;
   if (!MetaBits(mf, bits))
     return 0;
-  if (file && *file) {
-    bits[0] = 2, bits[1] = 0;
-    if (!WriteFileBytes(file, bits))
-      return 0;
-  } else {
-    bits[0] = 1, bits[1] = 0;
-  }
+  bits[0] = 1, bits[1] = 0;
+  if (file && *file && !WriteFileBytes(file, bits))
+    return 0;
   return NewMetaFile(bits);
 }
 
