@@ -243,6 +243,16 @@ const Glyph& GlyphFor(Realised& r, uint8_t c) {
   return g;
 }
 
+std::shared_ptr<const Glyph> BigGlyph(Realised& r, uint8_t c) {
+  for (auto& [ch, g] : r.recentBig)
+    if (g && ch == c)
+      return g;
+  auto g = std::make_shared<const Glyph>(RenderGlyph(r, c));
+  r.recentBig[1] = std::move(r.recentBig[0]);
+  r.recentBig[0] = {c, g};
+  return g;
+}
+
 bool CachesGlyphs(const Realised& r) { return r.xem <= kMaxCachedEm && r.yem <= kMaxCachedEm; }
 
 Glyph RenderGlyph(Realised& r, uint8_t c) {

@@ -43,6 +43,8 @@ struct Realised {
   std::array<uint32_t, 256> glyphIndex{};
   std::array<int, 256> widths{};
   std::array<Glyph, 256> glyphs;
+  // Glyphs too big to cache all: the last two rendered, so repeated text does not render them anew.
+  std::array<std::pair<int, std::shared_ptr<const Glyph>>, 2> recentBig{};
   bool kernReady = false;
   std::vector<KERNPAIR> kern;  // sorted by first + 256 x second
 };
@@ -65,6 +67,8 @@ Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth);
 // A glyph's bitmap: cached for sizes up to a limit (CachesGlyphs), else rendered anew.
 const Glyph& GlyphFor(Realised& r, uint8_t c);
 Glyph RenderGlyph(Realised& r, uint8_t c);
+// A glyph of a size that is not cached, kept among the last two rendered.
+std::shared_ptr<const Glyph> BigGlyph(Realised& r, uint8_t c);
 bool CachesGlyphs(const Realised& r);
 const std::vector<KERNPAIR>& KernPairs(Realised& r);
 

@@ -4,6 +4,7 @@
 // mode; opaque backgrounds are filled first in the background colour.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "font/text_internal.h"
@@ -209,6 +210,7 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
     const Glyph* g;  // null: a big glyph, rendered when the mask is filled
     int x, y;        // bitmap corner (cached glyphs) or pen position (big ones), device
     uint8_t c;
+    gdi::IRect reach;  // big glyphs: where any of its ink can fall
   };
   const bool cached = CachesGlyphs(*r);
   std::vector<Placed> placed;
@@ -229,15 +231,16 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
     if (!cached) {
       // Bounds from the cell, wide enough for any overhang of the glyph.
       const double w = r->maxWidth, h = r->height;
-      grow(Bounds(frame, TextRect{hx + lay.x[i] - w, by - 2 * h, hx + lay.x[i] + 2 * w, by + 2 * h}));
-      placed.push_back(Placed{nullptr, px, py, s[i]});
+      const gdi::IRect reach = Bounds(frame, TextRect{hx + lay.x[i] - w, by - 2 * h, hx + lay.x[i] + 2 * w, by + 2 * h});
+      grow(reach);
+      placed.push_back(Placed{nullptr, px, py, s[i], reach});
       continue;
     }
     const Glyph& g = GlyphFor(*r, s[i]);
     if (g.w <= 0 || g.h <= 0)
       continue;
     const int gx = px + g.left, gy = py - g.top;
-    placed.push_back(Placed{&g, gx, gy, s[i]});
+    placed.push_back(Placed{&g, gx, gy, s[i], {}});
     grow(gdi::IRect{gx, gy, gx + g.w, gy + g.h});
   }
   const TextRect ulRect{cell.x0, by + r->ulOffset, cell.x1, by + r->ulOffset + r->ulThick};
@@ -257,15 +260,19 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
     const int mw = mb.right - mb.left, mh = mb.bottom - mb.top;
     std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
     bool any = false;
-    Glyph big;
+    // Big glyphs are rendered only where they can reach the mask, each character once.
+    std::vector<std::shared_ptr<const Glyph>> big(256);
     for (const Placed& p : placed) {
       int gx = p.x - mb.left, gy = p.y - mb.top;
       if (!p.g) {
-        big = RenderGlyph(*r, p.c);
-        gx += big.left;
-        gy -= big.top;
+        if (Intersect(p.reach, mb).Empty())
+          continue;
+        if (!big[p.c])
+          big[p.c] = BigGlyph(*r, p.c);
+        gx += big[p.c]->left;
+        gy -= big[p.c]->top;
       }
-      const Glyph& g = p.g ? *p.g : big;
+      const Glyph& g = p.g ? *p.g : *big[p.c];
       for (int yy = std::max(0, -gy); yy < g.h && gy + yy < mh; ++yy) {
         const uint8_t* src = g.bits.data() + static_cast<size_t>(yy) * g.w;
         uint8_t* dst = mask.data() + static_cast<size_t>(gy + yy) * mw;

@@ -25,16 +25,30 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
 
 uint32_t Px(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
 
-// Decodes one RLE image into indexes (top row first); stops at the first run that
-// would leave the row or the image, or at the end of the data.
-void DecodeRle(const DibInfo& info, const uint8_t* p, size_t n, std::vector<int16_t>& idx) {
+// Decodes one RLE image into the window's indexes (every step-th pixel of win, rows
+// from the top); stops at the first run that would leave the row or the image, or at
+// the end of the data. Runs outside the window cost no more than reading them.
+void DecodeRle(const DibInfo& info, const uint8_t* p, size_t n, const IRect& win, int step, std::vector<int16_t>& idx) {
   bool four = info.compression == BI_RLE4;
   int w = info.width, h = info.height;
+  int ww = (win.right - win.left + step - 1) / step;
   int x = 0, y = 0;  // y counts rows from the bottom
   size_t i = 0;
-  auto put = [&](int v) {
-    idx[static_cast<size_t>(h - 1 - y) * w + x] = static_cast<int16_t>(v);
-    ++x;
+  // The window row of image row y, or null when the row is not sampled.
+  auto rowOf = [&](int yy) -> int16_t* {
+    int top = h - 1 - yy;
+    if (top < win.top || top >= win.bottom || (top - win.top) % step)
+      return nullptr;
+    return idx.data() + static_cast<size_t>((top - win.top) / step) * ww;
+  };
+  // Calls f(k) for the sampled columns x + k of [x, x + count) inside the window.
+  auto each = [&](int count, auto f) {
+    int a = std::max(x, win.left), b = std::min(x + count, win.right);
+    if (a >= b)
+      return;
+    int first = win.left + (a - win.left + step - 1) / step * step;
+    for (int c = first; c < b; c += step)
+      f(c - x, (c - win.left) / step);
   };
   while (i + 2 <= n && y < h) {
     int count = p[i], v = p[i + 1];
@@ -42,8 +56,9 @@ void DecodeRle(const DibInfo& info, const uint8_t* p, size_t n, std::vector<int1
     if (count > 0) {
       if (x + count > w)
         return;
-      for (int k = 0; k < count; ++k)
-        put(four ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
+      if (int16_t* out = rowOf(y))
+        each(count, [&](int k, int at) { out[at] = static_cast<int16_t>(four ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v); });
+      x += count;
       continue;
     }
     if (v == 0) {
@@ -64,10 +79,12 @@ void DecodeRle(const DibInfo& info, const uint8_t* p, size_t n, std::vector<int1
       size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
       if (i + bytes > n || x + v > w)
         return;
-      for (int k = 0; k < v; ++k) {
-        uint8_t b = p[i + (four ? k / 2 : k)];
-        put(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
-      }
+      if (int16_t* out = rowOf(y))
+        each(v, [&](int k, int at) {
+          uint8_t b = p[i + (four ? k / 2 : k)];
+          out[at] = static_cast<int16_t>(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
+        });
+      x += v;
       i += std::min(padded, n - i);
     }
   }
@@ -229,13 +246,23 @@ bool ParseDibHeader(const void* header, size_t avail, UINT usage, DC* dc, DibInf
   return true;
 }
 
-int DecodeDib(const DibInfo& info, const void* bits, size_t avail, int first, int lines,
-              std::vector<uint32_t>& pixels, std::vector<int16_t>* indexes) {
+static IRect ClipWindow(const DibInfo& info, IRect win) {
+  win.left = std::clamp(win.left, 0, info.width);
+  win.right = std::clamp(win.right, win.left, info.width);
+  win.top = std::clamp(win.top, 0, info.height);
+  win.bottom = std::clamp(win.bottom, win.top, info.height);
+  return win;
+}
+
+int DecodeDibPart(const DibInfo& info, const void* bits, size_t avail, int first, int lines, const IRect& part,
+                  int step, std::vector<uint32_t>& pixels, std::vector<int16_t>* indexes) {
   const auto* p = static_cast<const uint8_t*>(bits);
-  size_t total = static_cast<size_t>(info.width) * info.height;
-  if (pixels.size() != total)
-    pixels.assign(total, 0);
-  if (indexes && indexes->size() != total)
+  step = std::max(step, 1);
+  const IRect win = ClipWindow(info, part);
+  const int ww = (win.right - win.left + step - 1) / step, wh = (win.bottom - win.top + step - 1) / step;
+  size_t total = static_cast<size_t>(ww) * wh;
+  pixels.assign(total, 0);
+  if (indexes)
     indexes->assign(total, 0);
   if (!p)
     return 0;
@@ -244,7 +271,7 @@ int DecodeDib(const DibInfo& info, const void* bits, size_t avail, int first, in
   };
   if (info.compression != BI_RGB) {
     std::vector<int16_t> idx(total, 0);
-    DecodeRle(info, p, std::min(avail, info.imageSize), idx);
+    DecodeRle(info, p, std::min(avail, info.imageSize), win, step, idx);
     for (size_t i = 0; i < total; ++i)
       pixels[i] = colour(idx[i]);
     if (indexes)
@@ -253,16 +280,19 @@ int DecodeDib(const DibInfo& info, const void* bits, size_t avail, int first, in
   }
   if (first < 0 || lines <= 0 || first >= info.height)
     return 0;
-  lines = std::min(lines, info.height - first);
-  int done = 0;
-  for (int s = 0; s < lines; ++s) {
-    size_t off = static_cast<size_t>(s) * info.stride;
-    if (off + info.stride > avail)
-      break;
-    const uint8_t* row = p + off;
-    int y = info.height - 1 - (first + s);
-    uint32_t* outRow = pixels.data() + static_cast<size_t>(y) * info.width;
-    for (int x = 0; x < info.width; ++x) {
+  // scan lines present: [first, first + done)
+  const int done = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::min(lines, info.height - first)),
+                                                     info.stride ? avail / info.stride : 0));
+  for (int j = 0; j < wh; ++j) {
+    const int y = win.top + j * step;  // image row from the top
+    const int s = info.height - 1 - y - first;
+    if (s < 0 || s >= done)
+      continue;
+    const uint8_t* row = p + static_cast<size_t>(s) * info.stride;
+    uint32_t* outRow = pixels.data() + static_cast<size_t>(j) * ww;
+    int16_t* outIdx = indexes ? indexes->data() + static_cast<size_t>(j) * ww : nullptr;
+    for (int i = 0; i < ww; ++i) {
+      const int x = win.left + i * step;
       int index = -1;
       uint32_t c;
       switch (info.bpp) {
@@ -271,13 +301,17 @@ int DecodeDib(const DibInfo& info, const void* bits, size_t avail, int first, in
         case 8: index = row[x]; c = colour(index); break;
         default: c = Px(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); break;
       }
-      outRow[x] = c;
-      if (indexes)
-        (*indexes)[static_cast<size_t>(y) * info.width + x] = static_cast<int16_t>(index);
+      outRow[i] = c;
+      if (outIdx)
+        outIdx[i] = static_cast<int16_t>(index);
     }
-    ++done;
   }
   return done;
+}
+
+int DecodeDib(const DibInfo& info, const void* bits, size_t avail, int first, int lines,
+              std::vector<uint32_t>& pixels, std::vector<int16_t>* indexes) {
+  return DecodeDibPart(info, bits, avail, first, lines, IRect{0, 0, info.width, info.height}, 1, pixels, indexes);
 }
 
 bool DecodePackedDib(const void* data, size_t size, UINT usage, DC* dc, DibInfo& info,
@@ -288,6 +322,28 @@ bool DecodePackedDib(const void* data, size_t size, UINT usage, DC* dc, DibInfo&
   if (info.compression == BI_RGB && bitsAvail < info.imageSize)
     return false;
   DecodeDib(info, static_cast<const uint8_t*>(data) + info.headerBytes, bitsAvail, 0, info.height, pixels, indexes);
+  return true;
+}
+
+bool DecodePatternDib(const void* data, size_t size, UINT usage, DC* dc, DibInfo& info, uint32_t pattern[64],
+                      int16_t indexes[64]) {
+  if (!ParseDibHeader(data, size, usage, dc, info))
+    return false;
+  size_t bitsAvail = size - info.headerBytes;
+  if (info.compression == BI_RGB && bitsAvail < info.imageSize)
+    return false;
+  // Only the 8 x 8 corner (top left) is ever painted: decode nothing else.
+  const int w = std::min(info.width, 8), h = std::min(info.height, 8);
+  std::vector<uint32_t> px;
+  std::vector<int16_t> idx;
+  DecodeDibPart(info, static_cast<const uint8_t*>(data) + info.headerBytes, bitsAvail, 0, info.height,
+                IRect{0, 0, w, h}, 1, px, &idx);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      size_t k = static_cast<size_t>(y % h) * w + (x % w);
+      pattern[y * 8 + x] = px[k];
+      indexes[y * 8 + x] = idx[k];
+    }
   return true;
 }
 
@@ -546,16 +602,72 @@ int GetDIBits(HDC h, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPINFO
 
 namespace {
 
-// Draws decoded DIB pixels rows [rowTop, rowBottom) of the image through BlitImage.
-void DrawDib(DC& dc, const DibInfo& info, std::vector<uint32_t>& px, int rowTop, int rowBottom, int dx, int dy, int dw,
-             int dh, int sx, int sy, int sw, int sh, DWORD rop) {
+// RLE bits can claim any size in a few bytes. A blit decodes at most 16 of their
+// pixels for each pixel it shows (and never fewer than this many), sampling a larger
+// source (a shrink onto a small view) more sparsely.
+constexpr long long kMinRleBudget = 1 << 14;
+
+// One axis of a blit: the source pixels [a, b) that the destination pixels
+// [v0, v1) (offsets inside the destination's |dw| pixels) read, given mirroring.
+void SourceSpan(int v0, int v1, int adw, int asw, bool mirror, long long& a, long long& b) {
+  if (mirror) {
+    int t = adw - v1;
+    v1 = adw - v0;
+    v0 = t;
+  }
+  a = static_cast<long long>(v0) * asw / adw - 1;
+  b = static_cast<long long>(v1) * asw / adw + 2;
+}
+
+// Decodes what a blit of the DIB from (sx, sy, sw, sh) to the device rectangle (dx, dy,
+// dw, dh) can show inside the DC's clip, and draws it through BlitImage. bits hold scan
+// lines [first, first + lines) (RLE: the whole image). Returns the scan lines decoded.
+int DrawDib(DC& dc, const DibInfo& info, const void* bits, size_t avail, int first, int lines, int dx, int dy,
+            int dw, int dh, int sx, int sy, int sw, int sh, DWORD rop) {
+  // The visible part of the destination, then the source it reads.
+  IRect clip = EffectiveClip(dc).Box();
+  const int dl = dw < 0 ? dx + dw : dx, dt = dh < 0 ? dy + dh : dy;
+  const int adw = std::abs(dw), adh = std::abs(dh);
+  IRect win{};
+  if (adw > 0 && adh > 0 && sw != 0 && sh != 0) {
+    const int v0 = std::max(0, clip.left - dc.orgX - dl), v1 = std::min(adw, clip.right - dc.orgX - dl);
+    const int u0 = std::max(0, clip.top - dc.orgY - dt), u1 = std::min(adh, clip.bottom - dc.orgY - dt);
+    if (v1 > v0 && u1 > u0) {
+      long long xa, xb, ya, yb;
+      SourceSpan(v0, v1, adw, std::abs(sw), (dw < 0) != (sw < 0), xa, xb);
+      SourceSpan(u0, u1, adh, std::abs(sh), (dh < 0) != (sh < 0), ya, yb);
+      const long long sl = sw < 0 ? static_cast<long long>(sx) + sw : sx;
+      const long long st = sh < 0 ? static_cast<long long>(sy) + sh : sy;
+      auto cut = [](long long v, int hi) { return static_cast<int>(std::clamp<long long>(v, 0, hi)); };
+      win = IRect{cut(sl + xa, info.width), cut(st + ya, info.height), cut(sl + xb, info.width),
+                  cut(st + yb, info.height)};
+    }
+  }
+  int step = 1;
+  if (info.compression != BI_RGB && !win.Empty()) {
+    const long long shown = static_cast<long long>(std::max(1, std::min(adw, clip.right - clip.left))) *
+                            std::max(1, std::min(adh, clip.bottom - clip.top));
+    const long long budget = std::max(kMinRleBudget, 16 * shown);
+    const long long area = static_cast<long long>(win.right - win.left) * (win.bottom - win.top);
+    while (area / (static_cast<long long>(step) * step) > budget)
+      ++step;
+  }
+  std::vector<uint32_t> px;
+  int n = bits ? DecodeDibPart(info, bits, avail, first, lines, win, step, px, nullptr) : 0;
+  if (bits && n <= 0)
+    return n;
+  win = ClipWindow(info, win);
+  const int ww = (win.right - win.left + step - 1) / step, wh = (win.bottom - win.top + step - 1) / step;
+  // Rows of the image the bits held.
+  const int rowTop = info.compression != BI_RGB ? 0 : info.height - first - n;
+  const int rowBottom = info.compression != BI_RGB ? info.height : info.height - first;
   bool mono = TargetIsMono(dc);
   if (mono)
     for (uint32_t& c : px)
       c = MonoOf(c);
   // keep the source inside the decoded rows
   int top = sy, bottom = sy + sh;
-  if (sh > 0 && sw == dw && sh == dh) {
+  if (bits && sh > 0 && sw == dw && sh == dh) {
     int cutTop = std::max(0, rowTop - top), cutBottom = std::max(0, bottom - rowBottom);
     top += cutTop;
     dy += cutTop;
@@ -563,9 +675,24 @@ void DrawDib(DC& dc, const DibInfo& info, std::vector<uint32_t>& px, int rowTop,
     dh = bottom - top;
     sh = dh;
     if (dh <= 0)
-      return;
+      return n;
   }
-  BlitImage(dc, dx, dy, dw, dh, px.data(), info.width, info.width, info.height, mono, 0, sx, top, sw, sh, rop);
+  if (!bits) {
+    BlitImage(dc, dx, dy, dw, dh, nullptr, 0, 0, 0, mono, 0, sx, top, sw, sh, rop);
+    return n;
+  }
+  if (px.empty())
+    return n;  // nothing of the source can show
+  // The window stands in for the image: source coordinates move with it (and shrink by the step).
+  auto scaled = [step](int v) { return v / step; };
+  int wsx = scaled(sx - win.left), wsy = scaled(top - win.top);
+  int wsw = sw / step, wsh = sh / step;
+  if (wsw == 0)
+    wsw = sw < 0 ? -1 : 1;
+  if (wsh == 0)
+    wsh = sh < 0 ? -1 : 1;
+  BlitImage(dc, dx, dy, dw, dh, px.data(), ww, ww, wh, mono, 0, wsx, wsy, wsw, wsh, rop);
+  return n;
 }
 
 }  // namespace
@@ -587,17 +714,13 @@ int SetDIBitsToDevice(HDC h, int x, int y, int w, int hh, int xs, int ys, UINT s
   }
   if (dc->invalid || !Target(*dc))
     return 0;
-  std::vector<uint32_t> px;
-  int rowTop, rowBottom;
-  int n = DecodeLines(info, bits, start, lines, px, rowTop, rowBottom);
-  if (n <= 0)
-    return 0;
   int dx, dy;
   LPtoDPWide(*dc, x, y, dx, dy);
   // (xs, ys) is the lower-left corner of the source in DIB coordinates (y from the bottom).
   int sy = info.height - ys - hh;
-  DrawDib(*dc, info, px, rowTop, rowBottom, dx, dy, w, hh, xs, sy, w, hh, SRCCOPY);
-  return n;
+  int n = DrawDib(*dc, info, bits, BitsBytes(info, static_cast<int>(lines)), static_cast<int>(start),
+                  static_cast<int>(lines), dx, dy, w, hh, xs, sy, w, hh, SRCCOPY);
+  return std::max(n, 0);
 }
 
 int StretchDIBits(HDC h, int x, int y, int w, int hh, int xs, int ys, int ws, int hs, const void* bits,
@@ -622,13 +745,14 @@ int StretchDIBits(HDC h, int x, int y, int w, int hh, int xs, int ys, int ws, in
   }
   if (dc->invalid || !Target(*dc))
     return 0;
-  std::vector<uint32_t> px;
-  if (bits && DecodeDib(info, bits, BitsBytes(info, info.height), 0, info.height, px, nullptr) <= 0)
-    return 0;
   int x0, y0, x1, y1;
   LPtoDPWide(*dc, x, y, x0, y0);
   LPtoDPWide(*dc, x + w, y + hh, x1, y1);
   int sy = info.height - ys - hs;  // top row of the source, counted from the top
-  DrawDib(*dc, info, px, 0, info.height, x0, y0, x1 - x0, y1 - y0, xs, sy, ws, hs, rop);
+  if (bits && DrawDib(*dc, info, bits, BitsBytes(info, info.height), 0, info.height, x0, y0, x1 - x0, y1 - y0, xs, sy,
+                      ws, hs, rop) <= 0)
+    return 0;
+  if (!bits)
+    DrawDib(*dc, info, nullptr, 0, 0, info.height, x0, y0, x1 - x0, y1 - y0, xs, sy, ws, hs, rop);
   return info.height;
 }

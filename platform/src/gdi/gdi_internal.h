@@ -36,6 +36,14 @@ bool ParseDibHeader(const void* header, size_t avail, UINT usage, DC* dc, DibInf
 // (width * height, top row first) and, for 1-8 bits, colour indexes. Returns the lines set.
 int DecodeDib(const DibInfo& info, const void* bits, size_t avail, int first, int lines,
               std::vector<uint32_t>& pixels, std::vector<int16_t>* indexes);
+// Decodes the part `win` of the image (rows from the top, cut to the image), every
+// step-th pixel of it, into pixels and indexes of the window's size; the cost follows
+// the window and the bits, not the size the header claims.
+int DecodeDibPart(const DibInfo& info, const void* bits, size_t avail, int first, int lines, const IRect& win,
+                  int step, std::vector<uint32_t>& pixels, std::vector<int16_t>* indexes);
+// The 8 x 8 brush pattern of a packed DIB (its top-left corner, repeated when smaller).
+bool DecodePatternDib(const void* data, size_t size, UINT usage, DC* dc, DibInfo& info, uint32_t pattern[64],
+                      int16_t indexes[64]);
 // A packed DIB (header, table, bits) within size bytes.
 bool DecodePackedDib(const void* data, size_t size, UINT usage, DC* dc, DibInfo& info,
                      std::vector<uint32_t>& pixels, std::vector<int16_t>* indexes);

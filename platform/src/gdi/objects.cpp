@@ -167,16 +167,13 @@ namespace {
 
 HBRUSH DibPatternBrush(const void* packedDib, size_t size, UINT usage) {
   DibInfo info;
-  std::vector<uint32_t> px;
-  std::vector<int16_t> idx;
-  if (!DecodePackedDib(packedDib, size, usage, nullptr, info, px, &idx))
+  uint32_t px[64];
+  int16_t idx[64];
+  if (!DecodePatternDib(packedDib, size, usage, nullptr, info, px, idx))
     return 0;
   auto b = std::make_unique<BrushObj>();
   b->lb = LOGBRUSH{BS_DIBPATTERN, usage, 0};
-  b->pattern.resize(64);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      b->pattern[y * 8 + x] = px[(y % info.height) * info.width + (x % info.width)];
+  b->pattern.assign(px, px + 64);
   return Objects().Add(HandleKind::Brush, std::move(b));
 }
 

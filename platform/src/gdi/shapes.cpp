@@ -24,6 +24,18 @@ Region RegionFromPixels(std::vector<Pt> px) {
     return {};
   std::sort(px.begin(), px.end(), [](const Pt& a, const Pt& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
   int top = px.front().second, bottom = px.back().second;
+  if (static_cast<int64_t>(bottom) - top > 4 * static_cast<int64_t>(px.size()) + 1024) {
+    // A few pixels far apart (a line end far outside the view): runs as rectangles, not a row for every y.
+    std::vector<IRect> runs;
+    for (const Pt& p : px) {
+      if (!runs.empty() && runs.back().top == p.second && runs.back().right >= p.first) {
+        runs.back().right = std::max(runs.back().right, p.first + 1);
+        continue;
+      }
+      runs.push_back(IRect{p.first, p.second, p.first + 1, p.second + 1});
+    }
+    return Region::FromRects(runs);
+  }
   std::vector<std::vector<int>> rows(bottom - top + 1);
   for (const Pt& p : px) {
     auto& r = rows[p.second - top];
@@ -108,7 +120,10 @@ PenInfo GetPen(DC& dc) {
   p.inside = p.style == PS_INSIDEFRAME;
   p.color = ResolveColor(dc, pen->lp.lopnColor);
   int w = pen->lp.lopnWidth.x;
-  p.width = w <= 1 ? 1 : std::max(1, ScaleLengthX(dc, w));
+  // A pen far wider than any device draws as one of 2^24 pixels, so the outline
+  // arithmetic (box edges plus or minus the width) stays inside int.
+  constexpr int kMaxPenWidth = 1 << 24;
+  p.width = w <= 1 ? 1 : std::clamp(ScaleLengthX(dc, w), 1, kMaxPenWidth);
   if (p.width > 1 || p.inside)
     p.style = PS_SOLID;  // wide pens are always solid
   return p;

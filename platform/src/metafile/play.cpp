@@ -326,20 +326,17 @@ void PlayRecord(HDC h, Table& tab, const Rec& r) {
       HBRUSH b = 0;
       if (need(2)) {
         DibInfo info;
-        std::vector<uint32_t> px;
-        std::vector<int16_t> idx;
+        uint32_t px[64];
+        int16_t idx[64];
         UINT usage = r.p[1];
-        if (DecodePackedDib(r.Bytes(2), r.BytesFrom(2), usage, LookupDC(h), info, px, &idx)) {
+        if (DecodePatternDib(r.Bytes(2), r.BytesFrom(2), usage, LookupDC(h), info, px, idx)) {
           auto o = std::make_unique<BrushObj>();
           bool mono = r.p[0] == BS_PATTERN && info.bpp == 1;
           o->lb = LOGBRUSH{static_cast<UINT>(mono ? BS_PATTERN : BS_DIBPATTERN), 0, 0};
           o->monoPattern = mono;
           o->pattern.resize(64);
-          for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-              size_t k = static_cast<size_t>(y % info.height) * info.width + (x % info.width);
-              o->pattern[y * 8 + x] = mono ? static_cast<uint32_t>(idx[k] ? 1 : 0) : px[k];
-            }
+          for (int k = 0; k < 64; ++k)
+            o->pattern[k] = mono ? static_cast<uint32_t>(idx[k] ? 1 : 0) : px[k];
           b = Objects().Add(HandleKind::Brush, std::move(o));
         }
       }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -210,6 +211,12 @@ bool RegionFromRecord(const uint16_t* w, size_t n, Region& out) {
   size_t scans = w[5];
   size_t at = 11;
   std::vector<IRect> rects;
+  // Writers give scans top to bottom with sorted, disjoint spans; those cost little to
+  // join whatever their number. Scans out of that order can overlap, and the union of n
+  // crossing rectangles has n^2 pieces, so only a few of them are taken.
+  constexpr size_t kMaxDisorderedRects = 256;
+  bool ordered = true;
+  int lastBottom = INT_MIN;
   for (size_t s = 0; s < scans; ++s) {
     if (at + 3 > n)
       return false;
@@ -217,8 +224,17 @@ bool RegionFromRecord(const uint16_t* w, size_t n, Region& out) {
     int top = static_cast<int16_t>(w[at + 1]), bottom = static_cast<int16_t>(w[at + 2]);
     if ((count & 1) || at + 3 + count + 1 > n)
       return false;
-    for (size_t i = 0; i < count; i += 2)
-      rects.push_back(IRect{static_cast<int16_t>(w[at + 3 + i]), top, static_cast<int16_t>(w[at + 4 + i]), bottom});
+    ordered = ordered && top >= lastBottom;
+    lastBottom = std::max(lastBottom, bottom);
+    int lastRight = INT_MIN;
+    for (size_t i = 0; i < count; i += 2) {
+      int left = static_cast<int16_t>(w[at + 3 + i]), right = static_cast<int16_t>(w[at + 4 + i]);
+      ordered = ordered && left >= lastRight;
+      lastRight = std::max(lastRight, right);
+      rects.push_back(IRect{left, top, right, bottom});
+    }
+    if (!ordered && rects.size() > kMaxDisorderedRects)
+      return false;
     at += 3 + count + 1;
   }
   out = Region::FromRects(rects);
