@@ -28,14 +28,14 @@ struct TeFontAttrs {
   const int32_t* color;
 };
 
-#pragma pack(push, 1)
+// The metrics the engine reads of the current font (logical units). Kept in memory
+// only, so its fields are naturally aligned.
 struct TeDeviceMetrics {
   uint8_t breakChar;
   int16_t breakWidth;
   int16_t ascent;
   int16_t descent;
 };
-#pragma pack(pop)
 
 TeDeviceParams* TeDeviceCreate(const TeDeviceParams* params);
 void TeDeviceCopy(const TeDeviceParams* src, TeDeviceParams* dst);
@@ -65,6 +65,9 @@ int TeDeviceFreeBuffer(const TeDeviceParams* copy, TeOffscreen* rec);
 void TeDeviceFillBackground(const TeDeviceParams* copy, TeBackgroundHook hook, const TeRect* page, uint32_t background);
 void TeDeviceInvert(const TeDeviceParams* copy, const TeRect* page);
 void TeDevicePlaceCaret(const TeDeviceParams* copy, const TeRect* page, uint16_t full);
+// The caret's rectangle on a DC: at least a pixel wide; a two-pixel bar under the
+// rectangle unless `full`. Logical units, top and bottom in device order.
+TeRect TeDeviceCaretRect(HDC out, const TeRect* page, uint16_t full);
 void TeDeviceShowCaret(const TeDeviceParams* copy, uint16_t show);
 
 // ---- lines and segments (te_line.cpp) ----

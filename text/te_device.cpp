@@ -169,10 +169,13 @@ TeOffscreen* TeDeviceBeginBuffer(const TeDeviceParams* copy, TeBackgroundHook ho
   SetWindowExt(rec->bufferDC, static_cast<int16_t>(LOWORD(ext)), static_cast<int16_t>(HIWORD(ext)));
   ext = GetViewportExt(out);
   SetViewportExt(rec->bufferDC, static_cast<int16_t>(LOWORD(ext)), static_cast<int16_t>(HIWORD(ext)));
-  SetViewportOrg(rec->bufferDC, 0, 0);
-  SetWindowOrg(rec->bufferDC, band.left, band.top);
   POINT corners[2] = {{band.left, band.top}, {band.right, band.bottom}};
   LPtoDP(out, corners, 2);
+  // The band's corner that lies at the bitmap's top-left (the left and top edges
+  // for the page's y-up mapping).
+  SetViewportOrg(rec->bufferDC, 0, 0);
+  SetWindowOrg(rec->bufferDC, corners[0].x <= corners[1].x ? band.left : band.right,
+               corners[0].y <= corners[1].y ? band.top : band.bottom);
   int w = std::abs(corners[1].x - corners[0].x), h = std::abs(corners[1].y - corners[0].y);
   HBITMAP bitmap = w > 0 && h > 0 ? CreateCompatibleBitmap(out, w, h) : 0;
   if (bitmap == 0) {
@@ -241,12 +244,7 @@ void TeDeviceInvert(const TeDeviceParams* copy, const TeRect* page) {
   InvertRect(out, &r);
 }
 
-void TeDevicePlaceCaret(const TeDeviceParams* copy, const TeRect* page, uint16_t full) {
-  FMContext* fc = Fonts(copy);
-  if (fc == nullptr || page == nullptr) return;
-  uint16_t flag = 0;
-  HDC out = FMGetDC(fc, &flag);
-  if (out == 0 || !flag) return;
+TeRect TeDeviceCaretRect(HDC out, const TeRect* page, uint16_t full) {
   POINT p[2] = {{page->left, page->top}, {page->right, page->bottom}};
   LPtoDP(out, p, 2);
   int left = std::min(p[0].x, p[1].x), right = std::max(p[0].x, p[1].x);
@@ -259,10 +257,20 @@ void TeDevicePlaceCaret(const TeDeviceParams* copy, const TeRect* page, uint16_t
   POINT q[2] = {{static_cast<decltype(POINT::x)>(left), static_cast<decltype(POINT::y)>(top)},
                 {static_cast<decltype(POINT::x)>(right), static_cast<decltype(POINT::y)>(bottom)}};
   DPtoLP(out, q, 2);
-  int width = std::abs(q[1].x - q[0].x), height = std::abs(q[1].y - q[0].y);
-  CreateCaret(copy->window, 0, width, height);
-  // The caret's position is the rectangle's left and bottom in the DC's logical units.
-  SetCaretPos(std::min(q[0].x, q[1].x), q[1].y);
+  return TeRect{static_cast<int16_t>(std::min(q[0].x, q[1].x)), static_cast<int16_t>(q[0].y),
+                static_cast<int16_t>(std::max(q[0].x, q[1].x)), static_cast<int16_t>(q[1].y)};
+}
+
+void TeDevicePlaceCaret(const TeDeviceParams* copy, const TeRect* page, uint16_t full) {
+  FMContext* fc = Fonts(copy);
+  if (fc == nullptr || page == nullptr) return;
+  uint16_t flag = 0;
+  HDC out = FMGetDC(fc, &flag);
+  if (out == 0 || !flag) return;  // print and metafile output have no caret
+  TeRect r = TeDeviceCaretRect(out, page, full);
+  CreateCaret(copy->window, 0, r.right - r.left, std::abs(r.bottom - r.top));
+  // The caret stands at the rectangle's left and bottom.
+  SetCaretPos(r.left, r.bottom);
 }
 
 void TeDeviceShowCaret(const TeDeviceParams* copy, uint16_t show) {
