@@ -125,11 +125,38 @@ void MergeBands(TeBlockFrame* f) {
 
 bool Displayed(const TeBlock* b) { return (b->flags & TE_BLOCK_DISPLAYED) != 0; }
 
-// The range shown inverted follows the selection; inverting the difference on the
-// screen is the line geometry's part, so here the shown range is only recorded.
+const TeDeviceParams* Dev() { return TeCurrentEngine()->device; }
+
+// The frame has been drawn once: its first line was shown.
+bool Drawn(TeBlock* b) {
+  TeLine* first = TeTextFirstLine(b->text);
+  return first != nullptr && (first->segment.element.flags & TE_ELEMENT_SHOWN) != 0;
+}
+
+void InvertBetween(const TePosition& a, const TePosition& b) {
+  if (TePositionSame(a, b)) return;
+  TePosition x = TePositionNormal(a), y = TePositionNormal(b);
+  if (TePositionOrder(x, y) > 0) std::swap(x, y);
+  TeInvertBetween(&x, &y);
+}
+
+// Inverts only what differs between the range shown and the new one: inverting is
+// its own undo, so the stretches between the two starts and between the two ends
+// are exactly the difference.
 void HighlightUpdate(TeBlock* b, const TePosition& start, const TePosition& end) {
-  b->highlight->start.pos = start;
-  b->highlight->end.pos = end;
+  TeHighlight* h = b->highlight;
+  if (Displayed(b) && Drawn(b)) {
+    if (TePositionSame(h->start.pos, h->end.pos)) {
+      InvertBetween(start, end);
+    } else if (TePositionSame(start, end)) {
+      InvertBetween(h->start.pos, h->end.pos);
+    } else {
+      InvertBetween(h->start.pos, start);
+      InvertBetween(h->end.pos, end);
+    }
+  }
+  h->start.pos = TePositionNormal(start);
+  h->end.pos = TePositionNormal(end);
 }
 void HighlightRemove(TeBlock* b) {
   if (!Displayed(b)) return;
@@ -187,16 +214,65 @@ void InvalidateLines(TeBlock* b) {
   Stale(b);
 }
 
-// Applies the frame's queue (telling the hook) and draws what the hook asks for.
-void Draw(TeBlock* b, uint16_t full) {
+void MarkShown(TeLine* l) { l->segment.element.flags |= TE_ELEMENT_SHOWN; }
+
+TeRect PageToBlock(const TeBlockFrame& f, const TeRect& r) {
+  return TeRect{static_cast<int16_t>(r.left - f.rect.left), static_cast<int16_t>(f.rect.top - r.top),
+                static_cast<int16_t>(r.right - f.rect.left), static_cast<int16_t>(f.rect.top - r.bottom)};
+}
+TeRect BlockToPage(const TeBlockFrame& f, const TeRect& r) {
+  return TeRect{static_cast<int16_t>(f.rect.left + r.left), static_cast<int16_t>(f.rect.top - r.top),
+                static_cast<int16_t>(f.rect.left + r.right), static_cast<int16_t>(f.rect.top - r.bottom)};
+}
+
+// Fills the background of the bands no line took and frees them.
+void FlushBands(TeBlockFrame& f) {
+  while (!TeLinkEmpty(&f.bands)) {
+    TeDamageBand* band = BandOf(f.bands.next);
+    TeLinkRemove(&band->link);
+    TeRect page = band->rect;
+    TeFree(band);
+    TeDeviceFillBackground(Dev(), TeCurrentEngine()->backgroundHook, &page, f.background);
+  }
+}
+
+// Applies the frame's queue (telling the hook) and draws: the lines the hook's
+// update rectangle meets, or else every line (all of them, or only those under
+// damaged bands once the frame tracks its damage).
+void Draw(TeBlock* b, uint16_t full, bool all) {
   TeRect update{-1, -1, -1, -1};
-  TeFrameApply(full, &update, b);
-  b->frame.flags |= TE_FRAME_TRACKING;
+  if (TeFrameApply(full, &update, b) == 0) return;
+  TeBlockFrame& f = b->frame;
+  bool tracking = (f.flags & TE_FRAME_TRACKING) != 0;
+  bool limited = !(update.top == -1 && update.bottom == -1);
+  TeRect u = limited ? PageToBlock(f, update) : TeRect{};
+  TeLine* l = TeTextFirstLine(b->text);
+  for (; l != nullptr; l = TeLineNext(&l->segment.element)) {
+    TeRect r{};
+    TeLineRect(&r, l);
+    if (limited) {
+      if (r.top >= u.bottom) break;
+      if (r.bottom <= u.top) {
+        MarkShown(l);
+        continue;
+      }
+    }
+    if (tracking && !all && !limited) {
+      TeLineDrawDamaged(l);
+    } else {
+      TeLineDraw(l);
+      MarkShown(l);
+    }
+  }
+  for (; l != nullptr; l = TeLineNext(&l->segment.element)) MarkShown(l);
+  if (tracking) FlushBands(f);
+  f.flags |= TE_FRAME_TRACKING;
+  TeCurrentEngine()->metricsValid = 0;
 }
 void Refresh(TeBlock* b) {
   if (!Displayed(b)) return;
   Layout(b);
-  Draw(b, 0);
+  Draw(b, 0, false);
 }
 
 // A geometry change: the highlight goes, the change is made, the block is shown again.
@@ -545,8 +621,7 @@ TeRect* TeBlockGetBounds(TeBlock* b, TeRect* rect) {
 void TeBlockRedraw(TeBlock* b, uint16_t mode) {
   OnBlock(b, [&] {
     Layout(b);
-    Draw(b, 0);  // every line when mode is 0, else the damaged ones
-    (void)mode;
+    Draw(b, 0, mode == 0);  // every line when mode is 0, else the damaged ones
     HighlightSelection(b);
   });
 }
@@ -805,5 +880,167 @@ void TeBlockGetRunAttributes(TeBlock* b, uint16_t run, TeAttrSet* set) {
       TeRunAttrsFillSet(&r->attrs, set);
       return false;
     });
+  });
+}
+
+// ---- the mouse, the caret and the lines ----
+
+namespace {
+
+struct LineHit {
+  TeLine* line = nullptr;
+  int16_t x = 0;
+};
+
+// The line under a page point and the x in it; 1 when the point lies in the frame.
+uint16_t PointToLine(TeBlock* b, const TePoint& p, LineHit* hit) {
+  const TeRect& f = b->frame.rect;
+  TeLine* first = TeTextFirstLine(b->text);
+  TeLine* last = first;
+  for (TeLine* l = first; l != nullptr; l = TeLineNext(&l->segment.element)) last = l;
+  int32_t bx = int32_t{p.x} - f.left, by = int32_t{f.top} - p.y;
+  if (p.y > f.top) {
+    *hit = LineHit{first, 0};
+    return 0;
+  }
+  if (p.y < f.bottom) {
+    *hit = LineHit{last, static_cast<int16_t>(f.right - f.left)};
+    return 0;
+  }
+  hit->x = Clamp16(std::max<int32_t>(bx, 0));
+  hit->line = last;
+  for (TeLine* l = first; l != nullptr; l = TeLineNext(&l->segment.element))
+    if (int32_t{l->baseline} + TeLineDescent(l) >= by) {
+      hit->line = l;
+      break;
+    }
+  return p.x <= f.right ? 1 : 0;
+}
+
+// The caret's rectangle in page coordinates; false before the frame was drawn.
+bool CaretRect(TeBlock* b, TeRect* out) {
+  if (!Drawn(b)) return false;
+  TeSelection* sel = b->selection;
+  TeRect r{};
+  TeCaretRectOfPosition(&r, &sel->active.pos);
+  if (sel->insert != 0 || !TePositionSame(sel->active.pos, sel->anchor.pos)) {
+    r.right = r.left;
+  } else {
+    TePosition s, e;
+    TeSelectionRange(sel, &s, &e);
+    if (TePositionSame(s, e)) r.right = r.left;
+  }
+  *out = BlockToPage(b->frame, r);
+  return true;
+}
+
+void Put16(uint8_t*& p, int32_t v) {
+  auto u = static_cast<uint16_t>(v);
+  *p++ = static_cast<uint8_t>(u & 0xFF);
+  *p++ = static_cast<uint8_t>(u >> 8);
+}
+
+uint32_t Describe(TeBlock* b, uint8_t* buffer) {
+  Layout(b);
+  Current c(b);
+  uint8_t* p = buffer;
+  if (p != nullptr) {
+    TePoint anchor = TeFrameAnchor(&c.frame);
+    bool shown = Displayed(b);
+    Put16(p, 1);
+    Put16(p, c.frame.rect.left);
+    Put16(p, c.frame.rect.top);
+    Put16(p, c.frame.rect.right);
+    Put16(p, c.frame.rect.bottom);
+    Put16(p, anchor.x);
+    Put16(p, anchor.y);
+    Put16(p, c.frame.vertAlign);
+    Put16(p, c.frame.horzAlign);
+    Put16(p, shown ? b->heldFlag : c.frame.frameFlag);
+    Put16(p, shown ? b->heldRotation : c.frame.rotation);
+  }
+  uint32_t size = TE_DESC_HEADER;
+  for (TeLine* l = TeTextFirstLine(b->text); l != nullptr; l = TeLineNext(&l->segment.element))
+    size += TeLineDescribe(p != nullptr ? &p : nullptr, l);
+  if (p != nullptr) Put16(p, 5);
+  return size + TE_DESC_END;
+}
+
+}  // namespace
+
+void TeBlockShowCaret(TeBlock* b, uint16_t show) {
+  OnBlock(b, [&] {
+    if (show == 0) {
+      TeDeviceShowCaret(Dev(), 0);
+      return;
+    }
+    TeRect r{};
+    if (!(b->flags & TE_BLOCK_LAYOUT_VALID) || !CaretRect(b, &r)) return;
+    TeDevicePlaceCaret(Dev(), &r, b->selection->insert);
+    TeDeviceShowCaret(Dev(), 1);
+  });
+}
+
+uint16_t TeBlockClickAt(TeBlock* b, uint16_t unit, const TePoint* point, uint16_t set) {
+  if (point == nullptr) return 0;
+  return OnBlock<uint16_t>(b, 0, [&]() -> uint16_t {
+    Layout(b);
+    LineHit hit;
+    PointToLine(b, *point, &hit);
+    HighlightRemove(b);
+    if (set != 0) TeSelectionClickPlace(hit.line, hit.x, unit, b->selection);
+    else TeSelectionClickExtend(hit.line, hit.x, unit, b->selection);
+    HighlightSelection(b);
+    b->lastOp = 9;
+    return hit.line != nullptr ? TeLineInBullet(hit.x, hit.line) : 0;
+  });
+}
+
+void TeBlockDragTo(TeBlock* b, uint16_t unit, const TePoint* point) {
+  if (point == nullptr) return;
+  OnBlock(b, [&] {
+    Layout(b);
+    LineHit hit;
+    PointToLine(b, *point, &hit);
+    HighlightRemove(b);
+    TeSelectionDragTo(hit.line, hit.x, unit, b->selection);
+    HighlightSelection(b);
+    b->lastOp = 10;
+  });
+}
+
+void TeBlockEnumLines(TeBlock* b, uint16_t start, uint16_t direction, TeLineEnumProc proc, uint32_t data) {
+  if (proc == nullptr) return;
+  OnBlock(b, [&] {
+    Layout(b);
+    TeLine* l = nullptr;
+    if (start == 0) l = TeLineOfPosition(&b->selection->anchor.pos);
+    else if (start == 1) l = TeLineOfPosition(&b->selection->active.pos);
+    else if (start == 2 || start == 3) l = TeTextFirstLine(b->text);
+    if (start == 3)
+      for (TeLine* n = l; n != nullptr; n = TeLineNext(&n->segment.element)) l = n;
+    Current c(b);
+    for (; l != nullptr; l = direction != 0 ? TeLineNext(&l->segment.element) : TeLinePrev(&l->segment.element)) {
+      TeRect r{};
+      TeLineRect(&r, l);
+      TeRect page = BlockToPage(c.frame, r);
+      TeStyle* style = TeLayoutStartOf(&l->segment.element).piece->run->attrs.style;
+      if (proc(data, style, &page) == 0) return;
+    }
+  });
+}
+
+uint32_t TeBlockFrameInfoSize(TeBlock* b) {
+  return OnBlock<uint32_t>(b, 0, [&] {
+    b->lastOp = 24;
+    return Describe(b, nullptr);
+  });
+}
+
+void TeBlockGetFrameInfo(TeBlock* b, void* buffer) {
+  if (buffer == nullptr) return;
+  OnBlock(b, [&] {
+    Describe(b, static_cast<uint8_t*>(buffer));
+    b->lastOp = 24;
   });
 }

@@ -543,6 +543,10 @@ void TeSelectionDestroy(uint16_t flags, TeSelection* sel);
 TeSelection* TeSelectionCopy(TeSelection* sel);  // pushes a copy; the current one stays current
 TeSelection* TeSelectionPop(TeSelection* sel);   // the selection current afterwards
 TeSelection* TeSelectionSwap(TeSelection* sel);
+struct TeLine;
+void TeSelectionClickPlace(TeLine* line, int16_t x, uint16_t unit, TeSelection* sel);
+void TeSelectionClickExtend(TeLine* line, int16_t x, uint16_t unit, TeSelection* sel);
+void TeSelectionDragTo(TeLine* line, int16_t x, uint16_t unit, TeSelection* sel);
 void TeSelectionMove(uint16_t unit, uint16_t forward, uint16_t set, TeSelection* sel);
 void TeSelectionAdjust(uint16_t mode, TeSelection* sel);
 void TeSelectionWholeUnits(uint16_t unit, uint16_t atEnd, TeSelection* sel);

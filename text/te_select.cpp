@@ -1,7 +1,7 @@
 // The selection of a block: an active end and an anchor, the stack of saved copies,
 // the remembered x of vertical movement and the insert/overtype switch. Every move
 // is written once against the unit cursor and works for every kind of unit.
-#include "text/te_internal.h"
+#include "text/te_compose.h"
 
 namespace {
 
@@ -44,6 +44,100 @@ TeSelection* Make(const TePosition& active, const TePosition& anchor, uint16_t i
   s->rememberedX = TE_X_NONE;
   s->insert = insert;
   return s;
+}
+
+TePosition PositionIn(TeLine* line, int16_t x, uint16_t* atLineEnd = nullptr) {
+  TeLinePositionRecord r{};
+  TeLinePosition(line, x, &r);
+  if (atLineEnd != nullptr) *atLineEnd = r.atLineEnd;
+  return TePositionNormal(r.pos);
+}
+
+}  // namespace
+
+void TeSelectionClickPlace(TeLine* line, int16_t x, uint16_t unit, TeSelection* sel) {
+  if (line == nullptr || unit > 7) return;
+  TePosition p = PositionIn(line, x);
+  TeUnit c(p, unit);
+  TeUnitToStart(&c);
+  sel->anchor.pos = TePositionNormal(c.marker.pos());
+  if (unit != 0) {
+    TeUnitToEnd(&c);
+    sel->active.pos = TePositionNormal(c.marker.pos());
+  } else {
+    // Overtype at a line's end covers the line's last character.
+    TeLine* next = TeLineNext(&line->segment.element);
+    TePosition end = next != nullptr ? TeLayoutStartOf(&next->segment.element) : TeTextFinalPosition(line->owner->text);
+    if (sel->insert == 0 && TePositionSame(sel->anchor.pos, end)) TePositionAdd(&sel->anchor.pos, -1);
+    sel->active.pos = sel->anchor.pos;
+  }
+  sel->rememberedX = x;
+}
+
+void TeSelectionClickExtend(TeLine* line, int16_t x, uint16_t unit, TeSelection* sel) {
+  if (line == nullptr || unit > 7) return;
+  TePosition p = PositionIn(line, x);
+  TePosition& v = sel->active.pos;
+  TePosition& a = sel->anchor.pos;
+  if ((Before(v, a) && !Before(p, a)) || (Before(a, v) && Before(p, a))) a = v;
+  if (unit == 0) {
+    v = p;
+  } else {
+    TeUnit c(p, unit);
+    v = Before(p, a) ? TeUnitStartOf(&c) : TeUnitEndOf(&c);
+  }
+  sel->rememberedX = x;
+}
+
+void TeSelectionDragTo(TeLine* line, int16_t x, uint16_t unit, TeSelection* sel) {
+  if (line == nullptr || unit > 7) return;
+  sel->rememberedX = x;
+  TePosition p = PositionIn(line, x);
+  TePosition& v = sel->active.pos;
+  const TePosition a = sel->anchor.pos;
+  if (unit == 0) {
+    v = p;
+    return;
+  }
+  TeUnit c(p, unit);
+  TePosition start = TeUnitStartOf(&c), end = TeUnitEndOf(&c);
+  if (!Before(end, p)) {
+    v = Before(p, a) ? start : end;
+    return;
+  }
+  // In the gap after the unit.
+  if (Before(a, end)) {
+    v = end;
+    return;
+  }
+  TePosition next = TeUnitNextStartOf(&c);
+  v = Before(a, next) ? a : next;
+}
+
+namespace {
+
+// Up and down a line, keeping the remembered x.
+void MoveVertically(uint16_t forward, uint16_t set, TeSelection* sel) {
+  TePosition& v = sel->active.pos;
+  TeLine* line = TeLineOfPosition(&v);
+  if (line == nullptr) return;
+  if (!forward && TeLineNext(&line->segment.element) == nullptr && TePositionIsFinal(&v) &&
+      sel->rememberedX == TE_X_LINE_END) {
+    TePositionAdd(&v, -1);
+    if (set) sel->anchor.pos = v;
+    return;
+  }
+  if (sel->rememberedX == TE_X_NONE) sel->rememberedX = TeXOfPosition(&v);
+  TeLine* target = forward ? TeLineNext(&line->segment.element) : TeLinePrev(&line->segment.element);
+  if (target == nullptr) {
+    if (set) sel->anchor.pos = v;
+    return;
+  }
+  uint16_t atEnd = 0;
+  v = PositionIn(target, sel->rememberedX, &atEnd);
+  if (!set) return;
+  if (sel->insert == 0 && atEnd && !TePositionIsFinal(&v)) TePositionAdd(&v, -1);
+  sel->anchor.pos = v;
 }
 
 }  // namespace
@@ -89,7 +183,11 @@ TeSelection* TeSelectionSwap(TeSelection* sel) {
 }
 
 void TeSelectionMove(uint16_t unit, uint16_t forward, uint16_t set, TeSelection* sel) {
-  if (unit > 7 || unit == 1) return;  // vertical moves go by the lines' geometry
+  if (unit > 7) return;
+  if (unit == 1) {
+    MoveVertically(forward, set, sel);
+    return;
+  }
   TePosition& v = V(sel);
   const TePosition& a = A(sel);
   TeUnit c(v, unit);

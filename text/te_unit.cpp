@@ -1,7 +1,7 @@
 // Unit cursors: a position standing at the start or the end of a character, line,
 // word, sentence, paragraph, attribute run or the whole text, stepping between
 // starts and ends. The gap after a unit belongs to neither it nor the next one.
-#include "text/te_internal.h"
+#include "text/te_compose.h"
 
 namespace {
 
@@ -36,26 +36,17 @@ bool InList(const uint16_t* list, uint16_t c) {
 
 TeElement* LineOf(const TePosition& pos) {
   TePosition p = TePositionNormal(pos);
-  TeElement* e = TeLayoutObjectAt(p.offset, 0, p.piece);
-  if (e == nullptr || e->cls == nullptr || e->cls->ownerLine == nullptr) return nullptr;
-  return e->cls->ownerLine(e);
+  TeLine* l = TeLineOfPosition(&p);
+  return l != nullptr ? &l->segment.element : nullptr;
 }
-bool IsLine(TeElement* e) { return e->cls != nullptr && e->cls->kind != nullptr && e->cls->kind(e) == 2; }
-TePosition LineStart(TeElement* line) {
-  if (line == nullptr) return First();
-  return TePositionNormal(TePosition{line->start->piece, line->start->offset});
-}
+TePosition LineStart(TeElement* line) { return line != nullptr ? TePositionNormal(TeLayoutStartOf(line)) : First(); }
 TeElement* NextLine(TeElement* line) {
-  if (line == nullptr) return nullptr;
-  for (TeElement* e = TeElementNext(line); e != nullptr; e = TeElementNext(e))
-    if (IsLine(e)) return e;
-  return nullptr;
+  TeLine* n = line != nullptr ? TeLineNext(line) : nullptr;
+  return n != nullptr ? &n->segment.element : nullptr;
 }
 TeElement* PrevLine(TeElement* line) {
-  if (line == nullptr) return nullptr;
-  for (TeElement* e = TeElementPrev(line); e != nullptr; e = TeElementPrev(e))
-    if (IsLine(e)) return e;
-  return nullptr;
+  TeLine* n = line != nullptr ? TeLinePrev(line) : nullptr;
+  return n != nullptr ? &n->segment.element : nullptr;
 }
 // The start of the next line, or the final position for the last line.
 TePosition LineLimit(TeElement* line) {
