@@ -11,6 +11,7 @@
 #include "app/mm.h"
 #include "app/mmdlg.h"
 #include "app/prefs.h"
+#include "app/sysinfo.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
 
@@ -385,6 +386,7 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
         break;
       case 624: DlgRunOwned(DBG_OPTIONS_DIALOG, DbgOptionsDlgProc, nullptr, H().frame()); break;
       case 629: MMStatsDialog(H().frame()); break;
+      case 630: SysInfoRun(H().frame(), "TAV", "TAVRES"); break;
       case 631:
         if (ItemChecked(631)) {
           if (MessageBox(H().frame(), "Stop Profiling?", "Profiler", MB_YESNO) == IDYES) {

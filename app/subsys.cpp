@@ -49,12 +49,16 @@ void Append(char* directory, const char* name) {
   std::snprintf(directory + n, kPathSize - n, "%s%s", n > 0 && directory[n - 1] != '\\' ? "\\" : "", name);
 }
 int NoSplit(const char*, char*, char*) { return 1; }
+int NoPath(const char*, int* isDirectory) {
+  if (isDirectory) *isDirectory = 0;
+  return 1;
+}
 
 constexpr AppSubsystemHooks kFallbacks = {
     PlainDocument, PlainWindow, PlainWindow, PlainWindow, PlainWindow, PlainWindow, PlainWindow, PlainWindow,
     Ready,         NoConversation, NothingToFlush, ClassReady, EngineReady, ViewerReady, NoWindow,
     PrintReady,    NoPrinter,   NoPresentation, NoFirst, NoNext, ReportCommand, MayExit, SameName, NoFile,
-    CopyPath,      StayInDir,   KeepName, Append, NoSplit,
+    CopyPath,      StayInDir,   KeepName, Append, NoSplit, NoPath,
 };
 
 AppSubsystemHooks g_hooks = kFallbacks;

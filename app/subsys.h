@@ -49,6 +49,8 @@ struct AppSubsystemHooks {
   void (*ioChangeExt)(const char* name, const char* ext, char* out, int force);
   void (*ioAppendPath)(char* directory, const char* name);
   int (*ioSplitPath)(const char* path, char* directory, char* name);
+  // 0 when the path names an existing directory or file; isDirectory tells which.
+  int (*ioCheckPath)(const char* path, int* isDirectory);
 };
 
 // Installs the hooks (copied; a null entry keeps its fallback). Null restores every fallback.

@@ -13,6 +13,7 @@
 #include "app/modeind.h"
 #include "app/prefs.h"
 #include "app/subsys.h"
+#include "app/sysinfo.h"
 #include "app/tavapp.h"
 #include "app/tavcolmn.h"
 #include "app/taviconhost.h"

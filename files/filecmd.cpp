@@ -109,4 +109,5 @@ void FilesJoinApp(AppSubsystemHooks* hooks) {
   hooks->ioChangeExt = IOChangeExt;
   hooks->ioAppendPath = IOAppendPath;
   hooks->ioSplitPath = IOSplitPath;
+  hooks->ioCheckPath = IOCheckPath;
 }
