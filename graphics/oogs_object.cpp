@@ -33,7 +33,11 @@ OogsObject* OogsNewViewObject(OogsContext* context, uint8_t type, uint16_t size,
   if (!o) return nullptr;
   OogsInitHeader(context, o, o + 1, type);
   if (classData) *classData = o + 1;
-  if (!view->ghosts) view->ghosts = &view->ghostRoot;
+  if (!view->ghosts) {
+    // The ghost root belongs to the context the ghosts are made for.
+    OogsInitHeader(context, &view->ghostRoot, nullptr, OOGS_ROOT);
+    view->ghosts = &view->ghostRoot;
+  }
   o->next = static_cast<OogsObject*>(view->ghostRoot.classData);
   view->ghostRoot.classData = o;
   return o;

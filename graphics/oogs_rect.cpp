@@ -408,11 +408,13 @@ OogsLong RectClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong
       *out++ = 1;
       *out++ = 0;
       if (p2 & 1) {
-        SavePoints(out, d->p, 4);
+        out = SavePoints(out, d->p, 4);
       } else {
         const POINT rev[4] = {d->p[3], d->p[2], d->p[1], d->p[0]};
-        SavePoints(out, rev, 4);
+        out = SavePoints(out, rev, 4);
       }
+      // The short forms leave the last bytes of the record: they are written as 0.
+      std::memset(out, 0, static_cast<size_t>(OogsAs<uint8_t>(p1) + RECT_SAVED_SIZE - out));
       return 0;
     }
     case OBJ_TRANSFORM: {

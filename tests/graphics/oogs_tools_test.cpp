@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/gfxdebug.h"
 #include "graphics/gfxmath.h"
 #include "graphics/oogs_internal.h"
 #include "oogs_fixture.h"
@@ -850,6 +851,71 @@ TEST_F(OogsTools, StretchGhostsOfASelection) {
   EXPECT_EQ(g->previous, b);
   EXPECT_EQ(g->next, nullptr);
   OogsFreeGhost(&view->ghostRoot);
+}
+
+TEST_F(OogsTools, DraggingToTheEdgeAsksTheOwnerToScroll) {
+  int scrolls = 0;
+  owner.hook = [&](const ClientCall& c) -> OogsLong {
+    if (c.message == GR_HSCROLL || c.message == GR_VSCROLL) return ++scrolls < 3 ? 1 : 0;
+    return Answer(c);
+  };
+  OogsSetMode(ctx, OOGS_MODE_RECT);
+  Move(100, 100);
+  Down(100, 100);
+  Move(60, 120);
+  Move(0, 120);
+  const ClientCall* h = owner.last(GR_HSCROLL);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->w2, 1);  // left
+  EXPECT_EQ(scrolls, 3);  // asked again while the owner scrolled
+  EXPECT_FALSE(view->flags2 & VF2_AUTOSCROLL);
+  Move(60, kH);
+  ASSERT_NE(owner.last(GR_VSCROLL), nullptr);
+  EXPECT_EQ(owner.last(GR_VSCROLL)->w2, 3);  // up
+  Up(60, kH);
+  EXPECT_EQ(owner.count(GR_MODECREATE), 1);
+}
+
+TEST_F(OogsTools, ClientMessagesAreLoggedOnlyWithTheDrawingFlag) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  GfxSetDebugSink([](const char* text) { lines.push_back(text); });
+  GfxSetDebugFlags(0, 3);
+  for (int i = 0; i < 5; ++i) SendClientMessage(view, ctx, GR_PAINT, 0, 0, 0);
+  EXPECT_TRUE(lines.empty());
+  GfxSetDebugFlags(GFX_DBG_DRAWING, 1);
+  SendClientMessage(view, ctx, GR_PAINT, 0, 0, 0);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "SendClientMessage: 1043 GR_PAINT\r\n");
+  GfxSetDebugFlags(0, 0);
+  GfxSetDebugSink(nullptr);
+}
+
+TEST_F(OogsTools, AnAbandonedRepaintIsReportedToTheWindow) {
+  Rect(10, 50, 50, 10);
+  OogsSetViewAttr(view, VA_PF_ASKABORT, 1);
+  owner.hook = [&](const ClientCall& c) -> OogsLong { return c.message == GR_ABORTDRAW ? 1 : Answer(c); };
+  owner.paintOutcomes.clear();
+  Repaint();
+  ASSERT_FALSE(owner.paintOutcomes.empty());
+  EXPECT_EQ(owner.paintOutcomes.back(), 2u);
+  owner.hook = [&](const ClientCall& c) -> OogsLong { return Answer(c); };
+  RECT part{0, 0, 20, 20};
+  InvalidateRect(hwnd, &part, FALSE);
+  UpdateWindow(hwnd);
+  plat::test::PumpUntilIdle();
+  EXPECT_EQ(owner.paintOutcomes.back(), 0u);  // a part of the window
+  Repaint();
+  EXPECT_EQ(owner.paintOutcomes.back(), 1u);
+}
+
+TEST_F(OogsTools, GhostsStillWorkAfterANewerContextIsDestroyed) {
+  OogsContext* other = OogsCreateContext(view, heap);
+  ASSERT_NE(other, nullptr);
+  OogsDestroyContext(other);
+  OogsObject* o = Rect(100, 100, 160, 60);
+  Drag(130, 80, 170, 90);
+  EXPECT_BOX(o, 140, 110, 200, 70);
 }
 
 }  // namespace

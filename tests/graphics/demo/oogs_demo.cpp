@@ -1,7 +1,8 @@
 // A window made a view of the object engine: a page of rectangles and ellipses with
 // line and fill attributes over a grid, to draw, select, move, stretch and rotate by
 // hand. Keys: F2 pick, F3 rectangle, F4 ellipse, F5 rotate, G grid snap, Delete
-// removes the selection.
+// removes the selection; with a selection the arrows move it and "." steps through
+// its handles to stretch it (Enter ends, Escape abandons).
 //   graphics-demo                 a real window
 //   graphics-demo --script OUT    headless: draws, selects, moves and rotates as a
 //                                 user would, then writes the screen to OUT (PNG)
@@ -29,7 +30,7 @@ struct Demo {
   TeEngine* engine = nullptr;
   OogsView* view = nullptr;
   OogsContext* ctx = nullptr;
-  int created = 0, moved = 0, rotated = 0;
+  int created = 0, moved = 0, rotated = 0, stretched = 0;
 };
 Demo g_demo;
 
@@ -79,11 +80,12 @@ OogsLong Owner(const OogsClientFrame*, uint16_t message, OogsLong w1, OogsLong, 
     case GR_END_STRETCH:
     case GR_INSTRANSIT_ROTATE_END:
       if (message == GR_END_MOVE) ++g_demo.moved;
+      if (message == GR_END_STRETCH) ++g_demo.stretched;
       if (message == GR_INSTRANSIT_ROTATE_END && w1) ++g_demo.rotated;
-      OogsHideSelectionMarks(ctx);
+      // The changed objects' areas include their marks: the repaint takes the marks
+      // off at the old place and shows them again at the new one.
       Repaint();
       UpdateWindow(g_demo.hwnd);
-      OogsShowSelectionMarks(ctx);
       return 0;
     case GR_MOVE:
     case GR_STRETCH: return 1;
@@ -107,6 +109,12 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         OogsSetMode(ctx, modes[wParam - VK_F2]);
         return 0;
       }
+      // The pick tool leaves the keys to the owner: arrows start a keyboard move.
+      if (wParam >= VK_LEFT && wParam <= VK_DOWN && OogsSelectionRoot(ctx) && g_demo.view->mode == OOGS_MODE_PICK) {
+        OogsSetMode(ctx, OOGS_MODE_MOVE);
+        OogsDispatchInput(ctx, message, wParam, lParam);
+        return 0;
+      }
       if (wParam == VK_DELETE && OogsSelectionRoot(ctx)) {
         OogsHideSelectionMarks(ctx);
         OogsDeleteObject(OogsSelectionRoot(ctx));
@@ -117,6 +125,11 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_CHAR:
+      if (wParam == '.' && g_demo.ctx && OogsSelectionRoot(g_demo.ctx) && g_demo.view->mode == OOGS_MODE_PICK) {
+        OogsSetMode(g_demo.ctx, OOGS_MODE_STRETCH);
+        OogsDispatchInput(g_demo.ctx, message, wParam, lParam);
+        return 0;
+      }
       if ((wParam == 'g' || wParam == 'G') && g_demo.view) {
         OogsLong snap = 0;
         OogsGetViewAttr(g_demo.view, VA_GRIDSNAP, &snap);
@@ -287,15 +300,23 @@ int main(int argc, char** argv) {
   steps.push_back([] { Press(VK_F5); });
   AddDrag(steps, 420, 380, 400, 440);  // turn it
   AddDrag(steps, 20, 280, 250, 50);    // area-select the lower left
+  for (int vk : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_UP, VK_RETURN}) steps.push_back([vk] { Press(vk); });
+  for (int vk : {int{'.'}, int{'.'}, 0, 0, 0, VK_RETURN})  // a handle, the next one, three steps right
+    steps.push_back([vk] {
+      if (vk == '.')
+        plat::test::TypeText(".");
+      else
+        Press(vk ? vk : VK_RIGHT);
+    });
   steps.push_back([&] { plat::test::WriteScreenPng(out); });
   plat::test::SetIdleScript(steps);
   RunLoop();
   int objects = 0;
   for (OogsObject* o = OogsFirstObject(g_demo.ctx); o; o = OogsStepObject(o, 2)) ++objects;
-  std::printf("objects %d, created %d, moved %d, rotated %d, selected %d, wrote %s\n", objects, g_demo.created,
-              g_demo.moved, g_demo.rotated, OogsCountSelected(g_demo.ctx), out);
-  const bool ok = objects == 8 && g_demo.created == 2 && g_demo.moved == 1 && g_demo.rotated == 1 &&
-                  OogsCountSelected(g_demo.ctx) == 1;
+  std::printf("objects %d, created %d, moved %d, stretched %d, rotated %d, selected %d, wrote %s\n", objects,
+              g_demo.created, g_demo.moved, g_demo.stretched, g_demo.rotated, OogsCountSelected(g_demo.ctx), out);
+  const bool ok = objects == 8 && g_demo.created == 2 && g_demo.moved == 2 && g_demo.rotated == 1 &&
+                  g_demo.stretched == 1 && OogsCountSelected(g_demo.ctx) == 1;
   Close();
   return ok ? 0 : 1;
 }
