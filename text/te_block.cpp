@@ -894,7 +894,8 @@ struct LineHit {
 
 // The line under a page point and the x in it; 1 when the point lies in the frame.
 uint16_t PointToLine(TeBlock* b, const TePoint& p, LineHit* hit) {
-  const TeRect& f = b->frame.rect;
+  Current now(b);  // the frame as the next draw will place it
+  const TeRect& f = now.frame.rect;
   TeLine* first = TeTextFirstLine(b->text);
   TeLine* last = first;
   for (TeLine* l = first; l != nullptr; l = TeLineNext(&l->segment.element)) last = l;

@@ -1,5 +1,7 @@
 // The block's layout driver on real fonts: the frame takes the height of the lines
 // and the width of the format or of the widest line, around its anchor.
+#include <cstring>
+
 #include "tests/text/te_layout_fixture.h"
 
 namespace {
@@ -58,6 +60,134 @@ TEST_F(BlockLayoutTest, AFormatWidthBreaksLinesAndSetsTheWidth) {
   EXPECT_EQ(r.right - r.left, 120);
   EXPECT_GT(LineCount(), 2);
   EXPECT_GT(r.top - r.bottom, height * 2) << "the frame holds every line";
+}
+
+// A block of lines that break at words: "one two " "three four " ... at width 100.
+class BlockLinesTest : public BlockLayoutTest {
+ public:
+  void SetUp() override {
+    BlockLayoutTest::SetUp();
+    TeBlockInsertText(block, 3, kWords, static_cast<uint32_t>(strlen(kWords)));
+    TeBlockSetWidth(block, static_cast<uint16_t>(Width("three four ") + 4));
+    TeRect r{};
+    TeBlockGetBounds(block, &r);
+    In([&] {
+      for (TeLine* l = TeTextFirstLine(text()); l != nullptr; l = TeLineNext(&l->segment.element))
+        starts.push_back(Abs(text(), TeLayoutStartOf(&l->segment.element)));
+    });
+  }
+  void Caret(int32_t at) {
+    In([&] {
+      block->selection->active.pos = block->selection->anchor.pos = At(at);
+      block->selection->rememberedX = TE_X_NONE;  // as a click or a move by characters leaves it
+    });
+  }
+  int32_t Active() {
+    int32_t n = 0;
+    In([&] { n = Abs(text(), block->selection->active.pos); });
+    return n;
+  }
+  static constexpr const char* kWords = "one two three four five six";
+  std::vector<int32_t> starts;
+};
+
+TEST_F(BlockLinesTest, LinesBreakAtWords) {
+  EXPECT_EQ(starts, (std::vector<int32_t>{0, 8, 19})) << "one two | three four | five six";
+}
+
+TEST_F(BlockLinesTest, HomeEndAndVerticalMoves) {
+  Caret(8);
+  TeBlockMoveSelection(block, 2, 0, 1);
+  EXPECT_EQ(Active(), 0) << "Home at a line's first position goes to the previous line's";
+  Caret(10);
+  TeBlockMoveSelection(block, 2, 1, 1);
+  EXPECT_EQ(Active(), 18) << "End: the line's end, before its trailing space";
+  EXPECT_EQ(block->selection->rememberedX, TE_X_LINE_END);
+  TeBlockMoveSelection(block, 2, 0, 1);
+  EXPECT_EQ(Active(), 8);
+  EXPECT_EQ(block->selection->rememberedX, 0);
+  Caret(10);  // "th|ree"
+  TeBlockMoveSelection(block, 1, 0, 1);
+  EXPECT_EQ(Active(), 2) << "Up keeps the column";
+  TeBlockMoveSelection(block, 1, 1, 1);
+  TeBlockMoveSelection(block, 1, 1, 1);
+  int32_t column = Active();
+  EXPECT_TRUE(column == 21 || column == 22) << "down twice, still in the column: " << column;
+  TeBlockMoveSelection(block, 1, 1, 1);
+  EXPECT_EQ(Active(), column) << "no line below";
+  TeBlockMoveSelection(block, 1, 0, 0);
+  std::pair<int32_t, int32_t> ends;
+  In([&] { ends = {Abs(text(), block->selection->active.pos), Abs(text(), block->selection->anchor.pos)}; });
+  EXPECT_EQ(ends, std::make_pair(10, column)) << "Shift+Up extends";
+}
+
+TEST_F(BlockLinesTest, OvertypeEndStaysOnTheLastCharacter) {
+  TeBlockSetOvertype(block, 0);
+  Caret(9);
+  TeBlockMoveSelection(block, 2, 1, 1);
+  EXPECT_EQ(Active(), 17) << "on the line's last character";
+  Caret(20);
+  TeBlockMoveSelection(block, 2, 1, 1);
+  EXPECT_EQ(Active(), 27) << "the line that ends the text";
+}
+
+TEST_F(BlockLinesTest, LineUnitCursors) {
+  In([&] {
+    TeUnit u(At(12), 2);
+    EXPECT_EQ(Abs(text(), u.marker.pos()), 8);
+    TeUnitToEnd(&u);
+    EXPECT_EQ(Abs(text(), u.marker.pos()), 18) << "the trailing space is not part of the line";
+    TeUnitNext(&u);
+    EXPECT_EQ(Abs(text(), u.marker.pos()), 19);
+  });
+  Caret(0);
+  TeBlockSelectUnit(block, 2, 0, 0);
+  std::pair<int32_t, int32_t> ends;
+  In([&] { ends = {Abs(text(), block->selection->active.pos), Abs(text(), block->selection->anchor.pos)}; });
+  EXPECT_EQ(ends, std::make_pair(0, 8)) << "a line and its gap";
+  EXPECT_EQ(TeBlockCountSelectedUnits(block, 2), 1u);
+}
+
+TEST_F(BlockLinesTest, ClicksOutsideTheFrame) {
+  TeRect r = Bounds();
+  TePoint above{static_cast<int16_t>(r.left + 30), static_cast<int16_t>(r.top + 5)};
+  EXPECT_EQ(TeBlockClickAt(block, 0, &above, 1), 0);
+  EXPECT_EQ(Active(), 0) << "above: the first line at x 0";
+  TePoint below{static_cast<int16_t>(r.left + 3), static_cast<int16_t>(r.bottom - 5)};
+  TeBlockClickAt(block, 0, &below, 1);
+  EXPECT_EQ(Active(), 27) << "below: the last line at the frame's width";
+}
+
+TEST_F(BlockLinesTest, EnumeratingLinesAndTheFrameDescription) {
+  // The callback's data is 32 bits, too narrow for a pointer: the lines go to a static.
+  static std::vector<TeRect> seen;
+  seen.clear();
+  auto proc = [](uint32_t, TeStyle* style, const TeRect* r) -> int16_t {
+    EXPECT_NE(style, nullptr);
+    seen.push_back(*r);
+    return 1;
+  };
+  TeBlockEnumLines(block, 2, 1, proc, 0);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_GT(seen[0].top, seen[1].top) << "page coordinates, from the top down";
+  seen.clear();
+  TeBlockEnumLines(block, 3, 0, proc, 0);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_LT(seen[0].top, seen[1].top) << "from the last line up";
+
+  uint32_t size = TeBlockFrameInfoSize(block);
+  EXPECT_GT(size, 22u + 3 * 48u + 2u);
+  std::vector<uint8_t> info(size, 0xEE);
+  TeBlockGetFrameInfo(block, info.data());
+  TeRect r = Bounds();
+  auto at16 = [&](size_t i) { return static_cast<int16_t>(info[i] | (info[i + 1] << 8)); };
+  EXPECT_EQ(at16(0), 1) << "the header record";
+  EXPECT_EQ(at16(2), r.left);
+  EXPECT_EQ(at16(4), r.top);
+  EXPECT_EQ(at16(6), r.right);
+  EXPECT_EQ(at16(8), r.bottom);
+  EXPECT_EQ(at16(22), 2) << "then the first line";
+  EXPECT_EQ(at16(size - 2), 5) << "and the end record";
 }
 
 }  // namespace
