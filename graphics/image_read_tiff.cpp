@@ -340,7 +340,7 @@ int16_t ImageReadTiff(const char* path, int16_t spool) {
   ImageRecord* r = ImageGet(slot);
 
   RGBQUAD* pal = ImagePalette(r);
-  if (t.hasColourMap && bits != 1) {
+  if (t.hasColourMap) {
     // All reds, then greens, then blues, 16 bits each: the high byte counts.
     const uint32_t n = 1u << bits;
     std::vector<uint8_t> map(6 * n);
