@@ -198,6 +198,28 @@ Region EffectiveClip(DC& dc) {
   return clip;
 }
 
+bool EffectiveClipRect(DC& dc, IRect& out) {
+  Raster* r = Target(dc);
+  if (!r) {
+    out = IRect{};
+    return true;
+  }
+  if (dc.kind != DCKind::Window && !dc.st.hasClip) {
+    out = IRect{0, 0, r->width, r->height};
+    return true;
+  }
+  Region clip = EffectiveClip(dc);
+  if (clip.Empty()) {
+    out = IRect{};
+    return true;
+  }
+  const auto& bands = clip.Bands();
+  if (bands.size() != 1 || bands[0].xs.size() != 2)
+    return false;
+  out = IRect{bands[0].xs[0], bands[0].top, bands[0].xs[1], bands[0].bottom};
+  return true;
+}
+
 void TargetChanged(DC& dc, const IRect& r) {
   if (r.Empty())
     return;

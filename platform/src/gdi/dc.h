@@ -161,6 +161,9 @@ Raster* Target(DC& dc);
 bool TargetIsMono(DC& dc);
 // The effective clip in raster coordinates: visible part, program clip, raster bounds.
 Region EffectiveClip(DC& dc);
+// The effective clip as one raster rectangle when it is one (empty when nothing
+// shows), without building the region in the common cases; false otherwise.
+bool EffectiveClipRect(DC& dc, IRect& out);
 // Pixel row y of a raster (y inside it).
 inline uint32_t* RowOf(const Raster& r, int y) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r.pixels) + y * r.stride);

@@ -138,12 +138,10 @@ void PaintRegion(DC& dc, const Region& rgn, const Source& src, int rop2) {
   Raster* r = Target(dc);
   if (!r || rgn.Empty() || rop2 == R2_NOP)
     return;
-  Region clip = EffectiveClip(dc);
-  const auto& clipBands = clip.Bands();
-  if (clipBands.size() == 1 && clipBands[0].xs.size() == 2) {
+  IRect c;
+  if (EffectiveClipRect(dc, c)) {
     // A rectangular clip (the usual case): the region's spans are cut to it as
     // they are painted, with no intersected region made first.
-    const IRect c{clipBands[0].xs[0], clipBands[0].top, clipBands[0].xs[1], clipBands[0].bottom};
     IRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const Region::Band& band : rgn.Bands()) {
       const int top = std::max(band.top + dc.orgY, c.top), bottom = std::min(band.bottom + dc.orgY, c.bottom);

@@ -89,8 +89,18 @@ void LinePixels(int x0, int y0, int x1, int y1, std::vector<Pt>& out) {
     first = std::max(first, a);
     last = std::min(last, b);
   }
-  for (long long i = first; i <= last; ++i) {
-    long long minor = (2 * i * m + n) / (2 * n);
+  // minor = floor((2im + n) / 2n), kept incrementally: it grows by at most one a step.
+  if (first > last)
+    return;
+  const long long twoN = 2 * n;
+  long long num = 2 * first * m + n;
+  long long minor = num / twoN;
+  long long rest = num - minor * twoN;
+  for (long long i = first; i <= last; ++i, rest += 2 * m) {
+    if (rest >= twoN) {
+      rest -= twoN;
+      ++minor;
+    }
     int x = static_cast<int>(xMajor ? x0 + sx * i : x0 + sx * minor);
     int y = static_cast<int>(xMajor ? y0 + sy * minor : y0 + sy * i);
     if (g_limit.on && (y < g_limit.r.top || y >= g_limit.r.bottom || x < g_limit.r.left || x >= g_limit.r.right))
@@ -180,20 +190,6 @@ Region WideSegment(int x0, int y0, int x1, int y1, int w) {
   return r;
 }
 
-// The clip of a DC as one raster rectangle, when it is one.
-bool SimpleClip(DC& dc, IRect& out) {
-  Region clip = EffectiveClip(dc);
-  if (clip.Empty()) {
-    out = IRect{};
-    return true;
-  }
-  const auto& bands = clip.Bands();
-  if (bands.size() != 1 || bands[0].xs.size() != 2)
-    return false;
-  out = IRect{bands[0].xs[0], bands[0].top, bands[0].xs[1], bands[0].bottom};
-  return true;
-}
-
 // A solid thin polyline in R2_COPYPEN painted pixel by pixel where the clip is a
 // rectangle: painting a pixel twice changes nothing in that mode, so the pixels
 // need no region. False when the clip is not a rectangle.
@@ -202,7 +198,7 @@ bool PaintSolidLineDirect(DC& dc, const std::vector<Pt>& path, uint32_t color) {
   if (!r)
     return true;
   IRect clip;
-  if (!SimpleClip(dc, clip))
+  if (!EffectiveClipRect(dc, clip))
     return false;
   if (clip.Empty())
     return true;
@@ -645,7 +641,7 @@ void FillPolygons(DC& dc, const std::vector<std::vector<std::pair<int, int>>>& p
                   const Source& brush, int rop2) {
   LimitScope limit(dc);
   IRect clip;
-  if (!SimpleClip(dc, clip)) {
+  if (!EffectiveClipRect(dc, clip)) {
     PaintRegion(dc, PolygonRegion(polys, fillMode), brush, rop2);
     return;
   }
