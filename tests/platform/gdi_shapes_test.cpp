@@ -2,7 +2,9 @@
 // and the property that drawing twice in an inverting mode restores every pixel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "tests/platform/gdi_test_util.h"
 
@@ -56,6 +58,32 @@ TEST(GdiShapes, LineToExcludesTheEndPixelAndMovesThePosition) {
   EXPECT_EQ(m.At(10, 2), kWhite);
   EXPECT_EQ(GetCurrentPosition(m.dc), MAKELONG(10, 2));
   EXPECT_EQ(CountColour(m, kBlack), 8);
+}
+
+// Pixel i of a thin line lies on the major axis at i and on the minor axis at the
+// exact line's value rounded (halves up); the end pixel is left out. Lines that run
+// off the bitmap keep the same pixels where they show.
+TEST(GdiShapes, ThinLinesHitTheRoundedExactLine) {
+  std::mt19937 rng(5);
+  for (int k = 0; k < 200; ++k) {
+    MemDC m(48, 40);
+    const int x0 = static_cast<int>(rng() % 120) - 40, y0 = static_cast<int>(rng() % 100) - 30;
+    const int x1 = static_cast<int>(rng() % 120) - 40, y1 = static_cast<int>(rng() % 100) - 30;
+    MoveTo(m.dc, x0, y0);
+    LineTo(m.dc, x1, y1);
+    std::vector<uint32_t> want(48 * 40, kWhite);
+    const long dx = x1 - x0, dy = y1 - y0, adx = std::labs(dx), ady = std::labs(dy);
+    const bool xMajor = adx >= ady;
+    const long n = xMajor ? adx : ady, mm = xMajor ? ady : adx;
+    for (long i = 0; i < n; ++i) {
+      const long minor = (2 * i * mm + n) / (2 * n);
+      const long x = xMajor ? x0 + (dx < 0 ? -i : i) : x0 + (dx < 0 ? -minor : minor);
+      const long y = xMajor ? y0 + (dy < 0 ? -minor : minor) : y0 + (dy < 0 ? -i : i);
+      if (x >= 0 && x < 48 && y >= 0 && y < 40)
+        want[static_cast<size_t>(y) * 48 + x] = kBlack;
+    }
+    ASSERT_EQ(m.Pixels(), want) << x0 << "," << y0 << " to " << x1 << "," << y1;
+  }
 }
 
 TEST(GdiShapes, PolylineNeverPaintsAPixelTwice) {
