@@ -28,6 +28,7 @@ struct Table {
   HANDLETABLE* t;
   UINT n;
   UINT free = 0;
+  std::vector<HGDIOBJ>* created = nullptr;  // every object the play made, when it keeps count
 };
 
 int AddToTable(Table& tab, HGDIOBJ obj) {
@@ -37,6 +38,8 @@ int AddToTable(Table& tab, HGDIOBJ obj) {
     if (!tab.t->objectHandle[i]) {
       tab.t->objectHandle[i] = obj;
       tab.free = i + 1;
+      if (tab.created)
+        tab.created->push_back(obj);
       return static_cast<int>(i);
     }
   tab.free = tab.n;
@@ -268,12 +271,14 @@ void PlayRecord(HDC h, Table& tab, const Rec& r) {
       HGDIOBJ o = tab.t->objectHandle[r.p[0]];
       if (!o)
         break;
+      // The slot is free again whatever holds the object: writers count on it for the
+      // next creation. An object still selected (in the DC or a state SaveDC kept) lives
+      // on until it is released.
       GdiObject* g = LookupObject(o);
-      if (g && g->selected > 0) {
-        // Still selected: keep it until the play ends (the selection is undone then).
-        break;
-      }
-      DeleteObject(o);
+      if (g && g->selected > 0)
+        g->deleteWhenFree = true;
+      else
+        DeleteObject(o);
       tab.t->objectHandle[r.p[0]] = 0;
       tab.free = std::min<UINT>(tab.free, r.p[0]);
       break;
@@ -474,13 +479,19 @@ bool ForEachRecord(const std::vector<uint8_t>& bits, F f) {
 
 struct PlayTable {
   std::vector<HGDIOBJ> slots;
+  std::vector<HGDIOBJ> created;
   HANDLETABLE* Get() { return reinterpret_cast<HANDLETABLE*>(slots.data()); }
 };
 
 void EndPlay(HDC h, PlayTable& t, HPEN pen, HBRUSH brush, HFONT font, HPALETTE pal) {
   DC* dc = LookupDC(h);
   if (dc) {
-    auto inTable = [&](HGDIOBJ o) { return std::find(t.slots.begin(), t.slots.end(), o) != t.slots.end(); };
+    // Objects the play made and left selected (also those deleted while selected) give
+    // way to the DC's own again.
+    auto inTable = [&](HGDIOBJ o) {
+      return std::find(t.slots.begin(), t.slots.end(), o) != t.slots.end() ||
+             std::find(t.created.begin(), t.created.end(), o) != t.created.end();
+    };
     if (inTable(dc->st.pen) && pen) SelectObject(h, pen);
     if (inTable(dc->st.brush) && brush) SelectObject(h, brush);
     if (inTable(dc->st.font) && font) SelectObject(h, font);
@@ -515,7 +526,7 @@ BOOL PlayMetaFile(HDC h, HMETAFILE mf) {
   HBRUSH brush = dc->st.brush;
   HFONT font = dc->st.font;
   HPALETTE pal = dc->st.palette;
-  Table tab{t.Get(), nObj};
+  Table tab{t.Get(), nObj, 0, &t.created};
   bool ok = ForEachRecord(bits, [&](const uint8_t*, const Rec& r) {
     PlayRecord(h, tab, r);
     return true;
