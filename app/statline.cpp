@@ -15,6 +15,7 @@
 namespace {
 
 StatusPresHooks g_hooks{};
+StatusEngineSelection g_engine = nullptr;
 
 // Texts of string list 2.
 constexpr uint16_t kStrX = 163, kStrY = 164, kStrBy = 218;
@@ -115,6 +116,7 @@ bool EqualNoCase(const char* a, const char* b) {
 }  // namespace
 
 void StatusSetPresHooks(const StatusPresHooks* hooks) { g_hooks = hooks != nullptr ? *hooks : StatusPresHooks{}; }
+void StatusSetEngineSelection(StatusEngineSelection describe) { g_engine = describe; }
 
 int32_t StatusToUnit(int32_t tenths, int unit) {
   // 16.16 fixed point; divisions truncate toward zero, products are exact.
@@ -216,8 +218,12 @@ void StatusShowSelection(void* pres) {
     return;
   }
   StatusReadout* r = Readout(pres);
+  void* context = g_hooks.pageContext != nullptr ? g_hooks.pageContext(pres) : nullptr;
+  if (context == nullptr || g_engine == nullptr) return;
   StatusSelection sel{};
-  if (g_hooks.selection == nullptr || !g_hooks.selection(pres, &sel)) return;
+  void* front = nullptr;
+  g_engine(context, &front, &sel);
+  if (front != nullptr && g_hooks.objectMarks != nullptr) g_hooks.objectMarks(pres, front, &sel);
   int view = g_hooks.viewMode != nullptr ? g_hooks.viewMode(pres) : 0;
   char text[STATUS_SELECTION_SIZE];
   if (view == 1 || view == 2) std::snprintf(text, sizeof text, "%s", ListText(kStrBlank));

@@ -67,8 +67,11 @@ struct StatusPresHooks {
   void (*deviceToTarget)(void* pres, POINT* point);  // page view device units -> tenths of mm
   int (*pointerIdle)(void* pres);      // pointer tool without a button held, or tool 1
   int (*viewMode)(void* pres);         // 0 page view, 1 outliner, 2 sorter
-  // 0 when the presentation has no page context; else fills the selection.
-  int (*selection)(void* pres, StatusSelection* out);
+  // The object context of the presentation's current page, null without one.
+  void* (*pageContext)(void* pres);
+  // The presentation's own marks of the front-most selected object (its tagged
+  // properties, charts, metafiles); may be null.
+  void (*objectMarks)(void* pres, void* object, StatusSelection* inOut);
   // Pages: the current page's name, whether a name is unique in the shown page list
   // (ignoring case), renaming, the sorter and the DDE server.
   const char* (*pageName)(void* pres);
@@ -78,6 +81,12 @@ struct StatusPresHooks {
   void (*servPageRemoved)(void* pres);
 };
 void StatusSetPresHooks(const StatusPresHooks* hooks);
+
+// What the graphics engine says of a context's selection: the count, and the
+// front-most selected object (through front) with its type and attribute 47.
+// The join step fills it with the engine's own calls.
+using StatusEngineSelection = void (*)(void* context, void** front, StatusSelection* out);
+void StatusSetEngineSelection(StatusEngineSelection describe);
 
 int StatusReadoutCreate(void* pres);
 void StatusReadoutSetMode(void* pres, int16_t mode, const POINT* point);

@@ -2,18 +2,33 @@
 
 #include "app/dbg.h"
 #include "app/drawserv.h"
+#include "app/statline.h"
 #include "app/subsys.h"
 #include "chart/model/chobj.h"
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "graphics/gfxdebug.h"
 #include "graphics/marker.h"
+#include "graphics/oogs.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
 #include "links/tlm.h"
 #include "pres/pres.h"
 
 namespace {
+
+// The status line's view of a page's selection, through the engine's own calls.
+void DescribeSelection(void* context, void** front, StatusSelection* out) {
+  auto* c = static_cast<OogsContext*>(context);
+  const int n = OogsCountSelected(c);
+  out->count = n > 1 ? 2 : n;
+  OogsObject* o = OogsFirstSelected(c);  // the front-most
+  *front = o;
+  if (o == nullptr) return;
+  out->type = OogsGetType(o);
+  OogsLong closed = 0;
+  if (out->type == 13 && OogsGetAttr(o, 47, &closed)) out->attribute47 = closed != 0;
+}
 
 void ApplyToGraphics() {
   const DbgState& s = Dbg();
@@ -50,6 +65,7 @@ void TavJoinSubsystems() {
       .sysCreateHelvFont = SysCreateHelvFont,
   };
   AppDrawServicesInstall(&draw);
+  StatusSetEngineSelection(DescribeSelection);
   PresInstallHooks();  // the commands presentations take from the dispatcher
   // The drawing layer prints through the debug log and follows its flags
   // whenever they change (DbgInit applies them first).

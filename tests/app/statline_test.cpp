@@ -36,9 +36,17 @@ StatusPresHooks Hooks() {
   h.pixels = [](void* p) { return P(p)->pixels; };
   h.pointerIdle = [](void* p) { return P(p)->idle; };
   h.viewMode = [](void* p) { return P(p)->view; };
-  h.selection = [](void* p, StatusSelection* out) {
-    *out = P(p)->sel;
-    return 1;
+  h.pageContext = [](void* p) -> void* { return &P(p)->sel; };
+  h.objectMarks = [](void* p, void*, StatusSelection* out) {
+    const StatusSelection& s = P(p)->sel;
+    out->hasProperty1 = s.hasProperty1;
+    out->hasProperty2 = s.hasProperty2;
+    out->property2 = s.property2;
+    out->hasProperty4 = s.hasProperty4;
+    out->chart = s.chart;
+    std::memcpy(out->chartName, s.chartName, sizeof out->chartName);
+    out->metafile = s.metafile;
+    out->linkedMetafile = s.linkedMetafile;
   };
   h.pageName = [](void* p) { return P(p)->page.c_str(); };
   h.pageNameIsUnique = [](void* p, const char* name) { return strcasecmp(name, P(p)->other.c_str()) != 0 ? 1 : 0; };
@@ -49,6 +57,16 @@ StatusPresHooks Hooks() {
   h.sorterRelayout = [](void* p) { ++P(p)->relayouts; };
   h.servPageRemoved = [](void* p) { ++P(p)->removed; };
   return h;
+}
+
+// The engine's part of a selection: the count, type and attribute 47, with the
+// presentation's marks added by objectMarks.
+void FakeEngine(void* context, void** front, StatusSelection* out) {
+  const auto* s = static_cast<const StatusSelection*>(context);
+  out->count = s->count;
+  out->type = s->type;
+  out->attribute47 = s->attribute47;
+  *front = s->count > 0 ? const_cast<StatusSelection*>(s) : nullptr;
 }
 
 class StatusLine : public controls_test::ControlsTest {
@@ -62,6 +80,7 @@ class StatusLine : public controls_test::ControlsTest {
     ASSERT_NE(CtrlLineCreate(App().frame, App().instance), 0);
     StatusPresHooks h = Hooks();
     StatusSetPresHooks(&h);
+    StatusSetEngineSelection(FakeEngine);
     pres.heaps = PresHeapsCreate(64);
     ASSERT_NE(pres.heaps, nullptr);
     // The readout lives in the presentation's heap 0.
@@ -76,6 +95,7 @@ class StatusLine : public controls_test::ControlsTest {
   }
   void TearDown() override {
     StatusSetPresHooks(nullptr);
+    StatusSetEngineSelection(nullptr);
     PresHeapsKill(pres.heaps);
     LoadResTableRelease(APP_STRING_LIST);
     ControlsTest::TearDown();
