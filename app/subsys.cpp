@@ -53,12 +53,13 @@ int NoPath(const char*, int* isDirectory) {
   if (isDirectory) *isDirectory = 0;
   return 1;
 }
+uint16_t NoFontManager(HINSTANCE, MMHeap*, HDC) { return 1; }  // nothing to warn about
 
 constexpr AppSubsystemHooks kFallbacks = {
     PlainDocument, PlainWindow, PlainWindow, PlainWindow, PlainWindow, PlainWindow, PlainWindow, PlainWindow,
     Ready,         NoConversation, NothingToFlush, ClassReady, EngineReady, ViewerReady, NoWindow,
     PrintReady,    NoPrinter,   NoPresentation, NoFirst, NoNext, ReportCommand, MayExit, SameName, NoFile,
-    CopyPath,      StayInDir,   KeepName, Append, NoSplit, NoPath,
+    CopyPath,      StayInDir,   KeepName, Append, NoSplit, NoPath, NoFontManager,
 };
 
 AppSubsystemHooks g_hooks = kFallbacks;

@@ -13,6 +13,8 @@
 struct PresDocFile;
 struct PresInst;
 
+struct MMHeap;
+
 struct AppSubsystemHooks {
   // Window procedures of the classes registered at start-up.
   WNDPROC presWndProc;
@@ -51,6 +53,8 @@ struct AppSubsystemHooks {
   int (*ioSplitPath)(const char* path, char* directory, char* name);
   // 0 when the path names an existing directory or file; isDirectory tells which.
   int (*ioCheckPath)(const char* path, int* isDirectory);
+  // Text: the font manager's display face list; 0 when no scalable face is there.
+  uint16_t (*fmInit)(HINSTANCE instance, MMHeap* heap, HDC screen);
 };
 
 // Installs the hooks (copied; a null entry keeps its fallback). Null restores every fallback.

@@ -109,8 +109,13 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
   if (frame == 0) return 0;
   app.frame = frame;
-  // The font manager starts here once the text subsystem's font manager exists; the
-  // layer's fonts are scalable, so there is no warning to give.
+  // The font manager lists the display's faces; without a scalable one start-up
+  // warns and goes on.
+  if (HDC screen = GetDC(0); screen != 0) {
+    uint16_t scalable = AppSubsystems().fmInit(instance, static_cast<MMHeap*>(app.globalHeap), screen);
+    ReleaseDC(0, screen);
+    if (scalable == 0) ErrPush(ERR_WARNING, ERR_NO_SCALABLE_FONT);
+  }
   SetClassWord(frame, GCW_HICON, static_cast<WORD>(LoadIcon(app.resources, MAKEINTRESOURCE(APP_ICON))));
 
   app.messageHookProc = FarToProc<HOOKPROC>(MakeProcInstance(ProcToFar(COMPOSEKEYFILTERPROC), instance));

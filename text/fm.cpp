@@ -23,7 +23,6 @@ constexpr double kTenthDegree = 0.001745329252;
 struct FMState {
   FMContext* current = nullptr;
   FMFace* displayFaces = nullptr;
-  MMHeapHandle displayHeap = nullptr;
 };
 FMState g_fm;
 
@@ -537,8 +536,9 @@ int FMENUMFACESFUNC(const LOGFONT* lf, const TEXTMETRIC*, int fontType, LPARAM d
 }
 
 uint16_t FMInit(HINSTANCE, MMHeapHandle heap, HDC screenDC) {
-  FMTerminate();
-  g_fm.displayHeap = heap;
+  // A list from an earlier start-up is forgotten, not freed: it went with the heaps
+  // of the run that made it.
+  g_fm = FMState{};
   g_fm.displayFaces = EnumFaces(heap, screenDC, true);
   for (FMFace* f = g_fm.displayFaces; f != nullptr; f = f->next)
     if (f->fontType == DEVICE_FONTTYPE) return 1;

@@ -117,7 +117,7 @@ struct FMPoint {
 };
 
 uint16_t FMInit(HINSTANCE instance, MMHeapHandle heap, HDC screenDC);
-void FMTerminate();  // frees the display face list (program end, tests)
+void FMTerminate();  // frees the display face list while its heap lives (tests)
 
 FMContext* FMCreateContext(HINSTANCE instance, PBCContext* pbc, MarkerPort* markers, MMHeapHandle heap,
                            HDC referenceDC, const XfMapping* mapping);

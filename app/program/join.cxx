@@ -14,6 +14,7 @@
 #include "graphics/sysutils.h"
 #include "links/tlm.h"
 #include "pres/pres.h"
+#include "text/fm.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void TavJoinSubsystems() {
   ChObjJoinApp(&hooks);
   TlmJoinApp(&hooks);
   TRJoinApp(&hooks);
+  hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
   // The shared controls of the frame draw through the graphics engine's services.
   AppDrawServices draw{
