@@ -607,6 +607,19 @@ void TeBlockSetFrameFlag(TeBlock* b, uint16_t flag) {
   });
 }
 uint16_t TeBlockGetFrameFlag(TeBlock* b) { return OnBlock<uint16_t>(b, 0, [&] { return b->heldFlag; }); }
+void TeBlockSetUseLocalAttrs(TeBlock* b, uint16_t on) {
+  OnBlock(b, [&] {
+    uint16_t value = on != 0 ? 1 : 0;
+    if (value == b->useLocalAttrs) return;
+    // Every line shows other values now.
+    Geometry(b, 7, [&] {
+      b->useLocalAttrs = value;
+      TeCurrentEngine()->useLocalAttrs = value;
+      InvalidateLines(b);
+    });
+  });
+}
+
 void TeBlockSetBackground(TeBlock* b, uint32_t colour) { OnBlock(b, [&] { b->frame.background = colour; }); }
 uint32_t TeBlockGetBackground(TeBlock* b) { return OnBlock<uint32_t>(b, 0, [&] { return b->frame.background; }); }
 

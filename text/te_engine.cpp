@@ -290,13 +290,6 @@ void TeBlockDestroy(TeBlock* block) {
   TeCallVoid(TeBindKind::Block, block, [&] { TeBlockFree(block); });
 }
 
-void TeBlockSetUseLocalAttrs(TeBlock* block, uint16_t on) {
-  TeCallVoid(TeBindKind::Block, block, [&] {
-    block->useLocalAttrs = on != 0 ? 1 : 0;
-    TeCurrentEngine()->useLocalAttrs = block->useLocalAttrs;
-  });
-}
-
 uint16_t TeBlockGetUseLocalAttrs(TeBlock* block) {
   return TeCall<uint16_t>(TeBindKind::Block, block, 1, [&] { return block->useLocalAttrs; });
 }

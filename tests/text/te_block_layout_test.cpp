@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/text/te_layout_fixture.h"
+#include "tests/text/te_random_edits.h"
 
 namespace {
 
@@ -188,6 +189,13 @@ TEST_F(BlockLinesTest, EnumeratingLinesAndTheFrameDescription) {
   EXPECT_EQ(at16(8), r.bottom);
   EXPECT_EQ(at16(22), 2) << "then the first line";
   EXPECT_EQ(at16(size - 2), 5) << "and the end record";
+}
+
+TEST_F(BlockLayoutTest, RandomEditingOfALaidOutDisplayedBlock) {
+  TeBlockSetWidth(block, 150);
+  TeBlockDisplayOn(block);
+  RandomEdits(this, 800);
+  TeBlockDisplayOff(block);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/text/te_fixture.h"
+#include "tests/text/te_random_edits.h"
 
 // Geometry records compare and print field by field.
 inline bool operator==(const TeRect& a, const TeRect& b) {
@@ -306,5 +307,11 @@ TEST_F(BlockTest, EditsSurviveFailureAtEveryAllocation) {
   ASSERT_TRUE(finished);
   EXPECT_EQ(Tagged(), "<>ab<Head+fs=300>XY<=Z<>hi");
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockTest, RandomEditingKeepsTheTextWholeAndItsFormsStable) { RandomEdits(this, 1500); }
 
 }  // namespace
