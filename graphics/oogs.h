@@ -34,7 +34,7 @@ using OogsLong = intptr_t;
 // Object types (the index of the class table).
 inline constexpr uint8_t OOGS_ROOT = 1;       // selection root and ghost root
 inline constexpr uint8_t OOGS_RECT = 2;       // rectangle and rounded rectangle
-inline constexpr uint8_t OOGS_GROUP = 9;
+inline constexpr uint8_t OOGS_GROUP = 9;       // class data begins with its front-most member
 inline constexpr uint8_t OOGS_CLIENTBOX = 10;  // painted by the view's owner
 inline constexpr uint8_t OOGS_POLY = 13;      // polyline, polygon, curve
 inline constexpr uint8_t OOGS_TEXT = 14;

@@ -446,6 +446,10 @@ void OogsHideCrossMark(OogsContext* context, uint16_t, POINT p) {
   if (MarkerDrawable(context)) OogsDrawCrossBitmap(context, p);
 }
 
+void OogsRedrawCrossMark(OogsContext* context) {
+  if (MarkerDrawable(context)) OogsDrawCrossBitmap(context, context->view->crossPoint);
+}
+
 void OogsHideCross(OogsContext* context) {
   OogsView* view = context->view;
   if (view->flags1 & VF1_CROSSMARK) OogsHideCrossMark(context, view->crossState, view->crossPoint);

@@ -419,7 +419,7 @@ LRESULT OOGSMESSAGEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!scrolling) OogsDispatchInput(c, WM_PAINT, wParam, lParam);
       }
       v->flags1 &= static_cast<uint8_t>(~VF1_INVERT);
-      if ((v->flags1 & VF1_CROSSMARK) && !scrolling) OogsDrawCrossBitmap(c, v->crossPoint);
+      if ((v->flags1 & VF1_CROSSMARK) && !scrolling) OogsRedrawCrossMark(c);
       EndPaint(hwnd, &ps);
       const WPARAM outcome = (v->flags2 & VF2_ABANDONED) ? 2 : (v->flags2 & VF2_COMPLETED) ? 1 : 0;
       return CallWindowProc(saved, hwnd, message, outcome, lParam);

@@ -39,6 +39,8 @@ bool OogsTracking(const OogsView* view);
 void OogsToggleCrosshairLines(OogsContext* context);
 // Draws the marker bitmap at p when drawable (inverting).
 void OogsDrawCrossBitmap(OogsContext* context, POINT p);
+// Draws the marker again at its point when it is drawable (after a repaint).
+void OogsRedrawCrossMark(OogsContext* context);
 // Hides the keyboard crosshair when shown.
 void OogsHideCross(OogsContext* context);
 // Cursor hiding around painting.

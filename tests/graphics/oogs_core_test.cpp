@@ -217,7 +217,7 @@ TEST_F(OogsDpi, PickMarkAndThresholdSizesFollowTheScreen) {
     int dpi;
     int16_t pick, threshold;
   };
-  for (const Case& c : {Case{96, 9, 6}, Case{120, 11, 7}, Case{150, 14, 9}}) {
+  for (const Case& c : {Case{96, 9, 6}, Case{120, 11, 7}, Case{150, 14, 9}, Case{151, 14, 9}}) {
     Open(c.dpi);
     EXPECT_EQ(view->pickX, c.pick) << c.dpi;
     EXPECT_EQ(view->pickY, c.pick) << c.dpi;
