@@ -254,6 +254,11 @@ int PrintBands(HDC dc, BandJob& j) {
 
   // 8. Rows per band.
   j.bandRows = std::max<uint32_t>(1, (IMAGE_MAX_BITS - bandHead) / bandStride);
+  if (bandRotation & 1) {
+    // A turned band is transposed in its block: whole rows of the turned matrix keep it inside.
+    const uint32_t unit = bandBits == 1 ? 32 : bandBits == 4 ? 8 : 4;
+    if (j.bandRows >= unit) j.bandRows -= j.bandRows % unit;
+  }
   uint32_t bands = 1;
   if (j.bandHeight > j.bandRows) bands = j.bandHeight / j.bandRows;
   else j.bandRows = j.bandHeight;
@@ -267,6 +272,7 @@ int PrintBands(HDC dc, BandJob& j) {
     DPtoLP(dc, p, 2);
     return static_cast<int32_t>(p[1].y - p[0].y);
   };
+  bool painted = true;
   auto paintBand = [&](uint32_t rows, int32_t extent) {
     ImageRecord* band = ImageGet(j.band);
     BITMAPINFOHEADER* h = ImageHeader(band);
@@ -288,7 +294,7 @@ int PrintBands(HDC dc, BandJob& j) {
     BandFill(j, rows);
     band->x = static_cast<int16_t>(x);
     band->y = static_cast<int16_t>(y);
-    ImagePaint(dc, j.band);
+    if (ImagePaint(dc, j.band) != 0) painted = false;
     if (bandRotation & 1) BandSwapAxes(ImageGet(j.band), bandRotation);
   };
   int32_t extent = extentOf(j.bandRows);
@@ -311,7 +317,7 @@ int PrintBands(HDC dc, BandJob& j) {
     if (bandRotation == 3) x += restExtent;
     paintBand(rest, restExtent);
   }
-  return 0;
+  return painted ? 0 : -1;
 }
 
 }  // namespace

@@ -303,3 +303,46 @@ TEST_F(ImagePaintTest, CroppedPrintShowsTheSamePartAsTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quarter-turned picture prints as the screen shows it, band by band.
+TEST_F(ImagePaintTest, TurnedPrintShowsWhatTheScreenShows) {
+  for (int16_t rotation : {1, 2, 3}) {
+    const std::string path = DosPath(BigBmp());
+    const int16_t slot = ImageReadBmp(path.c_str(), 0);
+    ASSERT_GE(slot, 0);
+    ImageRecord* r = ImageGet(slot);
+    std::snprintf(r->path, sizeof r->path, "%s", path.c_str());
+    r->rotation = rotation;
+    r->x = 2;
+    r->y = 62;
+    r->cx = (rotation & 1) ? 45 : 60;
+    r->cy = (rotation & 1) ? -60 : -45;
+    SetMapMode(mem, MM_ANISOTROPIC);
+    SetWindowExt(mem, 1, 1);
+    SetViewportExt(mem, 1, -1);
+    SetViewportOrg(mem, 0, 64);
+    auto greys = [&] {
+      std::vector<int> g;
+      for (int y : {8, 30, 55})
+        for (int x : {6, 20, 40})
+          if (x < r->cx) g.push_back(int(Pixel(x, y) & 0xFF));
+      return g;
+    };
+    PatBlt(mem, 0, 0, 64, 64, WHITENESS);
+    ASSERT_EQ(ImagePaint(mem, slot), 0);
+    const std::vector<int> screenGreys = greys();
+    EXPECT_NE(screenGreys.front(), screenGreys.back()) << rotation;  // the ramp runs across the samples
+    PatBlt(mem, 0, 0, 64, 64, WHITENESS);
+    ErrClear();
+    ASSERT_EQ(ImagePrint(mem, slot), 0) << rotation << " error " << NewestError();
+    const std::vector<int> printGreys = greys();
+    for (size_t i = 0; i < screenGreys.size(); ++i) EXPECT_NEAR(printGreys[i], screenGreys[i], 10) << rotation << " " << i;
+    SetMapMode(mem, MM_TEXT);
+    SetViewportOrg(mem, 0, 0);
+    ImageSlotFree(slot);
+  }
+}
+
+}  // namespace
