@@ -237,9 +237,9 @@ void FlushBands(TeBlockFrame& f) {
 }
 
 // Applies the frame's queue (telling the hook) and draws: the lines the hook's
-// update rectangle meets, or else every line (all of them, or only those under
-// damaged bands once the frame tracks its damage).
-void Draw(TeBlock* b, uint16_t full, bool all) {
+// update rectangle meets, or else every line (a full draw, or the first one), or
+// only those under damaged bands once the frame tracks its damage.
+void Draw(TeBlock* b, uint16_t full) {
   TeRect update{-1, -1, -1, -1};
   if (TeFrameApply(full, &update, b) == 0) return;
   TeBlockFrame& f = b->frame;
@@ -257,7 +257,7 @@ void Draw(TeBlock* b, uint16_t full, bool all) {
         continue;
       }
     }
-    if (tracking && !all && !limited) {
+    if (tracking && !limited) {
       TeLineDrawDamaged(l);
     } else {
       TeLineDraw(l);
@@ -272,7 +272,7 @@ void Draw(TeBlock* b, uint16_t full, bool all) {
 void Refresh(TeBlock* b) {
   if (!Displayed(b)) return;
   Layout(b);
-  Draw(b, 0, false);
+  Draw(b, 0);
 }
 
 // A geometry change: the highlight goes, the change is made, the block is shown again.
@@ -634,7 +634,7 @@ TeRect* TeBlockGetBounds(TeBlock* b, TeRect* rect) {
 void TeBlockRedraw(TeBlock* b, uint16_t mode) {
   OnBlock(b, [&] {
     Layout(b);
-    Draw(b, 0, mode == 0);  // every line when mode is 0, else the damaged ones
+    Draw(b, mode == 0 ? 1 : 0);  // every line when mode is 0, else the damaged ones
     HighlightSelection(b);
   });
 }
