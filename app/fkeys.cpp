@@ -285,6 +285,7 @@ int FKeyShow(int state) {
   BarMetrics m = Measure();
   if (PrefGetBool(PREF_FKEY_BAR)) {
     bool existed = g_fk.bar != 0;
+    if (!existed && !IsWindow(App().frame)) return 0;  // no frame to show it in
     if (!existed) {
       for (int i = 0; i < 4; ++i) {
         int at = ContextIndex(kContexts[i]);

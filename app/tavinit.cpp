@@ -177,6 +177,7 @@ void AppTerm() {
   AppState& app = App();
   PrefWrite();
   PrefSetInt(PREF_FKEY_BAR, 0);
+  FKeyShow(0);  // follows the preference
   ModeIndFreeAll();
   if (app.messageHookProc != nullptr) {
     UnhookWindowsHook(WH_GETMESSAGE, app.messageHookProc);

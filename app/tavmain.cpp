@@ -72,7 +72,7 @@ int AppRegisterClasses(HINSTANCE instance) {
   if (!hooks.tlmServInit(instance, 0, 0)) return 0;
   if (!hooks.trRegisterClass(instance)) return 0;
   if (!hooks.chObjEngineInit()) return 0;
-  if (!FKeyRegister(instance)) return 0;
+  FKeyRegister(instance);  // without it the program runs with no function-key bar
   return 1;
 }
 
