@@ -21,6 +21,17 @@ std::string DataDir() {
 
 rc::Result CompileText(const std::string& text) { return rc::Compile({{"t.rc", text, DataDir()}}); }
 
+// A menu of n popups, each inside the one before, one item in the deepest.
+std::string Nested(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i)
+    s += "POPUP \"p\"\n";
+  s += "ITEM 1 \"a\"\n";
+  for (int i = 0; i <= n; ++i)
+    s += "END\n";
+  return s;
+}
+
 struct BadCase {
   const char* what;
   std::string script;
@@ -53,6 +64,8 @@ TEST(ResourceCompiler, RefusesBadScriptsAndNamesThePlace) {
       {"NUL in a text", "STRINGTABLE\n  1 \"a\\x00\"\nEND\n", 2, 7, "NUL"},
       {"menu not closed", "MENU 1\n  POPUP \"&File\"\n    ITEM 1 \"a\"\n", 4, 1, "menu not closed"},
       {"empty popup", "MENU 1\n  POPUP \"&File\"\n  END\nEND\n", 3, 3, "at least one item"},
+      {"popups 17 deep", "MENU 1\n" + Nested(17), 18, 1, "nested deeper than 16 levels"},
+      {"popups 100000 deep", "MENU 1\n" + Nested(100000), 18, 1, "nested deeper than 16 levels"},
       {"missing image", "ICON 199 \"nothere.pix\"\n", 1, 10, "cannot read image file"},
       {"bitmap with clear pixels", "BITMAP 5 \"arrow.pix\"\n", 1, 10, "no transparent"},
       {"icon of the wrong size", "ICON 5 \"tiny.pix\"\n", 1, 8, "32 x 32"},
@@ -142,6 +155,21 @@ TEST(ResourceCompiler, StringListsEndWithOneFFByte) {
   ASSERT_NE(e, nullptr);
   std::string bytes(reinterpret_cast<const char*>(e->data), e->size);
   EXPECT_EQ(bytes, std::string("..\0\0Delete Objects\0\xFF", 20));
+}
+
+TEST(ResourceCompiler, MenusAsDeepAsTheLoaderTakesCompile) {
+  rc::Result r = CompileText("MENU 1\n" + Nested(16));
+  ASSERT_TRUE(r.ok()) << r.errors[0].Text();
+  plat::res::Directory dir;
+  ASSERT_TRUE(dir.Parse(r.blob.data(), r.blob.size()));
+  const plat::res::Entry* e = dir.Find(plat::res::kTypeMenu, 1);
+  ASSERT_NE(e, nullptr);
+  plat::res::MenuTemplate m;
+  ASSERT_TRUE(plat::res::ParseMenuTemplate(e->data, e->size, m));
+  int depth = 0;
+  for (const auto* items = &m.items; !items->empty() && items->front().IsPopup(); items = &items->front().items)
+    ++depth;
+  EXPECT_EQ(depth, 16);
 }
 
 TEST(ResourceCompiler, MenuRoundTrip) {

@@ -525,6 +525,9 @@ private:
         return;
       }
       if (TakeWord("POPUP")) {
+        // The loader takes popups nested this deep and no deeper.
+        if (depth + 1 > res::kMaxMenuDepth)
+          Fail(t, "menu nested deeper than " + std::to_string(res::kMaxMenuDepth) + " levels");
         std::string text = ExpectString("popup text");
         uint16_t flags = MenuFlags() | res::kMenuPopup;
         lastFlags = out.v.size();

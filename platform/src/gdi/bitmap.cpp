@@ -236,7 +236,8 @@ bool MetaBlit(HDC h, int x, int y, int w, int hh, HDC src, int xs, int ys, int w
       return false;
     // The source area (in the source's device space) as a DIB; source x, y become 0.
     int sw = stretch ? ws : w, sh = stretch ? hs : hh;
-    IRect sr = MapRect(*s, xs, ys, xs + sw, ys + sh);
+    const IRect full = MapRect(*s, xs, ys, xs + sw, ys + sh);
+    IRect sr = full;
     sr.left += s->orgX, sr.right += s->orgX, sr.top += s->orgY, sr.bottom += s->orgY;
     sr.left = std::max(sr.left, 0);
     sr.top = std::max(sr.top, 0);
@@ -244,6 +245,18 @@ bool MetaBlit(HDC h, int x, int y, int w, int hh, HDC src, int xs, int ys, int w
     sr.bottom = std::min(sr.bottom, r->height);
     if (sr.Empty())
       return false;
+    const int dibW = sr.right - sr.left, dibH = sr.bottom - sr.top;
+    if (sw > 0 && sh > 0 && (dibW != full.right - full.left || dibH != full.bottom - full.top)) {
+      // The source runs past its bitmap: only the part that exists is recorded, onto the
+      // same fraction of the destination, with its own size (readers take the sizes as given).
+      const int64_t fw = full.right - full.left, fh = full.bottom - full.top;
+      const int64_t l = sr.left - s->orgX - full.left, t = sr.top - s->orgY - full.top;
+      const int nx = x + static_cast<int>(w * l / fw), ny = y + static_cast<int>(hh * t / fh);
+      const int nw = static_cast<int>(w * (l + dibW) / fw) - static_cast<int>(w * l / fw);
+      const int nh = static_cast<int>(hh * (t + dibH) / fh) - static_cast<int>(hh * t / fh);
+      p = {p[0], p[1], W(dibH), W(dibW), 0, 0, W(nh), W(nw), W(ny), W(nx)};
+      stretch = true;
+    }
     std::vector<uint32_t> px(static_cast<size_t>(sr.right - sr.left) * (sr.bottom - sr.top));
     for (int yy = sr.top; yy < sr.bottom; ++yy)
       for (int xx = sr.left; xx < sr.right; ++xx)

@@ -792,14 +792,15 @@ bool SetExt(HDC h, bool viewport, int x, int y, SIZE* prev, uint16_t fn) {
   if (!dc)
     return false;
   Trace(*dc, viewport ? "SetViewportExt" : "SetWindowExt", [&] { return Args({x, y}); });
-  if (Rec(h, fn, {W(y), W(x)}))
-    return true;
+  // A metafile DC records the call and keeps the mapping too, so text it lays out
+  // (DrawText) is measured as on a screen DC under the same mapping.
+  const bool recorded = Rec(h, fn, {W(y), W(x)});
   int& ex = viewport ? dc->st.vex : dc->st.wex;
   int& ey = viewport ? dc->st.vey : dc->st.wey;
   if (prev)
     *prev = SIZE{Clamp16(ex), Clamp16(ey)};
   if (x == 0 || y == 0)
-    return false;
+    return recorded;
   if (!UsesExtents(dc->st.mapMode))
     return true;  // ignored in MM_TEXT and the fixed modes
   ex = static_cast<int16_t>(x);
@@ -831,8 +832,7 @@ bool ScaleExt(HDC h, bool viewport, int xn, int xd, int yn, int yd, SIZE* prev, 
   if (!dc)
     return false;
   Trace(*dc, viewport ? "ScaleViewportExt" : "ScaleWindowExt", [&] { return Args({xn, xd, yn, yd}); });
-  if (Rec(h, fn, {W(yd), W(yn), W(xd), W(xn)}))
-    return true;
+  const bool recorded = Rec(h, fn, {W(yd), W(yn), W(xd), W(xn)});
   int& ex = viewport ? dc->st.vex : dc->st.wex;
   int& ey = viewport ? dc->st.vey : dc->st.wey;
   if (prev)
@@ -840,10 +840,10 @@ bool ScaleExt(HDC h, bool viewport, int xn, int xd, int yn, int yd, SIZE* prev, 
   if (!UsesExtents(dc->st.mapMode))
     return true;
   if (xd == 0 || yd == 0)
-    return false;
+    return recorded;
   int nx = MulDivRound(ex, xn, xd), ny = MulDivRound(ey, yn, yd);
   if (nx == 0 || ny == 0)
-    return false;
+    return recorded;
   ex = static_cast<int16_t>(nx);
   ey = static_cast<int16_t>(ny);
   FixIsotropic(*dc);

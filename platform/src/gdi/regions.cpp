@@ -136,6 +136,20 @@ bool MetaRegionCall(HDC h, uint16_t fn, HRGN rgn, HBRUSH brush, std::vector<uint
 
 }  // namespace
 
+namespace {
+
+// The region of a Fill/Paint/Invert/FrameRgn call is in logical units: mapped to the device.
+Region Mapped(const DC& dc, const Region& r) {
+  if (dc.st.mapMode == MM_TEXT && dc.st.wox == 0 && dc.st.woy == 0 && dc.st.vox == 0 && dc.st.voy == 0)
+    return r;
+  std::vector<IRect> rects;
+  for (const IRect& rc : r.Rects())
+    rects.push_back(MapRect(dc, rc.left, rc.top, rc.right, rc.bottom));
+  return Region::FromRects(rects);
+}
+
+}  // namespace
+
 BOOL FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
   DC* dc = LookupDC(h);
   RegionObj* r = R(rgn);
@@ -148,7 +162,7 @@ BOOL FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
     return TRUE;
   Source src;
   if (BrushSource(*dc, brush, src))
-    PatRegion(*dc, r->rgn, src, 0xF0);
+    PatRegion(*dc, Mapped(*dc, r->rgn), src, 0xF0);
   return TRUE;
 }
 
@@ -164,7 +178,7 @@ BOOL PaintRgn(HDC h, HRGN rgn) {
     return TRUE;
   Source src;
   if (BrushSource(*dc, dc->st.brush, src))
-    PaintRegion(*dc, r->rgn, src, dc->st.rop2);
+    PaintRegion(*dc, Mapped(*dc, r->rgn), src, dc->st.rop2);
   return TRUE;
 }
 
@@ -178,7 +192,7 @@ BOOL InvertRgn(HDC h, HRGN rgn) {
     return MetaRegionCall(h, META_INVERTREGION, rgn, 0, {}) ? TRUE : FALSE;
   if (dc->invalid || !Target(*dc))
     return TRUE;
-  PatRegion(*dc, r->rgn, Source(), 0x55);
+  PatRegion(*dc, Mapped(*dc, r->rgn), Source(), 0x55);
   return TRUE;
 }
 

@@ -71,6 +71,8 @@ inline constexpr uint16_t kMenuBreak = 0x0040;
 inline constexpr uint16_t kMenuEnd = 0x0080;
 inline constexpr uint16_t kMenuSeparator = 0x0800;
 inline constexpr uint16_t kMenuHelp = 0x4000;
+// Popups nest at most this deep below the bar (or the top popup) of a menu.
+inline constexpr int kMaxMenuDepth = 16;
 
 // Accelerator flags as stored.
 inline constexpr uint8_t kAccelVirtKey = 0x01;

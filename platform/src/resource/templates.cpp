@@ -73,8 +73,6 @@ private:
   bool m_ok = true;
 };
 
-constexpr int kMaxMenuDepth = 16;
-
 bool MenuLevel(Reader& r, std::vector<MenuItemTemplate>& items, int depth) {
   if (depth > kMaxMenuDepth)
     return false;
