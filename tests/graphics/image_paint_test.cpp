@@ -308,13 +308,18 @@ namespace {
 
 // A quarter-turned picture prints as the screen shows it, band by band.
 TEST_F(ImagePaintTest, TurnedPrintShowsWhatTheScreenShows) {
-  for (int16_t rotation : {1, 2, 3}) {
+  struct Case {
+    int16_t rotation, mirror;
+  } cases[] = {{1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {2, 2}, {1, 1}, {3, 1}};
+  for (const Case& c : cases) {
+    const int16_t rotation = c.rotation;
     const std::string path = DosPath(BigBmp());
     const int16_t slot = ImageReadBmp(path.c_str(), 0);
     ASSERT_GE(slot, 0);
     ImageRecord* r = ImageGet(slot);
     std::snprintf(r->path, sizeof r->path, "%s", path.c_str());
     r->rotation = rotation;
+    r->mirror = c.mirror;
     r->x = 2;
     r->y = 62;
     r->cx = (rotation & 1) ? 45 : 60;
@@ -333,16 +338,62 @@ TEST_F(ImagePaintTest, TurnedPrintShowsWhatTheScreenShows) {
     PatBlt(mem, 0, 0, 64, 64, WHITENESS);
     ASSERT_EQ(ImagePaint(mem, slot), 0);
     const std::vector<int> screenGreys = greys();
-    EXPECT_NE(screenGreys.front(), screenGreys.back()) << rotation;  // the ramp runs across the samples
+    EXPECT_NE(screenGreys.front(), screenGreys[screenGreys.size() / 2]) << rotation;  // the ramp runs across the samples
     PatBlt(mem, 0, 0, 64, 64, WHITENESS);
     ErrClear();
     ASSERT_EQ(ImagePrint(mem, slot), 0) << rotation << " error " << NewestError();
     const std::vector<int> printGreys = greys();
-    for (size_t i = 0; i < screenGreys.size(); ++i) EXPECT_NEAR(printGreys[i], screenGreys[i], 10) << rotation << " " << i;
+    for (size_t i = 0; i < screenGreys.size(); ++i) EXPECT_NEAR(printGreys[i], screenGreys[i], 10) << rotation << "/" << c.mirror << " " << i;
     SetMapMode(mem, MM_TEXT);
     SetViewportOrg(mem, 0, 0);
     ImageSlotFree(slot);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On a black-and-white device the picture is dithered: only black and white dots,
+// more white where the picture is lighter.
+TEST_F(ImagePaintTest, PrintOnBlackAndWhiteIsDithered) {
+  const std::string path = DosPath(BigBmp());
+  const int16_t slot = ImageReadBmp(path.c_str(), 0);
+  ASSERT_GE(slot, 0);
+  ImageRecord* r = ImageGet(slot);
+  std::snprintf(r->path, sizeof r->path, "%s", path.c_str());
+  r->x = 0;
+  r->y = 60;
+  r->cx = 64;
+  r->cy = -60;
+  HDC monoDC = CreateCompatibleDC(0);
+  HBITMAP mono = CreateBitmap(64, 64, 1, 1, nullptr);
+  HGDIOBJ oldMono = SelectObject(monoDC, mono);
+  PatBlt(monoDC, 0, 0, 64, 64, WHITENESS);
+  ASSERT_EQ(GetDeviceCaps(monoDC, NUMCOLORS), 2);
+  SetMapMode(monoDC, MM_ANISOTROPIC);
+  SetWindowExt(monoDC, 1, 1);
+  SetViewportExt(monoDC, 1, -1);
+  SetViewportOrg(monoDC, 0, 60);
+  ErrClear();
+  ASSERT_EQ(ImagePrint(monoDC, slot), 0) << NewestError();
+  SelectObject(monoDC, oldMono);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(plat::test::BitmapPixels(mono, px, w, h));
+  int whiteLeft = 0, whiteRight = 0, other = 0;
+  for (int y = 5; y < 55; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t p = px[size_t(y) * w + x];
+      if (p != 0 && p != 0xFFFFFF) ++other;
+      if (p == 0xFFFFFF) (x < 32 ? whiteLeft : whiteRight)++;
+    }
+  EXPECT_EQ(other, 0);
+  EXPECT_LT(whiteLeft * 2, whiteRight);  // the ramp starts black on the left
+  EXPECT_GT(whiteLeft, 0);
+  DeleteObject(mono);
+  DeleteDC(monoDC);
+  ImageSlotFree(slot);
 }
 
 }  // namespace

@@ -259,9 +259,10 @@ TEST_F(ImageReaders, TiffCodingsDecodeTheirRows) {
       // LZW: clear, 'A', 'B', code 258 ("AB"), end: 9-bit codes, top bit first.
       {"lzw", TiffRow(4, 8, 5, 1, {0x80, 0x10, 0x48, 0x50, 0x28, 0x08}), {65, 66, 65, 66}},
   };
+  int n = 0;
   for (const Case& c : cases) {
     ErrClear();
-    const int16_t slot = Read(ImageReadTiff, "row.tif", c.file);
+    const int16_t slot = Read(ImageReadTiff, "row" + std::to_string(n++) + ".tif", c.file);
     ASSERT_GE(slot, 0) << c.what << " " << NewestError();
     ImageRecord* r = ImageGet(slot);
     for (size_t x = 0; x < c.pixels.size(); ++x) EXPECT_EQ(StoredIndex(r, uint32_t(x), 0), c.pixels[x]) << c.what << " " << x;
