@@ -742,7 +742,13 @@ void ModalLoop(ColourMenu* cm, HWND control) {
   }
 }
 
-ColourMenu* ControlRecord(HWND control) { return reinterpret_cast<ColourMenu*>(GetWindowLong(control, kRecord)); }
+// A control keeps its grid's window, not the record: a grid destroyed before its
+// controls (it is owned by their dialog) leaves them without a record rather than
+// with a freed one.
+ColourMenu* ControlRecord(HWND control) {
+  HWND grid = static_cast<HWND>(GetWindowLong(control, kRecord));
+  return grid != 0 && IsWindow(grid) ? CMRecord(grid) : nullptr;
+}
 
 void PaintControl(HWND control, HDC dc) {
   ColourMenu* cm = ControlRecord(control);
@@ -870,7 +876,12 @@ const ColourMenuLayout& CMLayout(int number) {
   return kLayouts[g_cm.variant][number >= 0 && number <= 10 ? number : 0];
 }
 
-ColourMenu* CMRecord(HWND w) { return w ? reinterpret_cast<ColourMenu*>(GetWindowLong(w, kRecord)) : nullptr; }
+ColourMenu* CMRecord(HWND w) {
+  char name[32] = {};
+  if (w == 0 || GetClassName(w, name, sizeof name) <= 0) return nullptr;
+  if (lstrcmpi(name, CM_CLASS_POPUP) != 0 && lstrcmpi(name, CM_CLASS_DIALOG) != 0) return nullptr;
+  return reinterpret_cast<ColourMenu*>(GetWindowLong(w, kRecord));
+}
 
 bool CMItemSwatch(const ColourMenu* cm, int item, RECT* out) { return ItemCell(cm, item, out, nullptr); }
 
@@ -968,7 +979,7 @@ LRESULT CMCWINPROC(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case CM_SETVALUE: {
       HWND grid = static_cast<HWND>(wParam);
-      if (grid != 0) SetWindowLong(control, kRecord, reinterpret_cast<LONG_PTR>(CMRecord(grid)));
+      if (grid != 0) SetWindowLong(control, kRecord, static_cast<LONG_PTR>(grid));
       SetWindowWord(control, kValue, static_cast<WORD>(lParam));
       InvalidateRect(control, nullptr, TRUE);
       return 0;

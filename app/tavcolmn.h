@@ -95,8 +95,8 @@ int CMValueToItem(int kind, int value);
 // The layout-table variant in use: 0 small, 1 normal, 2 large; and one record.
 int CMLayoutVariant();
 const ColourMenuLayout& CMLayout(int number);
-// The grid's record (tests).
-ColourMenu* CMRecord(HWND gridOrControl);
+// The record of a grid window; null for any other window.
+ColourMenu* CMRecord(HWND grid);
 // The swatch box of an item in y-up client coordinates; false when no layout holds it.
 bool CMItemSwatch(const ColourMenu* cm, int item, RECT* out);
 int CMHitTest(const ColourMenu* cm, POINT yUp);

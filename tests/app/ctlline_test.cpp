@@ -174,3 +174,17 @@ TEST_F(CtrlLine, FieldZeroIsDrawnInBlue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CtrlLine, WhileAPresentationIsBuiltFieldOneStaysHidden) {
+  CtrlLineSetRepaint(0);
+  CtrlLineSetField(1, "Page 1", owner);
+  EXPECT_FALSE(IsWindowVisible(CtrlLineEdit()));
+  EXPECT_EQ(EditText(), "Page 1");
+  CtrlLineSetRepaint(1);
+  CtrlLineSetField(1, "Page 1", owner);
+  EXPECT_TRUE(IsWindowVisible(CtrlLineEdit()));
+}
+
+}  // namespace

@@ -159,3 +159,25 @@ TEST_F(FKeys, TheBarSitsAtTheBottomAndGoesWithThePreference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FKeys, ALabelWiderThanItsBoxStartsAtTheLeftAndIsClipped) {
+  // A narrow frame makes "File Viewer" wider than F6's label box.
+  MoveWindow(App().frame, 0, 0, 300, 400, TRUE);
+  FKeyLayout(1);
+  FKeyShow(1);
+  FKeyShow(0);  // relabelled: the labels-only repaint
+  PumpUntilIdle();
+  const FKeyKey& key = FKeyBarView()->keys[5];
+  auto darkIn = [&](int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = key.labelBox.top; y < key.labelBox.bottom; ++y) n += WindowPixel(FKeyWindow(), x, y) == 0;
+    return n;
+  };
+  EXPECT_GT(darkIn(key.labelBox.left, key.labelBox.left + 4), 0);  // it starts at the left edge
+  EXPECT_EQ(darkIn(key.labelBox.right, key.box.right), 0);         // and nothing spills past the box
+}
+
+}  // namespace

@@ -272,3 +272,53 @@ TEST_F(ColourMenus, MarkersAndPatternsDrawThroughTheGraphicsServices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ColourMenus, AGridInADialogReportsClicksToItsNotifyWindow) {
+  HWND grid = CreateWindow(CM_CLASS_DIALOG, "", WS_CHILD | WS_VISIBLE | CMS_IN_DIALOG | CM_KIND_LINE_WIDTHS, 100, 10,
+                           180, 120, dialog, static_cast<HMENU>(120), App().instance, nullptr);
+  ASSERT_NE(grid, 0);
+  SendMessage(grid, CM_SETVALUE, 1, 0);  // palettes and contexts come with this message
+  SendMessage(grid, CM_SETNAMES, static_cast<WPARAM>(dialog), 0);
+  PumpUntilIdle();
+  POINT p = ItemPoint(grid, CMValueToItem(CM_KIND_LINE_WIDTHS, 4));
+  Click(p.x, p.y);
+  PumpUntilIdle();
+  ASSERT_EQ(g_commands.size(), 1u);
+  EXPECT_EQ(g_commands[0], std::make_pair(120, 4));
+  EXPECT_EQ(GetFocus(), grid);  // a click gives the grid in a dialog the focus
+}
+
+TEST_F(ColourMenus, AControlOutlivingItsGridIsLeftWithoutOne) {
+  HWND g = Grid(CM_KIND_PALETTE);
+  Attach(controls[0], g, 3);
+  CMClose(g);
+  grids.clear();
+  InvalidateRect(controls[0], nullptr, TRUE);
+  PumpUntilIdle();
+  POINT c = ControlPoint(controls[0]);
+  Click(c.x, c.y);  // opens nothing, touches nothing freed
+  PumpUntilIdle();
+  EXPECT_TRUE(g_commands.empty());
+  EXPECT_EQ(CMRecord(controls[0]), nullptr);
+}
+
+TEST_F(ColourMenus, PaletteGridsNameTheMarkedColour) {
+  static char names[18 * CM_NAME_SIZE] = {};
+  std::snprintf(names + 5 * CM_NAME_SIZE, CM_NAME_SIZE, "Sea green");
+  HWND g = Grid(CM_KIND_PALETTE);
+  SendMessage(g, CM_SETNAMES, 0, reinterpret_cast<LPARAM>(names));
+  SendMessage(g, CM_SETVALUE, 5, 0);
+  ShowWindow(g, SW_SHOWNA);
+  PumpUntilIdle();
+  const RECT& box = CMRecord(g)->paletteNameBox;
+  RECT client;
+  GetClientRect(g, &client);
+  int dark = 0;
+  for (int x = box.left; x < box.right; ++x)
+    for (int y = client.bottom - box.top; y < client.bottom - box.bottom; ++y) dark += WindowPixel(g, x, y) == 0;
+  EXPECT_GT(dark, 10);  // ": Sea green" is written beside the title
+}
+
+}  // namespace
