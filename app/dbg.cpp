@@ -122,7 +122,7 @@ void DbgPrintText(const char* text) {
   OutputDebugString(line);
 }
 
-void DbgPrint(const char* format, ...) {
+void DbgPrintArgs(const char* format, ...) {
   if (!PrintEnabled()) return;
   char line[DBG_BUFFER_SIZE];
   va_list args;
@@ -184,7 +184,7 @@ void DbgLogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int 
   OutputDebugString(line);
 }
 
-int DbgReport(const char* format, ...) {
+int DbgReportArgs(const char* format, ...) {
   char text[DBG_BUFFER_SIZE];
   va_list args;
   va_start(args, format);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "win/windows.h"
 
@@ -58,9 +59,21 @@ void DbgReadEnv();
 // debug output and settings too. (Defined apart, as it reaches the drawing layer.)
 void DbgInit();
 
+// The layer's formatter reads every number as 32 bits ("%ld" takes a LONG or a
+// DWORD) and has no floating point, so wider integers and doubles may not be
+// passed to the formatting calls below; this is checked when they are compiled.
+template <class... A>
+inline constexpr bool kDbgArgsFit =
+    ((!std::is_floating_point_v<A> && (!std::is_integral_v<A> || sizeof(A) <= 4)) && ...);
+
 // printf-like (the layer's wsprintf conversions); the text, cut at 255 characters,
 // goes to OutputDebugString. Callers end their lines with "\r\n".
-void DbgPrint(const char* format, ...);
+void DbgPrintArgs(const char* format, ...);
+template <class... A>
+void DbgPrint(const char* format, A... args) {
+  static_assert(kDbgArgsFit<A...>, "numbers are formatted as 32 bits: pass int, LONG or DWORD");
+  DbgPrintArgs(format, args...);
+}
 // The text as it is, under the same gate and cut.
 void DbgPrintText(const char* text);
 
@@ -74,7 +87,12 @@ int DbgFormatMessage(char* out, HWND window, UINT message, WPARAM wParam, LPARAM
 
 // Formats (cut at 255 characters) and shows the text in a system-modal box with an
 // empty caption owned by the active window; the box's result.
-int DbgReport(const char* format, ...);
+int DbgReportArgs(const char* format, ...);
+template <class... A>
+int DbgReport(const char* format, A... args) {
+  static_assert(kDbgArgsFit<A...>, "numbers are formatted as 32 bits: pass int, LONG or DWORD");
+  return DbgReportArgs(format, args...);
+}
 // Shows "Line %d" in a system-modal box captioned with the source name, then stops.
 [[noreturn]] void DbgAssert(const char* source, int line);
 
