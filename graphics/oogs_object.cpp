@@ -153,7 +153,14 @@ void OogsFlipObject(OogsObject* object, POINT p, int axis) { OogsSendFlip(object
 void OogsRotateByAngle(OogsObject* object, POINT centre, double angle) { OogsSendRotate(object, centre, angle); }
 
 int OogsDeleteObject(OogsObject* object) {
-  if (!object || object->type == OOGS_ROOT) return 0;
+  if (!object) return 0;
+  if (OogsIsSelectionRoot(object)) {
+    // The selection stands for its members.
+    int n = 0;
+    while (OogsObject* m = OogsFirstSelected(object->context)) n += OogsDeleteObject(m);
+    return n ? 1 : 0;
+  }
+  if (object->type == OOGS_ROOT) return 0;
   OogsContext* c = object->context;
   OogsMarkChanged(object, 1);
   // Queue the area without flushing: the next invalidation of the context does.

@@ -813,10 +813,17 @@ TEST_F(OogsTools, SelectionRootStandsForItsMembers) {
   OogsAlign(root, 12);
   const RECT ra = Shape(a), rc = Shape(c);
   EXPECT_EQ((ra.left + ra.right) / 2, (rc.left + rc.right) / 2);
-  // Deleting the selection empties it.
+  // Deleting the selection empties it; so does the object interface's delete.
+  OogsDeselectAll(ctx);
+  OogsSelect(b);
+  ASSERT_EQ(OogsDeleteObject(root), 1);
+  EXPECT_EQ(ObjectCount(), 2);
+  OogsSelect(a);
+  OogsSelect(c);
+  root = OogsSelectionRoot(ctx);
   OogsDestroyObject(root);
   EXPECT_EQ(OogsSelectionRoot(ctx), nullptr);
-  EXPECT_EQ(ObjectCount(), 1);
+  EXPECT_EQ(ObjectCount(), 0);
   EXPECT_EQ(OogsCountSelected(ctx), 0);
 }
 

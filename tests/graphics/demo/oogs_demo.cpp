@@ -118,7 +118,6 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_DELETE && OogsSelectionRoot(ctx)) {
         OogsHideSelectionMarks(ctx);
         OogsDeleteObject(OogsSelectionRoot(ctx));
-        while (OogsObject* o = OogsFirstSelected(ctx)) OogsDeleteObject(o);
         OogsInvalidateObject(ctx, nullptr);
         return 0;
       }
