@@ -93,6 +93,7 @@ struct TeSegment {
   int16_t targetGap;
   int16_t ascent;
   int16_t descent;
+  int16_t available;  // the width it was filled against: reused only for the same
 };
 
 struct TeLine {

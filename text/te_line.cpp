@@ -51,8 +51,23 @@ int16_t SegmentInserted(TeElement* e, const TePosition*, uint16_t) {
   SegmentInvalidate(e);
   return 0;
 }
-void SegmentDeleted(TeElement* e, const TePosition*, uint16_t) { SegmentInvalidate(e); }
-void SegmentAttrsChanged(TeElement* e, const TePosition*, int32_t) { SegmentInvalidate(e); }
+void InvalidateFollowing(TeElement* line, const TePosition* at, int32_t count);
+// A deletion can take the start of the lines after the element in force with it;
+// those lines start at the deletion point afterwards.
+void SegmentDeleted(TeElement* e, const TePosition* at, uint16_t count) {
+  SegmentInvalidate(e);
+  if (TeLine* line = OwnerLineOf(e)) InvalidateFollowing(&line->segment.element, at, int32_t{count} + 1);
+}
+void InvalidateFollowing(TeElement* line, const TePosition* at, int32_t count);
+// A change that starts in a tab segment can reach the lines after it as well.
+// The changed range may cover the segments after this one too.
+void SegmentAttrsChanged(TeElement* e, const TePosition* at, int32_t count) {
+  SegmentInvalidate(e);
+  TeLine* line = OwnerLineOf(e);
+  if (line == nullptr) return;
+  for (TeElement* s = NextSegmentOf(e); s != nullptr; s = NextSegmentOf(s)) s->flags |= TE_ELEMENT_DIRTY;
+  InvalidateFollowing(&line->segment.element, at, count);
+}
 
 void LineInvalidate(TeElement* e) {
   auto* line = reinterpret_cast<TeLine*>(e);
@@ -76,22 +91,26 @@ int16_t LineInserted(TeElement* e, const TePosition* at, uint16_t) {
   if (!FollowsEnd(line, true)) LineCheckPrevious(at, line);
   return 0;
 }
-void LineDeleted(TeElement* e, const TePosition* at, uint16_t) {
+void LineDeleted(TeElement* e, const TePosition* at, uint16_t count) {
   auto* line = reinterpret_cast<TeLine*>(e);
   LineInvalidate(e);
   if (!FollowsEnd(line, false)) LineCheckPrevious(at, line);
+  InvalidateFollowing(e, at, int32_t{count} + 1);
 }
 void LineAttrsChanged(TeElement* e, const TePosition* at, int32_t count) {
   auto* line = reinterpret_cast<TeLine*>(e);
   LineInvalidate(e);
   if (!FollowsEnd(line, false)) LineCheckPrevious(at, line);
-  // The following lines the changed range reaches.
+  InvalidateFollowing(e, at, count);
+}
+
+// The lines after `line` that a change of `count` positions from `at` reaches.
+void InvalidateFollowing(TeElement* line, const TePosition* at, int32_t count) {
   TePosition p = TeLayoutNormal(*at);
-  int32_t left = count;
-  for (TeLine* next = TeLineNext(e); next != nullptr && left > 0; next = TeLineNext(&next->segment.element)) {
+  for (TeLine* next = TeLineNext(line); next != nullptr && count > 0; next = TeLineNext(&next->segment.element)) {
     TePosition start = TeLayoutStartOf(&next->segment.element);
     int32_t distance = TePieceDistance(p.piece, start.piece) + start.offset - p.offset;
-    if (distance >= left) break;
+    if (distance >= count) break;
     LineInvalidate(&next->segment.element);
   }
 }
@@ -289,7 +308,9 @@ void ComposeSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg) {
 
 bool SegmentStillValid(const TeComposeCursor* cur, const TeSegment* seg) {
   if (seg->element.flags & TE_ELEMENT_DIRTY) return false;
-  if (seg->x != cur->x) return false;
+  // Right and centred segments are filled against the room after the segment
+  // before them, which an edit there changes.
+  if (seg->x != cur->x || seg->available != cur->available) return false;
   switch (cur->tabKind) {
     case TE_TAB_CENTRE: return seg->alignOffset == seg->width / 2;
     case TE_TAB_LEFT: return seg->alignOffset == 0;
@@ -314,6 +335,7 @@ uint16_t ComposeNextSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg, T
   }
   ComposeSegment(k, cur, seg);
   seg->x = cur->x;
+  seg->available = cur->available;
   if (cur->tabKind == TE_TAB_RIGHT) seg->alignOffset = seg->width;
   else if (cur->tabKind == TE_TAB_CENTRE) seg->alignOffset = static_cast<int16_t>(seg->width / 2);
   TePosition p = TeLayoutNormal(cur->marker.pos);
@@ -546,6 +568,16 @@ uint16_t TeLineCompose(TeLine* line) {
   }
   TePosition lineEnd = cur.marker.pos;
   TeSegment* last = seg;
+  // A reused last segment that ends right before a tab: the line was ended there
+  // because the tab had no stop, and so it stays unaligned.
+  // (A line that ends with its paragraph's end before a tab that starts the next
+  // paragraph is not one.)
+  if (TePosition e = TeLayoutNormal(lineEnd);
+      !noStop && TeLayoutAtParaEnd(e) && e.piece->paraEnd == TE_PARA_TAB &&
+      (e.offset > 0 || (e.piece->prev != nullptr && e.piece->prev->paraEnd == TE_PARA_TAB))) {
+    noStop = true;
+    tabAt = e;
+  }
   int32_t lastAvailable = cur.available;
 
   if (last->width > lastAvailable) {

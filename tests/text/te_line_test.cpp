@@ -1,5 +1,6 @@
 // Line breaking: tab stops, words and gaps, justification, alignment, indents,
 // bullets, leading and incremental recomposition.
+#include <algorithm>
 #include <random>
 
 #include "tests/text/te_layout_fixture.h"
@@ -208,18 +209,28 @@ TEST_F(LineTest, IncrementalRecompositionMatchesComposingAfresh) {
   SetDefault(TE_QUADMODE, int16_t{3});
   Rebuild();
   const char* words[] = {"a", "bb", "ccc", "dddd", "eeeeeeee", "ff", "\t", " ", "\n", "\v", "x"};
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
     Rebuild();
     std::mt19937 rng(seed);
     std::string initial;
     for (int i = 0; i < 60; ++i) initial += std::string(words[rng() % 11]) + " ";
     Load(initial);
     Compose(230);
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 60; ++step) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
       In([&] {
         int32_t size = static_cast<int32_t>(Content(text()).size());
-        if (rng() % 3 != 0 || size < 5) {
+        unsigned op = rng() % 6;
+        if (op == 5 && size >= 5) {
+          // Another size over a stretch: the lines under it and the one before change.
+          int32_t from = static_cast<int32_t>(rng() % (size - 2));
+          int32_t to = std::min(size, from + 1 + static_cast<int32_t>(rng() % 40));
+          uint16_t fontSize = static_cast<uint16_t>(12 + rng() % 20);
+          TeAttrSet set{};
+          set.entries[TE_FONTSIZE] = {&fontSize, TE_STATE_SET};
+          TePosition s = At(from), e = At(to);
+          TeRangeApplyAttributes(&e, nullptr, &set, &s);
+        } else if (op < 3 || size < 5) {
           std::string w = words[rng() % 11];
           TePosition p = At(static_cast<int32_t>(rng() % (size + 1)));
           if (w == "\n" || w == "\v" || w == "\t")
