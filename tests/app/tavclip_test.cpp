@@ -222,3 +222,21 @@ TEST_F(Clip, GlobalBlocksGrowAndKeepTheirContents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Clip, ARequestWithoutARenderProcedureIsReported) {
+  ASSERT_EQ(ClipOpen(), 0);
+  ASSERT_EQ(ClipEmpty(1, nullptr, nullptr), 0);  // an empty clipboard with nothing of ours
+  ClipClose();
+  ClearEvents();
+  EXPECT_EQ(ClipRenderMessage(App().frame, WM_RENDERFORMAT, CF_TEXT, 0), 0);
+  bool reported = false;
+  for (const Event& e : Events("msgbox")) reported = reported || e.text.find("WM_RENDERFORMAT with no RenderProc") != std::string::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(ClipView().owner, 1);
+  ClipRenderMessage(App().frame, WM_DESTROYCLIPBOARD, 0, 0);
+  EXPECT_EQ(ClipView().owner, 0);
+}
+
+}  // namespace
