@@ -225,16 +225,6 @@ TeRect BlockToPage(const TeBlockFrame& f, const TeRect& r) {
                 static_cast<int16_t>(f.rect.left + r.right), static_cast<int16_t>(f.rect.top - r.bottom)};
 }
 
-// Fills the background of the bands no line took and frees them.
-void FlushBands(TeBlockFrame& f) {
-  while (!TeLinkEmpty(&f.bands)) {
-    TeDamageBand* band = BandOf(f.bands.next);
-    TeLinkRemove(&band->link);
-    TeRect page = band->rect;
-    TeFree(band);
-    TeDeviceFillBackground(Dev(), TeCurrentEngine()->backgroundHook, &page, f.background);
-  }
-}
 
 // Applies the frame's queue (telling the hook) and draws: the lines the hook's
 // update rectangle meets, or else every line (a full draw, or the first one), or
@@ -265,7 +255,7 @@ void Draw(TeBlock* b, uint16_t full) {
     }
   }
   for (; l != nullptr; l = TeLineNext(&l->segment.element)) MarkShown(l);
-  if (tracking) FlushBands(f);
+  if (tracking) TeFrameFlushBands(static_cast<int16_t>(f.rect.top - f.rect.bottom), b);
   f.flags |= TE_FRAME_TRACKING;
   TeCurrentEngine()->metricsValid = 0;
 }
@@ -500,6 +490,50 @@ uint16_t TeFrameIsDamaged(const TeRect* blockRect, const TeBlockFrame* f) {
     if (Meets(b, r)) return 1;
   }
   return 0;
+}
+
+int16_t TeFrameTakeBand(const TeRect* lineRect, TeBlock* block) {
+  TeBlockFrame& f = block->frame;
+  if (!(f.flags & TE_FRAME_TRACKING)) return 0;
+  TeFrameFlushBands(lineRect->top, block);
+  if (TeLinkEmpty(&f.bands)) return 0;
+  // The first band takes in every band that starts above the lower of the line's
+  // bottom and its own, and spans the frame's width.
+  TeDamageBand* band = BandOf(f.bands.next);
+  TeRect merged = band->rect;
+  const int lineBottom = f.rect.top - lineRect->bottom;
+  for (TeLink* l = band->link.next; l != &f.bands;) {
+    TeDamageBand* n = BandOf(l);
+    if (n->rect.top <= std::max(lineBottom, int{merged.bottom})) break;
+    merged.top = std::max(merged.top, n->rect.top);
+    merged.bottom = std::min(merged.bottom, n->rect.bottom);
+    l = l->next;
+    TeLinkRemove(&n->link);
+    TeFree(n);
+  }
+  merged.left = f.rect.left;
+  merged.right = f.rect.right;
+  TeLinkRemove(&band->link);
+  TeFree(band);
+  // Drawn off the screen: the background and the lines appear at once.
+  TeEngine* e = TeCurrentEngine();
+  e->offscreen = TeDeviceBeginBuffer(Dev(), e->backgroundHook, e->offscreen, &merged, f.background);
+  return static_cast<int16_t>(f.rect.top - merged.bottom);
+}
+
+void TeFrameFlushBands(int16_t y, TeBlock* block) {
+  TeEngine* e = TeCurrentEngine();
+  TeDeviceEndBuffer(Dev(), e->offscreen);
+  TeBlockFrame& f = block->frame;
+  const int limit = f.rect.top - y;  // page coordinates
+  while (!TeLinkEmpty(&f.bands)) {
+    TeDamageBand* band = BandOf(f.bands.next);
+    if (band->rect.bottom <= limit) break;
+    TeLinkRemove(&band->link);
+    TeRect page = band->rect;
+    TeFree(band);
+    TeDeviceFillBackground(Dev(), e->backgroundHook, &page, f.background);
+  }
 }
 
 // ---- blocks ----

@@ -1,7 +1,7 @@
 // Engine, story and text records, and the interface operations on them.
 #include <cstring>
 
-#include "text/te_internal.h"
+#include "text/te_compose.h"
 
 namespace {
 
@@ -42,6 +42,8 @@ void DestroyEngine(uint16_t flags, TeEngine* e) {
   }
   TeFree(e->attrTable);
   e->attrTable = nullptr;
+  TeDeviceFreeBuffer(e->device, e->offscreen);
+  e->offscreen = nullptr;
   TeFree(e->device);
   e->device = nullptr;
   if (flags & 1) TeFree(e);

@@ -153,23 +153,13 @@ void TeLineDamage(TeLine* line) {
 
 void TeLineDrawDamaged(TeLine* line) {
   TeBlock* block = line->owner;
-  TeBlockFrame& frame = block->frame;
   TeRect r{};
   TeLineRect(&r, line);
-  // The line in page coordinates (y up).
-  const int32_t lineTop = int32_t{frame.rect.top} - r.top, lineBottom = int32_t{frame.rect.top} - r.bottom;
-  for (;;) {
-    TeDamageBand* band = nullptr;
-    for (TeLink* l = frame.bands.next; l != &frame.bands && band == nullptr; l = l->next) {
-      auto* b = reinterpret_cast<TeDamageBand*>(l);
-      if (b->rect.bottom < lineTop && lineBottom < b->rect.top) band = b;
-    }
-    if (band == nullptr) break;
-    TeLinkRemove(&band->link);
-    TeRect page = band->rect;
-    TeFree(band);
-    TeDeviceFillBackground(Dev(), TeCurrentEngine()->backgroundHook, &page, frame.background);
-    const int32_t bandBottom = int32_t{frame.rect.top} - page.bottom;  // block coordinates
+  // Each band under the line is taken (its background drawn off the screen) and
+  // this line and the ones below that reach into it are drawn into it.
+  while ((block->frame.flags & TE_FRAME_TRACKING) && !TeLinkEmpty(&block->frame.bands) &&
+         TeFrameIsDamaged(&r, &block->frame)) {
+    int16_t bandBottom = TeFrameTakeBand(&r, block);
     for (TeLine* l = line; l != nullptr; l = TeLineNext(&l->segment.element)) {
       TeRect lr{};
       TeLineRect(&lr, l);

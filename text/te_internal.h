@@ -182,7 +182,7 @@ struct TeEngine {
   int16_t breakWidth;
   int16_t ascent;
   int16_t descent;
-  uint32_t offscreen;
+  struct TeOffscreen* offscreen;  // the band buffer of the device adapter, made on first use
   uint16_t longestKey;
   TeScratch scratch[4];
 };
@@ -263,6 +263,8 @@ TePoint TeFrameAnchor(const TeBlockFrame* f);
 int16_t TeFrameApply(uint16_t full, TeRect* update, TeBlock* block);
 void TeFrameDamage(const TeRect* blockRect, TeBlockFrame* f);
 uint16_t TeFrameIsDamaged(const TeRect* blockRect, const TeBlockFrame* f);
+int16_t TeFrameTakeBand(const TeRect* lineRect, TeBlock* block);  // block coordinates
+void TeFrameFlushBands(int16_t y, TeBlock* block);
 void TeBlockInit(TeBlock* block);  // frame, selection and highlight of a new block
 void TeBlockRelease(TeBlock* block);  // what TeBlockInit made, and the saved selections
 

@@ -3,6 +3,7 @@
 // characters, with Ctrl by words, Home and End to the line's ends, Up and Down
 // between lines; Shift extends; a drag selects and a double click takes a word), and
 // the test checks the text, the selection, the drawn text and the caret.
+#include <algorithm>
 #include <string>
 
 #include "graphics/sysutils.h"
@@ -19,6 +20,23 @@ constexpr int kWidth = 400, kHeight = 200;
 constexpr int16_t kLeft = 10, kTop = 190;  // the frame's anchor, page units (pixels, y up)
 
 TeBlock* g_block = nullptr;
+HDC g_dc = 0;
+
+// What the block's client does when the frame shrinks: the area given up shows the
+// window's background again.
+int16_t EraseGivenUp(uint32_t, uint16_t, const TePoint*, int16_t, const TeRect* oldFrame, uint16_t, const TePoint*,
+                     int16_t, const TeRect* newFrame, uint16_t, TeRect*) {
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (oldFrame->bottom < newFrame->bottom) {
+    RECT below{oldFrame->left, newFrame->bottom, std::max(oldFrame->right, newFrame->right), oldFrame->bottom};
+    FillRect(g_dc, &below, white);
+  }
+  if (oldFrame->right > newFrame->right) {
+    RECT right{newFrame->right, oldFrame->top, oldFrame->right, oldFrame->bottom};
+    FillRect(g_dc, &right, white);
+  }
+  return 1;
+}
 
 TePoint PageOf(LPARAM lParam) {
   int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
@@ -29,6 +47,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TeBlock* b = g_block;
   if (b == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  // The caret leaves while the block draws, as a client hides it around an edit.
+  bool input = msg == WM_CHAR || msg == WM_KEYDOWN || msg == WM_PAINT || (msg >= WM_MOUSEMOVE && msg <= WM_LBUTTONDBLCLK);
+  if (input) TeBlockShowCaret(b, 0);
   switch (msg) {
     case WM_CHAR:
       if (wParam == '\r') TeBlockInsertBreak(b, 1);
@@ -77,7 +98,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
-  TeBlockShowCaret(b, 1);
+  if (input) TeBlockShowCaret(b, 1);
   return 0;
 }
 
@@ -87,7 +108,7 @@ class BlockScenarioTest : public LayoutFixture {
     plat::test::StartHeadless(640, 480);
     LayoutFixture::SetUp();
     WNDCLASS wc{};
-    wc.style = CS_DBLCLKS;
+    wc.style = CS_DBLCLKS | CS_OWNDC;  // the caret is placed in the page mapping of the window's own DC
     wc.lpfnWndProc = EditProc;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "TeScenario";
@@ -95,8 +116,14 @@ class BlockScenarioTest : public LayoutFixture {
     hwnd = CreateWindow("TeScenario", "", WS_POPUP | WS_VISIBLE, 50, 40, kWidth, kHeight, 0, 0, 0, nullptr);
     ASSERT_NE(hwnd, 0);
     dc = GetDC(hwnd);
-    SysSetWindowMapping(hwnd, dc);  // page units are pixels, y up from the bottom
+    // Page units are pixels, y up from the bottom, in the window's DC and in the
+    // font context's mapping alike.
+    SysSetWindowMapping(hwnd, dc);
+    static constexpr XfMapping kPage{0, 0, 1, 1, 0, kHeight, 1, -1};
+    FMSetReferenceDC(fonts, reference, &kPage);
     FMAttachDC(fonts, dc, 1);
+    g_dc = dc;
+    TeEngineSetFrameHook(engine, EraseGivenUp);
     TeDeviceParams dev{heap, hwnd, fonts, pbc, DT_RASDISPLAY};
     TeEngineSetDevice(engine, &dev);
     Rebuild();
@@ -199,6 +226,14 @@ TEST_F(BlockScenarioTest, TypeMoveSelectDeleteAndStyle) {
   POINT expected = ScreenOf(21);
   POINT client = ClientPoint(hwnd, 0, 0);
   EXPECT_NEAR(caret.x, expected.x - client.x, 1) << "the caret is placed at the insertion point";
+  // It is drawn there: hiding it changes the pixels of its column within the line.
+  POINT mid = ScreenOf(21);
+  uint32_t shown[3], hidden[3];
+  for (int dx = -1; dx <= 1; ++dx) shown[dx + 1] = plat::test::ScreenPixel(mid.x + dx, mid.y);
+  TeBlockShowCaret(block, 0);
+  for (int dx = -1; dx <= 1; ++dx) hidden[dx + 1] = plat::test::ScreenPixel(mid.x + dx, mid.y);
+  TeBlockShowCaret(block, 1);
+  EXPECT_TRUE(shown[0] != hidden[0] || shown[1] != hidden[1] || shown[2] != hidden[2]) << "a caret bar there";
 
   // A double click takes a word; a drag selects from the press to the release.
   POINT w = ScreenOf(8);
@@ -223,7 +258,9 @@ TEST_F(BlockScenarioTest, TypeMoveSelectDeleteAndStyle) {
   Key(VK_BACK);
   EXPECT_EQ(Tagged(), "<>Helond line");
   EXPECT_EQ(Caret(), 3);
-  EXPECT_GT(Ink(), 50) << "what is left is drawn";
+  int deleted = Ink();
+  EXPECT_LT(deleted, typed * 3 / 4) << "the deleted text is gone from the screen";
+  EXPECT_GT(deleted, 50) << "what is left is drawn";
 
   // A style for the paragraph under the caret.
   TeStyle* big = TeStyleCreate(block, "Big", nullptr);
