@@ -8,6 +8,7 @@
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "graphics/gfxdebug.h"
+#include "graphics/image_obj.h"
 #include "graphics/marker.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
@@ -47,6 +48,8 @@ void TavJoinSubsystems() {
   TRJoinApp(&hooks);
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
+  // Image objects are a class of the object engine outside its core.
+  ImageObjRegisterClass();
   // The shared controls of the frame draw through the graphics engine's services.
   AppDrawServices draw{
       .pbcCreate = PBCCreate,
