@@ -1,8 +1,10 @@
 #include "app/cmd_seams.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "app/err.h"
 #include "app/tavapp.h"
 
 namespace {
@@ -119,7 +121,13 @@ void CmdSeamClearRegistrations() { S().handlers.clear(); }
 int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2,
               uint16_t w3, uint16_t w4) {
   auto it = S().handlers.find(command);
-  if (it == S().handlers.end() || !it->second.doHandler) return 0;
+  if (it == S().handlers.end() || !it->second.doHandler) {
+    // The subsystem that runs it is not there yet: the user hears so.
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", unsigned{command});
+    ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
+    return 0;
+  }
   return it->second.doHandler(pres, mode, undoData, w1, w2, w3, w4);
 }
 

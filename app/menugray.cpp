@@ -207,7 +207,7 @@ void GrayArrange(PresInst* pres, const MenuGrayCensus& c) {
 
 void GrayTools(PresInst* pres, HMENU popup, const MenuGrayCensus& c) {
   char text[64];
-  const int iconPos = PrefGetInt(PREF_ICONBAR_POS);
+  const int iconPos = PrefGetBits(PREF_ICONBAR_POS);
   LoadResStringCopy(APP_STRING_LIST, iconPos < 5 ? 246 : 247, sizeof text, text);
   SetText(popup, 701, text);
   Gray(pres, 628, NoActivePresentation(pres));
@@ -380,9 +380,10 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       case 978: CmdExecute(pres, 1287, 0, 1, 0, 1); break;
       case 249:
       case 977: CmdExecute(pres, 1287, 0xFFFF, 0xFFFF, 0, 1); break;
-      case 622: UserSetupDialog(pres); break;
+      // Without their dialogs these fall through to "not implemented".
+      case 622: handled = UserSetupDialog(pres) != 0 || UserSetupHasDialog(pres); break;
       case 623:
-        DlgRunOwned(PRERELEASE_DIALOG, PrereleaseDlgProc, pres, H().frame());
+        handled = DlgRunOwned(PRERELEASE_DIALOG, PrereleaseDlgProc, pres, H().frame()) != -1;
         break;
       case 624: DlgRunOwned(DBG_OPTIONS_DIALOG, DbgOptionsDlgProc, nullptr, H().frame()); break;
       case 629: MMStatsDialog(H().frame()); break;
@@ -430,6 +431,9 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
           const uint32_t token = CmdArgToken(chart);
           CmdExecute(pres, 1281, Hi(static_cast<int32_t>(token)), Lo(static_cast<int32_t>(token)), 0, 0);
           CmdExecute(pres, 1323, Hi(static_cast<int32_t>(token)), Lo(static_cast<int32_t>(token)), 0, 0);
+        } else if (ErrCount(0, nullptr, nullptr) == 0) {
+          handled = false;  // no chart subsystem to make one, and nothing said why
+          command = 5001;
         }
         break;
       }

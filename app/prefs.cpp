@@ -43,8 +43,8 @@ const KeyDesc kKeys[] = {
     {"Decimal Separator", Kind::Separator, PV(decimalSeparator), 0, 0, ".", 0, true},
     {"Argument Separator", Kind::Separator, PV(argumentSeparator), 0, 0, "", 0, true},
     {"Currency Symbol", Kind::Text, PV(currencySymbol), PREF_SHORT_SIZE, 0, "$", 0, true},
-    // Stored in 16 bits but read as its low 8 bits.
-    {"Utilities Flags", Kind::U16, PV(utilitiesFlags), 0, PREF_DEFAULT_UTILITIES_FLAGS, nullptr, 0xFF, true},
+    // Stored in 16 bits and read whole: bit 8 is "Keep tool active".
+    {"Utilities Flags", Kind::U16, PV(utilitiesFlags), 0, PREF_DEFAULT_UTILITIES_FLAGS, nullptr, 0xFFFF, true},
     {"File Name", Kind::Text, PV(fileName), PREF_NAME_SIZE, 0, "pres", 0, true},
     {"Default Template Name", Kind::Text, PV(templateName), PREF_NAME_SIZE, 0, "default", 0, true},
     {"Country Name", Kind::Text, PV(countryName), PREF_COUNTRY_SIZE, 0, "United States", 0, true},
@@ -124,6 +124,27 @@ struct PrefState {
 
 PrefState g_pref;
 
+// Profile values lose their outer blanks: a text that begins or ends with a
+// blank (a blank separator, a directory with blanks around it), or that begins
+// with a double quote, is written between double quotes, which are taken off
+// again when it is read.
+void QuoteText(const char* text, char* out, size_t size) {
+  size_t n = std::strlen(text);
+  bool quote = n > 0 && (text[0] == ' ' || text[0] == '\t' || text[n - 1] == ' ' || text[n - 1] == '\t' || text[0] == '"');
+  if (quote)
+    std::snprintf(out, size, "\"%s\"", text);
+  else
+    std::snprintf(out, size, "%s", text);
+}
+
+void UnquoteText(char* text) {
+  size_t n = std::strlen(text);
+  if (n >= 2 && text[0] == '"' && text[n - 1] == '"') {
+    std::memmove(text, text + 1, n - 2);
+    text[n - 2] = '\0';
+  }
+}
+
 // The text a key is written with.
 void FormatKey(const PrefValues& v, const KeyDesc& k, char* out, size_t size) {
   const void* f = FieldOf(v, k);
@@ -131,11 +152,10 @@ void FormatKey(const PrefValues& v, const KeyDesc& k, char* out, size_t size) {
     case Kind::U8: std::snprintf(out, size, "%u", unsigned{*static_cast<const uint8_t*>(f)}); break;
     case Kind::U16: std::snprintf(out, size, "%u", unsigned{*static_cast<const uint16_t*>(f)}); break;
     case Kind::I16: std::snprintf(out, size, "%d", int{*static_cast<const int16_t*>(f)}); break;
-    case Kind::Text: std::snprintf(out, size, "%s", static_cast<const char*>(f)); break;
+    case Kind::Text: QuoteText(static_cast<const char*>(f), out, size); break;
     case Kind::Separator: {
-      char c = *static_cast<const char*>(f);
-      out[0] = c;
-      out[1] = '\0';
+      const char c[2] = {*static_cast<const char*>(f), '\0'};
+      QuoteText(c, out, size);
       break;
     }
   }
@@ -153,10 +173,18 @@ void ReadKey(PrefValues& v, const KeyDesc& k) {
     case Kind::I16:
       *static_cast<int16_t*>(f) = static_cast<int16_t>(static_cast<uint16_t>(PrefReadInt(k.key, k.defaultInt)));
       break;
-    case Kind::Text: PrefReadString(k.key, k.defaultText, static_cast<char*>(f), k.size); break;
+    case Kind::Text: {
+      // Room for the quotes around a text of the full length.
+      char buf[PREF_DIR_SIZE + 2];
+      PrefReadString(k.key, k.defaultText, buf, k.size + 2);
+      UnquoteText(buf);
+      CopyText(static_cast<char*>(f), k.size, buf);
+      break;
+    }
     case Kind::Separator: {
-      char buf[2];
+      char buf[4];
       PrefReadString(k.key, k.defaultText, buf, sizeof buf);
+      UnquoteText(buf);
       *static_cast<char*>(f) = buf[0];
       break;
     }
@@ -315,7 +343,8 @@ int PrefReadDictionary(const char* key, char* buffer, int size) {
 int PrefRead() {
   PrefValues v = kDefaults;
   for (const KeyDesc& k : kKeys) ReadKey(v, k);
-  // The icon bar has six places; any other number puts it where it starts by default.
+  // The icon bar has five places and five hidden states; any other number puts
+  // it where it starts by default.
   if (v.iconBarPos > PREF_ICONBAR_POS_LAST) v.iconBarPos = kDefaults.iconBarPos;
   g_pref.values = v;
   g_pref.asRead = v;
@@ -513,6 +542,11 @@ int UserSetupDialog(void* pres) {
   if (h.updateFunctionKeyBar != nullptr) h.updateFunctionKeyBar();
   if (h.layoutFrame != nullptr) h.layoutFrame();
   return 1;
+}
+
+int UserSetupHasDialog(void* pres) {
+  const UserSetupHooks& h = g_pref.hooks;
+  return pres != nullptr && h.getRecord != nullptr && h.runUserSetupDialog != nullptr && h.getRecord(pres) != nullptr;
 }
 
 int UserSetupBigCrosshair() { return g_pref.bigCrosshair; }

@@ -109,7 +109,8 @@ struct PrefValues {
 inline constexpr uint8_t PREF_DEFAULT_PREFERENCE_FLAGS = 0;
 inline constexpr uint16_t PREF_DEFAULT_INTERNATIONAL_FLAGS = 27104;
 inline constexpr uint16_t PREF_DEFAULT_UTILITIES_FLAGS = 22;
-inline constexpr uint8_t PREF_ICONBAR_POS_LAST = 5;  // 0 bottom ... 4 floating, 5 hidden
+// 0 bottom ... 4 floating; 5-9 hidden, remembering the place 0-4 it shows at again.
+inline constexpr uint8_t PREF_ICONBAR_POS_LAST = 9;
 
 // Start-up: reads every key of section "Tavenor" (defaults for missing, empty or
 // unreadable values). Exit: writes back each key whose text differs from the value
@@ -208,6 +209,9 @@ int UserSetupCreate(void* pres);
 void UserSetupFree(void* pres);
 void UserSetupApply(void* pres, int redraw);
 int UserSetupDialog(void* pres);
+// Whether the User Setup dialog can run for the presentation (its record and
+// dialog exist).
+int UserSetupHasDialog(void* pres);
 // The big-crosshair flag of the last apply (cursor size 0).
 int UserSetupBigCrosshair();
 

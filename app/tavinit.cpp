@@ -176,7 +176,7 @@ HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show) {
 void AppTerm() {
   AppState& app = App();
   PrefWrite();
-  PrefSetInt(PREF_FKEY_BAR, 0);
+  PrefSetBool(PREF_FKEY_BAR, 0);
   FKeyShow(0);  // follows the preference
   ModeIndFreeAll();
   if (app.messageHookProc != nullptr) {

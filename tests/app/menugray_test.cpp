@@ -10,6 +10,7 @@
 #include "app/loadres.h"
 #include "app/menugray.h"
 #include "app/mm.h"
+#include "app/prefs.h"
 #include "win/test_user.h"
 #include "win/windows.h"
 
@@ -107,6 +108,23 @@ TEST_F(MenuGray, NewUntitledPresentation) {
   EXPECT_EQ(std::string(text), "&Current Page...");
 }
 
+// The Tools item that shows or hides the icon bar names what it will do, from
+// the bar's position (0-4 shown, 5-9 hidden) kept in the bit-field preference.
+TEST_F(MenuGray, IconBarItemFollowsTheBarPosition) {
+  PrefRead();
+  for (int pos : {0, 4, 5, 9}) {
+    SCOPED_TRACE(pos);
+    PrefSetBits(PREF_ICONBAR_POS, pos);
+    Open(8);
+    char text[64] = {}, want[64] = {};
+    GetMenuString(menu, 701, text, sizeof text, MF_BYCOMMAND);
+    LoadResStringCopy(2, pos < 5 ? 246 : 247, sizeof want, want);
+    EXPECT_STRNE(want, "");
+    EXPECT_STREQ(text, want);
+  }
+  PrefResetForTest();
+}
+
 TEST_F(MenuGray, OutlinerAndSorterViews) {
   pres.viewMode = VIEWMODE_OUTLINER;
   Open(2);
@@ -165,6 +183,30 @@ TEST_F(MenuGray, DispatchRoutesPagesAndReportsUnknownCommands) {
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
   CmdDispatch(0, 61, 0, 0);  // no presentation
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 1);
+}
+
+// Menu items and keys whose subsystem is not there yet say so through the
+// error box ("Command %d not implemented."), like every other such command,
+// instead of doing nothing at all.
+TEST_F(MenuGray, CommandsWithoutTheirSubsystemSaySo) {
+  struct Case {
+    UINT command;
+    const char* what;
+  } cases[] = {
+      {622, "User Setup"},   {623, "Prerelease Options"}, {264, "Choose Palette"}, {267, "Edit Palette"},
+      {229, "Page Sorter"},  {230, "Text Outliner"},      {5001, "Graph New"},     {247, "F7 new page"},
+      {507, "Points Mode, Shift+F6"},
+  };
+  for (const Case& c : cases) {
+    ErrClear();
+    CmdDispatch(presWindow, c.command, 0, 0);
+    if (ErrCount(0, nullptr, nullptr) < 1) {
+      ADD_FAILURE() << c.what << " did nothing";
+      continue;
+    }
+    EXPECT_EQ(ErrStackView().entries[0].messageId, 9990) << c.what;
+  }
+  ErrClear();
 }
 
 }  // namespace

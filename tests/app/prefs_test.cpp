@@ -155,7 +155,8 @@ TEST_F(Prefs, ReadsStoredValues) {
   EXPECT_STREQ(PrefGetString(PREF_PM), "pm");
   EXPECT_EQ(PrefGetSeparator(PREF_ARG_SEP), ';');
   EXPECT_STREQ(PrefGetString(PREF_CURRENCY), "DM");
-  EXPECT_EQ(PrefView().utilitiesFlags, 44);  // the low 8 bits of 300
+  EXPECT_EQ(PrefView().utilitiesFlags, 300);  // read whole: bit 8 is "Keep tool active"
+  EXPECT_EQ(PrefGetBool(PREF_KEEP_TOOL), 1);
   EXPECT_STREQ(PrefGetString(PREF_FILE_NAME), "talk");
   EXPECT_STREQ(PrefGetString(PREF_COUNTRY), "Germany");
   EXPECT_EQ(PrefGetBool(PREF_FILE_REPLACE), 1);
@@ -378,7 +379,7 @@ TEST_F(Prefs, DamagedFileGivesDefaults) {
   EXPECT_STREQ(PrefGetString(PREF_WORK_DIR), ".");
   EXPECT_EQ(PrefView().internationalFlags, 27104);
   EXPECT_STREQ(PrefGetString(PREF_AM), "am");
-  EXPECT_EQ(PrefGetBits(PREF_ICONBAR_POS), 1);
+  EXPECT_EQ(PrefGetBits(PREF_ICONBAR_POS), 9);  // hidden, floating when shown again
   EXPECT_EQ(PrefGetInt(PREF_ICONBAR_X), 12);  // a leading number is read
   EXPECT_EQ(PrefGetBool(PREF_COLOR_LIBRARY), 1);
   EXPECT_EQ(PrefGetInt(PREF_FILE_XLATE_CP), 100);
@@ -386,8 +387,8 @@ TEST_F(Prefs, DamagedFileGivesDefaults) {
   EXPECT_EQ(std::strlen(PrefGetString(PREF_CURRENCY)), 14u);
   EXPECT_EQ(std::strlen(PrefGetString(PREF_COUNTRY)), 31u);
   EXPECT_EQ(std::strlen(PrefGetString(PREF_TEMP_DIR)), 254u);
-  const int startup = PrefGetBits(PREF_STARTUP);
-  EXPECT_TRUE(startup == 0 || startup == 1);  // the second section may or may not count
+  // Of two sections of one name only the first counts.
+  EXPECT_EQ(PrefGetBits(PREF_STARTUP), 0);
 
   // Exit without changes does not touch the damaged file.
   std::string before = ReadIni();
@@ -602,3 +603,38 @@ TEST_F(UserSetup, CreateFailsCleanlyWithoutMemory) {
 }
 
 }  // namespace
+
+// Values a profile line would lose or change on the way out and back: blanks
+// at either end (a blank thousands separator, directories with blanks around
+// them), a leading quote; and every icon-bar state, hidden ones with the place
+// they remember; and "Keep tool active", bit 8 of a 16-bit word.
+TEST_F(Prefs, ValuesSurviveAWriteAndARead) {
+  PrefRead();
+  ASSERT_EQ(PrefSetSeparator(PREF_THOUSANDS_SEP, ' '), 1);
+  ASSERT_EQ(PrefSetString(PREF_WORK_DIR, "  C:\\MY TALKS "), 1);
+  ASSERT_EQ(PrefSetString(PREF_TEMPLATE_DIR, "\"quoted\""), 1);
+  ASSERT_EQ(PrefSetString(PREF_BACKUP_DIR, "C:\\PLAIN"), 1);
+  ASSERT_EQ(PrefSetBool(PREF_KEEP_TOOL, 1), 1);
+  PrefWrite();
+  EXPECT_EQ(Stored("Backup Directory"), "C:\\PLAIN");  // no quotes where none are needed
+  PrefResetForTest();
+  PrefRead();
+  EXPECT_EQ(PrefGetSeparator(PREF_THOUSANDS_SEP), ' ');
+  EXPECT_STREQ(PrefGetString(PREF_WORK_DIR), "  C:\\MY TALKS ");
+  EXPECT_STREQ(PrefGetString(PREF_TEMPLATE_DIR), "\"quoted\"");
+  EXPECT_STREQ(PrefGetString(PREF_BACKUP_DIR), "C:\\PLAIN");
+  EXPECT_EQ(PrefGetBool(PREF_KEEP_TOOL), 1);
+  std::string before = ReadIni();
+  PrefWrite();
+  EXPECT_EQ(ReadIni(), before);  // read back as written: nothing to write again
+
+  for (int pos = 0; pos <= 9; ++pos) {
+    SCOPED_TRACE(pos);
+    PrefSetBits(PREF_ICONBAR_POS, pos);
+    PrefWrite();
+    PrefResetForTest();
+    PrefRead();
+    EXPECT_EQ(PrefGetBits(PREF_ICONBAR_POS), pos);
+    EXPECT_EQ(PrefGetInt(PREF_ICONBAR_POS), -1);  // a bit-field id, not an integer one
+  }
+}
