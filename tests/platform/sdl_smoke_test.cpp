@@ -274,10 +274,12 @@ std::string Self() {
 TEST(SdlSmoke, RealWindowTakesAClickAndCloses) {
   if (!HaveProgram("xvfb-run"))
     GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs xvfb); the SDL smoke test is skipped";
-  std::string png = ::testing::TempDir() + "sdl_smoke.png";
+  // Named by this run's process: runs of other build trees may share the folder.
+  const std::string tag = std::to_string(getpid());
+  std::string png = ::testing::TempDir() + "sdl_smoke_" + tag + ".png";
   std::remove(png.c_str());
   // The desktop's own libraries keep a few allocations to the end; those are not ours.
-  std::string supp = ::testing::TempDir() + "sdl_smoke.lsan";
+  std::string supp = ::testing::TempDir() + "sdl_smoke_" + tag + ".lsan";
   if (FILE* sf = std::fopen(supp.c_str(), "w")) {
     std::fputs("leak:libdbus-1.so\nleak:libX11.so\nleak:libGLX\nleak:libLLVM\nleak:dri.so\n", sf);
     std::fclose(sf);
@@ -299,6 +301,8 @@ TEST(SdlSmoke, RealWindowTakesAClickAndCloses) {
   unsigned char sig[8] = {};
   EXPECT_EQ(std::fread(sig, 1, 8, shot), 8u);
   std::fclose(shot);
+  std::remove(png.c_str());
+  std::remove(supp.c_str());
   EXPECT_EQ(sig[1], 'P');
   EXPECT_EQ(sig[2], 'N');
   EXPECT_EQ(sig[3], 'G');
