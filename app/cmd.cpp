@@ -148,7 +148,12 @@ int UndoPop(UndoState* u, UndoRecord* out) {
   return 1;
 }
 
-void PageChanged(PresInst* pres) { CmdSeams().currentPageChanged(pres); }
+// A command that changed the current page: its cached picture goes and the DDE
+// clients hear of the change.
+void PageChanged(PresInst* pres) {
+  CmdSeams().currentPageChanged(pres);
+  CmdSeams().announceChange(pres);
+}
 
 }  // namespace
 
@@ -218,6 +223,11 @@ int CmdExecute(PresInst* pres, uint16_t id, uint16_t w1, uint16_t w2, uint16_t w
   r.command = id;
   int result = e.doHandler(pres, mode, &r.data, w1, w2, w3, w4);
   if (u && e.recording == CMD_RECORD) --u->level;
+  if (!result && r.data) {
+    // A handler that made its undo data and then failed: nothing will undo it.
+    if (e.freeHandler) e.freeHandler(pres, r.data);
+    r.data = nullptr;
+  }
   CmdSeams().statusShowSelection(pres);
   if (result && e.marks) {
     UndoDataChanged(pres, 1, 1);
@@ -302,6 +312,8 @@ void UndoEnable(PresInst* pres, int on) {
     u->undoPage = CmdSeams().undoPageCreate(pres);
     if (!u->undoPage) on = 0;
   }
+  // Recording copies objects onto the hidden undo page: without one it stays off.
+  if (on && !u->undoPage && !(u->undoPage = CmdSeams().undoPageCreate(pres))) on = 0;
   u->recording = on ? 1 : 0;
   CmdSeams().chartSetUndoEnabled(pres, u->recording);
 }
@@ -385,6 +397,8 @@ void UndoAdjustPlaceholder(PresInst* pres, int up) {
   if (UndoPeekCommand(pres) != CMD_MOVE_KEYBOARD) return;
   auto* buf = static_cast<UndoObjBuf*>(UndoPeekData(pres));
   if (!buf || buf->count == 0) return;
+  // The back-most place is 0: there is nothing below it to move down to.
+  if (!up && buf->positions[0] == 0) return;
   buf->positions[0] = static_cast<uint16_t>(buf->positions[0] + (up ? 1 : -1));
   UndoReplaceTop(pres, buf);
 }

@@ -49,21 +49,75 @@ int NoNumber(void*) { return 0; }
 int NotReference(GPage*, void*) { return 0; }
 void NoReorder(GPage*, void*, void*, int) {}
 void NoRemove(GPage*, void*) {}
-// Stands for the hidden undo page until pages exist: recording works, nothing is copied.
-struct SeamPage {
-  int unused;
-} g_undoPage;
-GPage* StandInPage(PresInst*) { return reinterpret_cast<GPage*>(&g_undoPage); }
+// Without pages there is no hidden undo page, and without it no object copies:
+// undo recording stays off until the presentation subsystem makes one.
+GPage* NoUndoPage(PresInst*) { return nullptr; }
 
 constexpr CmdSeamHooks kFallbacks = {
-    NoHeap,  NoViewState, NoView, NoView, Zero,          StandInPage, NoPageDelete, Nothing, Nothing,
-    EditObject, Zero,     Zero,   Zero,   Zero,          Zero,        Zero,         NoAttr,  NoSetAttr,
-    NoCensus, Zero,       NoPaste, Zero,  Zero,          Zero,        NoCommand,    Nothing, NoMenu,
-    NoOn,    NoObject,    NoObject, AllowCommand, NoCommand, NoTextInit, NoMenuCommand, NoName, Zero,
-    SnapSame, Zero,       Nothing, NoWindow, ResourceModule, AppFrame, OpenDataSheet,
-    NoList,  NoListFree,  NoCount, NoCount, NoFirst,     NoNext,      NotSelected,  NotOrphan, NoCopy,
-    NoDeleteCopy, NoRestore, Nothing, NoObjectAt, NoRestoreReplacing, NoNumber, NoNumber, NotReference,
-    NoReorder, NoRemove, NoRemove,
+    .heap = NoHeap,
+    .getViewState = NoViewState,
+    .applyView = NoView,
+    .scrollTo = NoView,
+    .masterShown = Zero,
+    .undoPageCreate = NoUndoPage,
+    .pageDelete = NoPageDelete,
+    .currentPageChanged = Nothing,
+    .announceChange = Nothing,
+    .statusShowSelection = Nothing,
+    .textEditObject = EditObject,
+    .textEditIsLayoutBlock = Zero,
+    .textHasSelection = Zero,
+    .pageCount = Zero,
+    .currentPagePos = Zero,
+    .masterPageCount = Zero,
+    .sorterSelectedCount = Zero,
+    .getViewAttr = NoAttr,
+    .setViewAttr = NoSetAttr,
+    .countSelection = NoCensus,
+    .ownsLink = Zero,
+    .queryPaste = NoPaste,
+    .zoomCanGrow = Zero,
+    .zoomCanShrink = Zero,
+    .spellUsable = Zero,
+    .chartCommand = NoCommand,
+    .chartUpdateEditMenu = Nothing,
+    .chartUpdateGraphMenu = NoMenu,
+    .chartSetUndoEnabled = NoOn,
+    .chartGraphNew = NoObject,
+    .chartFindSelected = NoObject,
+    .otlBeforeCommand = AllowCommand,
+    .txtMenuCommand = NoCommand,
+    .txtMenuInit = NoTextInit,
+    .menuCommand = NoMenuCommand,
+    .pageMakeName = NoName,
+    .toggleBigCrosshair = Zero,
+    .toggleSnap = SnapSame,
+    .paletteToggleOutput = Zero,
+    .redrawViews = Nothing,
+    .pageViewWindow = NoWindow,
+    .resources = ResourceModule,
+    .frame = AppFrame,
+    .dataSheet = OpenDataSheet,
+    .pageListCreate = NoList,
+    .pageListFree = NoListFree,
+    .pageSelectedCount = NoCount,
+    .pageOrphanCount = NoCount,
+    .backMost = NoFirst,
+    .nextObject = NoNext,
+    .isSelected = NotSelected,
+    .isOrphan = NotOrphan,
+    .copyForUndo = NoCopy,
+    .deleteCopy = NoDeleteCopy,
+    .restoreCopy = NoRestore,
+    .linksSetInactive = Nothing,
+    .objectAt = NoObjectAt,
+    .restoreReplacing = NoRestoreReplacing,
+    .textBlockNumber = NoNumber,
+    .isPrompt = NoNumber,
+    .isReferenceObject = NotReference,
+    .reorder = NoReorder,
+    .removeObject = NoRemove,
+    .applyBlockTags = NoRemove,
 };
 
 struct SeamState {

@@ -58,6 +58,7 @@ struct CmdSeamHooks {
   GPage* (*undoPageCreate)(PresInst* pres);  // a page "Undo" with its context flag set
   void (*pageDelete)(GPage* page);
   void (*currentPageChanged)(PresInst* pres);  // PageBmpDrop of the current page
+  void (*announceChange)(PresInst* pres);      // the change told to the presentation's DDE clients
   void (*statusShowSelection)(PresInst* pres);
   void* (*textEditObject)(PresInst* pres);
   int (*textEditIsLayoutBlock)(PresInst* pres);

@@ -20,9 +20,21 @@ struct Log {
   int giveNoData = 0;
   int lastMode = 0;
   int undoFails = 0;
+  int failAfterData = 0;  // the next do makes its undo data and then fails
 } g_log;
 
 PresInst* g_pres = nullptr;
+
+// The hidden undo page the presentation subsystem makes; recording needs one.
+struct TestPage {
+  int unused;
+} g_testUndoPage;
+GPage* TestUndoPage(PresInst*) { return reinterpret_cast<GPage*>(&g_testUndoPage); }
+void InstallUndoPage() {
+  CmdSeamHooks hooks{};
+  hooks.undoPageCreate = TestUndoPage;
+  CmdSeamInstall(&hooks);
+}
 
 int DoAttr(PresInst* pres, int mode, void** data, uint16_t w1, uint16_t, uint16_t, uint16_t) {
   g_log.lastMode = mode;
@@ -36,6 +48,10 @@ int DoAttr(PresInst* pres, int mode, void** data, uint16_t w1, uint16_t, uint16_
     if (!d) return 0;
     *d = w1;
     *data = d;
+  }
+  if (g_log.failAfterData) {
+    g_log.failAfterData = 0;
+    return 0;
   }
   return 1;
 }
@@ -56,7 +72,7 @@ class Cmd : public ::testing::Test {
     ASSERT_NE(tavres, 0);
     ASSERT_TRUE(LoadResTable(tavres, 2, 287));
     g_log = Log{};
-    CmdSeamInstall(nullptr);
+    InstallUndoPage();
     CmdSeamRegister(1282, DoAttr, UndoAttr, FreeAttr);
     CmdSeamRegister(1290, DoAttr, UndoAttr, FreeAttr);
     g_pres = &pres;
@@ -99,6 +115,88 @@ TEST_F(Cmd, FailedDoHandlerLeavesTheRingAndCountAsTheyWere) {
   EXPECT_EQ(UndoCount(&pres), 1);
   EXPECT_EQ(UndoPeekCommand(&pres), 1282);
   EXPECT_EQ(UndoStateOf(&pres)->dataChanged, 1);
+}
+
+// A do-handler that made its undo data and then failed: the executor frees the
+// data (nothing will ever undo it) and the ring stays as it was.
+TEST_F(Cmd, FailedDoHandlerWithUndoDataFreesIt) {
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  const uint32_t bytes = UndoStateOf(&pres)->undoBytes;
+  g_log.failAfterData = 1;
+  EXPECT_EQ(CmdExecute(&pres, 1282, 2, 0, 0, 0), 0);
+  EXPECT_EQ(g_log.freed, 1);
+  EXPECT_EQ(UndoStateOf(&pres)->undoBytes, bytes);
+  EXPECT_EQ(UndoCount(&pres), 1);
+}
+
+// Without the hidden undo page (no pages yet) recording stays off, also when
+// the user setup switches it on: commands run in mode 2 and nothing is kept.
+TEST_F(Cmd, WithoutAnUndoPageRecordingStaysOff) {
+  UndoTerm(&pres);
+  CmdSeamInstall(nullptr);
+  ASSERT_TRUE(UndoInit(&pres));
+  EXPECT_FALSE(UndoIsEnabled(&pres));
+  UndoEnable(&pres, 1);
+  EXPECT_FALSE(UndoIsEnabled(&pres));
+  EXPECT_EQ(CmdExecute(&pres, 1282, 1, 0, 0, 0), 1);
+  EXPECT_EQ(g_log.lastMode, CMD_MODE_RUN);
+  EXPECT_FALSE(UndoAvailable(&pres));
+  // The page arrives: switching on records again.
+  InstallUndoPage();
+  UndoEnable(&pres, 1);
+  EXPECT_TRUE(UndoIsEnabled(&pres));
+  CmdExecute(&pres, 1282, 2, 0, 0, 0);
+  EXPECT_EQ(g_log.lastMode, CMD_MODE_RECORD);
+  EXPECT_TRUE(UndoAvailable(&pres));
+}
+
+int g_pageDropped = 0, g_announced = 0;
+
+// A command that marks the current page changed drops its picture and tells
+// the DDE clients, through their seams; one that marks only the data does not.
+TEST_F(Cmd, PageChangingCommandsAnnounceTheChange) {
+  CmdSeamHooks hooks{};
+  hooks.undoPageCreate = TestUndoPage;
+  hooks.currentPageChanged = [](PresInst*) { ++g_pageDropped; };
+  hooks.announceChange = [](PresInst*) { ++g_announced; };
+  CmdSeamInstall(&hooks);
+  g_pageDropped = g_announced = 0;
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);  // marks data and page
+  EXPECT_EQ(g_pageDropped, 1);
+  EXPECT_EQ(g_announced, 1);
+  CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);  // undoing it changes the page again
+  EXPECT_GE(g_announced, 2);
+  const int before = g_announced;
+  CmdExecute(&pres, 1290, 1, 0, 0, 0);  // data only
+  EXPECT_EQ(g_announced, before);
+  InstallUndoPage();
+}
+
+int DoMoveByKeys(PresInst* pres, int mode, void** data, uint16_t, uint16_t, uint16_t, uint16_t) {
+  if (mode != CMD_MODE_RECORD) return 1;
+  auto* buf = static_cast<UndoObjBuf*>(UndoBufAlloc(pres, sizeof(UndoObjBuf)));
+  if (!buf) return 0;
+  buf->count = 1;
+  buf->positions[0] = 0;  // the back-most object
+  *data = buf;
+  return 1;
+}
+
+// The placeholder of a keyboard move follows the object up and down, and does
+// not wrap below the back-most place.
+TEST_F(Cmd, PlaceholderStopsAtTheBackMostPlace) {
+  CmdSeamRegister(CMD_MOVE_KEYBOARD, DoMoveByKeys, nullptr, nullptr);
+  CmdSeamRegister(SEAM_ARR_UNDO, nullptr, nullptr, [](PresInst* p, void* d) { UndoBufFree(p, d); });
+  ASSERT_EQ(CmdExecute(&pres, CMD_MOVE_KEYBOARD, 0, 0, 0, 0), 1);
+  auto position = [&] { return static_cast<UndoObjBuf*>(UndoPeekData(&pres))->positions[0]; };
+  struct Step {
+    int up;
+    uint16_t expected;
+  } steps[] = {{0, 0}, {1, 1}, {1, 2}, {0, 1}, {0, 0}, {0, 0}};
+  for (const Step& s : steps) {
+    UndoAdjustPlaceholder(&pres, s.up);
+    EXPECT_EQ(position(), s.expected);
+  }
 }
 
 TEST_F(Cmd, RecordableCommandWithoutUndoDataEmptiesTheRing) {

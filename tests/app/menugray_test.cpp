@@ -19,6 +19,11 @@ namespace {
 HWND g_frame = 0;
 HWND Frame() { return g_frame; }
 int OnePage(PresInst*) { return 1; }
+// The hidden undo page the presentation subsystem makes; recording needs one.
+struct TestPage {
+  int unused;
+} g_testUndoPage;
+GPage* TestUndoPage(PresInst*) { return reinterpret_cast<GPage*>(&g_testUndoPage); }
 int g_lastPageArg = -1;
 int g_pageRuns = 0;
 
@@ -53,6 +58,7 @@ class MenuGray : public ::testing::Test {
     CmdSeamHooks hooks{};
     hooks.frame = Frame;
     hooks.pageCount = OnePage;
+    hooks.undoPageCreate = TestUndoPage;
     CmdSeamInstall(&hooks);
     CmdSeamRegister(1287, DoChangePage, nullptr, nullptr);
     ASSERT_TRUE(UndoInit(&pres));
