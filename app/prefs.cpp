@@ -467,7 +467,8 @@ void UserSetupSetHooks(const UserSetupHooks* hooks) { g_pref.hooks = hooks != nu
 int UserSetupCreate(void* pres) {
   const UserSetupHooks& h = g_pref.hooks;
   if (pres == nullptr || h.setRecord == nullptr) return 0;
-  auto* rec = static_cast<UserSetupRec*>(PresHeapAllocZero(pres, 0, sizeof(UserSetupRec)));
+  void* heaps = h.heapRecord != nullptr ? h.heapRecord(pres) : pres;
+  auto* rec = static_cast<UserSetupRec*>(PresHeapAllocZero(heaps, 0, sizeof(UserSetupRec)));
   if (rec == nullptr) return 0;
   rec->pageBorders = static_cast<int16_t>(PrefGetBits(PREF_PAGE_BORDERS));
   rec->cursorSize = static_cast<int16_t>(PrefGetBits(PREF_CURSOR_SIZE));

@@ -175,6 +175,9 @@ struct UserSetupHooks {
   void (*setRecord)(void* pres, UserSetupRec* rec);
   // The 50 prerelease option words of the presentation record.
   int16_t* (*prereleaseWords)(void* pres);
+  // The record holding the presentation's heap set (null: the presentation
+  // record itself begins with it).
+  void* (*heapRecord)(void* pres);
   // Units-and-grid record: border mode (1 margins, 2 printable area, 3 none),
   // coordinates switch, big-crosshair flag, replicate word.
   int (*borderMode)(void* pres);

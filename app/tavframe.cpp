@@ -251,6 +251,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       if (flags == 0xFFFF && menu == 0) {
         f.modeText = MODE_TEXT_READY;
         f.helpId = 0;
+        f.lastItemId = 0;  // the next menu starts afresh
         SetWindowText(frame, app.title);
         if (!IsIconic(frame)) ModeIndPaint(frame);
       } else if (wParam == 0) {
@@ -259,7 +260,8 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
         f.helpId = PopupGroupId(static_cast<HMENU>(wParam));
       } else {
         UINT id = static_cast<UINT>(wParam);
-        if (f.lastItemId >= 660 && f.lastItemId <= 679 && !(id >= 660 && id <= 665)) {
+        // Leaving the Window popup's own items for one of its document entries.
+        if (f.lastItemId >= 660 && f.lastItemId <= 679 && !(id >= 660 && id <= 665) && id >= MDI_FIRST_CHILD) {
           f.helpId = 665;
           f.lastItemId = 0;
         } else {

@@ -14,7 +14,10 @@
 #include "app/dbg.h"
 #include "app/err.h"
 #include "app/menugray.h"
+#include "app/mm.h"
 #include "app/modeind.h"
+#include "app/prefdlg.h"
+#include "app/prefs.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
 #include "files/filecmd.h"
@@ -47,12 +50,22 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
   }
 }
 
-// Frees a presentation record: its undo state, its file, the record.
+// Frees a presentation record: its user setup, undo state and heaps, its file, the record.
 void PresFree(PresInst* pres) {
+  UserSetupFree(pres);
   UndoTerm(pres);
+  if (pres->heaps) PresHeapsKill(pres->heaps);
+  pres->heaps = nullptr;
   ToolCloseFile(pres->fileptr);
   delete pres;
 }
+
+// What the user setup reads and sets of a presentation record.
+UserSetupRec* UserSetupOf(void* pres) { return static_cast<PresInst*>(pres)->userSetup; }
+void SetUserSetupOf(void* pres, UserSetupRec* rec) { static_cast<PresInst*>(pres)->userSetup = rec; }
+int16_t* PrereleaseWordsOf(void* pres) { return static_cast<PresInst*>(pres)->prerelease; }
+void* HeapsOf(void* pres) { return static_cast<PresInst*>(pres)->heaps; }
+void EnableUndoOf(void* pres, int on) { UndoEnable(static_cast<PresInst*>(pres), on); }
 
 }  // namespace
 
@@ -77,6 +90,16 @@ void PresInstallHooks() {
   CmdSeamHooks hooks = CmdSeams();
   hooks.menuCommand = PresMenuCommand;
   CmdSeamInstall(&hooks);
+  // The user setup of each presentation: its record, the prerelease words and the
+  // undo switch; the other settings reach parts that do not exist yet.
+  UserSetupHooks setup{};
+  setup.getRecord = UserSetupOf;
+  setup.setRecord = SetUserSetupOf;
+  setup.prereleaseWords = PrereleaseWordsOf;
+  setup.heapRecord = HeapsOf;
+  setup.undoEnable = EnableUndoOf;
+  setup.runUserSetupDialog = UserSetupRunDialog;
+  UserSetupSetHooks(&setup);
 }
 
 void PresReportNotImplemented(UINT command) {
@@ -156,6 +179,15 @@ LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (UndoStateOf(pres) == nullptr) {
         // Without an undo state no command could run: the window is not made.
         SetWindowLong(window, 4, 0);
+        return -1;
+      }
+      // The user setup comes from the preferences and sets the undo switch.
+      pres->heaps = PresHeapsCreate(sizeof(PresHeapSet));
+      if (pres->heaps == nullptr || !UserSetupCreate(pres)) {
+        SetWindowLong(window, 4, 0);
+        UndoTerm(pres);
+        if (pres->heaps) PresHeapsKill(pres->heaps);
+        pres->heaps = nullptr;
         return -1;
       }
       S().open.push_back(pres);

@@ -12,6 +12,7 @@ inline constexpr int PRES_CREATE_OPENED = 62;
 
 struct PresDocFile;  // an opened document file (files/filecmd.h)
 struct UndoState;    // the undo ring and change counts (app/cmd.h)
+struct UserSetupRec; // the presentation's user setup (app/prefs.h)
 struct AppSubsystemHooks;  // app/subsys.h
 
 // The presentation record: what the frame and its services read today.
@@ -22,6 +23,9 @@ struct PresInst {
   int16_t textEditing = 0;  // text-editing state
   PresDocFile* fileptr = nullptr;
   UndoState* undo = nullptr;  // from UndoInit at creation to UndoTerm at destruction
+  void* heaps = nullptr;      // the presentation's named heaps (PresHeapsCreate)
+  UserSetupRec* userSetup = nullptr;  // made from the preferences at creation
+  int16_t prerelease[50] = {};        // the Prerelease Options words
   char path[256] = {};
 };
 

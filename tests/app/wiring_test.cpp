@@ -16,6 +16,7 @@
 #include "app/err.h"
 #include "app/mmdlg.h"
 #include "app/modeind.h"
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
@@ -333,4 +334,57 @@ TEST_F(Wiring, FileMenuWithoutPresentationGraysDocumentItems) {
   EXPECT_TRUE(save & MF_GRAYED);
   EXPECT_TRUE(print & MF_GRAYED);
   EXPECT_FALSE(fresh & MF_GRAYED);
+}
+
+// Each presentation gets its user setup from the preferences when it is made,
+// and the undo setting reaches its undo switch.
+TEST_F(Wiring, PresentationsTakeTheirUserSetupFromThePreferences) {
+  int firstUndo = -1, secondUndo = -1, secondSetting = -1;
+  bool firstHasSetup = false;
+  int rc = Run({[&] {
+                  PresInst* p = ActivePres();
+                  ASSERT_NE(p, nullptr);
+                  firstHasSetup = p->userSetup != nullptr;
+                  firstUndo = UndoIsEnabled(p);
+                  PrefSetBits(PREF_UNDO, 1);  // "Disable"
+                  PostMessage(App().frame, WM_COMMAND, 61, 0);
+                },
+                [&] {
+                  PresInst* p = ActivePres();
+                  ASSERT_NE(p, nullptr);
+                  ASSERT_NE(p->userSetup, nullptr);
+                  secondSetting = p->userSetup->undo;
+                  secondUndo = UndoIsEnabled(p);
+                  PrefSetBits(PREF_UNDO, 0);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(firstHasSetup);
+  EXPECT_EQ(firstUndo, 1);
+  EXPECT_EQ(secondSetting, 1);
+  EXPECT_EQ(secondUndo, 0);
+}
+
+// The help line of a menu item is the item's own: after the Window menu was
+// open and closed, the Help menu's first item shows its help, not the Window
+// menu's.
+TEST_F(Wiring, HelpLineOfAMenuItemAfterAnotherMenu) {
+  UINT helpInHelpMenu = 0;
+  auto altKey = [](int key) {
+    KeyDown(VK_MENU);
+    KeyPress(key);
+    KeyUp(VK_MENU);
+  };
+  int rc = Run({[&] { altKey('W'); },
+                [&] {
+                  KeyPress(VK_ESCAPE);
+                  KeyPress(VK_ESCAPE);
+                },
+                [&] { altKey('H'); },
+                [&] {
+                  helpInHelpMenu = Frame().helpId;
+                  KeyPress(VK_ESCAPE);
+                  KeyPress(VK_ESCAPE);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(helpInHelpMenu, 681u);  // Help > Index
 }

@@ -564,3 +564,50 @@ TEST_F(MenuLoop, OwnerDrawnItemsAreMeasuredAndDrawn) {
 }
 
 }  // namespace
+
+// F10 opens the bar only when its press reached the default procedure too: a
+// press the program took (as the accelerator Alt+F10, whose command may open a
+// box meanwhile) leaves its release without a menu.
+TEST_F(MenuLoop, F10OpensTheBarOnlyAfterItsOwnPress) {
+  Rec().on[WM_SYSKEYDOWN] = [](HWND, UINT, WPARAM w, LPARAM) -> LRESULT {
+    return w == VK_F10 ? 0 : 1;  // the program takes the press
+  };
+  test::KeyDown(VK_MENU);
+  test::KeyPress(VK_F10);
+  test::KeyUp(VK_MENU);
+  test::PumpUntilIdle();
+  EXPECT_TRUE(Commands(WM_INITMENU).empty());
+  Rec().on.erase(WM_SYSKEYDOWN);
+  Rec().seen.clear();
+  Keys({VK_F10, VK_ESCAPE});
+  test::PumpUntilIdle();
+  EXPECT_FALSE(Commands(WM_INITMENU).empty());
+}
+
+// Escape while F1 is held down (the program posts it to close the menu when
+// help is asked for on an item) closes the whole menu, not just the popup:
+// nothing stays lit on the bar.
+TEST_F(MenuLoop, EscapeWithF1DownClosesTheWholeMenu) {
+  Keys({VK_MENU, VK_DOWN});
+  bool stillInMenu = false;
+  test::SetIdleScript({[&] { test::KeyDown(VK_F1); },
+                       // As the program does when the menu idles with F1 down.
+                       [&] { PostMessage(wnd, WM_KEYDOWN, VK_ESCAPE, 0); },
+                       [&] {
+                         // Reached only while the menu loop still waits for input.
+                         stillInMenu = plat::menu::InMenuLoop();
+                         test::KeyUp(VK_F1);
+                         Keys({VK_ESCAPE, VK_ESCAPE});
+                       }});
+  test::PumpUntilIdle();
+  test::SetIdleScript({});
+  test::KeyUp(VK_F1);
+  test::PumpUntilIdle();
+  EXPECT_FALSE(stillInMenu);
+  EXPECT_EQ(PopupWindows(), 0);
+  ASSERT_FALSE(Notes().empty());
+  EXPECT_EQ(Notes().back().msg, static_cast<UINT>(WM_MENUSELECT));
+  EXPECT_EQ(Notes().back().lp, MAKELONG(0xFFFF, 0));  // the menu ended
+  EXPECT_FALSE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE);
+  EXPECT_TRUE(Commands().empty());
+}

@@ -490,6 +490,12 @@ void Key(Loop& lp, int vk) {
       lp.closeKey = vk;
       return;
     case VK_ESCAPE:
+      // With F1 held down the program asks for help on the item: the whole menu
+      // closes (it posts Escape for that), not just the open popup.
+      if (GetKeyState(VK_F1) < 0) {
+        lp.done = true;
+        return;
+      }
       if (lp.popups.size() > base) {
         ClosePopupsAbove(lp, lp.popups.size() - 1);
         if (lp.bar && lp.popups.empty())

@@ -200,6 +200,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSCOMMAND:
       return SysCommand(h, wp, lp);
     case WM_SYSKEYDOWN:
+      if (wp == VK_F10)
+        s.f10Down = TopLevelOf(h);
       if (wp == VK_F4 && (lp & (1L << 29))) {
         HWND top = TopLevelOf(h);
         if (top)
@@ -207,13 +209,18 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_SYSKEYUP:
-      // Alt alone or F10 opens the menu bar.
-      if (wp == VK_F10 || (wp == VK_MENU && s.altAlone)) {
+      // Alt alone or F10 opens the menu bar. F10 only when its press came here
+      // too: a key the program took as an accelerator (Alt+F10) opens nothing,
+      // also not in a box that the command opened meanwhile.
+      if ((wp == VK_F10 && s.f10Down && s.f10Down == TopLevelOf(h)) || (wp == VK_MENU && s.altAlone)) {
         s.altAlone = false;
+        s.f10Down = 0;
         HWND top = TopLevelOf(h);
         if (top)
           SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
       }
+      if (wp == VK_F10)
+        s.f10Down = 0;
       return 0;
     case WM_SYSCHAR:
       if (lp & (1L << 29)) {

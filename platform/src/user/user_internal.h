@@ -140,6 +140,7 @@ struct UserState {
   int cascade = 0;
   char pendingDead = 0;
   bool altAlone = false;  // Alt went down and no other key since
+  HWND f10Down = 0;       // the top-level window whose default procedure saw F10 go down
   std::map<HDWP, std::vector<std::function<void()>>> defer;
   HDWP nextDefer = 1;
   // Test interface.
