@@ -166,6 +166,35 @@ TEST(GdiRegion, ClipBoxVisibilityAndExclusion) {
   EXPECT_EQ(GetClipBox(m.dc, &box), NULLREGION);
 }
 
+// The frame is every pixel of the region with an outside pixel within w columns or h
+// rows of it, on irregular regions and for frames wider than the region too.
+TEST(GdiRegion, FrameRgnMatchesItsDefinition) {
+  HRGN a = CreateEllipticRgn(2, 3, 30, 27), b = CreateRectRgn(14, 0, 20, 30), hole = CreateRectRgn(8, 12, 12, 16);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(shape, a, b, RGN_XOR);
+  CombineRgn(shape, shape, hole, RGN_DIFF);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 7}, {40, 1}, {1, 40}, {32767, 32767}};
+  for (const auto& wh : sizes) {
+    MemDC m(32, 32);
+    ASSERT_TRUE(FrameRgn(m.dc, shape, black, wh[0], wh[1]));
+    const std::vector<uint32_t> px = m.Pixels();
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        // reaching 40 pixels is reaching past the 30-pixel shape
+        const int w = std::min(wh[0], 40), h = std::min(wh[1], 40);
+        bool edge = false;
+        for (int d = -w; d <= w && PtInRegion(shape, x, y); ++d)
+          edge = edge || !PtInRegion(shape, x + d, y);
+        for (int d = -h; d <= h && PtInRegion(shape, x, y); ++d)
+          edge = edge || !PtInRegion(shape, x, y + d);
+        EXPECT_EQ(px[static_cast<size_t>(y) * 32 + x], edge ? 0u : 0xFFFFFFu) << wh[0] << "x" << wh[1] << " at " << x << "," << y;
+      }
+  }
+  for (HRGN r : {a, b, hole, shape})
+    DeleteObject(r);
+}
+
 TEST(GdiRegion, RegionPaintingCalls) {
   MemDC m(20, 20);
   HRGN r = CreateRectRgn(2, 2, 12, 12);

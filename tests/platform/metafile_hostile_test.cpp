@@ -226,6 +226,14 @@ std::vector<Hostile> HostileFiles() {
       r.push_back(DibStretchBlt(0, 0, 64, 64, 0, 0, 32767, 32767, small));
     out.push_back({"a shrink whose source runs far outside its image", Build(r, 0)});
   }
+  {
+    // A region framed by the widest frame a record can ask for.
+    std::vector<Rec> r{{META_CREATEREGION, {0, 6, 0, 0, 0, 1, 1, 0, 0, 30000, 30000, 2, 0, 30000, 0, 30000, 2}},
+                       {META_CREATEBRUSHINDIRECT, {BS_SOLID, 0, 0, 0}}};
+    for (int i = 0; i < 300; ++i)
+      r.push_back({META_FRAMEREGION, {0, 1, 32767, 32767}});
+    out.push_back({"regions framed 32767 wide", Build(r, 2)});
+  }
   return out;
 }
 

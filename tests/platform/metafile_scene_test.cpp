@@ -83,6 +83,16 @@ void DrawScene(HDC dc, HDC source) {
   BitBlt(dc, 4, 4, 80, 80, source, 0, 0, SRCCOPY);       // runs 16 pixels past its source
   BitBlt(dc, 100, 4, 40, 40, source, 40, 40, SRCCOPY);   // from inside, past the corner
   StretchBlt(dc, 150, 4, 60, 30, source, 0, 0, 64, 64, SRCCOPY);
+  // A clip region (device units) over a hatched rectangle.
+  HRGN clip = CreateEllipticRgn(150, 40, 250, 96);
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  HBRUSH cross = CreateHatchBrush(HS_CROSS, RGB(160, 0, 0));
+  HGDIOBJ before = SelectObject(dc, cross);
+  Rectangle(dc, 140, 36, 256, 100);
+  SelectObject(dc, before);
+  DeleteObject(cross);
+  SelectClipRgn(dc, 0);
   SaveDC(dc);
   SetMapMode(dc, MM_ANISOTROPIC);
   SetWindowExt(dc, 1000, 1000);

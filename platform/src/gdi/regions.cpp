@@ -148,6 +148,27 @@ Region Mapped(const DC& dc, const Region& r) {
   return Region::FromRects(rects);
 }
 
+// The pixels of r whose w columns to either side all lie in r and whose h rows above
+// and below all do. Spans are maximal in their band, so the columns come from narrowing
+// them; the rows from intersecting shifted copies, the reach doubling each step, so the
+// cost grows with log h and not with h.
+Region Inner(const Region& r, int w, int h) {
+  const IRect box = r.Box();
+  // reaching past the region's width or height leaves nothing
+  w = std::min(w, box.right - box.left);
+  h = std::min(h, box.bottom - box.top);
+  Region in = r;
+  for (int reach = 0; reach < h && !in.Empty();) {
+    const int step = std::max(1, std::min(reach, h - reach));
+    Region up = in, down = in;
+    up.Offset(0, -step);
+    down.Offset(0, step);
+    in = Region::Combine(Region::Combine(in, up, Region::Op::And), down, Region::Op::And);
+    reach += step;
+  }
+  return Region::Combine(r.ShrinkX(w), in, Region::Op::And);
+}
+
 }  // namespace
 
 BOOL FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
@@ -209,18 +230,7 @@ BOOL FrameRgn(HDC h, HRGN rgn, HBRUSH brush, int w, int hh) {
   if (dc->invalid || !Target(*dc))
     return TRUE;
   // The frame: pixels of the region within w columns or h rows of its outside.
-  Region inner = r->rgn;
-  for (int dx = -w; dx <= w; ++dx) {
-    Region s = r->rgn;
-    s.Offset(dx, 0);
-    inner = Region::Combine(inner, s, Region::Op::And);
-  }
-  for (int dy = -hh; dy <= hh; ++dy) {
-    Region s = r->rgn;
-    s.Offset(0, dy);
-    inner = Region::Combine(inner, s, Region::Op::And);
-  }
-  Region frame = Region::Combine(r->rgn, inner, Region::Op::Diff);
+  Region frame = Region::Combine(r->rgn, Inner(r->rgn, w, hh), Region::Op::Diff);
   Source src;
   if (BrushSource(*dc, brush, src))
     PatRegion(*dc, frame, src, 0xF0);
