@@ -331,13 +331,16 @@ uint16_t ComposeNextSegment(Composer& k, TeComposeCursor* cur, TeSegment* seg, T
   if (SegmentStillValid(cur, seg)) {
     cur->marker.pos = TeLayoutNormal(TeElementEnd(&seg->element));
     *next = TeSegmentNext(seg);
-    return *next != nullptr ? 1 : 0;
+    if (*next != nullptr) return 1;
+    // What follows a tab at its end may have moved to the next line before; it
+    // is looked at again below, as after filling.
+  } else {
+    ComposeSegment(k, cur, seg);
+    seg->x = cur->x;
+    seg->available = cur->available;
+    if (cur->tabKind == TE_TAB_RIGHT) seg->alignOffset = seg->width;
+    else if (cur->tabKind == TE_TAB_CENTRE) seg->alignOffset = static_cast<int16_t>(seg->width / 2);
   }
-  ComposeSegment(k, cur, seg);
-  seg->x = cur->x;
-  seg->available = cur->available;
-  if (cur->tabKind == TE_TAB_RIGHT) seg->alignOffset = seg->width;
-  else if (cur->tabKind == TE_TAB_CENTRE) seg->alignOffset = static_cast<int16_t>(seg->width / 2);
   TePosition p = TeLayoutNormal(cur->marker.pos);
   cur->marker.pos = p;
   if (seg->width >= cur->available) return 0;
