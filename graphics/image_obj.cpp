@@ -18,6 +18,8 @@ constexpr uint16_t kHandleBase = 0x2FF0;  // handles 1-8, handle style 1
 
 int16_t& SlotOf(OogsObject* o) { return *static_cast<int16_t*>(o->classData); }
 ImageRecord* RecordOf(OogsObject* o) { return ImageGet(SlotOf(o)); }
+OogsObject* Place(OogsContext* context, int16_t slot, const RECT* placement, const char* path, bool missing,
+                  const uint8_t* extra);
 
 void Put16(uint8_t* p, int32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -292,6 +294,11 @@ OogsObject* Load(OogsContext* c, const OogsRecordHead* head, const uint8_t* data
   ImageShapeFromBytes(data + 272, &shape);
   const RECT placement{OogsClamp16(shape.left), OogsClamp16(shape.bottom), OogsClamp16(shape.right), OogsClamp16(shape.top)};
   OogsObject* o = ImageImport(c, &placement, &style, data + 270);
+  if (o == nullptr && style.kind <= 1 && ImageReaderFor(style.path) != nullptr) {
+    // A picture file that no longer reads keeps its place and its path, as a missing one does.
+    const int16_t slot = ImageMissingNew();
+    if (slot >= 0) o = Place(c, slot, &placement, style.path, true, nullptr);
+  }
   if (o == nullptr) return nullptr;
   ImageRecord* r = RecordOf(o);
   SetStyle(r, &style);
@@ -444,6 +451,14 @@ OogsObject* ImageImport(OogsContext* context, const RECT* placement, const Image
     std::snprintf(path, sizeof path, "%s", "CLIPBOARD");
   }
   if (slot < 0) return nullptr;
+  return Place(context, slot, placement, path, missing, extra);
+}
+
+namespace {
+
+// The object for a slot, placed with the picture's aspect ratio.
+OogsObject* Place(OogsContext* context, int16_t slot, const RECT* placement, const char* path, bool missing,
+                  const uint8_t* extra) {
   OogsObject* o = NewObject(context, slot);
   if (o == nullptr) {
     ImageSlotFree(slot);
@@ -461,6 +476,8 @@ OogsObject* ImageImport(OogsContext* context, const RECT* placement, const Image
   r->rotation = angle == 270 ? 1 : angle == 180 ? 2 : angle == 90 ? 3 : 0;
   return o;
 }
+
+}  // namespace
 
 void ImageObjGetDims(OogsContext* context, OogsObject* object, uint32_t* stride, uint32_t* height) {
   *stride = *height = 0;

@@ -297,14 +297,18 @@ TEST_F(ImageObject, FileImageSavesItsPathAndLoadsThePictureAgain) {
   EXPECT_EQ(r->x, before.x);
   EXPECT_EQ(r->cy, before.cy);
   EXPECT_EQ(r->missing, 0);
-  // The picture moved away: the load gives the placeholder with the path kept.
-  OogsClearContext(ctx);
-  std::remove((imgtest::TempDir() + "/saved.bmp").c_str());
-  OogsObject* gone = OogsLoadObject(ctx, record.data(), size, 0);
-  ASSERT_NE(gone, nullptr);
-  EXPECT_EQ(Rec(gone)->missing, 1);
-  EXPECT_STREQ(Rec(gone)->path, path.c_str());
-  ErrClear();
+  // The picture was damaged, or moved away: the load gives the placeholder with the path kept.
+  for (bool damaged : {true, false}) {
+    OogsClearContext(ctx);
+    if (damaged) imgtest::WriteFile("saved.bmp", {'B', 'M', 0, 0});
+    else std::remove((imgtest::TempDir() + "/saved.bmp").c_str());
+    OogsObject* gone = OogsLoadObject(ctx, record.data(), size, 0);
+    ASSERT_NE(gone, nullptr) << damaged;
+    EXPECT_EQ(Rec(gone)->missing, 1);
+    EXPECT_STREQ(Rec(gone)->path, path.c_str());
+    EXPECT_EQ(Rec(gone)->x, before.x);
+    ErrClear();
+  }
 }
 
 TEST_F(ImageObject, CropDialogTakesTheDraggedFrame) {
