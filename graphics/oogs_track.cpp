@@ -34,6 +34,9 @@ bool MakeGhosts(OogsContext* c, uint8_t mask) {
   if (OogsMakeGhost(c, c->selection, mask, &word) && v->ghosts) return true;
   DropGhosts(v);
   SendClientMessage(v, c, GR_MODEABORT, 0, v->mode, 0);
+  // The mode is finished: the close event of the switch must not end the drag again.
+  v->state = OOGS_STATE_DONE;
+  if (v->hwnd && GetCapture() == v->hwnd) ReleaseCapture();
   OogsSwitchMode(c, OOGS_MODE_PICK);
   return false;
 }

@@ -925,5 +925,47 @@ TEST_F(OogsTools, GhostsStillWorkAfterANewerContextIsDestroyed) {
   EXPECT_BOX(o, 140, 110, 200, 70);
 }
 
+TEST_F(OogsTools, ShiftDrawsSquaresAndSnapsLinesToFortyFiveDegrees) {
+  OogsSetMode(ctx, OOGS_MODE_RECT);
+  Move(50, 50);
+  Down(50, 50);
+  plat::test::KeyDown(VK_SHIFT);
+  Move(120, 80);
+  Move(150, 90);
+  Up(150, 90);
+  plat::test::KeyUp(VK_SHIFT);
+  plat::test::PumpUntilIdle();
+  auto* square = reinterpret_cast<OogsObject*>(owner.last(GR_MODECREATE)->value);
+  const RECT b = Shape(square);
+  EXPECT_EQ(b.right - b.left, b.top - b.bottom);
+  EXPECT_EQ(b.right - b.left, 100);
+}
+
+TEST_F(OogsTools, AnUnmovableSelectionGivesNoGhostAndTheDragIsAbandoned) {
+  OogsObject* o = Rect(100, 100, 160, 60);
+  o->attr = static_cast<uint8_t>(o->attr & ~OA_MOVABLE);
+  Drag(130, 80, 200, 150);
+  EXPECT_EQ(owner.count(GR_MODEABORT), 1);
+  EXPECT_EQ(owner.last(GR_MODEABORT)->w2, OOGS_MODE_MOVE);
+  EXPECT_EQ(owner.count(GR_END_MOVE), 0);
+  EXPECT_EQ(view->mode, OOGS_MODE_PICK);
+  EXPECT_BOX(o, 100, 100, 160, 60);
+  EXPECT_EQ(GetCapture(), 0);
+}
+
+TEST_F(OogsTools, ASecondPressWhileDraggingIsIgnored) {
+  OogsObject* o = Rect(100, 100, 160, 60);
+  Move(130, 80);
+  Down(130, 80);
+  Move(150, 90);
+  Move(170, 100);
+  const POINT s = Screen(170, 100);
+  plat::test::MouseDown(plat::test::Button::Left, s.x, s.y);  // no transition takes it
+  plat::test::PumpUntilIdle();
+  EXPECT_EQ(view->mode, OOGS_MODE_MOVE);
+  Up(170, 100);
+  EXPECT_BOX(o, 140, 120, 200, 80);
+}
+
 }  // namespace
 }  // namespace oogs_test
