@@ -48,6 +48,8 @@ inline void RandomEdits(TextFixture* f, int steps) {
       TeBlockSwapSelection(block);
     } else if (r < 97) {
       TeBlockSetOvertype(block, static_cast<uint16_t>(rng() % 2));
+    } else if (r < 98 && step % 7 == 0) {
+      TeBlockClear(block);
     } else {
       TeBlockSelectWholeUnits(block, unit, dir);
     }
