@@ -361,3 +361,32 @@ TEST_F(ImageObject, CropDialogTakesTheDraggedFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageObject, NewPathReadsThePictureAgainKeepingStyleAndShape) {
+  OogsObject* o = Import(MakeBmp("first.bmp", 40, 20), RECT{100, 200, 180, 0});
+  ImageRecord* r = Rec(o);
+  r->brightness = 2;
+  r->mirror = 1;
+  const int16_t before = ImageObjSlot(o);
+  const std::string second = MakeBmp("second.bmp", 60, 30);
+  EXPECT_EQ(Send(OBJ_SETATTR, o, IMAGE_ATTR_PATH, OogsLong(second.c_str())), 1);
+  r = Rec(o);
+  EXPECT_NE(ImageObjSlot(o), before);
+  EXPECT_EQ(r->storedWidth, 60u);
+  EXPECT_EQ(r->brightness, 2);
+  EXPECT_EQ(r->mirror, 1);
+  EXPECT_EQ(r->x, 100);
+  EXPECT_EQ(r->cx, 80);
+  EXPECT_STREQ(r->path, second.c_str());
+  EXPECT_EQ(ObjectCount(), 1);
+  // A path that gives no picture leaves the object as it was.
+  EXPECT_EQ(Send(OBJ_SETATTR, o, IMAGE_ATTR_PATH, OogsLong("C:\\NOWHERE\\PIC.GIF")), 1);
+  EXPECT_STREQ(Rec(o)->path, second.c_str());
+  char path[IMAGE_PATH_SIZE] = "";
+  Send(OBJ_GETATTR, o, IMAGE_ATTR_PATH, OogsLong(path));
+  EXPECT_STREQ(path, second.c_str());
+}
+
+}  // namespace
