@@ -76,31 +76,32 @@ void LineInvalidate(TeElement* e) {
   for (TeElement* s = NextSegmentOf(e); s != nullptr; s = NextSegmentOf(s)) s->flags |= TE_ELEMENT_DIRTY;
 }
 
-// Whether the line starts the text or follows a paragraph end of one of the kinds.
-bool FollowsEnd(const TeLine* line, bool anyKind) {
+// Whether the line starts the text or follows a paragraph end or line break; after
+// a tab, a change may still let a word move up to the line before.
+bool FollowsBreak(const TeLine* line) {
   TePosition s = TeLayoutStartOf(&line->segment.element);
   if (s.piece->prev == nullptr && s.offset == 0) return true;
   if (s.offset != 0) return false;
   uint8_t k = s.piece->prev->paraEnd;
-  return anyKind ? k != TE_PARA_NONE : (k == TE_PARA_END || k == TE_PARA_LINE);
+  return k == TE_PARA_END || k == TE_PARA_LINE;
 }
 
 int16_t LineInserted(TeElement* e, const TePosition* at, uint16_t) {
   auto* line = reinterpret_cast<TeLine*>(e);
   LineInvalidate(e);
-  if (!FollowsEnd(line, true)) LineCheckPrevious(at, line);
+  if (!FollowsBreak(line)) LineCheckPrevious(at, line);
   return 0;
 }
 void LineDeleted(TeElement* e, const TePosition* at, uint16_t count) {
   auto* line = reinterpret_cast<TeLine*>(e);
   LineInvalidate(e);
-  if (!FollowsEnd(line, false)) LineCheckPrevious(at, line);
+  if (!FollowsBreak(line)) LineCheckPrevious(at, line);
   InvalidateFollowing(e, at, int32_t{count} + 1);
 }
 void LineAttrsChanged(TeElement* e, const TePosition* at, int32_t count) {
   auto* line = reinterpret_cast<TeLine*>(e);
   LineInvalidate(e);
-  if (!FollowsEnd(line, false)) LineCheckPrevious(at, line);
+  if (!FollowsBreak(line)) LineCheckPrevious(at, line);
   InvalidateFollowing(e, at, count);
 }
 

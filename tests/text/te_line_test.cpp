@@ -209,7 +209,7 @@ TEST_F(LineTest, IncrementalRecompositionMatchesComposingAfresh) {
   SetDefault(TE_QUADMODE, int16_t{3});
   Rebuild();
   const char* words[] = {"a", "bb", "ccc", "dddd", "eeeeeeee", "ff", "\t", " ", "\n", "\v", "x"};
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
     Rebuild();
     std::mt19937 rng(seed);
     std::string initial;
