@@ -688,4 +688,17 @@ TEST_F(MdiTest, AChildMadeWhileTheFrameIsHiddenIsListedAndPaintedWhenItShows) {
     EXPECT_EQ(plat::test::WindowPixel(a, p.x, p.y), want) << p.x << "," << p.y;
 }
 
+// Minimizing the active document hands the activation to the next open one,
+// which comes above the icon instead of the icon staying on top of it.
+TEST_F(MdiTest, MinimizingTheActiveChildActivatesTheNextOne) {
+  HWND a = Doc("One");
+  HWND b = Doc("A long document title");
+  ASSERT_EQ(Active(), b);
+  SendMessage(b, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  plat::test::PumpUntilIdle();
+  EXPECT_TRUE(IsIconic(b));
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(GetWindow(g_client, GW_CHILD), a);  // above the icon
+}
+
 }  // namespace

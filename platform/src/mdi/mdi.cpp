@@ -259,7 +259,11 @@ bool IconTitleRect(HWND client, HWND child, RECT* out) {
   int maxW = GetSystemMetrics(SM_CXICON) + 36;
   int w = std::min<int>(LOWORD(ext), maxW) + 4, h = HIWORD(ext) + 2;
   int cx = a.x + (ir.right - ir.left) / 2;
-  *out = RECT{static_cast<int16_t>(cx - w / 2), static_cast<int16_t>(a.y + 2), static_cast<int16_t>(cx - w / 2 + w),
+  // Centred under the icon, kept inside the client.
+  RECT rc;
+  GetClientRect(client, &rc);
+  int l = std::max(0, std::min(cx - w / 2, static_cast<int>(rc.right) - w));
+  *out = RECT{static_cast<int16_t>(l), static_cast<int16_t>(a.y + 2), static_cast<int16_t>(l + w),
               static_cast<int16_t>(a.y + 2 + h)};
   return true;
 }
@@ -855,6 +859,17 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
       Client* c = Live(client);
       if (!c)
         return r;
+      if (wp == SIZEICONIC && c->active == child && !c->arranging) {
+        // The active document became an icon: the next open one takes over and
+        // comes to the top, so the icon does not stay above it.
+        for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+          if (h != child && IsMdiChild(*c, h) && Shown(h) && !IsIconic(h)) {
+            Activate(client, h);
+            break;
+          }
+        if (!(c = Live(client)))
+          return r;
+      }
       if (wp == SIZEFULLSCREEN && !c->arranging) {
         // Only one child is maximized at a time: the one maximized leads.
         for (HWND other : std::vector<HWND>(c->children))

@@ -16,7 +16,7 @@ namespace {
 constexpr int kBarPad = 8;      // space left and right of a bar item's text
 constexpr int kCheckGap = 4;    // space around the check-mark column
 constexpr int kTabGap = 16;     // between an item's text and its shortcut label
-constexpr int kRightPad = 16;   // right of the text: room for the submenu arrow
+constexpr int kRightPad = 20;   // right of the text: room for the submenu arrow, clear of a shortcut label
 constexpr int kBarBreakGap = 4; // width taken by a column divider
 
 struct Screen {
@@ -315,7 +315,7 @@ void PaintItem(HDC dc, HWND owner, HMENU h, Menu& m, size_t i, bool onBar, UINT 
       DrawText(dc, right.c_str(), static_cast<int>(right.size()), &rt, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     }
     if (it.popup)
-      Arrow(dc, rc.right - kRightPad / 2 - 2, (rc.top + rc.bottom) / 2 - 3, fg);
+      Arrow(dc, rc.right - kRightPad / 2 - 2, (rc.top + rc.bottom) / 2 - 3, fg);  // 8 pixels after the label column
   }
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
