@@ -219,3 +219,26 @@ TEST_F(GeometryTest, BulletRecordCopiesUpToTheTerminator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutFixture, ReferenceDeviceChangeFlushesTheCache) {
+  FMSelectFont(fonts, "Helvetica", 20, 0, 0);
+  ASSERT_NE(FMGetMetrics(fonts), nullptr);
+  HDC other = CreateCompatibleDC(screen);
+  XfMapping twice{0, 0, 1, 1, 0, 0, 2, 2};
+  EXPECT_EQ(FMSetReferenceDC(fonts, other, &twice), reference);
+  EXPECT_EQ(FMGetReferenceDC(fonts), other);
+  EXPECT_EQ(fonts->fontCount, 0);
+  EXPECT_EQ(FMGetMetrics(fonts), nullptr) << "no current font after the flush";
+  FMSelectFont(fonts, "Helvetica", 20, 0, 0);
+  const FMMetrics* m = FMGetMetrics(fonts);
+  ASSERT_NE(m, nullptr);
+  int16_t ascent = m->ascent;
+  FMSetReferenceDC(fonts, reference, &kIdentity);
+  FMSelectFont(fonts, "Helvetica", 20, 0, 0);
+  EXPECT_NEAR(FMGetMetrics(fonts)->ascent, ascent, 1) << "sizes are logical whatever the device scale";
+  DeleteDC(other);
+}
+
+}  // namespace
