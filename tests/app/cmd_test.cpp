@@ -513,3 +513,154 @@ TEST(UndoRestoreBlock, CopyTakesThePlaceOfTheObjectAtItsPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the ring's neighbours saw: the view put back, scrolled to, page lists.
+struct Seams {
+  CmdViewState now{};
+  int applied = 0, scrolled = 0;
+  CmdViewState appliedState{};
+  int master = 0;
+  int listsMade = 0, listsFreed = 0;
+  std::vector<int> modes;  // modes the nested handler ran in
+} g_seams;
+
+struct FakeList {
+  int unused;
+};
+
+class CmdRing : public Cmd {
+ protected:
+  void SetUp() override {
+    Cmd::SetUp();
+    g_seams = Seams{};
+    CmdSeamHooks hooks{};
+    hooks.undoPageCreate = TestUndoPage;
+    hooks.getViewState = [](PresInst*, CmdViewState* out) { *out = g_seams.now; };
+    hooks.applyView = [](PresInst*, const CmdViewState* s) {
+      ++g_seams.applied;
+      g_seams.appliedState = *s;
+    };
+    hooks.scrollTo = [](PresInst*, const CmdViewState*) { ++g_seams.scrolled; };
+    hooks.masterShown = [](PresInst*) { return g_seams.master; };
+    hooks.pageListCreate = [](PresInst*) {
+      ++g_seams.listsMade;
+      return reinterpret_cast<GPageList*>(new FakeList{});
+    };
+    hooks.pageListFree = [](GPageList* l) {
+      ++g_seams.listsFreed;
+      delete reinterpret_cast<FakeList*>(l);
+    };
+    CmdSeamInstall(&hooks);
+  }
+  void TearDown() override {
+    Cmd::TearDown();
+    InstallUndoPage();
+  }
+};
+
+// The commands that empty the ring (reading and saving the file, another
+// Looksheet set) do so whatever they answer, and record nothing themselves.
+TEST_F(CmdRing, FileAndLooksheetCommandsEmptyTheRing) {
+  for (uint16_t clearing : {uint16_t{1293}, uint16_t{1294}, uint16_t{1303}}) {
+    SCOPED_TRACE(clearing);
+    CmdSeamRegister(clearing, [](PresInst*, int, void**, uint16_t, uint16_t, uint16_t, uint16_t) { return 1; },
+                    nullptr, nullptr);
+    CmdExecute(&pres, 1282, 1, 0, 0, 0);
+    CmdExecute(&pres, 1282, 2, 0, 0, 0);
+    ASSERT_EQ(UndoCount(&pres), 2);
+    EXPECT_EQ(CmdExecute(&pres, clearing, 0, 0, 0, 0), 1);
+    EXPECT_EQ(UndoCount(&pres), 0);
+    EXPECT_EQ(UndoStateOf(&pres)->undoBytes, 0u);
+  }
+}
+
+// Undo in the page view first puts back the view the command ran in: another
+// scale applies the whole view, the same scale with another place scrolls, the
+// same view does neither.
+TEST_F(CmdRing, UndoPutsBackTheViewFirst) {
+  struct Case {
+    CmdViewState then, now;
+    int applied, scrolled;
+  } cases[] = {
+      {{0, 100, 0, 0}, {0, 200, 0, 0}, 1, 0},
+      {{0, 100, 10, 20}, {0, 100, 0, 0}, 0, 1},
+      {{1, 100, 0, 0}, {0, 100, 0, 0}, 0, 1},  // fit page switched
+      {{0, 100, 5, 5}, {0, 100, 5, 5}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    g_seams.now = c.then;
+    CmdExecute(&pres, 1282, 1, 0, 0, 0);
+    g_seams.now = c.now;
+    g_seams.applied = g_seams.scrolled = 0;
+    CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+    EXPECT_EQ(g_seams.applied, c.applied);
+    EXPECT_EQ(g_seams.scrolled, c.scrolled);
+    if (c.applied) EXPECT_EQ(g_seams.appliedState.scale, c.then.scale);
+  }
+  // Outside the page view the view stays as it is.
+  pres.viewMode = VIEWMODE_SORTER;
+  g_seams.now = {0, 100, 0, 0};
+  CmdExecute(&pres, 1290, 1, 0, 0, 0);
+  g_seams.now = {0, 300, 0, 0};
+  g_seams.applied = 0;
+  CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+  EXPECT_EQ(g_seams.applied, 0);
+  pres.viewMode = VIEWMODE_PAGE;
+}
+
+int DoNested(PresInst* pres, int mode, void** data, uint16_t w1, uint16_t, uint16_t, uint16_t) {
+  g_seams.modes.push_back(mode);
+  g_seams.modes.push_back(UndoStateOf(pres)->level);
+  if (w1 == 1) CmdExecute(pres, 1282, 9, 0, 0, 0);  // a table command inside this one
+  if (mode == CMD_MODE_RECORD) *data = UndoBufAlloc(pres, 2);
+  return 1;
+}
+
+// While recording, a recordable command runs in mode 3 at a nesting level one
+// deeper than its caller's; a command run inside another is recorded too.
+TEST_F(CmdRing, RecordingRunsHandlersInModeThreeAtTheirLevel) {
+  CmdSeamRegister(1290, DoNested, nullptr, [](PresInst* p, void* d) { UndoBufFree(p, d); });
+  EXPECT_EQ(CmdExecute(&pres, 1290, 1, 0, 0, 0), 1);
+  EXPECT_EQ(g_seams.modes, (std::vector<int>{CMD_MODE_RECORD, 1}));
+  EXPECT_EQ(g_log.lastMode, CMD_MODE_RECORD);  // the inner one
+  EXPECT_EQ(UndoCount(&pres), 2);
+  EXPECT_EQ(UndoStateOf(&pres)->level, 0);
+}
+
+// Saved page lists: each push makes a list kept in the chain; freeing takes it
+// out and frees it, in any order; what is left goes with the undo state.
+TEST_F(CmdRing, SavedPageListsAreKeptAndFreed) {
+  GPageList* a = UndoListPush(&pres);
+  GPageList* b = UndoListPush(&pres);
+  GPageList* c = UndoListPush(&pres);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(g_seams.listsMade, 3);
+  FreeUndoGPLST(&pres, b);  // from the middle of the chain
+  EXPECT_EQ(g_seams.listsFreed, 1);
+  FreeUndoGPLST(&pres, c);
+  FreeUndoGPLST(&pres, a);
+  EXPECT_EQ(g_seams.listsFreed, 3);
+  EXPECT_EQ(UndoStateOf(&pres)->lists, nullptr);
+}
+
+// With the master pages shown, a changing command counts a master edit too,
+// and its undo takes it back; with the presentation pages shown it does not.
+TEST_F(CmdRing, MasterEditsAreCountedWhileTheMastersShow) {
+  g_seams.master = 1;
+  CmdExecute(&pres, 1282, 1, 0, 0, 0);
+  EXPECT_TRUE(UndoMasterEdited(&pres));
+  EXPECT_EQ(UndoStateOf(&pres)->masterEdits, 1);
+  CmdExecute(&pres, CMD_UNDO, 0, 0, 0, 0);
+  EXPECT_EQ(UndoStateOf(&pres)->masterEdits, 0);
+  g_seams.master = 0;
+  CmdExecute(&pres, 1282, 2, 0, 0, 0);
+  EXPECT_EQ(UndoStateOf(&pres)->masterEdits, 0);
+  EXPECT_FALSE(UndoMasterEdited(&pres));
+  UndoMasterEditCount(&pres, 5);
+  UndoMasterEditCount(&pres, 0);  // 0 clears
+  EXPECT_FALSE(UndoMasterEdited(&pres));
+}
+
+}  // namespace
