@@ -299,3 +299,44 @@ TEST_F(Buttons, CheckBoxDrawsItsMarkAndTheParentsColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The focus frame of a push button keeps a pixel of air around its label (the
+// About box's OK button showed it touching the letters), in the dialog font's
+// sizes of text.
+TEST_F(Buttons, FocusFrameKeepsClearOfTheLabel) {
+  HWND b = Make(BS_PUSHBUTTON, 5, "OK", 10, 10, 70, 24);
+  RECT rc;
+  GetClientRect(b, &rc);
+  auto grab = [&] {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < rc.bottom; ++y)
+      for (int x = 0; x < rc.right; ++x)
+        px.push_back(t::WindowPixel(b, x, y));
+    return px;
+  };
+  std::vector<uint32_t> plain = grab();
+  SetFocus(b);
+  InvalidateRect(b, nullptr, TRUE);
+  t::PumpUntilIdle();
+  std::vector<uint32_t> focused = grab();
+  const uint32_t face = t::WindowPixel(b, rc.right / 2, 3);
+  int framePixels = 0;
+  for (int y = 1; y + 1 < rc.bottom; ++y)
+    for (int x = 1; x + 1 < rc.right; ++x) {
+      if (focused[static_cast<size_t>(y) * rc.right + x] == plain[static_cast<size_t>(y) * rc.right + x])
+        continue;
+      ++framePixels;
+      // No pixel of the label (ink in the plain button) next to the frame.
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          uint32_t p = plain[static_cast<size_t>(y + dy) * rc.right + x + dx];
+          bool label = p != face && x + dx > 3 && x + dx < rc.right - 4 && y + dy > 3 && y + dy < rc.bottom - 4;
+          EXPECT_FALSE(label) << "frame at " << x << "," << y << " touches the label";
+        }
+    }
+  EXPECT_GT(framePixels, 10);
+}
+
+}  // namespace

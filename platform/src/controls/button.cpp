@@ -137,11 +137,13 @@ void PaintPush(HWND h, HDC dc, ButtonData& b, const RECT& rc, HBRUSH bg) {
     RECT calc = tr;
     DrawText(dc, text.c_str(), -1, &calc, DT_SINGLELINE | DT_CALCRECT);
     int w = calc.right - calc.left, hh = calc.bottom - calc.top;
+    // A pixel of air between the dotted frame and the label on every side,
+    // within the button's face.
     RECT f;
-    f.left = static_cast<int16_t>((tr.left + tr.right - w) / 2 - 2);
-    f.right = static_cast<int16_t>(f.left + w + 4);
-    f.top = static_cast<int16_t>((tr.top + tr.bottom - hh) / 2 - 1);
-    f.bottom = static_cast<int16_t>(f.top + hh + 2);
+    f.left = static_cast<int16_t>((tr.left + tr.right - w) / 2 - 3);
+    f.right = static_cast<int16_t>(f.left + w + 6);
+    f.top = static_cast<int16_t>((tr.top + tr.bottom - hh) / 2 - 2);
+    f.bottom = static_cast<int16_t>(f.top + hh + 4);
     IntersectRect(&f, &f, &r);
     DrawFocusRect(dc, &f);
   }
