@@ -40,7 +40,9 @@ struct GapWalk {
       return w;
     }
     int32_t gap;
-    if (natural <= w) {
+    if (natural <= 0) {
+      gap = w;  // more gaps than the line counted (fonts apart): they keep their width
+    } else if (natural <= w) {
       gap = target;  // the last justifiable gap takes what is left
     } else {
       gap = w + static_cast<int32_t>(int64_t{target - natural} * w / natural);

@@ -242,3 +242,27 @@ TEST_F(LayoutFixture, ReferenceDeviceChangeFlushesTheCache) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no stretch or shrink allowed the line has no justifiable gaps to share the
+// room; drawing then keeps every gap at its width instead of giving one all of it.
+TEST_F(GeometryTest, GapsWithoutAllowancesKeepTheirWidths) {
+  SetDefault(TE_QUADMODE, int16_t{4});
+  SetDefault(TE_WORDSPACESTRETCH, int32_t{0});
+  SetDefault(TE_WORDSPACESHRINK, int32_t{0});
+  Rebuild();
+  Frame();
+  Load("aa bb cc dd ee ff gg hh ii jj kk ll");
+  Compose(static_cast<uint16_t>(Width("aa bb cc dd") + 9));
+  In([&] {
+    TeSegment* s = &TeTextFirstLine(text())->segment;
+    int16_t* w = TeSegmentWidths(s);
+    std::string chars = Content(text()).substr(0, TeSegmentPositionCount(s));
+    int space = Width(" ");
+    for (size_t i = 0; i + 1 < chars.size(); ++i)
+      if (chars[i] == ' ') EXPECT_EQ(w[i], space) << "gap at " << i;
+  });
+}
+
+}  // namespace
