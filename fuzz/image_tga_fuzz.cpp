@@ -4,22 +4,39 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/err.h"
 #include "app/mm.h"
 #include "graphics/image.h"
 
+namespace {
+
+std::string g_file;  // the input as a picture file
+// Set when the program ends, before the platform layer's own state goes: an input
+// run after that (as the final leak check may do) returns at once.
+bool g_exiting = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MMInit("/tmp");
+  g_file = "/tmp/image_fuzz_" + std::to_string(getpid()) + ".tga";
+  std::atexit([] {
+    g_exiting = true;
+    std::remove(g_file.c_str());
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string file = [] {
-    if (!MMIsInitialised()) MMInit("/tmp");
-    return "/tmp/image_fuzz_" + std::to_string(getpid()) + ".tga";
-  }();
-  FILE* f = std::fopen(file.c_str(), "wb");
+  if (g_exiting) return 0;
+  FILE* f = std::fopen(g_file.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  std::string dos = "C:" + file;
+  std::string dos = "C:" + g_file;
   for (char& c : dos)
     if (c == '/') c = '\\';
   for (int16_t spool : {0, 1}) {
