@@ -368,3 +368,40 @@ TEST(ImageReaderChoice, LastFourCharactersPickTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 400 x 300 8-bit BMP whose pixel is the column (or the row from the top) over 2.
+std::vector<uint8_t> RampBmp(bool byRow) {
+  std::vector<uint8_t> f(14 + 40 + 1024 + 400 * 300);
+  const uint32_t bitsAt = 14 + 40 + 1024;
+  std::memcpy(&f[10], &bitsAt, 4);
+  f[0] = 'B';
+  f[1] = 'M';
+  BITMAPINFOHEADER h = ImageInfoHeader(400, 300, 8);
+  std::memcpy(&f[14], &h, 40);
+  for (int y = 0; y < 300; ++y)  // bottom row first
+    for (int x = 0; x < 400; ++x) f[bitsAt + size_t(y) * 400 + x] = uint8_t((byRow ? 299 - y : x) / 2);
+  return f;
+}
+
+TEST_F(ImageReaders, ReducedPictureKeepsTheSourcePixelsItStandsFor) {
+  for (bool byRow : {false, true}) {
+    const int16_t slot = ImageReadBmp(DosPath(WriteFile("ramp.bmp", RampBmp(byRow))).c_str(), 0);
+    ASSERT_GE(slot, 0);
+    ImageRecord* r = ImageGet(slot);
+    ASSERT_LT(r->storedWidth, 400u);  // 120000 bytes of rows do not fit
+    for (uint32_t y = 0; y < r->storedHeight; y += 7)
+      for (uint32_t x = 0; x < r->storedWidth; x += 5) {
+        const uint32_t sx = uint32_t((uint64_t{x} * r->xStep) >> 8);
+        // Rows come bottom-up: of the source rows on one stored row, the lowest one was first.
+        uint32_t sy = 0;
+        for (uint32_t row = 0; row < 300; ++row)
+          if ((uint64_t{row} * 1024) / r->yStep == y) sy = row;
+        EXPECT_EQ(StoredIndex(r, x, y), (byRow ? sy : sx) / 2) << byRow << " " << x << "," << y;
+      }
+    ImageSlotFree(slot);
+  }
+}
+
+}  // namespace
