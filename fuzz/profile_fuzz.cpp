@@ -28,6 +28,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(dir))
     std::abort();
   g_path = std::string(dir) + "/FUZZ.INI";
+  static const std::string folder = dir;
+  std::atexit([] {
+    std::remove(g_path.c_str());
+    std::remove(folder.c_str());
+  });
   return 0;
 }
 
