@@ -200,6 +200,15 @@ int CmdAllowed(PresInst* pres, uint16_t id) {
 UndoState* UndoStateOf(PresInst* pres) { return pres ? CmdSeamUndoSlot(pres) : nullptr; }
 
 int CmdExecute(PresInst* pres, uint16_t id, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4) {
+  CmdArgs args;
+  args.w1 = w1;
+  args.w2 = w2;
+  args.w3 = w3;
+  args.w4 = w4;
+  return CmdExecuteWith(pres, id, args);
+}
+
+int CmdExecuteWith(PresInst* pres, uint16_t id, const CmdArgs& args) {
   if (!pres) return 0;
   UndoState* u = UndoStateOf(pres);
   int index = CmdLookup(id, ViewOf(pres));
@@ -221,7 +230,7 @@ int CmdExecute(PresInst* pres, uint16_t id, uint16_t w1, uint16_t w2, uint16_t w
   r.level = u ? u->level : 0;
   CmdSeams().getViewState(pres, &r.view);
   r.command = id;
-  int result = e.doHandler(pres, mode, &r.data, w1, w2, w3, w4);
+  int result = e.doHandler(pres, mode, &r.data, args);
   if (u && e.recording == CMD_RECORD) --u->level;
   if (!result && r.data) {
     // A handler that made its undo data and then failed: nothing will undo it.
@@ -248,7 +257,7 @@ int CmdExecute(PresInst* pres, uint16_t id, uint16_t w1, uint16_t w2, uint16_t w
   return result;
 }
 
-int CmdUndo(PresInst* pres, int, void**, uint16_t, uint16_t, uint16_t, uint16_t) {
+int CmdUndo(PresInst* pres, int, void**, const CmdArgs&) {
   UndoState* u = UndoStateOf(pres);
   UndoRecord r{};
   if (!u || !UndoPop(u, &r)) return 1;
@@ -483,26 +492,6 @@ void UndoBufRewind(void* buffer) {
   auto* b = static_cast<UndoObjBuf*>(buffer);
   b->cursor = b->first;
   b->restored = 0;
-}
-
-namespace {
-struct ArgTokens {
-  void* slots[16];
-  uint32_t next;
-} g_tokens;
-}  // namespace
-
-uint32_t CmdArgToken(void* pointer) {
-  if (!pointer) return 0;
-  uint32_t slot = g_tokens.next++ % 16;
-  g_tokens.slots[slot] = pointer;
-  return slot + 1;
-}
-
-void* CmdArgPointer(uint16_t high, uint16_t low) {
-  uint32_t token = (static_cast<uint32_t>(high) << 16) | low;
-  if (token == 0 || token > 16) return nullptr;
-  return g_tokens.slots[token - 1];
 }
 
 GPageList* UndoListPush(PresInst* pres) {

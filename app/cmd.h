@@ -95,7 +95,9 @@ int CmdInTable(PresInst* pres, uint16_t id);
 int CmdAllowed(PresInst* pres, uint16_t id);
 int CmdIsHelp(uint16_t id);
 int CmdExecute(PresInst* pres, uint16_t id, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4);
-int CmdUndo(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4);
+// The same with the arguments as the handler gets them (words and an object).
+int CmdExecuteWith(PresInst* pres, uint16_t id, const CmdArgs& args);
+int CmdUndo(PresInst* pres, int mode, void** undoData, const CmdArgs& args);
 
 int UndoInit(PresInst* pres);
 void UndoTerm(PresInst* pres);
@@ -139,7 +141,3 @@ int UndoFindSaved(PresInst* pres, void* buffer, uint16_t position);
 void UndoBufFreeObjects(PresInst* pres, void* buffer);
 void UndoBufRewind(void* buffer);
 
-// A pointer argument of a table command travels in two argument words as a
-// 32-bit token (high word first); the handler turns it back with CmdArgPointer.
-uint32_t CmdArgToken(void* pointer);
-void* CmdArgPointer(uint16_t high, uint16_t low);

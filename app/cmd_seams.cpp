@@ -172,8 +172,7 @@ void CmdSeamRegister(uint16_t command, CmdDoHandler doHandler, CmdUndoHandler un
 
 void CmdSeamClearRegistrations() { S().handlers.clear(); }
 
-int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2,
-              uint16_t w3, uint16_t w4) {
+int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, const CmdArgs& args) {
   auto it = S().handlers.find(command);
   if (it == S().handlers.end() || !it->second.doHandler) {
     // The subsystem that runs it is not there yet: the user hears so.
@@ -182,7 +181,7 @@ int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, uint1
     ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
     return 0;
   }
-  return it->second.doHandler(pres, mode, undoData, w1, w2, w3, w4);
+  return it->second.doHandler(pres, mode, undoData, args);
 }
 
 int CmdSeamUndo(uint16_t command, PresInst* pres, int mode, void* undoData) {
@@ -201,9 +200,8 @@ int ArrUndoRestore(PresInst* pres, int mode, void* undoData) {
 }
 void ArrFreeUndo(PresInst* pres, void* undoData) { CmdSeamFree(SEAM_ARR_UNDO, pres, undoData); }
 
-int ChObjUndoDo(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2, uint16_t w3,
-                uint16_t w4) {
-  return CmdSeamDo(SEAM_CHART_UNDO, pres, mode, undoData, w1, w2, w3, w4);
+int ChObjUndoDo(PresInst* pres, int mode, void** undoData, const CmdArgs& args) {
+  return CmdSeamDo(SEAM_CHART_UNDO, pres, mode, undoData, args);
 }
 int ChObjUndoUndo(PresInst* pres, int mode, void* undoData) {
   return CmdSeamUndo(SEAM_CHART_UNDO, pres, mode, undoData);
@@ -215,5 +213,5 @@ void ChObjUndoName(PresInst* pres, void* undoData, char* buffer) {
   // Mode 4 asks the chart code for the action name: the data and the buffer travel
   // in place of the undo-data pointer and the argument words.
   void* args[2] = {undoData, buffer};
-  ChObjUndoDo(pres, 4, args, 0, 0, 0, 0);
+  ChObjUndoDo(pres, 4, args, CmdArgs{});
 }

@@ -42,9 +42,16 @@ struct CmdViewState {
   int16_t originY = 0;
 };
 
+// The arguments of a table command: its four argument words, and the object it
+// works on when it has one (a page name, a new chart), handed over as itself
+// and never folded into the words.
+struct CmdArgs {
+  uint16_t w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+  void* object = nullptr;
+};
+
 // Handler forms of the command table.
-using CmdDoHandler = int (*)(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2,
-                             uint16_t w3, uint16_t w4);
+using CmdDoHandler = int (*)(PresInst* pres, int mode, void** undoData, const CmdArgs& args);
 using CmdUndoHandler = int (*)(PresInst* pres, int mode, void* undoData);
 using CmdFreeHandler = void (*)(PresInst* pres, void* undoData);
 
@@ -143,14 +150,13 @@ void CmdSeamForget(PresInst* pres);
 void CmdSeamRegister(uint16_t command, CmdDoHandler doHandler, CmdUndoHandler undoHandler,
                      CmdFreeHandler freeHandler);
 void CmdSeamClearRegistrations();
-int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2,
-              uint16_t w3, uint16_t w4);
+int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, const CmdArgs& args);
 int CmdSeamUndo(uint16_t command, PresInst* pres, int mode, void* undoData);
 void CmdSeamFree(uint16_t command, PresInst* pres, void* undoData);
 
 template <uint16_t Command>
-int SeamDo(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4) {
-  return CmdSeamDo(Command, pres, mode, undoData, w1, w2, w3, w4);
+int SeamDo(PresInst* pres, int mode, void** undoData, const CmdArgs& args) {
+  return CmdSeamDo(Command, pres, mode, undoData, args);
 }
 template <uint16_t Command>
 int SeamUndo(PresInst* pres, int mode, void* undoData) {
@@ -166,7 +172,7 @@ inline constexpr uint16_t SEAM_ARR_UNDO = 1;     // ArrUndoRestore / ArrFreeUndo
 inline constexpr uint16_t SEAM_CHART_UNDO = 2;   // ChObjUndoDo / ChObjUndoUndo / ChObjUndoFree
 int ArrUndoRestore(PresInst* pres, int mode, void* undoData);
 void ArrFreeUndo(PresInst* pres, void* undoData);
-int ChObjUndoDo(PresInst* pres, int mode, void** undoData, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4);
+int ChObjUndoDo(PresInst* pres, int mode, void** undoData, const CmdArgs& args);
 int ChObjUndoUndo(PresInst* pres, int mode, void* undoData);
 void ChObjUndoFree(PresInst* pres, void* undoData);
 // The chart code's action name of a chart undo record (ChObjUndoDo in mode 4).

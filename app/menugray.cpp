@@ -371,9 +371,12 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       case 247: {
         char name[80] = "";
         H().pageMakeName(pres, name);
-        const uint32_t token = CmdArgToken(name);
         const int pos = H().currentPagePos(pres);
-        CmdExecute(pres, 1289, Hi(static_cast<int32_t>(token)), Lo(static_cast<int32_t>(token)), Hi(pos), Lo(pos));
+        CmdArgs args;
+        args.w3 = Hi(pos);
+        args.w4 = Lo(pos);
+        args.object = name;  // the new page's name
+        CmdExecuteWith(pres, 1289, args);
         break;
       }
       case 248:
@@ -428,9 +431,10 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
         void* chart = H().chartGraphNew(pres);
         if (chart) {
           MenuCommand(pres, window, command, w1, w2);  // selects the new object
-          const uint32_t token = CmdArgToken(chart);
-          CmdExecute(pres, 1281, Hi(static_cast<int32_t>(token)), Lo(static_cast<int32_t>(token)), 0, 0);
-          CmdExecute(pres, 1323, Hi(static_cast<int32_t>(token)), Lo(static_cast<int32_t>(token)), 0, 0);
+          CmdArgs args;
+          args.object = chart;
+          CmdExecuteWith(pres, 1281, args);
+          CmdExecuteWith(pres, 1323, args);
         } else if (ErrCount(0, nullptr, nullptr) == 0) {
           handled = false;  // no chart subsystem to make one, and nothing said why
           command = 5001;
@@ -440,8 +444,9 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       case 5002: {
         void* chart = H().chartFindSelected(pres);
         if (chart) {
-          const uint32_t token = CmdArgToken(chart);
-          CmdExecute(pres, 1323, Hi(static_cast<int32_t>(token)), Lo(static_cast<int32_t>(token)), 0, 0);
+          CmdArgs args;
+          args.object = chart;
+          CmdExecuteWith(pres, 1323, args);
         }
         break;
       }

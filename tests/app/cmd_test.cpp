@@ -36,7 +36,8 @@ void InstallUndoPage() {
   CmdSeamInstall(&hooks);
 }
 
-int DoAttr(PresInst* pres, int mode, void** data, uint16_t w1, uint16_t, uint16_t, uint16_t) {
+int DoAttr(PresInst* pres, int mode, void** data, const CmdArgs& args) {
+  const uint16_t w1 = args.w1;
   g_log.lastMode = mode;
   g_log.events.push_back("do " + std::to_string(w1));
   if (g_log.failNext) {
@@ -172,7 +173,7 @@ TEST_F(Cmd, PageChangingCommandsAnnounceTheChange) {
   InstallUndoPage();
 }
 
-int DoMoveByKeys(PresInst* pres, int mode, void** data, uint16_t, uint16_t, uint16_t, uint16_t) {
+int DoMoveByKeys(PresInst* pres, int mode, void** data, const CmdArgs&) {
   if (mode != CMD_MODE_RECORD) return 1;
   auto* buf = static_cast<UndoObjBuf*>(UndoBufAlloc(pres, sizeof(UndoObjBuf)));
   if (!buf) return 0;
@@ -565,7 +566,7 @@ class CmdRing : public Cmd {
 TEST_F(CmdRing, FileAndLooksheetCommandsEmptyTheRing) {
   for (uint16_t clearing : {uint16_t{1293}, uint16_t{1294}, uint16_t{1303}}) {
     SCOPED_TRACE(clearing);
-    CmdSeamRegister(clearing, [](PresInst*, int, void**, uint16_t, uint16_t, uint16_t, uint16_t) { return 1; },
+    CmdSeamRegister(clearing, [](PresInst*, int, void**, const CmdArgs&) { return 1; },
                     nullptr, nullptr);
     CmdExecute(&pres, 1282, 1, 0, 0, 0);
     CmdExecute(&pres, 1282, 2, 0, 0, 0);
@@ -610,7 +611,8 @@ TEST_F(CmdRing, UndoPutsBackTheViewFirst) {
   pres.viewMode = VIEWMODE_PAGE;
 }
 
-int DoNested(PresInst* pres, int mode, void** data, uint16_t w1, uint16_t, uint16_t, uint16_t) {
+int DoNested(PresInst* pres, int mode, void** data, const CmdArgs& args) {
+  const uint16_t w1 = args.w1;
   g_seams.modes.push_back(mode);
   g_seams.modes.push_back(UndoStateOf(pres)->level);
   if (w1 == 1) CmdExecute(pres, 1282, 9, 0, 0, 0);  // a table command inside this one

@@ -27,9 +27,9 @@ GPage* TestUndoPage(PresInst*) { return reinterpret_cast<GPage*>(&g_testUndoPage
 int g_lastPageArg = -1;
 int g_pageRuns = 0;
 
-int DoChangePage(PresInst*, int, void**, uint16_t w1, uint16_t w2, uint16_t, uint16_t) {
+int DoChangePage(PresInst*, int, void**, const CmdArgs& a) {
   ++g_pageRuns;
-  g_lastPageArg = static_cast<int32_t>((static_cast<uint32_t>(w1) << 16) | w2);
+  g_lastPageArg = static_cast<int32_t>((static_cast<uint32_t>(a.w1) << 16) | a.w2);
   return 1;
 }
 
@@ -225,15 +225,15 @@ int g_master = 0;
 HWND g_sheetWindow = 0;
 int g_chartTook = 0;
 
-int Record(PresInst*, int mode, void** data, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4, int id) {
-  g_runs.push_back(std::to_string(id) + " " + std::to_string(w1) + "," + std::to_string(w2) + "," +
-                   std::to_string(w3) + "," + std::to_string(w4));
+int Record(PresInst*, int mode, void** data, const CmdArgs& a, int id) {
+  g_runs.push_back(std::to_string(id) + " " + std::to_string(a.w1) + "," + std::to_string(a.w2) + "," +
+                   std::to_string(a.w3) + "," + std::to_string(a.w4));
   if (mode == CMD_MODE_RECORD) *data = UndoBufAlloc(g_presForRuns, 2);
   return 1;
 }
 template <int Id>
-int RunCmd(PresInst* p, int mode, void** data, uint16_t w1, uint16_t w2, uint16_t w3, uint16_t w4) {
-  return Record(p, mode, data, w1, w2, w3, w4, Id);
+int RunCmd(PresInst* p, int mode, void** data, const CmdArgs& a) {
+  return Record(p, mode, data, a, Id);
 }
 int UndoView(PresInst*, int, void*) {
   g_master = !g_master;
@@ -267,13 +267,13 @@ class Dispatch : public MenuGray {
     CmdSeamRegister(1290, RunCmd<1290>, nullptr, UndoBufFree);
     CmdSeamRegister(207, RunCmd<207>, nullptr, UndoBufFree);
     CmdSeamRegister(1300, RunCmd<1300>, nullptr, UndoBufFree);
-    CmdSeamRegister(225, [](PresInst* p, int m, void** d, uint16_t a, uint16_t b, uint16_t c, uint16_t e) {
+    CmdSeamRegister(225, [](PresInst* p, int m, void** d, const CmdArgs& a) {
       g_master = 1;
-      return Record(p, m, d, a, b, c, e, 225);
+      return Record(p, m, d, a, 225);
     }, UndoView, UndoBufFree);
-    CmdSeamRegister(226, [](PresInst* p, int m, void** d, uint16_t a, uint16_t b, uint16_t c, uint16_t e) {
+    CmdSeamRegister(226, [](PresInst* p, int m, void** d, const CmdArgs& a) {
       g_master = 0;
-      return Record(p, m, d, a, b, c, e, 226);
+      return Record(p, m, d, a, 226);
     }, UndoView, UndoBufFree);
   }
 };
@@ -316,6 +316,52 @@ TEST_F(Dispatch, OpenDataSheetRefusesFileCommandsAndHandsChartCommandsOn) {
   EXPECT_EQ(g_chartTook, 1);
   CmdDispatch(presWindow, 5001, 0, 0);  // Graph New: refused while the sheet is open
   EXPECT_EQ(g_chartTook, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<void*> g_objects;
+int g_chartSerial = 0;
+int g_charts[20];
+
+int TakeObject(PresInst*, int mode, void** data, const CmdArgs& a) {
+  g_objects.push_back(a.object);
+  if (mode == CMD_MODE_RECORD) *data = UndoBufAlloc(g_presForRuns, 2);
+  return 1;
+}
+
+// A command's object reaches its handler as itself, however many commands ran
+// before (no ring of tokens to wrap around), and its argument words stay the
+// numbers they are.
+TEST_F(Dispatch, CommandObjectsReachTheirHandlersAsThemselves) {
+  CmdSeamHooks hooks = CmdSeams();
+  hooks.chartGraphNew = [](PresInst*) -> void* { return &g_charts[g_chartSerial++ % 20]; };
+  hooks.pageMakeName = [](PresInst*, char* name) { std::snprintf(name, 80, "Page %d", 7); };
+  CmdSeamInstall(&hooks);
+  g_objects.clear();
+  g_chartSerial = 0;
+  CmdSeamRegister(1281, TakeObject, nullptr, UndoBufFree);
+  CmdSeamRegister(1323, TakeObject, nullptr, UndoBufFree);
+  for (int i = 0; i < 20; ++i) CmdDispatch(presWindow, 5001, 0, 0);
+  ASSERT_EQ(g_objects.size(), 40u);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(g_objects[2 * i], &g_charts[i]) << i;
+    EXPECT_EQ(g_objects[2 * i + 1], &g_charts[i]) << i;
+  }
+  std::string name;
+  CmdSeamRegister(1289, [](PresInst*, int, void**, const CmdArgs& a) {
+    g_runs.push_back(std::string(static_cast<const char*>(a.object)) + " after " + std::to_string(a.w4));
+    return 1;
+  }, nullptr, nullptr);
+  g_runs.clear();
+  CmdDispatch(presWindow, 247, 0, 0);  // F7: a new page after the current one
+  EXPECT_EQ(g_runs, std::vector<std::string>{"Page 7 after 0"});
+  // Plain words are numbers, not objects.
+  g_runs.clear();
+  CmdExecute(&pres, 1290, 0, 5, 0, 16);
+  EXPECT_EQ(g_runs, std::vector<std::string>{"1290 0,5,0,16"});
 }
 
 }  // namespace

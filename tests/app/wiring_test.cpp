@@ -97,7 +97,7 @@ struct Counts {
 } g_counts;
 int g_token;
 
-int CountDo(PresInst*, int, void** undoData, uint16_t, uint16_t, uint16_t, uint16_t) {
+int CountDo(PresInst*, int, void** undoData, const CmdArgs&) {
   if (g_counts.fail) return 0;
   ++g_counts.done;
   *undoData = &g_token;
