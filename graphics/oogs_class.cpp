@@ -4,6 +4,7 @@
 
 #include "graphics/gfxalloc.h"
 #include "graphics/gfxmath.h"
+#include "graphics/oogs_group.h"
 #include "graphics/oogs_internal.h"
 
 namespace {
@@ -17,7 +18,7 @@ ClassState g_classes = {{
     RootListClassProc,  // 1 selection root and ghost root
     RectClassProc,      // 2 rectangle
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,             // 9 group (registers itself)
+    GroupClassProc,      // 9 group
     ClientBoxClassProc,  // 10 client box
     nullptr, nullptr,
     nullptr,  // 13 polyline (registers itself)
