@@ -473,3 +473,51 @@ TEST_F(ListTest, OwnerDrawnListsWithoutStringsAskTheOwnerForCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+class ListFocusTest : public ListTest {};
+
+// The focus frame runs round the focused item without cutting its text: the
+// text has a pixel of room above and below it inside the item (with the
+// dialog font as with the system font).
+TEST_F(ListFocusTest, FocusFrameDoesNotCutTheItemsText) {
+  HFONT helv = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+  for (HFONT font : {HFONT{0}, helv}) {
+    SCOPED_TRACE(font ? "Helv 8" : "system font");
+    HWND l = List(LBS_NOTIFY);
+    if (font)
+      SendMessage(l, WM_SETFONT, font, 0);
+    Add(l, {"Heap Qjgy", "Second"});
+    plat::test::PumpUntilIdle();
+    RECT item;
+    SendMessage(l, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    auto grab = [&] {
+      std::vector<uint32_t> px;
+      for (int y = item.top; y < item.bottom; ++y)
+        for (int x = item.left; x < item.right; ++x)
+          px.push_back(plat::test::WindowPixel(l, x, y));
+      return px;
+    };
+    std::vector<uint32_t> plain = grab();
+    SetFocus(l);
+    plat::test::PumpUntilIdle();
+    std::vector<uint32_t> focused = grab();
+    const int w = item.right - item.left, h = item.bottom - item.top;
+    const uint32_t back = plain[0];
+    int frame = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        size_t i = static_cast<size_t>(y) * w + x;
+        if (focused[i] == plain[i])
+          continue;
+        ++frame;
+        EXPECT_EQ(plain[i], back) << "the frame crosses the text at " << x << "," << y;
+      }
+    EXPECT_GT(frame, 10);
+    DestroyWindow(l);
+  }
+  DeleteObject(helv);
+}
+
+}  // namespace

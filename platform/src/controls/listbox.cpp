@@ -82,6 +82,10 @@ void Repaint(HWND h, ListBox& b) {
 
 int FontHeight(HWND h, HFONT font) { return std::max<int>(1, ControlFontMetrics(h, font).tmHeight); }
 
+// A text item keeps a pixel above and below its text, where the focus frame runs.
+constexpr int kTextLead = 1;
+int TextItemHeight(HWND h, HFONT font) { return FontHeight(h, font) + 2 * kTextLead; }
+
 int AveChar(HWND h, HFONT font) { return std::max<int>(1, ControlFontMetrics(h, font).tmAveCharWidth); }
 
 int Measure(HWND h, int index, DWORD data, int fallback) {
@@ -471,10 +475,10 @@ void DrawItem(HWND h, HDC dc, ListBox& b, int i, const RECT& r, HBRUSH bg) {
       stops.push_back(u * unit / 4);
     if (stops.empty())
       stops.push_back(32 * unit / 4);  // every 32 dialog units
-    TabbedTextOut(dc, x, r.top, it.text.c_str(), static_cast<int>(it.text.size()),
+    TabbedTextOut(dc, x, r.top + kTextLead, it.text.c_str(), static_cast<int>(it.text.size()),
                   static_cast<int>(stops.size()), stops.data(), x);
   } else {
-    TextOut(dc, x, r.top, it.text.c_str(), static_cast<int>(it.text.size()));
+    TextOut(dc, x, r.top + kTextLead, it.text.c_str(), static_cast<int>(it.text.size()));
   }
   RestoreDC(dc, saved);
   SetTextColor(dc, text);
@@ -661,9 +665,7 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ListBox& b = *bp;
   switch (msg) {
     case WM_CREATE: {
-      b.itemHeight = FontHeight(h, b.font);
-      if (Style(h) & LBS_OWNERDRAWFIXED)
-        b.itemHeight = Measure(h, 0, 0, b.itemHeight);
+      b.itemHeight = (Style(h) & LBS_OWNERDRAWFIXED) ? Measure(h, 0, 0, FontHeight(h, b.font)) : TextItemHeight(h, b.font);
       // Unless asked not to, the list shows whole items only: it shrinks to fit them.
       if (!(Style(h) & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE))) {
         int spare = ClientHeight(h) % b.itemHeight;
@@ -711,7 +713,7 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT:
       b.font = static_cast<HFONT>(wp);
       if (!OwnerDraw(h))
-        b.itemHeight = FontHeight(h, b.font);
+        b.itemHeight = TextItemHeight(h, b.font);
       if (LOWORD(lp))
         InvalidateRect(h, nullptr, TRUE);
       return 0;
