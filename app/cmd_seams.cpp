@@ -15,7 +15,7 @@ void NoView(PresInst*, const CmdViewState*) {}
 int Zero(PresInst*) { return 0; }
 void NoPageDelete(GPage*) {}
 void Nothing(PresInst*) {}
-void* EditObject(PresInst* pres) { return pres && pres->textEditing ? pres : nullptr; }
+void* EditObject(PresInst* pres) { return pres && pres->textEditMode ? pres : nullptr; }
 int NoAttr(PresInst*, int) { return 0; }
 void NoSetAttr(PresInst*, int, int) {}
 void NoCensus(PresInst*, MenuGrayCensus* out) { *out = MenuGrayCensus{}; }

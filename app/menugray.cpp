@@ -43,7 +43,7 @@ int ItemChecked(UINT id) {
 void Gray(PresInst* pres, UINT id, bool gray) { MenuGraySetItem(pres, id, MENUGRAY_KIND_ENABLE, gray ? 1 : 0); }
 
 bool NoActivePresentation(PresInst* pres) {
-  HWND client = pres && pres->window ? GetParent(pres->window) : 0;
+  HWND client = pres && pres->hwndPres ? GetParent(pres->hwndPres) : 0;
   return !client || LOWORD(SendMessage(client, WM_MDIGETACTIVE, 0, 0)) == 0;
 }
 
@@ -58,11 +58,11 @@ void GrayFile(PresInst* pres) {
   Gray(pres, 77, v != VIEWMODE_PAGE);
   Gray(pres, 75, v == VIEWMODE_OUTLINER || master);
   Gray(pres, 74, v != VIEWMODE_PAGE);
-  const bool noWindow = !pres->window || !IsWindow(pres->window);
+  const bool noWindow = !pres->hwndPres || !IsWindow(pres->hwndPres);
   Gray(pres, 65, noWindow);
   Gray(pres, 66, noWindow);
   Gray(pres, 63, noWindow);
-  Gray(pres, 68, pres->fileptr == nullptr);
+  Gray(pres, 68, pres->file == nullptr);
 }
 
 void GrayEdit(PresInst* pres, HMENU popup, const MenuGrayCensus& c) {
@@ -334,7 +334,7 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
     switch (command) {
       case 76: SendMessage(H().frame(), WM_CLOSE, 0, 0); break;
       case 145:
-        if (pres->tool == 3 && H().textEditObject(pres)) break;
+        if (pres->currentTool == 3 && H().textEditObject(pres)) break;
         if (v == VIEWMODE_SORTER) {
           CmdExecute(pres, 1290, 0, 0, 0, 1);
         } else if (ItemChecked(507)) {
@@ -413,7 +413,7 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       }
       case 953: {
         const int flag = H().toggleBigCrosshair(pres);
-        const int t = pres->tool;
+        const int t = pres->currentTool;
         const bool plainTool = t == 0 || t == 1 || t == 2 || t == 4 || t == 13 || t == 16;
         H().setViewAttr(pres, 29, flag && !plainTool ? 1 : 0);
         break;

@@ -26,11 +26,7 @@ void NoPrinter(PresInst*, int) {}
 HWND NoPresentation(const char*, const char*, PresDocFile*, int, int) { return 0; }
 HWND NoFirst(HWND) { return 0; }
 HWND NoNext(HWND) { return 0; }
-void ReportCommand(HWND, UINT command) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%u", command);
-  ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
-}
+void ReportCommand(HWND, UINT command) { AppReportNotImplemented(command); }
 int MayExit() { return 1; }
 int SameName(const char* base, char* buffer) {
   std::snprintf(buffer, kPathSize, "%s", base);
@@ -84,3 +80,9 @@ void AppSubsystemsInstall(const AppSubsystemHooks* hooks) {
 }
 
 const AppSubsystemHooks& AppSubsystems() { return g_hooks; }
+
+void AppReportNotImplemented(UINT command) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%u", command);
+  ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
+}

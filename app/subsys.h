@@ -57,6 +57,9 @@ struct AppSubsystemHooks {
   uint16_t (*fmInit)(HINSTANCE instance, MMHeap* heap, HDC screen);
 };
 
+// Pushes "Command %d not implemented." for a command no subsystem takes yet.
+void AppReportNotImplemented(UINT command);
+
 // Installs the hooks (copied; a null entry keeps its fallback). Null restores every fallback.
 void AppSubsystemsInstall(const AppSubsystemHooks* hooks);
 const AppSubsystemHooks& AppSubsystems();

@@ -9,7 +9,6 @@
 #include "app/loadres.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
-#include "pres/pres.h"
 
 int ToolOpenFile(const char* path, PresDocFile** file, int mode, char* windowName) {
   *file = nullptr;
@@ -50,7 +49,7 @@ int FileCmdNewWindowName(const char* base, char* buffer) {
     if (n == 1) std::snprintf(name, sizeof name, "%s", base);
     else std::snprintf(name, sizeof name, "%s:%d", base, n);
     bool used = false;
-    for (HWND w = PresFirstWindow(App().mdiClient); w != 0 && !used; w = PresNextWindow(w)) {
+    for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0 && !used; w = AppSubsystems().presNextWindow(w)) {
       char title[IO_PATH_SIZE];
       GetWindowText(w, title, sizeof title);
       used = lstrcmpi(title, name) == 0;
@@ -67,7 +66,7 @@ int FileCmdCanCloseAll() { return 1; }
 
 void FileCmdCloseAll() {
   HWND w;
-  while ((w = PresFirstWindow(App().mdiClient)) != 0) SendMessage(App().mdiClient, WM_MDIDESTROY, w, 0);
+  while ((w = AppSubsystems().presFirstWindow(App().mdiClient)) != 0) SendMessage(App().mdiClient, WM_MDIDESTROY, w, 0);
 }
 
 int FileCmdQueryExit() {
@@ -82,7 +81,7 @@ void FileCmdDispatch(HWND window, UINT command) {
       char name[IO_PATH_SIZE];
       const char* untitled = LoadResString(APP_STRING_LIST, APP_STR_UNTITLED);
       if (untitled == nullptr) untitled = "Untitled";
-      if (FileCmdNewWindowName(untitled, name) == 0) PresCreateWindow("", name, nullptr, PRES_CREATE_NEW, 0);
+      if (FileCmdNewWindowName(untitled, name) == 0) AppSubsystems().presCreateWindow("", name, nullptr, 61, 0);
       break;
     }
     case 64: {  // Close
@@ -94,7 +93,7 @@ void FileCmdDispatch(HWND window, UINT command) {
       if (App().frame != 0) PostMessage(App().frame, WM_CLOSE, 0, 0);
       break;
     default:
-      PresReportNotImplemented(command);
+      AppReportNotImplemented(command);
       break;
   }
 }

@@ -1,71 +1,139 @@
-// Presentation windows before the presentation subsystem: empty document windows
-// that count themselves, tell the frame which one is active, keep their undo
-// state, and hand every command to the command dispatcher, which gives the File
-// commands back through the menu-command seam and reports the rest as not
-// implemented yet.
+// The presentation's entries in the frame's seams (command table, dispatcher,
+// status line, unit fields), the page view window as far as a presentation
+// needs it to show its current page, and the inner windows still to come.
 #include "pres/pres.h"
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "app/cmd.h"
 #include "app/cmd_seams.h"
 #include "app/dbg.h"
 #include "app/err.h"
-#include "app/menugray.h"
-#include "app/mm.h"
-#include "app/modeind.h"
 #include "app/prefdlg.h"
 #include "app/prefs.h"
+#include "app/statline.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
+#include "app/unitfld.h"
 #include "files/filecmd.h"
+#include "graphics/oogs.h"
+#include "graphics/xform.h"
+#include "pres/gpage.h"
+#include "pres/presint.h"
 
 namespace {
 
-struct PresModule {
-  std::vector<PresInst*> open;  // in creation order
-  int printReady = 0;
-};
-PresModule& S() {
-  static PresModule s;
-  return s;
-}
+PresInst* P(void* pres) { return static_cast<PresInst*>(pres); }
+const PresInst* P(const void* pres) { return static_cast<const PresInst*>(pres); }
 
-PresInst* Find(HWND window) {
-  for (PresInst* p : S().open)
-    if (p->window == window) return p;
-  return nullptr;
-}
-
-// The menu commands a presentation takes today: New and Close of the File menu,
-// and printing every page on the way out. The dispatcher reports every other one.
-int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, LRESULT*) {
+// The menu commands a presentation takes from the dispatcher: the File menu's,
+// the two status fields, and printing every page on the way out.
+int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM lParam, LRESULT*) {
   switch (command) {
     case 61:
+    case 62:
     case 64: FileCmdDispatch(window, command); return 1;
+    case PRES_ID_PAGE_STATUS: PagePopupMenu(window, static_cast<HWND>(LOWORD(lParam))); return 1;
+    case PRES_ID_LAYOUT_STATUS: LayoutPopupMenu(window, static_cast<HWND>(LOWORD(lParam))); return 1;
     case CMD_PRINT_ALL_AND_EXIT: PrtPrintAllAndExit(pres); return 1;
     default: return 0;
   }
 }
 
-// Frees a presentation record: its user setup, undo state and heaps, its file, the record.
-void PresFree(PresInst* pres) {
-  UserSetupFree(pres);
-  UndoTerm(pres);
-  if (pres->heaps) PresHeapsKill(pres->heaps);
-  pres->heaps = nullptr;
-  ToolCloseFile(pres->fileptr);
-  delete pres;
+MMHeapHandle HeapOf(PresInst* pres, int slot) {
+  if (pres == nullptr || slot < 0 || slot >= PRES_HEAP_COUNT) return nullptr;
+  return pres->heaps.heaps[slot];
 }
 
-// What the user setup reads and sets of a presentation record.
-UserSetupRec* UserSetupOf(void* pres) { return static_cast<PresInst*>(pres)->userSetup; }
-void SetUserSetupOf(void* pres, UserSetupRec* rec) { static_cast<PresInst*>(pres)->userSetup = rec; }
-int16_t* PrereleaseWordsOf(void* pres) { return static_cast<PresInst*>(pres)->prerelease; }
-void* HeapsOf(void* pres) { return static_cast<PresInst*>(pres)->heaps; }
-void EnableUndoOf(void* pres, int on) { UndoEnable(static_cast<PresInst*>(pres), on); }
+int MasterShown(PresInst* pres) { return pres && pres->shownList && pres->shownList == pres->masters; }
+
+// The hidden page "Undo" of the undo ring: a page outside every list whose
+// context the engine marks as the undo code's.
+GPage* UndoPage(PresInst* pres) {
+  GPage* page = GPageCreate(pres, "Undo");
+  if (page) OogsSetContextFlag(page->context, 1, 1);
+  return page;
+}
+
+void* TextEditObject(PresInst* pres) { return pres ? pres->textEditObject : nullptr; }
+int PageCount(PresInst* pres) { return pres ? GPageListCount(pres->shownList) : 0; }
+int CurrentPagePos(PresInst* pres) { return pres ? GPageListIndexOf(pres->shownList, pres->currentPage) : 0; }
+int MasterPageCount(PresInst* pres) { return pres ? GPageListCount(pres->masters) : 0; }
+HWND PageView(PresInst* pres) { return pres ? pres->hwndDraw : 0; }
+void PageName(PresInst* pres, char* buffer) { GPageDefaultName(pres, pres ? pres->shownList : nullptr, buffer); }
+void* BackMost(GPage* page) { return page ? OogsLastObject(page->context) : nullptr; }
+void* NextObject(void* object) { return OogsStepObject(static_cast<OogsObject*>(object), 1); }
+int IsSelected(void* object) { return OogsIsSelected(static_cast<OogsObject*>(object)); }
+int IsReference(GPage* page, void* object) { return page && object == page->background; }
+void RemoveObject(GPage* page, void* object) { GPageRemoveObjects(page, static_cast<OogsObject*>(object)); }
+GPageList* ListCreate(PresInst* pres) { return GPageListCreate(pres); }
+int DeletePage(GPage* page) { return GPageDelete(page); }
+
+// What the status line reads of a presentation.
+StatusReadout* Readout(void* pres) { return P(pres)->readout; }
+void SetReadout(void* pres, StatusReadout* r) { P(pres)->readout = r; }
+int IsActive(void* pres) { return P(pres)->isActive; }
+HWND Window(void* pres) { return P(pres)->hwndPres; }
+HWND PageWindow(void* pres) { return P(pres)->hwndDraw; }
+int Coordinates(void* pres) { return P(pres)->unitsGrid ? P(pres)->unitsGrid->showCoordinates : 0; }
+int UnitIndexOf(void* pres) { return P(pres)->unitsGrid ? P(pres)->unitsGrid->unit : UNIT_MM; }
+int Pixels(void* pres) { return P(pres)->options[0]; }
+void DeviceToTarget(void* pres, POINT* point) {
+  if (P(pres)->xfDraw) XfDeviceToTarget(P(pres)->xfDraw, 1, point);
+}
+int PointerIdle(void* pres) {
+  const PresInst* p = P(pres);
+  return (p->currentTool == 0 && !p->buttonDown) || p->currentTool == 1;
+}
+int ViewModeOf(void* pres) { return P(pres)->viewMode; }
+void* PageContext(void* pres) { return P(pres)->currentContext; }
+const char* CurrentPageName(void* pres) { return P(pres)->currentPage ? P(pres)->currentPage->name : ""; }
+int NameIsUnique(void* pres, const char* name) {
+  PresInst* p = P(pres);
+  const int n = GPageListCount(p->shownList);
+  for (int i = 1; i <= n; ++i) {
+    GPage* page = GPageListNth(p->shownList, i);
+    if (page != p->currentPage && lstrcmpi(page->name, name) == 0) return 0;
+  }
+  return 1;
+}
+void SetPageName(void* pres, const char* name) {
+  PresInst* p = P(pres);
+  if (p->currentPage == nullptr) return;
+  StrCopyN(p->currentPage->name, name, GPAGE_NAME_SIZE - 1);
+  PresShowPageStatus(p);
+}
+
+double PageScaleOf(const void* pres) { return P(pres)->pageScale > 0 ? P(pres)->pageScale : 1000.0; }
+int UnitOf(const void* pres) { return P(pres)->unitsGrid ? P(pres)->unitsGrid->unit : UNIT_INCH; }
+
+// The page view fits the page frame into its client area.
+void FitPage(PresInst* pres) {
+  if (pres == nullptr || pres->xfDraw == nullptr || pres->hwndDraw == 0) return;
+  RECT client{};
+  GetClientRect(pres->hwndDraw, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  RECT frame = pres->pageFrame;
+  const int marginX = (frame.right - frame.left) / 20, marginY = (frame.top - frame.bottom) / 20;
+  RECT logical{frame.left - marginX, frame.top + marginY, frame.right + marginX, frame.bottom - marginY};
+  XfFitRect(pres->xfDraw, &logical, &client, nullptr);
+}
+
+// Loading a file reads nothing until the presentation reader registers its own
+// handler: an opened presentation keeps its empty page and master.
+int LoadNothing(PresInst* pres, int, void**, const CmdArgs&) {
+  if (pres) PresResetFileFields(pres);
+  return 1;
+}
+
+// What the user setup reads and sets of a presentation record; the record
+// itself heads the presentation's heap set.
+UserSetupRec* UserSetupOf(void* pres) { return P(pres)->userSetup; }
+void SetUserSetupOf(void* pres, UserSetupRec* rec) { P(pres)->userSetup = rec; }
+int16_t* PrereleaseWordsOf(void* pres) { return P(pres)->options; }
+void* HeapsOf(void* pres) { return pres; }
+void EnableUndoOf(void* pres, int on) { UndoEnable(P(pres), on); }
 
 }  // namespace
 
@@ -86,12 +154,50 @@ void PresJoinApp(AppSubsystemHooks* hooks) {
 }
 
 void PresInstallHooks() {
-  // Only this entry is the presentation's; the others stay as they are.
   CmdSeamHooks hooks = CmdSeams();
+  hooks.heap = HeapOf;
+  hooks.masterShown = MasterShown;
+  hooks.undoPageCreate = UndoPage;
+  hooks.pageDelete = [](GPage* page) { DeletePage(page); };
+  hooks.textEditObject = TextEditObject;
+  hooks.pageCount = PageCount;
+  hooks.currentPagePos = CurrentPagePos;
+  hooks.masterPageCount = MasterPageCount;
   hooks.menuCommand = PresMenuCommand;
+  hooks.pageMakeName = PageName;
+  hooks.pageViewWindow = PageView;
+  hooks.pageListCreate = ListCreate;
+  hooks.pageListFree = GPageListFree;
+  hooks.pageSelectedCount = GPageCountSelected;
+  hooks.backMost = BackMost;
+  hooks.nextObject = NextObject;
+  hooks.isSelected = IsSelected;
+  hooks.isReferenceObject = IsReference;
+  hooks.removeObject = RemoveObject;
   CmdSeamInstall(&hooks);
-  // The user setup of each presentation: its record, the prerelease words and the
-  // undo switch; the other settings reach parts that do not exist yet.
+  CmdSeamRegister(1293, LoadNothing, nullptr, nullptr);
+  CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
+  CmdSeamRegister(225, PresMastersDo, PresMastersUndo, nullptr);
+  CmdSeamRegister(226, PresMastersDo, PresMastersUndo, nullptr);
+
+  StatusPresHooks status{};
+  status.readout = Readout;
+  status.setReadout = SetReadout;
+  status.isActive = IsActive;
+  status.window = Window;
+  status.pageWindow = PageWindow;
+  status.coordinates = Coordinates;
+  status.unitIndex = UnitIndexOf;
+  status.pixels = Pixels;
+  status.deviceToTarget = DeviceToTarget;
+  status.pointerIdle = PointerIdle;
+  status.viewMode = ViewModeOf;
+  status.pageContext = PageContext;
+  status.pageName = CurrentPageName;
+  status.pageNameIsUnique = NameIsUnique;
+  status.setPageName = SetPageName;
+  StatusSetPresHooks(&status);
+
   UserSetupHooks setup{};
   setup.getRecord = UserSetupOf;
   setup.setRecord = SetUserSetupOf;
@@ -100,153 +206,77 @@ void PresInstallHooks() {
   setup.undoEnable = EnableUndoOf;
   setup.runUserSetupDialog = UserSetupRunDialog;
   UserSetupSetHooks(&setup);
+
+  UnitPresHooks units{PageScaleOf, UnitOf};
+  UnitSetPresHooks(&units);
 }
 
-void PresReportNotImplemented(UINT command) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%u", command);
-  ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
-}
-
-HWND PresCreateWindow(const char* path, const char* title, PresDocFile* file, int kind, int startup) {
-  HWND client = App().mdiClient;
-  if (client == 0) return 0;
-  auto* pres = new PresInst{};
-  pres->fileptr = file;
-  std::snprintf(pres->path, sizeof pres->path, "%s", path ? path : "");
-  MDICREATESTRUCT mcs{};
-  mcs.szClass = "VXWMdiPres";
-  mcs.szTitle = title;
-  mcs.hOwner = App().instance;
-  mcs.x = mcs.y = mcs.cx = mcs.cy = static_cast<int16_t>(CW_USEDEFAULT);
-  mcs.style = static_cast<LONG>(App().mdiChildStyle);
-  mcs.lParam = reinterpret_cast<LPARAM>(pres);
-  HWND w = static_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
-  if (w == 0 || Find(w) == nullptr) {
-    if (w != 0) SendMessage(client, WM_MDIDESTROY, w, 0);
-    else delete pres;
-    return 0;
-  }
-  return w;
-}
-
-PresInst* PresFromWindow(HWND window) { return Find(window); }
-
-void PresSetTextEditMode(PresInst* pres, int on) {
-  if (pres == nullptr) return;
-  pres->textEditing = static_cast<int16_t>(on ? 1 : 0);
-  App().textEditMode = pres->textEditing;
-}
-
-HWND PresFirstWindow(HWND mdiClient) {
-  for (PresInst* p : S().open)
-    if (GetParent(p->window) == mdiClient) return p->window;
-  return 0;
-}
-
-HWND PresNextWindow(HWND window) {
-  auto& v = S().open;
-  for (size_t i = 0; i < v.size(); ++i)
-    if (v[i]->window == window) return i + 1 < v.size() ? v[i + 1]->window : 0;
-  return 0;
-}
+void PresReportNotImplemented(UINT command) { AppReportNotImplemented(command); }
 
 // 0 when the print module's state is ready, else the number of the error (9367).
-int PrtInit() {
-  S().printReady = 1;
-  return 0;
-}
+int PrtInit() { return 0; }
 
 void PrtPrintAllAndExit(PresInst* pres) {
-  // A presentation without pages prints nothing; it closes and the program ends.
-  if (pres != nullptr) SendMessage(App().mdiClient, WM_MDIDESTROY, pres->window, 0);
+  // Printing is not there yet: the presentation closes and the program ends.
+  if (pres != nullptr) SendMessage(App().mdiClient, WM_MDIDESTROY, pres->hwndPres, 0);
   PostMessage(App().frame, WM_COMMAND, CMD_FILE_EXIT, 0);
 }
 
 void PrtPrinterSetupCmd(PresInst*, int) {}
 
-LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  DbgLogMessage(window, message, wParam, lParam, Dbg().mainWindowLog);
-  switch (message) {
+OogsLong DrawWndClientProc(const OogsClientFrame*, uint16_t, OogsLong, OogsLong, OogsLong) { return 0; }
+
+// The page view: binds to its presentation on WM_CREATE (its own device context
+// and mapping), fits the page into its client area, and leaves painting to the
+// object engine, which paints the area outside the page in the view's colour.
+LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  auto* pres = reinterpret_cast<PresInst*>(GetWindowLong(w, 4));
+  switch (m) {
     case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      auto* mcs = static_cast<MDICREATESTRUCT*>(cs->lpCreateParams);
-      auto* pres = reinterpret_cast<PresInst*>(mcs->lParam);
-      pres->window = window;
-      // The dispatcher and the menu graying find the record at window long 4.
-      SetWindowLong(window, 4, reinterpret_cast<LONG_PTR>(pres));
-      UndoInit(pres);
-      if (UndoStateOf(pres) == nullptr) {
-        // Without an undo state no command could run: the window is not made.
-        SetWindowLong(window, 4, 0);
-        return -1;
-      }
-      // The user setup comes from the preferences and sets the undo switch.
-      pres->heaps = PresHeapsCreate(sizeof(PresHeapSet));
-      if (pres->heaps == nullptr || !UserSetupCreate(pres)) {
-        SetWindowLong(window, 4, 0);
-        UndoTerm(pres);
-        if (pres->heaps) PresHeapsKill(pres->heaps);
-        pres->heaps = nullptr;
-        return -1;
-      }
-      S().open.push_back(pres);
-      if (Frame().presCount++ == 0) MainWndSetMenu(App().frame, MENU_KIND_FULL);
-      break;
-    }
-    case WM_MDIACTIVATE:
-      if (wParam) Frame().activePres = window;
-      else if (Frame().activePres == window) Frame().activePres = 0;
-      App().textEditMode = 0;
-      if (wParam) {
-        PresInst* p = Find(window);
-        if (p) App().textEditMode = p->textEditing;
-      }
-      break;
-    case WM_COMMAND:
-      return CmdDispatch(window, static_cast<UINT>(wParam), wParam, lParam);
-    case WM_INITMENUPOPUP:
-      if (PresInst* p = Find(window)) MenuGrayInitPopup(p, static_cast<HMENU>(wParam));
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+      pres = cs ? static_cast<PresInst*>(cs->lpCreateParams) : nullptr;
+      if (pres == nullptr) return -1;
+      SetWindowLong(w, 4, reinterpret_cast<LONG_PTR>(pres));
+      pres->hwndDraw = w;
+      pres->hdcDraw = GetDC(w);
+      pres->xfDraw = XfCreate(pres->hdcDraw, static_cast<int16_t>(GetDeviceCaps(pres->hdcDraw, LOGPIXELSX)),
+                              static_cast<int16_t>(GetDeviceCaps(pres->hdcDraw, LOGPIXELSY)));
+      if (pres->xfDraw == nullptr) return -1;
       return 0;
-    case WM_NCPAINT: {
-      // Indicators live in the caption: the active presentation puts them back
-      // after the caption is drawn.
-      LRESULT result = DefMDIChildProc(window, message, wParam, lParam);
-      if (Frame().activePres == window) ModeIndPaint(window);
-      return result;
     }
-    case WM_TAV_HELPQUERY:
-      return 0;  // no context of its own: the help index
-    case WM_DESTROY: {
-      auto& v = S().open;
-      for (size_t i = 0; i < v.size(); ++i)
-        if (v[i]->window == window) {
-          SetWindowLong(window, 4, 0);
-          PresFree(v[i]);
-          v.erase(v.begin() + static_cast<long>(i));
-          break;
-        }
-      if (Frame().activePres == window) Frame().activePres = 0;
-      if (--Frame().presCount <= 0) {
-        Frame().presCount = 0;
-        if (IsWindow(App().frame) && !Frame().destroying) MainWndSetMenu(App().frame, MENU_KIND_FILE_ONLY);
+    case WM_SIZE:
+      if (pres) {
+        FitPage(pres);
+        InvalidateRect(w, nullptr, TRUE);
       }
       break;
+    case WM_ERASEBKGND: return 1;  // the engine's paint erases
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(w, &ps);
+      EndPaint(w, &ps);
+      return 0;
     }
+    default: break;
   }
-  return DefMDIChildProc(window, message, wParam, lParam);
+  return DefWindowProc(w, m, wp, lp);
 }
 
 void PresResetForTest() {
-  for (PresInst* p : S().open) PresFree(p);
-  S().open.clear();
+  PresInitResetForTest();
+  PresWndResetForTest();
 }
 
-// The inner windows of a presentation do not exist yet; their classes are
-// registered so that start-up matches the finished program.
-LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+// The inner windows still to come; their classes are registered so that
+// start-up matches the finished program.
 LRESULT TOOLBOXWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+    SetWindowLong(w, 4, reinterpret_cast<LONG_PTR>(cs ? cs->lpCreateParams : nullptr));
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
 LRESULT OTLWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 LRESULT OTLEDITWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 LRESULT MASTERSAMPLEPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }

@@ -297,7 +297,7 @@ struct GateCase {
 
 HWND g_sheet = 0;
 HWND Sheet() { return g_sheet; }
-void* Editing(PresInst* p) { return p->textEditing ? p : nullptr; }
+void* Editing(PresInst* p) { return p->textEditMode ? p : nullptr; }
 
 TEST_F(Cmd, GateTable) {
   const GateCase cases[] = {
@@ -319,7 +319,7 @@ TEST_F(Cmd, GateTable) {
   CmdSeamInstall(&hooks);
   for (const GateCase& c : cases) {
     pres.viewMode = static_cast<int16_t>(c.view);
-    pres.textEditing = static_cast<int16_t>(c.editing);
+    pres.textEditMode = static_cast<int16_t>(c.editing);
     g_sheet = c.sheetOpen ? 1 : 0;
     EXPECT_EQ(CmdAllowed(&pres, c.id), c.allowed) << "command " << c.id << " view " << c.view;
   }

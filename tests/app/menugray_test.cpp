@@ -54,7 +54,7 @@ class MenuGray : public ::testing::Test {
     ASSERT_NE(g_frame, 0);
     presWindow = CreateWindow("MenuGrayTest", "Untitled", WS_CHILD, 0, 0, 100, 100, g_frame, 0, 0, nullptr);
     SetWindowLong(presWindow, 4, reinterpret_cast<LONG_PTR>(&pres));
-    pres.window = presWindow;
+    pres.hwndPres = presWindow;
     CmdSeamHooks hooks{};
     hooks.frame = Frame;
     hooks.pageCount = OnePage;
@@ -245,7 +245,7 @@ int ChartTakes(PresInst*, UINT) {
   ++g_chartTook;
   return 1;
 }
-void* Editing(PresInst* p) { return p->textEditing ? p : nullptr; }
+void* Editing(PresInst* p) { return p->textEditMode ? p : nullptr; }
 
 class Dispatch : public MenuGray {
  protected:
@@ -286,8 +286,8 @@ TEST_F(Dispatch, DeleteKeyByView) {
   CheckMenuItem(menu, 507, MF_BYCOMMAND | MF_CHECKED);  // points mode
   CmdDispatch(presWindow, 145, 0, 0);
   CheckMenuItem(menu, 507, MF_BYCOMMAND | MF_UNCHECKED);
-  pres.tool = 3;
-  pres.textEditing = 1;  // typing in a text block: not a command at all
+  pres.currentTool = 3;
+  pres.textEditMode = 1;  // typing in a text block: not a command at all
   CmdDispatch(presWindow, 145, 0, 0);
   const std::vector<std::string> expected = {"1300 0,0,0,0", "1290 0,0,0,1", "207 0,0,0,0"};
   EXPECT_EQ(g_runs, expected);

@@ -171,6 +171,8 @@ TEST_F(TavFrame, MenuSelectKeepsTheHelpId) {
   std::vector<Result> got;
   Run({[&] {
     HWND f = App().frame;
+    // A restored presentation: the bar holds no system menu and the title is the frame's own.
+    SendMessage(App().mdiClient, WM_MDIRESTORE, Frame().activePres, 0);
     HMENU bar = GetMenu(f);
     HMENU file = GetSubMenu(bar, 0);
     auto select = [&](WPARAM item, UINT flags, HMENU menu) {

@@ -98,11 +98,13 @@ TEST_F(TavStart, ShowsMaximizedFrameWithMenuAndUntitledPresentation) {
     child = kids[0];
   }});
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(frame.title, "Vexamo Graphics");
+  // The first presentation opens maximized, so the frame's caption carries its title.
+  EXPECT_EQ(frame.title, "Vexamo Graphics - [Untitled]");
   EXPECT_TRUE(frame.style & WS_MAXIMIZE);
   EXPECT_TRUE(frame.visible);
   EXPECT_NE(menu, 0);
   EXPECT_EQ(child.title, "Untitled");
+  EXPECT_TRUE(child.style & WS_MAXIMIZE);
   // The loop ended with the frame still up: it is gone afterwards, and so is the child.
   EXPECT_TRUE(WindowsOf("VXWApp").empty());
   EXPECT_TRUE(WindowsOf("VXWMdiPres").empty());

@@ -75,7 +75,15 @@ PresInst* ActivePres() {
   return w ? reinterpret_cast<PresInst*>(GetWindowLong(w, 4)) : nullptr;
 }
 
-HMENU EditPopup() { return GetSubMenu(GetMenu(App().frame), 1); }
+// The popup that holds Undo (141); a maximized presentation puts its system menu first.
+HMENU EditPopup() {
+  HMENU bar = GetMenu(App().frame);
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    HMENU popup = GetSubMenu(bar, i);
+    if (popup && GetMenuState(popup, 141, MF_BYCOMMAND) != static_cast<UINT>(-1)) return popup;
+  }
+  return 0;
+}
 
 // Opens the Edit popup as the menu loop would: the frame passes it to the active
 // presentation, which grays and renames its items.

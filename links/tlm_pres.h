@@ -1,0 +1,21 @@
+// Links and the DDE server as a presentation meets them: its pages change or go,
+// its links are switched on and updated, and its server data is flushed before
+// it closes. Until the links subsystem is built a presentation has no links and
+// no advise conversations, so each of these finds nothing to do.
+#pragma once
+
+#include <cstdint>
+
+#include "win/windows.h"
+
+struct PresInst;
+struct GPage;
+
+void TlmServFlush(PresInst* pres);
+void TlmServPageChanged(PresInst* pres, GPage* page);
+void TlmServPageRemoved(PresInst* pres, GPage* page);
+LRESULT TlmServOnSlow(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam);
+// The DDE initiate a presentation window receives.
+LRESULT TlmServPresInitiate(PresInst* pres, WPARAM wParam, LPARAM lParam);
+void TlmSetOwnerActive(HWND owner, int flag);
+void TlmUpdateOwner(HWND owner);

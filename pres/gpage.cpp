@@ -1,0 +1,349 @@
+// Pages, their backgrounds and their objects, and the circular page lists.
+#include "pres/gpage.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/err.h"
+#include "app/loadres.h"
+#include "app/tavapp.h"
+#include "graphics/oogs.h"
+#include "links/tlm_pres.h"
+
+namespace {
+
+constexpr uint16_t kPageHeapSize = 1024;
+constexpr uint16_t kPageHeapIncrement = 512;
+constexpr uint16_t kPageHeapFlags = 1;
+constexpr uint8_t kEdgeWidthThin = 255;
+constexpr uint8_t kEdgeStyleNone = 8;  // the edge of a background draws nothing
+constexpr uint8_t kAttrVisible = 0x01;
+
+ListNode* Head(GPageList* list) { return reinterpret_cast<ListNode*>(list); }
+ListNode* Node(GPage* page) { return reinterpret_cast<ListNode*>(page); }
+
+// Letters a to z compare as capitals; nothing else is folded.
+bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+void FreePageParts(GPage* page) {
+  if (page->context) {
+    OogsClearContext(page->context);
+    OogsDestroyContext(page->context);
+    page->context = nullptr;
+  }
+  MMHeapHandle heap = page->heap;
+  PresHeapFree(page);
+  if (heap) MMHeapKill(heap);
+}
+
+}  // namespace
+
+GPage* GPageCreate(PresInst* pres, const char* name) {
+  if (pres == nullptr || pres->view == nullptr) return nullptr;
+  char heapName[GPAGE_NAME_SIZE];
+  StrCopyN(heapName, name ? name : "", GPAGE_NAME_SIZE - 1);
+  MMHeapHandle heap = MMHeapCreate(heapName, kPageHeapSize, kPageHeapIncrement, kPageHeapFlags);
+  if (heap == nullptr) return nullptr;
+  auto* page = static_cast<GPage*>(PresHeapAllocZero(pres, 1, sizeof(GPage)));
+  if (page == nullptr) {
+    MMHeapKill(heap);
+    return nullptr;
+  }
+  page->heap = heap;
+  page->pres = pres;
+  std::memcpy(page->name, heapName, sizeof page->name);
+  page->colour1 = page->colour2 = GPAGE_DEFAULT_COLOUR;
+  page->pattern = GPAGE_DEFAULT_PATTERN;
+  page->context = OogsCreateContext(pres->view, heap);
+  if (page->context == nullptr || !GPageSetMaster(page, nullptr)) {
+    FreePageParts(page);
+    return nullptr;
+  }
+  return page;
+}
+
+int GPageDelete(GPage* page) {
+  if (page == nullptr) return 0;
+  PresInst* pres = page->pres;
+  page->image = nullptr;  // page images keep nothing yet
+  TlmServPageRemoved(pres, page);
+  if (pres && pres->currentPage == page) pres->currentPage = nullptr;
+  if (pres && page->context && pres->currentContext == page->context) {
+    OogsDetachWindow(page->context);
+    pres->currentContext = nullptr;
+  }
+  if (page->graphicBlocks) PresHeapFree(page->graphicBlocks);
+  if (page->textBlocks) PresHeapFree(page->textBlocks);
+  page->graphicBlocks = page->textBlocks = nullptr;
+  GPageDropPaintCache(page);
+  FreePageParts(page);
+  return 1;
+}
+
+int GPageLock(GPage*) { return 1; }
+int GPageUnlock(GPage*) { return 0; }
+
+OogsObject* GPageMakeBackground(PresInst* pres, GPage* page) {
+  if (pres == nullptr || page == nullptr || page->context == nullptr) return nullptr;
+  const RECT box = pres->pageFrame;
+  RectStyle style{};
+  style.base = ATTR_BASE_DEFAULT;
+  if (page->master) {
+    // The page view paints the master into this box.
+    style.line.width = kEdgeWidthThin;
+    style.line.style = kEdgeStyleNone;
+    return OogsClientBoxCreate(page->context, &box, &style);
+  }
+  style.line.color = static_cast<uint16_t>(page->colour1);
+  style.line.width = kEdgeWidthThin;
+  style.line.style = kEdgeStyleNone;
+  style.fill.foreground = static_cast<uint16_t>(page->colour1);
+  style.fill.background = static_cast<uint16_t>(page->colour2);
+  style.fill.style = static_cast<uint8_t>(page->pattern & 0xFF);
+  // The page-border frame (a group with the usable area) waits for groups; every
+  // border mode shows the plain background until then.
+  return RectCreate(page->context, &box, &style);
+}
+
+int GPageSetMaster(GPage* page, GPage* master) {
+  if (page == nullptr) return 0;
+  page->master = master;
+  if (page->background) {
+    GPageRemoveObject(page, page->background);
+    page->background = nullptr;
+  }
+  GPageDropPaintCache(page);
+  page->background = GPageMakeBackground(page->pres, page);
+  if (page->background == nullptr) return 0;
+  OogsSetAttrByte(page->background, static_cast<uint8_t>(OogsGetAttrByte(page->background) | kAttrVisible));
+  OogsObject* last = OogsLastObject(page->context);
+  if (last && last != page->background) OogsReorder(page->background, last, 2);
+  return 1;
+}
+
+void GPageRebuildMasterImages(PresInst* pres) {
+  if (pres == nullptr) return;
+  for (GPageList* list : {pres->pages, pres->masters}) {
+    const int n = GPageListCount(list);
+    for (int i = 1; i <= n; ++i) {
+      GPage* p = GPageListNth(list, i);
+      if (p->master) GPageSetMaster(p, p->master);
+    }
+  }
+}
+
+void GPageBackgroundChanged(PresInst* pres) {
+  if (pres == nullptr) return;
+  PresInvalidatePage(pres);
+}
+
+GPage* GPageCopy(PresInst* pres, GPage* source, int16_t linkFlag) {
+  if (pres == nullptr || source == nullptr) return nullptr;
+  GPage* page = GPageCreate(pres, source->name);
+  if (page == nullptr) return nullptr;
+  page->colour1 = source->colour1;
+  page->colour2 = source->colour2;
+  page->pattern = source->pattern;
+  // The master of the same position in this presentation's master list.
+  GPage* master = nullptr;
+  if (source->master && source->pres) {
+    const int pos = GPageListIndexOf(source->pres->masters, source->master);
+    master = pos > 0 ? GPageListNth(pres->masters, pos) : nullptr;
+  }
+  GPageSetMaster(page, master);
+  GPageCopyAllObjects(source, page, 0, 0, 0, linkFlag);
+  return page;
+}
+
+int GPageCountSelected(GPage* page) { return page ? OogsCountSelected(page->context) : 0; }
+
+void GPageRemoveObject(GPage* page, OogsObject* object) {
+  if (page == nullptr || object == nullptr) return;
+  if (object == page->background) page->background = nullptr;
+  OogsDeleteObject(object);
+}
+
+void GPageRemoveObjects(GPage* page, OogsObject* which) {
+  if (page == nullptr || page->context == nullptr) return;
+  if (which != GPAGE_SELECTED && which != OogsSelectionRoot(page->context)) {
+    GPageRemoveObject(page, which);
+    return;
+  }
+  // Back to front; take the next one before the current one goes.
+  for (OogsObject* o = OogsLastSelected(page->context); o;) {
+    OogsObject* front = OogsStepSelected(o, 1);
+    GPageRemoveObject(page, o);
+    o = front;
+  }
+}
+
+OogsObject* GPageCopyObject(GPage* source, GPage* target, OogsObject* object) {
+  if (source == nullptr || target == nullptr || object == nullptr) return nullptr;
+  OogsObject* copy = OogsCopyObject(target->context, object);
+  if (copy) OogsSetClientData(copy, 0);  // the property list stays with the original
+  return copy;
+}
+
+OogsObject* GPageCopyObjects(GPage* source, GPage* target, OogsObject* which) {
+  if (source == nullptr || target == nullptr) return nullptr;
+  if (which != GPAGE_SELECTED && which != OogsSelectionRoot(source->context))
+    return GPageCopyObject(source, target, which);
+  OogsObject* last = nullptr;
+  for (OogsObject* o = OogsLastSelected(source->context); o; o = OogsStepSelected(o, 1))
+    if (OogsObject* c = GPageCopyObject(source, target, o)) last = c;
+  return last;
+}
+
+int GPageCopyAllObjects(GPage* source, GPage* target, int16_t onlySelected, int16_t selectCopies,
+                        int16_t markCopies, int16_t linkFlag) {
+  if (source == nullptr || target == nullptr) return 0;
+  for (OogsObject* o = OogsFirstObject(source->context); o; o = OogsStepObject(o, 0)) {
+    if (o == source->background) continue;
+    if (onlySelected && !OogsIsSelected(o)) continue;
+    OogsObject* copy = GPageCopyObject(source, target, o);
+    if (copy == nullptr) return 0;
+    // The copies keep the front-to-back order of the source.
+    OogsObject* back = target->background;
+    if (back && copy != back) OogsReorder(copy, back, 1);
+    if (selectCopies) OogsSelect(copy);
+    if (markCopies) OogsShowMarks(copy, 1);
+  }
+  if (target->pres && target->pres->hwndPres) {
+    TlmSetOwnerActive(target->pres->hwndPres, linkFlag);
+    if (linkFlag) TlmUpdateOwner(target->pres->hwndPres);
+  }
+  return 1;
+}
+
+void GPageObjectsMoved(GPage* page, OogsObject* which, int16_t, int16_t) {
+  // Moves concern placeholder blocks and charts, which carry properties; plain
+  // objects need nothing here.
+  (void)page;
+  (void)which;
+}
+
+void GPageInvalidateLayout(GPage* page) {
+  if (page == nullptr) return;
+  for (OogsObject* o = OogsFirstObject(page->context); o; o = OogsStepObject(o, 0)) {
+    if (OogsGetType(o) != OOGS_TEXT) continue;
+    OogsLong flags = 0;
+    OogsGetAttr(o, 56, &flags);
+    OogsSetAttr(o, 56, flags | 1);
+  }
+}
+
+void GPageRebuildCharts(GPage*, int16_t, int16_t) {}
+
+namespace {
+int16_t WalkFromBack(uint32_t data, GPage* page, OogsObject* last, GPageEnumProc callback, int16_t a, int16_t b) {
+  for (OogsObject* o = last; o; o = OogsStepObject(o, 1)) {
+    if (int16_t r = callback(data, page, o, a, b)) return r;
+  }
+  return 0;
+}
+}  // namespace
+
+int16_t GPageEnumObjects(uint32_t data, GPage* page, GPageEnumProc callback, int16_t a, int16_t b) {
+  if (page == nullptr || callback == nullptr) return 0;
+  GPageLock(page);
+  const int16_t r = WalkFromBack(data, page, OogsLastObject(page->context), callback, a, b);
+  GPageUnlock(page);
+  return r;
+}
+
+void GPageDropPaintCache(GPage* page) {
+  if (page == nullptr || page->pres == nullptr) return;
+  for (PaintCache* c : {&page->pres->backCache, &page->pres->frontCache}) {
+    if (c->page != page) continue;
+    if (c->bitmap) DeleteObject(c->bitmap);
+    *c = PaintCache{};
+  }
+}
+
+GPageList* GPageListCreate(PresInst* pres) {
+  if (pres == nullptr) return nullptr;
+  auto* list = static_cast<GPageList*>(PresHeapAllocZero(pres, 1, sizeof(GPageList)));
+  if (list == nullptr) return nullptr;
+  ListInit(Head(list));
+  return list;
+}
+
+int GPageListInsert(GPageList* list, int n, GPage* page) {
+  if (list == nullptr || page == nullptr) return 0;
+  if (n < 1 || n > GPageListCount(list) + 1) return 0;
+  if (!ListInsertAt(Head(list), Node(page), n)) return 0;
+  page->list = list;
+  return 1;
+}
+
+void GPageListFree(GPageList* list) {
+  if (list == nullptr) return;
+  while (GPage* p = reinterpret_cast<GPage*>(ListUnlinkAt(Head(list), 1))) {
+    p->list = nullptr;
+    GPageDelete(p);
+  }
+  PresHeapFree(list);
+}
+
+int GPageListCount(GPageList* list) { return list ? ListCount(Head(list)) : 0; }
+
+GPage* GPageListNth(GPageList* list, int n) {
+  if (list == nullptr || n < 1) return nullptr;
+  return reinterpret_cast<GPage*>(ListNth(Head(list), n));
+}
+
+int GPageListIndexOf(GPageList* list, GPage* page) {
+  if (list == nullptr || page == nullptr) return 0;
+  return ListIndexOf(Head(list), Node(page));
+}
+
+void GPageListUnlink(GPage* page) {
+  if (page == nullptr || page->list == nullptr) return;
+  GPageList* list = page->list;
+  const int n = GPageListIndexOf(list, page);
+  if (n > 0) ListUnlinkAt(Head(list), n);
+  if (list->current == page) list->current = nullptr;
+  page->list = nullptr;
+  page->next = page->prev = nullptr;
+}
+
+void GPageMakeCurrent(PresInst* pres, GPage* page) {
+  if (pres == nullptr || page == nullptr) return;
+  if (page->list) page->list->current = page;
+  if (page->list != pres->shownList) return;
+  if (pres->currentPage == page && pres->currentContext == page->context) return;
+  if (pres->currentContext) {
+    OogsDetachWindow(pres->currentContext);
+    GPageUnlock(pres->currentPage);
+  }
+  pres->currentPage = page;
+  pres->currentContext = page->context;
+  GPageLock(page);
+  if (pres->hwndDraw && pres->currentContext) {
+    OogsAttachWindow(pres->currentContext, pres->hwndDraw);
+    OogsInvalidateObject(pres->currentContext, nullptr);
+  }
+  PresShowPageStatus(pres);
+}
+
+void GPageDefaultName(PresInst* pres, GPageList* list, char* out) {
+  const bool masters = pres && list == pres->masters && list != nullptr;
+  char stem[GPAGE_NAME_SIZE];
+  LoadResStringCopy(APP_STRING_LIST, masters ? 19 : 18, sizeof stem - 1, stem);
+  if (stem[0] == 0) std::snprintf(stem, sizeof stem, "%s", masters ? "Looksheet" : "Page");
+  const int count = GPageListCount(list);
+  for (int n = 1;; ++n) {
+    std::snprintf(out, GPAGE_NAME_SIZE, "%.70s %d", stem, n);
+    bool used = false;
+    for (int i = 1; i <= count && !used; ++i) used = SameName(GPageListNth(list, i)->name, out);
+    if (!used) return;
+  }
+}
