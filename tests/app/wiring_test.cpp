@@ -31,19 +31,11 @@ namespace {
 
 using Step = std::function<void()>;
 
-struct UndoPageStandIn {
-  int unused;
-} g_undoPageStandIn;
-
 class Wiring : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadless(1024, 768);
     TavJoinSubsystems();
-    // Undo recording needs the hidden undo page that pages will bring.
-    CmdSeamHooks hooks = CmdSeams();
-    hooks.undoPageCreate = [](PresInst*) { return reinterpret_cast<GPage*>(&g_undoPageStandIn); };
-    CmdSeamInstall(&hooks);
     PresResetForTest();
     ErrClear();
     ClearMessageBoxLog();
