@@ -611,3 +611,47 @@ TEST_F(MenuLoop, EscapeWithF1DownClosesTheWholeMenu) {
   EXPECT_FALSE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_HILITE);
   EXPECT_TRUE(Commands().empty());
 }
+
+namespace {
+
+// A popup item with both a shortcut label and a submenu keeps its arrow clear
+// of the label (the Tools menu's "Spell Check  Ctrl+F2" showed them touching).
+TEST_F(MenuLoop, SubmenuArrowKeepsClearOfTheShortcutLabel) {
+  HMENU tools = CreatePopupMenu(), spell = CreatePopupMenu();
+  AppendMenu(spell, MF_STRING, 401, "&Current Page");
+  AppendMenu(tools, MF_POPUP, spell, "&Spell Check\tCtrl+F2");
+  AppendMenu(tools, MF_STRING, 402, "&User Setup...");
+  AppendMenu(bar, MF_POPUP, tools, "&Tools");
+  DrawMenuBar(wnd);
+  test::PumpUntilIdle();
+  int gap = -1;
+  test::SetIdleScript({[&] {
+    for (const auto& w : test::WindowTree()) {
+      if (w.className != "#32768" || !w.visible)
+        continue;
+      const RECT& rc = plat::menu::M(tools)->items[0].rc;
+      auto ink = [&](int x) {
+        const uint32_t back = test::WindowPixel(w.hwnd, rc.right - 1, (rc.top + rc.bottom) / 2);
+        for (int y = rc.top + 1; y < rc.bottom - 1; ++y)
+          if (test::WindowPixel(w.hwnd, x, y) != back)
+            return true;
+        return false;
+      };
+      int x = rc.right - 1;
+      while (x > rc.left && !ink(x)) --x;  // the margin
+      while (x > rc.left && ink(x)) --x;   // the arrow
+      int start = x;
+      while (x > rc.left && !ink(x)) --x;  // the gap before the label
+      gap = start - x;
+    }
+    Keys({VK_ESCAPE, VK_ESCAPE});
+  }});
+  test::KeyDown(VK_MENU);
+  test::KeyPress('T');
+  test::KeyUp(VK_MENU);
+  test::PumpUntilIdle();
+  test::SetIdleScript({});
+  EXPECT_GE(gap, 8);
+}
+
+}  // namespace
