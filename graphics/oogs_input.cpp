@@ -81,7 +81,7 @@ uint16_t Translate(OogsContext* c, UINT message, WPARAM wParam, LPARAM lParam, c
   v->keyModifiers = mods;
 
   // A constrained drag follows the Shift key at once: the key becomes a mouse move.
-  if (v->transition && v->transition->constraint && wParam == VK_SHIFT &&
+  if (message != WM_CHAR && v->transition && v->transition->constraint && wParam == VK_SHIFT &&
       v->state != OOGS_STATE_KEYS && v->hwnd) {
     const DWORD pos = GetMessagePos();
     POINT p{static_cast<int16_t>(LOWORD(pos)), static_cast<int16_t>(HIWORD(pos))};

@@ -5,6 +5,7 @@
 #include "app/mm.h"
 #include "graphics/gfxalloc.h"
 #include "graphics/oogs_internal.h"
+#include "graphics/oogs_text.h"
 #include "text/te.h"
 
 namespace {
@@ -116,6 +117,7 @@ OogsView* OogsCreateView(HINSTANCE instance, const OogsViewParams* params) {
   v->marker = params->marker;
   v->textEngine = params->textEngine;
   v->fontContext = params->fontContext;
+  TextObjRegisterClass();
   if (v->textEngine) TeEngineSetFrameHook(v->textEngine, OogsTextFrameHook);
   v->tempHeap = params->tempHeap;
   v->callback = params->callback;
@@ -383,7 +385,3 @@ void OogsSetViewFill(OogsView* view, const OogsOptions* options) {
   if (options->pattern && !view->patternBrush) view->patternBrush = CreatePatternBrush(options->pattern);
 }
 
-int16_t OogsTextFrameHook(uint32_t, uint16_t, const TePoint*, int16_t, const TeRect*, uint16_t, const TePoint*,
-                          int16_t, const TeRect*, uint16_t, TeRect*) {
-  return 0;
-}
