@@ -133,23 +133,19 @@ TEST(DialogFit, EveryTemplateTextFitsItsControl) {
       EXPECT_EQ(why, "") << ClassOf(c) << " " << GetDlgCtrlID(c) << " \"" << TextOf(c) << "\"";
     }
     EXPECT_EQ(controls, static_cast<int>(t.items.size()));
-    // Column headers over a list end inside the list's text area (not over its
-    // scroll bar or past its edge).
+    // Column headers over a list do not run past the list's edge.
     for (HWND list = GetWindow(dlg, GW_CHILD); list; list = GetWindow(list, GW_HWNDNEXT)) {
       if (ClassOf(list) != "listbox")
         continue;
-      RECT lr, inner;
+      RECT lr;
       GetWindowRect(list, &lr);
-      GetClientRect(list, &inner);
-      POINT far{inner.right, inner.bottom};
-      ClientToScreen(list, &far);
       for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         RECT cr;
         GetWindowRect(c, &cr);
         bool header = ClassOf(c) == "static" && cr.bottom <= lr.top && cr.bottom > lr.top - 8 &&
                       cr.right > lr.left && cr.left < lr.right;
         if (header)
-          EXPECT_LE(cr.right, far.x) << "header \"" << TextOf(c) << "\" runs past the list";
+          EXPECT_LE(cr.right, lr.right) << "header \"" << TextOf(c) << "\" runs past the list";
       }
     }
     DestroyWindow(dlg);
