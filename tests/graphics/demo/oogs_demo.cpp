@@ -1,8 +1,11 @@
 // A window made a view of the object engine: a page of rectangles and ellipses with
 // line and fill attributes over a grid, to draw, select, move, stretch and rotate by
-// hand. Keys: F2 pick, F3 rectangle, F4 ellipse, F5 rotate, G grid snap, Delete
-// removes the selection; with a selection the arrows move it and "." steps through
-// its handles to stretch it (Enter ends, Escape abandons).
+// hand. Keys: F2 pick, F3 rectangle, F4 ellipse, F5 rotate, F6 text, G grid snap,
+// Delete removes the selection; with a selection the arrows move it and "." steps
+// through its handles to stretch it (Enter ends, Escape abandons). The text tool
+// makes a text block with a click or a drag and edits a block it is pressed on:
+// type, select with the mouse or Shift and the arrows, Control+Shift+B, I, U, S for
+// bold, italic, underline, strike-through (P plain); Escape or a click outside ends.
 //   graphics-demo                 a real window
 //   graphics-demo --script OUT    headless: draws, selects, moves and rotates as a
 //                                 user would, then writes the screen to OUT (PNG)
@@ -10,12 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "app/mm.h"
+#include "graphics/marker.h"
 #include "graphics/oogs.h"
+#include "graphics/oogs_text.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
+#include "graphics/xform.h"
+#include "text/fm.h"
 #include "text/te.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -30,7 +39,10 @@ struct Demo {
   TeEngine* engine = nullptr;
   OogsView* view = nullptr;
   OogsContext* ctx = nullptr;
-  int created = 0, moved = 0, rotated = 0, stretched = 0;
+  HDC screen = 0, reference = 0;
+  MarkerPort* markers = nullptr;
+  FMContext* fonts = nullptr;
+  int created = 0, moved = 0, rotated = 0, stretched = 0, edits = 0;
 };
 Demo g_demo;
 
@@ -43,7 +55,13 @@ void Repaint() { OogsInvalidateObject(g_demo.ctx, nullptr); }
 OogsLong Owner(const OogsClientFrame*, uint16_t message, OogsLong w1, OogsLong, OogsLong value) {
   OogsContext* ctx = g_demo.ctx;
   switch (message) {
+    case GR_STEXTEDIT: ++g_demo.edits; return 1;
     case GR_HITDETECT: {
+      if (g_demo.view->mode == OOGS_MODE_TEXT) {  // the text tool edits; nothing is selected
+        OogsHideSelectionMarks(ctx);
+        OogsDeselectAll(ctx);
+        return 0;
+      }
       auto* report = reinterpret_cast<OogsHitReport*>(w1);
       auto* hit = reinterpret_cast<OogsObject*>(value);
       const bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -69,11 +87,12 @@ OogsLong Owner(const OogsClientFrame*, uint16_t message, OogsLong w1, OogsLong, 
       auto* made = reinterpret_cast<OogsObject*>(value);
       OogsHideSelectionMarks(ctx);
       OogsDeselectAll(ctx);
+      ++g_demo.created;
+      if (made->type == OOGS_TEXT) return 0;  // edited at once, selected afterwards
       OogsInvalidateObject(ctx, made);
       UpdateWindow(g_demo.hwnd);
       OogsSelect(made);
       OogsShowSelectionMarks(ctx);
-      ++g_demo.created;
       return 0;
     }
     case GR_END_MOVE:
@@ -104,8 +123,8 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: {
       OogsContext* ctx = g_demo.ctx;
       if (!ctx) break;
-      const uint16_t modes[] = {OOGS_MODE_PICK, OOGS_MODE_RECT, OOGS_MODE_ELLIPSE, OOGS_MODE_ROTATE};
-      if (wParam >= VK_F2 && wParam <= VK_F5) {
+      const uint16_t modes[] = {OOGS_MODE_PICK, OOGS_MODE_RECT, OOGS_MODE_ELLIPSE, OOGS_MODE_ROTATE, OOGS_MODE_TEXT};
+      if (wParam >= VK_F2 && wParam <= VK_F6) {
         OogsSetMode(ctx, modes[wParam - VK_F2]);
         return 0;
       }
@@ -124,6 +143,7 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_CHAR:
+      if (g_demo.view && g_demo.view->mode == OOGS_MODE_TEXT) break;  // typed into the text
       if (wParam == '.' && g_demo.ctx && OogsSelectionRoot(g_demo.ctx) && g_demo.view->mode == OOGS_MODE_PICK) {
         OogsSetMode(g_demo.ctx, OOGS_MODE_STRETCH);
         OogsDispatchInput(g_demo.ctx, message, wParam, lParam);
@@ -139,6 +159,10 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (g_demo.dc) {
         SysSetWindowMapping(hwnd, g_demo.dc);
+        if (g_demo.fonts) {
+          const XfMapping page{0, 0, 1, 1, 0, static_cast<int16_t>(HIWORD(lParam)), 1, -1};
+          FMSetMapping(g_demo.fonts, &page);
+        }
         InvalidateRect(hwnd, nullptr, FALSE);
       }
       break;
@@ -182,7 +206,7 @@ bool Open(int width, int height) {
   if (MMInit("/tmp") != 0) return false;
   g_demo.heap = MMHeapCreate("Tav OOGS", 8192, 4096, 0);
   WNDCLASS wc{};
-  wc.style = CS_OWNDC;
+  wc.style = CS_OWNDC | CS_DBLCLKS;
   wc.lpfnWndProc = WindowProc;
   wc.cbWndExtra = 8;
   wc.hInstance = 1;
@@ -196,11 +220,29 @@ bool Open(int width, int height) {
   g_demo.dc = GetDC(g_demo.hwnd);
   SysSetWindowMapping(g_demo.hwnd, g_demo.dc);
   g_demo.pbc = PBCCreate(g_demo.heap, g_demo.dc, kPalette, 8);
-  TeDeviceParams dev{g_demo.heap, g_demo.hwnd, nullptr, g_demo.pbc, DT_RASDISPLAY};
+  // Text is measured and drawn in the window's page units (pixels, y up).
+  g_demo.screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  if (FMInit(0, g_demo.heap, g_demo.screen) != 1) return false;
+  g_demo.reference = CreateCompatibleDC(g_demo.screen);
+  g_demo.markers = MarkerPortCreate(g_demo.heap, g_demo.dc, g_demo.pbc);
+  RECT rc;
+  GetClientRect(g_demo.hwnd, &rc);
+  const XfMapping page{0, 0, 1, 1, 0, static_cast<int16_t>(rc.bottom), 1, -1};
+  g_demo.fonts = FMCreateContext(0, g_demo.pbc, g_demo.markers, g_demo.heap, g_demo.reference, &page);
+  if (!g_demo.fonts) return false;
+  FMAttachDC(g_demo.fonts, g_demo.dc, 1);
+  TeDeviceParams dev{g_demo.heap, g_demo.hwnd, g_demo.fonts, g_demo.pbc, DT_RASDISPLAY};
   g_demo.engine = TeEngineCreate(&dev, nullptr);
+  TeAttrSet text{};
+  const uint16_t points = 24;
+  const int32_t black = 0;
+  text.entries[TE_FONTSIZE] = {&points, TE_STATE_SET};
+  text.entries[TE_FONTCOLOR] = {&black, TE_STATE_SET};
+  TeEngineSetDefaultAttributes(g_demo.engine, &text);
   OogsViewParams p{};
   p.pbc = g_demo.pbc;
   p.textEngine = g_demo.engine;
+  p.fontContext = g_demo.fonts;
   p.tempHeap = g_demo.heap;
   p.viewHeap = g_demo.heap;
   p.callback = Owner;
@@ -231,6 +273,12 @@ void Close() {
   OogsDetachWindow(g_demo.ctx);
   OogsDestroyContext(g_demo.ctx);
   TeEngineDestroy(g_demo.engine);
+  FMDetachDC(g_demo.fonts);
+  FMDestroyContext(g_demo.fonts);
+  MarkerPortDestroy(g_demo.markers);
+  DeleteDC(g_demo.reference);
+  DeleteDC(g_demo.screen);
+  FMTerminate();
   PBCDestroy(g_demo.pbc);
   MMHeapKill(g_demo.heap);
   MMTerminate();
@@ -275,6 +323,32 @@ void Press(int vk) {
   plat::test::KeyUp(vk);
 }
 
+void Chord(std::initializer_list<int> held, int vk) {
+  for (int h : held) plat::test::KeyDown(h);
+  Press(vk);
+  for (int h : held) plat::test::KeyUp(h);
+}
+
+OogsObject* TextObject() {
+  for (OogsObject* o = OogsFirstObject(g_demo.ctx); o; o = OogsStepObject(o, 2))
+    if (o->type == OOGS_TEXT) return o;
+  return nullptr;
+}
+
+POINT TextCentre() {
+  RECT box{0, 0, 0, 0};
+  if (OogsObject* o = TextObject()) OogsGetBox(o, &box);
+  return POINT{static_cast<int16_t>((box.left + box.right) / 2), static_cast<int16_t>((box.top + box.bottom) / 2)};
+}
+
+std::string TaggedText() {
+  OogsObject* o = TextObject();
+  if (!o) return "";
+  std::string s(static_cast<size_t>(TextObjTextSize(o, 1)) + 1, '\0');
+  TextObjGetText(o, s.data(), 1);
+  return s.c_str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,15 +381,79 @@ int main(int argc, char** argv) {
       else
         Press(vk ? vk : VK_RIGHT);
     });
+  // A text block: drawn with the text tool, typed, a word double-clicked and made bold.
+  steps.push_back([] { Press(VK_F6); });
+  AddDrag(steps, 300, 555, 540, 520);
+  steps.push_back([] { plat::test::TypeText("Text on the page"); });
+  steps.push_back([] { Press(VK_RETURN); });
+  steps.push_back([] { plat::test::TypeText("typed in place"); });
+  steps.push_back([] { Chord({VK_CONTROL}, VK_HOME); });
+  steps.push_back([] { Chord({VK_CONTROL}, VK_RIGHT); });
+  steps.push_back([] { Chord({VK_CONTROL}, VK_RIGHT); });
+  steps.push_back([] { Press(VK_LEFT); });  // inside "on"
+  steps.push_back([] {
+    POINT caret{0, 0};
+    GetCaretPos(&caret);  // the caret's foot in page units
+    const POINT s = At(caret.x, caret.y + 6);
+    plat::test::DoubleClick(s.x, s.y);
+  });
+  steps.push_back([] { Chord({VK_CONTROL, VK_SHIFT}, 'B'); });
+  const std::string editing = std::string(out).substr(0, std::strlen(out) - (std::strlen(out) > 4 ? 4 : 0)) + "-editing.png";
+  steps.push_back([editing] { plat::test::WriteScreenPng(editing); });
+  steps.push_back([] { Press(VK_ESCAPE); });
+  // Picked, moved down and turned.
+  steps.push_back([] { Press(VK_F2); });
+  steps.push_back([] {
+    const POINT c = TextCentre();
+    const POINT a = At(c.x, c.y);
+    plat::test::MouseMove(a.x, a.y);
+    plat::test::MouseDown(plat::test::Button::Left, a.x, a.y);
+  });
+  for (int i = 1; i <= 4; ++i)
+    steps.push_back([i] {
+      static POINT from{0, 0};
+      if (i == 1) from = TextCentre();
+      const POINT p = At(from.x - 10 * i, from.y - 8 * i);
+      plat::test::MouseMove(p.x, p.y);
+    });
+  steps.push_back([] {
+    const POINT c = TextCentre();
+    const POINT b = At(c.x, c.y);
+    plat::test::MouseUp(plat::test::Button::Left, b.x, b.y);
+  });
+  steps.push_back([] { Press(VK_F5); });
+  steps.push_back([] {
+    const POINT c = TextCentre();
+    const POINT a = At(c.x + 60, c.y);
+    plat::test::MouseMove(a.x, a.y);
+    plat::test::MouseDown(plat::test::Button::Left, a.x, a.y);
+  });
+  for (int i = 1; i <= 4; ++i)
+    steps.push_back([i] {
+      const POINT c = TextCentre();
+      const POINT p = At(c.x + 60, c.y + 8 * i);
+      plat::test::MouseMove(p.x, p.y);
+    });
+  steps.push_back([] {
+    const POINT c = TextCentre();
+    const POINT b = At(c.x + 60, c.y + 32);
+    plat::test::MouseUp(plat::test::Button::Left, b.x, b.y);
+  });
   steps.push_back([&] { plat::test::WriteScreenPng(out); });
   plat::test::SetIdleScript(steps);
   RunLoop();
   int objects = 0;
   for (OogsObject* o = OogsFirstObject(g_demo.ctx); o; o = OogsStepObject(o, 2)) ++objects;
-  std::printf("objects %d, created %d, moved %d, stretched %d, rotated %d, selected %d, wrote %s\n", objects,
-              g_demo.created, g_demo.moved, g_demo.stretched, g_demo.rotated, OogsCountSelected(g_demo.ctx), out);
-  const bool ok = objects == 8 && g_demo.created == 2 && g_demo.moved == 2 && g_demo.rotated == 1 &&
-                  g_demo.stretched == 1 && OogsCountSelected(g_demo.ctx) == 1;
+  const std::string text = TaggedText();
+  const TextObjData* td = TextObjDataOf(TextObject());
+  std::printf("objects %d, created %d, moved %d, stretched %d, rotated %d, selected %d, edits %d, text \"%s\", "
+              "text rotation %d, wrote %s\n",
+              objects, g_demo.created, g_demo.moved, g_demo.stretched, g_demo.rotated, OogsCountSelected(g_demo.ctx),
+              g_demo.edits, text.c_str(), td ? td->rotation : -1, out);
+  const bool ok = objects == 9 && g_demo.created == 3 && g_demo.moved == 3 && g_demo.rotated == 2 &&
+                  g_demo.stretched == 1 && OogsCountSelected(g_demo.ctx) == 1 && g_demo.edits == 1 &&
+                  text.find("fe=32>on") != std::string::npos && text.find("typed in place") != std::string::npos &&
+                  td && td->rotation != 0;
   Close();
   return ok ? 0 : 1;
 }
