@@ -29,13 +29,13 @@ const PresInst* P(const void* pres) { return static_cast<const PresInst*>(pres);
 
 // The menu commands a presentation takes from the dispatcher: the File menu's,
 // the two status fields, and printing every page on the way out.
-int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM lParam, LRESULT*) {
+int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, LRESULT*) {
   switch (command) {
     case 61:
     case 62:
     case 64: FileCmdDispatch(window, command); return 1;
-    case PRES_ID_PAGE_STATUS: PagePopupMenu(window, static_cast<HWND>(LOWORD(lParam))); return 1;
-    case PRES_ID_LAYOUT_STATUS: LayoutPopupMenu(window, static_cast<HWND>(LOWORD(lParam))); return 1;
+    case PRES_ID_PAGE_STATUS: PagePopupMenu(window, GetDlgItem(window, PRES_ID_PAGE_STATUS)); return 1;
+    case PRES_ID_LAYOUT_STATUS: LayoutPopupMenu(window, GetDlgItem(window, PRES_ID_LAYOUT_STATUS)); return 1;
     case CMD_PRINT_ALL_AND_EXIT: PrtPrintAllAndExit(pres); return 1;
     default: return 0;
   }
@@ -270,12 +270,24 @@ void PresResetForTest() {
 // The inner windows still to come; their classes are registered so that
 // start-up matches the finished program.
 LRESULT TOOLBOXWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+// The sorter binds to its presentation; until it shows thumbnails its area is
+// the view's light grey.
 LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_CREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
-    SetWindowLong(w, 4, reinterpret_cast<LONG_PTR>(cs ? cs->lpCreateParams : nullptr));
+  switch (m) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+      SetWindowLong(w, 4, reinterpret_cast<LONG_PTR>(cs ? cs->lpCreateParams : nullptr));
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+      EndPaint(w, &ps);
+      return 0;
+    }
+    default: return DefWindowProc(w, m, wp, lp);
   }
-  return DefWindowProc(w, m, wp, lp);
 }
 LRESULT OTLWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 LRESULT OTLEDITWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
