@@ -431,6 +431,116 @@ TEST_F(TextFixture, EditingTakesTheRotationOffAndPutsItBack) {
   EXPECT_EQ(TextObjEndViewEdit(ctx), 0);
 }
 
+TEST_F(TextFixture, TheCaretBelowTheWindowAsksTheOwnerToScroll) {
+  OogsObject* o = NewByClick(60, 60);
+  ASSERT_NE(o, nullptr);
+  for (int i = 0; i < 6; ++i) {
+    Type("line");
+    Key(VK_RETURN);
+  }
+  const oogs_test::ClientCall* v = owner.last(GR_TEXT_VSCROLL);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->w2, 3);  // down
+  EXPECT_GT(v->value, 0);
+  EXPECT_EQ(owner.last(GR_TEXT_HSCROLL), nullptr);
+}
+
+// ---- text through the class messages ----
+
+TEST_F(TextFixture, PuttingTextByItsOptions) {
+  struct Case {
+    const char* name;
+    uint16_t options;
+    const char* expected;  // then "|" typed at the insertion point
+  };
+  const Case cases[] = {
+      {"0 replaces the whole text", 0, "new|"},
+      {"bit 0 inserts in front of the insertion point", 1, "ab|newcd"},
+      {"bit 1 alone does nothing", 2, "ab|cd"},
+      {"other options replace the selection", 4, "abnew|cd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OogsObject* o = Make("abcd", RECT{40, 260, 240, 200});
+    TeBlock* b = TextObjBlock(o);
+    TeBlockMoveSelection(b, 7, 0, 1);
+    TeBlockMoveSelection(b, 0, 1, 1);
+    TeBlockMoveSelection(b, 0, 1, 1);
+    TextObjInsertText(o, "new", (uint32_t{c.options} << 16) | 3);
+    EXPECT_EQ(o->flags & OF_CHANGED, OF_CHANGED);
+    TeBlockTypeChar(b, '|');
+    EXPECT_EQ(Text(o), c.expected);
+    OogsDeleteObject(o);
+  }
+}
+
+TEST_F(TextFixture, WholeTextQueriesKeepTheSelection) {
+  OogsObject* o = Make("", RECT{40, 260, 240, 200});
+  EXPECT_EQ(TextObjSendIsEmpty(o), 1);
+  TextObjAppendLevelText(o, "Title", 5, 1);
+  TextObjAppendBreak(o, 1);
+  TextObjAppendLevelText(o, "point", 5, 2);
+  EXPECT_EQ(TextObjSendIsEmpty(o), 0);
+  EXPECT_NE(Text(o, true).find("<Level2>point"), std::string::npos) << Text(o, true);
+  TeBlock* b = TextObjBlock(o);
+  TeBlockMoveSelection(b, 7, 0, 1);
+  TeBlockMoveSelection(b, 0, 1, 0);  // "T" selected
+  EXPECT_EQ(Text(o).substr(0, 5), "Title");
+  EXPECT_EQ(TeBlockSelectedTextSize(b, 1), 1u);
+  // The block handle, the display switch and a pushed selection through one message.
+  TeBlock* got = nullptr;
+  EXPECT_EQ(TextObjSendTextControl(o, &got, 0, TXC_GETBLOCK | TXC_PUSHSELECTION | TXC_DISPLAYOFF), 0);
+  EXPECT_EQ(got, b);
+  EXPECT_EQ(TeBlockSelectedTextSize(b, 1), 0u);
+  TextObjSendTextControl(o, nullptr, 0, TXC_POPSELECTION | TXC_DISPLAYON);
+  EXPECT_EQ(TeBlockSelectedTextSize(b, 1), 0u);  // the pushed copy was collapsed first
+  TeBlockMoveSelection(b, 7, 0, 1);
+  TeBlockMoveSelection(b, 0, 1, 0);
+
+  OogsObject* other = Make("old", RECT{40, 160, 240, 100});
+  // The copied text takes its characters and local attributes, not the source's styles.
+  TextObjSetAttr(o, TXA_COLOR, 3, 1);  // on the selected "T"
+  ASSERT_EQ(TextObjCopyText(o, other), 1);
+  EXPECT_EQ(Text(other), Text(o));
+  EXPECT_EQ(Text(other, true).find("Level2"), std::string::npos);
+  EXPECT_NE(Text(other, true).find("fc=3"), std::string::npos) << Text(other, true);
+  ASSERT_EQ(TextObjCopyStyles(o, other), 1);
+  EXPECT_NE(TeStyleFind(TextObjBlock(other), "Level3"), nullptr);
+}
+
+TEST_F(TextFixture, FixedWidthAndAlignmentsMoveTheAnchor) {
+  OogsObject* o = Make("wide enough text", RECT{40, 260, 240, 200});
+  struct Case {
+    uint16_t vertical, horizontal;
+    POINT anchor;
+  };
+  const Case cases[] = {
+      {0, 0, {240, 260}}, {0, 1, {40, 260}}, {0, 2, {140, 260}},
+      {1, 0, {240, 200}}, {1, 1, {40, 200}}, {2, 2, {140, 230}},
+  };
+  for (const Case& c : cases) {
+    OogsSetAttr(o, TXA_VERTALIGN, c.vertical);
+    OogsSetAttr(o, TXA_HORZALIGN, c.horizontal);
+    EXPECT_EQ(Data(o)->anchor.x, c.anchor.x) << c.vertical << "," << c.horizontal;
+    EXPECT_EQ(Data(o)->anchor.y, c.anchor.y) << c.vertical << "," << c.horizontal;
+    EXPECT_EQ(TeBlockGetVertAlign(TextObjBlock(o)), c.vertical);
+    EXPECT_EQ(TeBlockGetHorzAlign(TextObjBlock(o)), c.horizontal);
+  }
+  // Fixed width off: the frame becomes the text's bounds and the block unwrapped.
+  OogsSetAttr(o, TXA_FIXEDWIDTH, 0);
+  EXPECT_EQ(Data(o)->fixedWidth, 0);
+  EXPECT_EQ(Data(o)->formatWidth, 0);
+  TeRect t{};
+  TeBlockGetBounds(TextObjBlock(o), &t);
+  EXPECT_EQ(Data(o)->shape.p[3].x, t.left);
+  EXPECT_EQ(Data(o)->shape.p[3].y, t.top);
+  // On again at the text's present width, anchored at the left edge.
+  OogsSetAttr(o, TXA_FIXEDWIDTH, 1);
+  EXPECT_EQ(Data(o)->fixedWidth, 1);
+  EXPECT_EQ(Data(o)->formatWidth, t.right - t.left);
+  EXPECT_EQ(Data(o)->horzAlign, 1);
+}
+
 // ---- attributes ----
 
 TEST_F(TextFixture, StyleAttributesSetAndResetThroughTheScope) {
