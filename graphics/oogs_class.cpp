@@ -4,8 +4,10 @@
 
 #include "graphics/gfxalloc.h"
 #include "graphics/gfxmath.h"
+#include "graphics/oogs_arc.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_internal.h"
+#include "graphics/oogs_poly.h"
 
 namespace {
 
@@ -21,9 +23,10 @@ ClassState g_classes = {{
     GroupClassProc,      // 9 group
     ClientBoxClassProc,  // 10 client box
     nullptr, nullptr,
-    nullptr,  // 13 polyline (registers itself)
+    PolyClassProc,  // 13 polyline, polygon, curve
     nullptr,  // 14 text
     EllipseClassProc,  // 15 ellipse
+    ArcClassProc,      // 16 three-point arc (loads as a curve)
 }};
 
 OogsLong Call(uint16_t message, OogsContext* context, OogsObject* object, OogsLong p1, OogsLong p2) {

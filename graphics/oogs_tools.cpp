@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "graphics/oogs_internal.h"
+#include "graphics/oogs_poly.h"
 #include "graphics/sysutils.h"
 
 void OogsDrawRubber(OogsContext* c, POINT a, POINT b, int ellipse) {
@@ -86,7 +87,10 @@ int16_t OogsAreaEnd(OogsContext* c) {
     if (o->attr & OA_PICKABLE) {
       RECT box;
       OogsGetBox(o, &box);
-      const bool hit = inside ? OogsBoxInside(&area, &box) : SysRectsIntersect(&area, &box) != 0;
+      // Polylines answer for themselves: while point editing their vertices are picked.
+      const bool hit = o->type == OOGS_POLY        ? PolyAreaPoints(c, o, &area) != 0
+                       : inside                    ? OogsBoxInside(&area, &box)
+                                                   : SysRectsIntersect(&area, &box) != 0;
       if (hit) {
         v->hitObject = o;
         SendClientMessage(v, c, GR_AREADETECT, 0, static_cast<OogsLong>(v->savedMessage), OogsPtr(o));

@@ -4,7 +4,9 @@
 
 #include "app/mm.h"
 #include "graphics/gfxalloc.h"
+#include "graphics/oogs_arc.h"
 #include "graphics/oogs_internal.h"
+#include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
 #include "text/te.h"
 
@@ -119,6 +121,9 @@ OogsView* OogsCreateView(HINSTANCE instance, const OogsViewParams* params) {
   v->fontContext = params->fontContext;
   TextObjRegisterClass();
   if (v->textEngine) TeEngineSetFrameHook(v->textEngine, OogsTextFrameHook);
+  // The tools of the shape classes that draw point by point.
+  PolyToolsInstall();
+  ArcToolsInstall();
   v->tempHeap = params->tempHeap;
   v->callback = params->callback;
   v->emphasis = CopyString(v->viewHeap, params->emphasis);
