@@ -8,6 +8,8 @@
 #include "app/loadres.h"
 #include "app/tavapp.h"
 #include "graphics/oogs.h"
+#include "graphics/oogs_group.h"
+#include "pres/objprop.h"
 #include "links/tlm_pres.h"
 
 namespace {
@@ -100,7 +102,12 @@ OogsObject* GPageMakeBackground(PresInst* pres, GPage* page) {
     // The page view paints the master into this box.
     style.line.width = kEdgeWidthThin;
     style.line.style = kEdgeStyleNone;
-    return OogsClientBoxCreate(page->context, &box, &style);
+    OogsObject* backdrop = OogsClientBoxCreate(page->context, &box, &style);
+    if (backdrop && !ObjPropSet(page, backdrop, PROP_MASTER_BOX, reinterpret_cast<uintptr_t>(page->master))) {
+      OogsDeleteObject(backdrop);
+      return nullptr;
+    }
+    return backdrop;
   }
   style.line.color = static_cast<uint16_t>(page->colour1);
   style.line.width = kEdgeWidthThin;
@@ -108,8 +115,9 @@ OogsObject* GPageMakeBackground(PresInst* pres, GPage* page) {
   style.fill.foreground = static_cast<uint16_t>(page->colour1);
   style.fill.background = static_cast<uint16_t>(page->colour2);
   style.fill.style = static_cast<uint8_t>(page->pattern & 0xFF);
-  // The page-border frame (a group with the usable area) waits for groups; every
-  // border mode shows the plain background until then.
+  // The page-border frame (a group with the usable area of the output page) waits
+  // for the output device, which knows that area; every border mode shows the
+  // plain background until then.
   return RectCreate(page->context, &box, &style);
 }
 
@@ -165,9 +173,21 @@ GPage* GPageCopy(PresInst* pres, GPage* source, int16_t linkFlag) {
 
 int GPageCountSelected(GPage* page) { return page ? OogsCountSelected(page->context) : 0; }
 
+namespace {
+bool IsPlainGroup(OogsObject* o) { return OogsGetType(o) == OOGS_GROUP && !ObjPropHas(o, PROP_CHART); }
+}  // namespace
+
 void GPageRemoveObject(GPage* page, OogsObject* object) {
   if (page == nullptr || object == nullptr) return;
+  if (IsPlainGroup(object)) {
+    // The members go first, from the back-most, each out of the group.
+    while (OogsObject* member = GroupLastChild(object)) {
+      GroupRemoveChild(object, member);
+      GPageRemoveObject(page, member);
+    }
+  }
   if (object == page->background) page->background = nullptr;
+  ObjPropRemoveAll(object);
   OogsDeleteObject(object);
 }
 
@@ -180,13 +200,28 @@ void GPageRemoveObjects(GPage* page, OogsObject* which) {
   // Back to front; take the next one before the current one goes.
   for (OogsObject* o = OogsLastSelected(page->context); o;) {
     OogsObject* front = OogsStepSelected(o, 1);
-    GPageRemoveObject(page, o);
+    if (!ObjPropHas(o, PROP_PROMPT)) GPageRemoveObject(page, o);
     o = front;
   }
 }
 
 OogsObject* GPageCopyObject(GPage* source, GPage* target, OogsObject* object) {
   if (source == nullptr || target == nullptr || object == nullptr) return nullptr;
+  if (IsPlainGroup(object)) {
+    OogsObject* group = GroupCreate(target->context);
+    if (group == nullptr) return nullptr;
+    // Each member from the back-most becomes the group's front-most child.
+    for (OogsObject* m = GroupLastChild(object); m; m = GroupPrevChild(m)) {
+      OogsObject* c = GPageCopyObject(source, target, m);
+      if (c == nullptr) {
+        GPageRemoveObject(target, group);
+        return nullptr;
+      }
+      OogsUnlink(c);
+      GroupAddChild(group, c);
+    }
+    return group;
+  }
   OogsObject* copy = OogsCopyObject(target->context, object);
   if (copy) OogsSetClientData(copy, 0);  // the property list stays with the original
   return copy;
@@ -246,6 +281,8 @@ namespace {
 int16_t WalkFromBack(uint32_t data, GPage* page, OogsObject* last, GPageEnumProc callback, int16_t a, int16_t b) {
   for (OogsObject* o = last; o; o = OogsStepObject(o, 1)) {
     if (int16_t r = callback(data, page, o, a, b)) return r;
+    if (IsPlainGroup(o))
+      if (int16_t r = WalkFromBack(data, page, GroupLastChild(o), callback, a, b)) return r;
   }
   return 0;
 }

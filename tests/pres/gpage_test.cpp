@@ -14,6 +14,8 @@
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "graphics/oogs.h"
+#include "graphics/oogs_group.h"
+#include "pres/objprop.h"
 #include "pres/gpage.h"
 #include "pres/pres.h"
 #include "win/testing.h"
@@ -269,5 +271,67 @@ TEST_F(GPageTest, ObjectsAreCopiedRemovedAndWalkedBackToFront) {
     GPageDelete(dst);
     EXPECT_EQ(HeapsNamed("Source") + HeapsNamed("Target"), 0);
     EXPECT_EQ(GPageDelete(nullptr), 0);
+  });
+}
+
+TEST_F(GPageTest, GroupsAreWalkedBeforeTheirMembersCopiedAndRemovedWhole) {
+  WithPresentation([](PresInst* p) {
+    GPage* src = GPageCreate(p, "Groups");
+    GPage* dst = GPageCreate(p, "Copies");
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    RECT a{100, 3000, 900, 1000}, b{1100, 3000, 1900, 1000};
+    OogsObject* back = RectCreate(src->context, &a, &style);
+    OogsObject* front = RectCreate(src->context, &b, &style);
+    OogsObject* group = GroupCreate(src->context);
+    ASSERT_NE(group, nullptr);
+    GroupAddChild(group, back);
+    GroupAddChild(group, front);  // front-most member
+    static std::vector<OogsObject*>* sink;
+    std::vector<OogsObject*> walked;
+    sink = &walked;
+    GPageEnumObjects(0, src, [](uint32_t, GPage*, OogsObject* o, int16_t, int16_t) -> int16_t {
+      sink->push_back(o);
+      return 0;
+    }, 0, 0);
+    EXPECT_EQ(walked, (std::vector<OogsObject*>{src->background, group, back, front}));
+
+    OogsObject* copy = GPageCopyObject(src, dst, group);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(OogsGetType(copy), OOGS_GROUP);
+    ASSERT_NE(GroupFirstChild(copy), nullptr);
+    EXPECT_NE(GroupFirstChild(copy), GroupLastChild(copy));
+
+    GPageRemoveObject(src, group);
+    EXPECT_EQ(ObjectCount(src), 1);
+    EXPECT_EQ(OogsLastObject(src->context), src->background);
+    GPageDelete(src);
+    GPageDelete(dst);
+  });
+}
+
+TEST_F(GPageTest, RemovingTheSelectionKeepsPromptsAndAMasterBackdropNamesItsMaster) {
+  WithPresentation([](PresInst* p) {
+    GPage* page = GPageCreate(p, "Prompts");
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    RECT a{100, 3000, 900, 1000}, b{1100, 3000, 1900, 1000};
+    OogsObject* prompt = RectCreate(page->context, &a, &style);
+    OogsObject* plain = RectCreate(page->context, &b, &style);
+    ASSERT_EQ(ObjPropSet(page, prompt, PROP_PROMPT, 1), 1);
+    OogsSelect(prompt);
+    OogsSelect(plain);
+    GPageRemoveObjects(page, GPAGE_SELECTED);
+    EXPECT_EQ(ObjectCount(page), 2);
+    EXPECT_EQ(OogsFirstObject(page->context), prompt);
+
+    GPage* master = GPageListNth(p->masters, 1);
+    ASSERT_EQ(GPageSetMaster(page, master), 1);
+    EXPECT_EQ(OogsGetType(page->background), OOGS_CLIENTBOX);
+    EXPECT_EQ(ObjPropGet(page->background, PROP_MASTER_BOX), reinterpret_cast<uintptr_t>(master));
+    EXPECT_EQ(ObjectCount(page), 2) << "the old background went";
+    ASSERT_EQ(GPageSetMaster(page, nullptr), 1);
+    EXPECT_EQ(OogsGetType(page->background), OOGS_RECT);
+    GPageDelete(page);
   });
 }
