@@ -347,7 +347,11 @@ void Navigate(OogsObject* o, uint16_t key, bool control, bool shift) {
     TeBlockSaveSelection(d->block);
     if (!TeBlockSelectUnit(d->block, unit, direction ? 4 : 3, 1) && !control) {
       OogsContext* c = o->context;
-      if (SendClientMessage(c->view, c, GR_TEXTBLOCKNAV, 0, direction, OogsPtr(o))) return;
+      if (SendClientMessage(c->view, c, GR_TEXTBLOCKNAV, 0, direction, OogsPtr(o))) {
+        // The owner took the editing to another block: this one drops its pushed copy.
+        TeBlockRestoreSelection(d->block);
+        return;
+      }
     }
     TeBlockRestoreSelection(d->block);
     TeBlockDisplayOn(d->block);

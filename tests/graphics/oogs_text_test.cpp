@@ -232,6 +232,18 @@ TEST_F(TextFixture, UpAndDownLeaveTheBlockOnlyAtItsEdgesAndWithoutControl) {
   EXPECT_EQ(owner.last(GR_TEXTBLOCKNAV)->value, OogsLong(reinterpret_cast<intptr_t>(o)));
   Type("|");
   EXPECT_EQ(Text(o).substr(0, 4), "|one");
+
+  // An owner that takes the editing elsewhere: the block keeps no pushed selection.
+  owner.hook = [&](const oogs_test::ClientCall& call) -> OogsLong {
+    if (call.message != GR_TEXTBLOCKNAV) return -12345;
+    TextObjEndViewEdit(ctx);
+    return 1;
+  };
+  Key(VK_UP);
+  owner.hook = nullptr;
+  EXPECT_EQ(view->editObject, nullptr);
+  TeBlock* b = TextObjBlock(o);
+  EXPECT_EQ(TeBlockSwapSelection(b), 0) << "a pushed selection was left behind";
 }
 
 TEST_F(TextFixture, DoubleClickTakesAWordAndTheBoldKeyTogglesIt) {
