@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -284,4 +286,98 @@ TEST_F(PresWindow, WindowIsNeverSmallerThanItsMinimum) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(r.right, 150);
   EXPECT_EQ(r.bottom, 150);
+}
+
+TEST_F(PresWindow, PageStatusTextByViewAndPosition) {
+  struct Case {
+    int pages;
+    int current;
+    int16_t view;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Pages are only added, so the counts rise.
+      {1, 1, PRES_VIEW_PAGE, "Page 1 of 1"},
+      {4, 2, PRES_VIEW_OUTLINER, "Outline"},
+      {5, 5, PRES_VIEW_SORTER, "Page 5 of 5"},
+      {12, 3, PRES_VIEW_PAGE, "Page 3 of 12"},
+  };
+  std::vector<std::string> got;
+  int rc = Run({[&] {
+    PresInst* p = Rec(Frame().activePres);
+    ASSERT_NE(p, nullptr);
+    for (const Case& c : cases) {
+      while (GPageListCount(p->pages) < c.pages) {
+        char name[GPAGE_NAME_SIZE];
+        GPageDefaultName(p, p->pages, name);
+        GPageListInsert(p->pages, GPageListCount(p->pages) + 1, GPageCreate(p, name));
+      }
+      GPageMakeCurrent(p, GPageListNth(p->pages, c.current));
+      const int16_t keep = p->viewMode;
+      p->viewMode = c.view;
+      char text[80];
+      PresPageStatusText(p, text, sizeof text);
+      p->viewMode = keep;
+      got.push_back(text);
+    }
+  }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected) << i;
+}
+
+TEST_F(PresWindow, PopupItemsAreCutToTheColumnWidth) {
+  struct Case {
+    int n;
+    const char* name;
+    int maxWidth;  // characters, one pixel each below
+    const char* expected;
+  };
+  const Case cases[] = {
+      {3, "Intro", 100, "3.  Intro"},
+      {12, "A long page name", 8, "12.  A l"},
+      {1, "", 100, "1.  "},
+  };
+  for (const Case& c : cases) {
+    char out[120];
+    PresPopupItemText(c.n, c.name, c.maxWidth, [](const char* t) { return static_cast<int>(std::strlen(t)); }, out,
+                      sizeof out);
+    EXPECT_STREQ(out, c.expected);
+  }
+}
+
+TEST_F(PresWindow, SlashOpensTheMenuBarAndHelpContextsFollowTheView) {
+  std::vector<int> contexts;
+  bool menuOpened = false;
+  int rc = Run({[&] {
+    PresInst* p = Rec(Frame().activePres);
+    ASSERT_NE(p, nullptr);
+    EnableMessageLog(true);
+    ClearMessageLog();
+    SendMessage(p->hwndPres, WM_CHAR, '/', 0);
+    for (const LoggedMessage& m : MessageLog(App().frame, WM_SYSCOMMAND, WM_SYSCOMMAND))
+      menuOpened = menuOpened || (m.wParam & 0xFFF0) == SC_KEYMENU;
+    EnableMessageLog(false);
+    SendMessage(App().frame, WM_CANCELMODE, 0, 0);
+    auto ask = [&] {
+      TavHelpRequest r{0, 0};
+      SendMessage(p->hwndPres, WM_TAV_HELPQUERY, 0, reinterpret_cast<LPARAM>(&r));
+      contexts.push_back(r.context);
+    };
+    ask();                // the pointer: nothing
+    p->currentTool = 4;   // a drawing tool
+    ask();
+    p->currentTool = 0;
+    p->pointsMode = 1;
+    ask();
+    p->pointsMode = 0;
+    p->viewMode = PRES_VIEW_SORTER;
+    ask();
+    p->viewMode = PRES_VIEW_OUTLINER;
+    ask();
+    p->viewMode = PRES_VIEW_PAGE;
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(menuOpened);
+  EXPECT_EQ(contexts, (std::vector<int>{0, 14, 25, 26, 27}));
 }
