@@ -472,7 +472,15 @@ OogsLong Stretch(uint16_t message, OogsContext* c, OogsObject* o, OogsLong p1, O
 
 OogsLong Rotate(uint16_t message, OogsContext* c, OogsObject* o, OogsLong p1, OogsLong p2) {
   TextObjData* d = Data(o);
-  if (message == OBJ_ROTATEGHOST) return RectClassProc(message, c, o, p1, p2);  // the ghost shares the block
+  if (message == OBJ_ROTATEGHOST) {
+    // The ghost turns from its source's corners (it may stand turned already) and
+    // leaves the block it shares alone.
+    OogsObject* src = o->previous;
+    if (TextObjDataOf(src)) std::memcpy(d->shape.p, Data(src)->shape.p, sizeof d->shape.p);
+    XfRotatePoints(*OogsAs<const POINT>(p1), *OogsAs<const double>(p2), 4, d->shape.p, d->shape.p);
+    d->shape.flags |= RECT_ROTATED;
+    return 1;
+  }
   double angle = *OogsAs<const double>(p2);
   if (!d->editing) {
     // A hair of slack, so an angle made from whole tenths comes back as those tenths.

@@ -416,6 +416,30 @@ TEST_F(TextFixture, TheBlockFollowsMovesStretchesAndRotations) {
   EXPECT_EQ(Data(o)->rotation, 0);
 }
 
+TEST_F(TextFixture, ARotationGhostTurnsFromTheTurnedObjectAndLeavesTheBlock) {
+  OogsObject* o = Make("ghost", RECT{100, 220, 220, 180});
+  const POINT centre{160, 200};
+  OogsSendRotate(o, centre, 30 * kPi / 180);
+  OogsSelect(o);
+  uint16_t word = 0;
+  OogsObject* root = OogsMakeGhost(ctx, ctx->selection, OA_STRETCHABLE, &word);
+  ASSERT_NE(root, nullptr);
+  auto* ghost = static_cast<OogsObject*>(view->ghostRoot.classData);
+  ASSERT_NE(ghost, nullptr);
+  ASSERT_EQ(ghost->type, OOGS_TEXT);
+  OogsRotateGhost(root, centre, 10 * kPi / 180);
+  OogsRotateGhost(root, centre, 15 * kPi / 180);  // each step from the object, not the last step
+  POINT expected[4];
+  XfRotatePoints(centre, 15 * kPi / 180, 4, Data(o)->shape.p, expected);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(Data(ghost)->shape.p[i].x, expected[i].x, 1);
+    EXPECT_NEAR(Data(ghost)->shape.p[i].y, expected[i].y, 1);
+  }
+  EXPECT_EQ(TeBlockGetRotation(TextObjBlock(o)), 300);
+  EXPECT_EQ(Data(o)->rotation, 300);
+  OogsFreeGhost(root);
+}
+
 TEST_F(TextFixture, AStretchPastTheOppositeEdgeMirrorsTheCornersNotTheText) {
   OogsObject* o = Make("mirror", RECT{100, 260, 200, 200});
   const POINT p0 = Data(o)->shape.p[0];
