@@ -8,6 +8,7 @@
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_internal.h"
 #include "graphics/oogs_poly.h"
+#include "graphics/oogs_series.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ ClassState g_classes = {{
     nullptr,  // 14 text
     EllipseClassProc,  // 15 ellipse
     ArcClassProc,      // 16 three-point arc (loads as a curve)
+    nullptr,           // 17 image (registers itself)
+    SeriesClassProc,   // 18 bar row
+    SeriesClassProc,   // 19 tick row
+    SeriesClassProc,   // 20 label row
 }};
 
 OogsLong Call(uint16_t message, OogsContext* context, OogsObject* object, OogsLong p1, OogsLong p2) {
