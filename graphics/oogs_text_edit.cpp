@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "graphics/oogs_internal.h"
 #include "graphics/oogs_text.h"
@@ -89,16 +90,19 @@ void DrawEditFrame(OogsObject* o, RECT r, uint16_t colour, bool fill, bool outli
   if (OogsPBC(v)) PBCReset(OogsPBC(v));
 }
 
-// The strips of the old rectangle that the new one no longer covers.
+// The strips between the old and the new rectangle on the four sides: what one
+// covers and the other does not, whether the frame grew or shrank.
 void FillStrips(OogsObject* o, const RECT& old, const RECT& now, uint16_t colour) {
-  const RECT strips[4] = {
-      {old.left, old.top, now.left, old.bottom},
-      {now.right, old.top, old.right, old.bottom},
-      {old.left, old.top, old.right, now.top},
-      {old.left, now.bottom, old.right, old.bottom},
-  };
-  for (const RECT& s : strips)
-    if (!Empty(s)) DrawEditFrame(o, s, colour, true, false);
+  for (const auto& [a, b] : {std::pair{old, now}, std::pair{now, old}}) {
+    const RECT strips[4] = {
+        {a.left, a.top, std::min(b.left, a.right), a.bottom},
+        {std::max(b.right, a.left), a.top, a.right, a.bottom},
+        {a.left, a.top, a.right, std::max(b.top, a.bottom)},
+        {a.left, std::min(b.bottom, a.top), a.right, a.bottom},
+    };
+    for (const RECT& s : strips)
+      if (!Empty(s)) DrawEditFrame(o, s, colour, true, false);
+  }
 }
 
 void KeepCaretVisible(OogsObject* o) {
