@@ -160,6 +160,7 @@ void PresInstallHooks() {
   hooks.undoPageCreate = UndoPage;
   hooks.pageDelete = [](GPage* page) { DeletePage(page); };
   hooks.textEditObject = TextEditObject;
+  hooks.statusShowSelection = [](PresInst* pres) { StatusShowSelection(pres); };
   hooks.pageCount = PageCount;
   hooks.currentPagePos = CurrentPagePos;
   hooks.masterPageCount = MasterPageCount;

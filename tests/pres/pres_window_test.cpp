@@ -381,3 +381,26 @@ TEST_F(PresWindow, SlashOpensTheMenuBarAndHelpContextsFollowTheView) {
   EXPECT_TRUE(menuOpened);
   EXPECT_EQ(contexts, (std::vector<int>{0, 14, 25, 26, 27}));
 }
+
+TEST_F(PresWindow, AfterTheLastClosesANewClientAndTheFullMenuReturn) {
+  HWND clientBefore = 0, clientAfter = 0;
+  UINT kindEmpty = 0, kindAgain = 0;
+  size_t windows = 0;
+  bool live = false;
+  int rc = Run({[&] {
+    clientBefore = App().mdiClient;
+    SendMessage(App().frame, WM_COMMAND, 64, 0);  // Close
+    kindEmpty = Frame().menuKind;
+    NewPresentation();
+    clientAfter = App().mdiClient;
+    kindAgain = Frame().menuKind;
+    windows = Presentations().size();
+    live = IsWindow(clientAfter) && !IsWindow(clientBefore);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(kindEmpty, MENU_KIND_FILE_ONLY);
+  EXPECT_EQ(kindAgain, MENU_KIND_FULL);
+  EXPECT_NE(clientAfter, clientBefore);
+  EXPECT_TRUE(live);
+  EXPECT_EQ(windows, 1u);
+}
