@@ -6,6 +6,13 @@
 // makes a text block with a click or a drag and edits a block it is pressed on:
 // type, select with the mouse or Shift and the arrows, Control+Shift+B, I, U, S for
 // bold, italic, underline, strike-through (P plain); Escape or a click outside ends.
+// F7 draws polylines and F8 curves point by point (click or drag each point, Enter,
+// a double click or a click on the start point ends, Backspace takes the last point
+// back), F9 draws an arc through three points (drag from its first to its end
+// point, then drag its middle point into place). "+" groups the selection, "-"
+// ungroups a selected group; "e" turns point editing on and off: then a press on a
+// vertex selects it (Shift adds) and a drag moves the selected vertices, Delete
+// removes them and "b" breaks the shape at them.
 //   graphics-demo                 a real window
 //   graphics-demo --script OUT    headless: draws, selects, moves and rotates as a
 //                                 user would, then writes the screen to OUT (PNG)
@@ -20,6 +27,8 @@
 #include "app/mm.h"
 #include "graphics/marker.h"
 #include "graphics/oogs.h"
+#include "graphics/oogs_group.h"
+#include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
@@ -43,6 +52,7 @@ struct Demo {
   MarkerPort* markers = nullptr;
   FMContext* fonts = nullptr;
   int created = 0, moved = 0, rotated = 0, stretched = 0, edits = 0;
+  int grouped = 0, ungrouped = 0, pointsHit = 0;
 };
 Demo g_demo;
 
@@ -85,9 +95,10 @@ OogsLong Owner(const OogsClientFrame*, uint16_t message, OogsLong w1, OogsLong, 
       return 0;
     case GR_MODECREATE: {
       auto* made = reinterpret_cast<OogsObject*>(value);
+      ++g_demo.created;
+      if (made == g_demo.view->editObject && made->type == OOGS_POLY) return 0;  // still being drawn
       OogsHideSelectionMarks(ctx);
       OogsDeselectAll(ctx);
-      ++g_demo.created;
       if (made->type == OOGS_TEXT) return 0;  // edited at once, selected afterwards
       OogsInvalidateObject(ctx, made);
       UpdateWindow(g_demo.hwnd);
@@ -106,6 +117,16 @@ OogsLong Owner(const OogsClientFrame*, uint16_t message, OogsLong w1, OogsLong, 
       Repaint();
       UpdateWindow(g_demo.hwnd);
       return 0;
+    case GR_HITDETECTPOINT: {
+      // Point editing: the pressed vertex becomes the selected one (Shift adds it).
+      auto* o = reinterpret_cast<OogsObject*>(value);
+      ++g_demo.pointsHit;
+      uint32_t selected = 0;
+      PolyIsPointSelected(o, static_cast<int32_t>(w1), 3, &selected);
+      if (!selected && GetKeyState(VK_SHIFT) >= 0) PolySelectPoints(o, -1, 3, 0);
+      PolySelectPoints(o, static_cast<int32_t>(w1), 3, 1);
+      return 0;
+    }
     case GR_MOVE:
     case GR_STRETCH: return 1;
     default: return 0;
@@ -123,9 +144,16 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: {
       OogsContext* ctx = g_demo.ctx;
       if (!ctx) break;
-      const uint16_t modes[] = {OOGS_MODE_PICK, OOGS_MODE_RECT, OOGS_MODE_ELLIPSE, OOGS_MODE_ROTATE, OOGS_MODE_TEXT};
-      if (wParam >= VK_F2 && wParam <= VK_F6) {
+      const uint16_t modes[] = {OOGS_MODE_PICK, OOGS_MODE_RECT,  OOGS_MODE_ELLIPSE, OOGS_MODE_ROTATE,
+                                OOGS_MODE_TEXT, OOGS_MODE_LINE, OOGS_MODE_CURVE,   OOGS_MODE_ARC};
+      if (wParam >= VK_F2 && wParam <= VK_F9) {
+        PolyToolFinish(ctx);  // a shape being drawn ends when the tool changes
         OogsSetMode(ctx, modes[wParam - VK_F2]);
+        return 0;
+      }
+      if (wParam == VK_DELETE && (g_demo.view->flags2 & VF2_POINTEDIT)) {
+        for (OogsObject* o = OogsFirstSelected(ctx); o; o = OogsStepSelected(o, 2)) PolyDeleteSelectedPoints(o, -1);
+        OogsInvalidateObject(ctx, nullptr);
         return 0;
       }
       // The pick tool leaves the keys to the owner: arrows start a keyboard move.
@@ -147,6 +175,39 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == '.' && g_demo.ctx && OogsSelectionRoot(g_demo.ctx) && g_demo.view->mode == OOGS_MODE_PICK) {
         OogsSetMode(g_demo.ctx, OOGS_MODE_STRETCH);
         OogsDispatchInput(g_demo.ctx, message, wParam, lParam);
+        return 0;
+      }
+      if (wParam == '+' && g_demo.ctx && OogsCountSelected(g_demo.ctx) > 1) {
+        OogsContext* ctx = g_demo.ctx;
+        std::vector<OogsObject*> members;
+        for (OogsObject* o = OogsLastSelected(ctx); o; o = OogsStepSelected(o, 1)) members.push_back(o);
+        OogsHideSelectionMarks(ctx);
+        OogsDeselectAll(ctx);
+        if (OogsObject* group = GroupCreate(ctx)) {
+          for (OogsObject* o : members) GroupAddChild(group, o);  // back to front: the order stays
+          OogsSelect(group);
+          ++g_demo.grouped;
+        }
+        Repaint();
+        UpdateWindow(g_demo.hwnd);
+        OogsShowSelectionMarks(ctx);
+        return 0;
+      }
+      if (wParam == '-' && g_demo.ctx) {
+        OogsObject* g = OogsFirstSelected(g_demo.ctx);
+        if (g && g->type == OOGS_GROUP && GroupUngroup(g) == 0) ++g_demo.ungrouped;
+        return 0;
+      }
+      if ((wParam == 'e' || wParam == 'E') && g_demo.view) {
+        OogsHideSelectionMarks(g_demo.ctx);
+        OogsSetViewAttr(g_demo.view, VA_POINTEDIT, !(g_demo.view->flags2 & VF2_POINTEDIT));
+        for (OogsObject* o = OogsFirstSelected(g_demo.ctx); o; o = OogsStepSelected(o, 2)) OogsMarkChanged(o, 0);
+        OogsShowSelectionMarks(g_demo.ctx);
+        return 0;
+      }
+      if ((wParam == 'b' || wParam == 'B') && g_demo.ctx && (g_demo.view->flags2 & VF2_POINTEDIT)) {
+        if (OogsObject* o = OogsFirstSelected(g_demo.ctx)) PolyBreak(o);
+        Repaint();
         return 0;
       }
       if ((wParam == 'g' || wParam == 'G') && g_demo.view) {
@@ -440,18 +501,68 @@ int main(int argc, char** argv) {
     plat::test::MouseUp(plat::test::Button::Left, b.x, b.y);
   });
   steps.push_back([&] { plat::test::WriteScreenPng(out); });
+  // Shapes drawn point by point, grouped, moved, ungrouped and point-edited.
+  struct Before { int objects, created, moved, stretched, rotated, selected, edits; } before{};
+  steps.push_back([&before] {
+    before.objects = 0;
+    for (OogsObject* o = OogsFirstObject(g_demo.ctx); o; o = OogsStepObject(o, 2)) ++before.objects;
+    before = Before{before.objects, g_demo.created, g_demo.moved, g_demo.stretched, g_demo.rotated,
+                    OogsCountSelected(g_demo.ctx), g_demo.edits};
+  });
+  steps.push_back([] { Press(VK_F7); });
+  AddDrag(steps, 90, 180, 190, 180);
+  AddDrag(steps, 190, 180, 190, 250);
+  steps.push_back([] { Press(VK_RETURN); });
+  steps.push_back([] { Press(VK_F8); });
+  AddDrag(steps, 250, 180, 330, 250);
+  AddDrag(steps, 330, 250, 410, 180);
+  AddDrag(steps, 410, 180, 490, 250);
+  steps.push_back([] { Press(VK_RETURN); });
+  steps.push_back([] { Press(VK_F9); });
+  AddDrag(steps, 540, 180, 700, 180);
+  AddDrag(steps, 620, 230, 620, 250);
+  steps.push_back([] { Press(VK_F2); });
+  AddDrag(steps, 70, 290, 740, 150);  // area-select the three shapes
+  steps.push_back([] { plat::test::TypeText("+"); });
+  AddDrag(steps, 140, 180, 140, 150);  // the group moves down by 30
+  const std::string grouped = std::string(out).substr(0, std::strlen(out) - (std::strlen(out) > 4 ? 4 : 0)) + "-grouped.png";
+  steps.push_back([grouped] { plat::test::WriteScreenPng(grouped); });
+  steps.push_back([] { plat::test::TypeText("-"); });
+  steps.push_back([] { plat::test::TypeText("e"); });
+  AddDrag(steps, 190, 220, 230, 240);  // the polyline's last vertex (190, 220) dragged
+  steps.push_back([] { plat::test::TypeText("e"); });
+  const std::string shapes = std::string(out).substr(0, std::strlen(out) - (std::strlen(out) > 4 ? 4 : 0)) + "-shapes.png";
+  steps.push_back([shapes] { plat::test::WriteScreenPng(shapes); });
   plat::test::SetIdleScript(steps);
   RunLoop();
   int objects = 0;
-  for (OogsObject* o = OogsFirstObject(g_demo.ctx); o; o = OogsStepObject(o, 2)) ++objects;
+  OogsObject* polyline = nullptr;
+  for (OogsObject* o = OogsFirstObject(g_demo.ctx); o; o = OogsStepObject(o, 2)) {
+    ++objects;
+    if (o->type == OOGS_POLY) polyline = o;  // the back-most of the three shapes: the polyline
+  }
+  POINT last{0, 0};
+  uint16_t vertices = 0;
+  if (polyline) {
+    OogsGetPoints(polyline, PP_VERTEXCOUNT, &vertices);
+    OogsGetPointInfo(polyline, PI_VERTEX, static_cast<uint16_t>(vertices - 1), &last);
+  }
+  std::printf("shapes: objects %d, created %d, grouped %d, ungrouped %d, points hit %d, polyline %d vertices, "
+              "last at %d,%d\n",
+              objects - before.objects, g_demo.created - before.created, g_demo.grouped, g_demo.ungrouped,
+              g_demo.pointsHit, vertices, last.x, last.y);
+  const bool shapesOk = objects == before.objects + 3 && g_demo.created == before.created + 3 && g_demo.grouped == 1 &&
+                        g_demo.ungrouped == 1 && g_demo.pointsHit >= 1 && vertices == 3 && last.x == 230 &&
+                        last.y == 240;
+  objects = before.objects;
   const std::string text = TaggedText();
   const TextObjData* td = TextObjDataOf(TextObject());
   std::printf("objects %d, created %d, moved %d, stretched %d, rotated %d, selected %d, edits %d, text \"%s\", "
               "text rotation %d, wrote %s\n",
-              objects, g_demo.created, g_demo.moved, g_demo.stretched, g_demo.rotated, OogsCountSelected(g_demo.ctx),
-              g_demo.edits, text.c_str(), td ? td->rotation : -1, out);
-  const bool ok = objects == 9 && g_demo.created == 3 && g_demo.moved == 3 && g_demo.rotated == 2 &&
-                  g_demo.stretched == 1 && OogsCountSelected(g_demo.ctx) == 1 && g_demo.edits == 1 &&
+              objects, before.created, before.moved, before.stretched, before.rotated, before.selected, before.edits,
+              text.c_str(), td ? td->rotation : -1, out);
+  const bool ok = shapesOk && objects == 9 && before.created == 3 && before.moved == 3 && before.rotated == 2 &&
+                  before.stretched == 1 && before.selected == 1 && before.edits == 1 &&
                   text.find("fe=32>on") != std::string::npos && text.find("typed in place") != std::string::npos &&
                   td && td->rotation != 0;
   Close();
