@@ -91,3 +91,43 @@ struct AttrBlockHooks {
   void (*textBlock)(OogsObject* object, int on);
 };
 void AttrSetBlockHooks(const AttrBlockHooks* hooks);
+
+// ---------------------------------------------------------------------------
+// The presentation's table and attributes applied to page objects with undo.
+#include "pres/pres.h"
+
+inline constexpr uint16_t CMD_SET_ATTRIBUTES = 1282;
+
+struct AttrUndoEntry {
+  uint16_t objectIndex;  // position in the page's walk order
+  uint16_t savedCount;
+  uint16_t* ids;
+  uint32_t* values;  // the values before the change
+};
+
+struct AttrUndoRecord {
+  uint16_t pageNumber;  // 1-based in its list
+  uint16_t entryCount;
+  AttrUndoEntry* entries;
+};
+
+int16_t AttrInstInit(PresInst* pres);
+AttrTable* AttrTableOf(PresInst* pres);
+void AttrApplyDefaults(PresInst* pres, GPage* page, OogsObject* object);
+OogsObject* AttrApplyList(PresInst* pres, GPage* page, OogsObject* object, int count, const uint16_t* ids,
+                          const uint32_t* values);
+AttrUndoRecord* AttrUndoCreate(PresInst* pres, GPage* page);
+int16_t AttrApplyToSelection(GPage* page, AttrUndoRecord* undo, int16_t kind, int count, const uint16_t* ids,
+                             const uint32_t* values);
+int16_t AttrUndoRestore(GPage* page, AttrUndoRecord* undo);
+void AttrUndoFree(AttrUndoRecord* undo);
+// Command 1282: the record travels as the command's object.
+int AttrCmdDo(PresInst* pres, int mode, void** undoData, const CmdArgs& args);
+int AttrCmdUndo(PresInst* pres, int mode, void* undoData);
+void AttrCmdFree(PresInst* pres, void* undoData);
+// Records 31 through a record writer; answers 0 or the writer's error (9367 without memory).
+using AttrRecordWriter = int (*)(void* file, int16_t type, const uint8_t* data, uint16_t length);
+int32_t AttrWriteFaceNames(PresInst* pres, void* file, int16_t type, AttrRecordWriter write);
+
+// Installs the editing entries the presentation calls (start-up).
+void EditJoinPres();

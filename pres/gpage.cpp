@@ -1,5 +1,6 @@
 // Pages, their backgrounds and their objects, and the circular page lists.
 #include "pres/gpage.h"
+#include "pres/pagebmp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,7 @@ GPage* GPageCreate(PresInst* pres, const char* name) {
 int GPageDelete(GPage* page) {
   if (page == nullptr) return 0;
   PresInst* pres = page->pres;
-  page->image = nullptr;  // page images keep nothing yet
+  PageBmpFree(page);
   TlmServPageRemoved(pres, page);
   if (pres && pres->currentPage == page) pres->currentPage = nullptr;
   if (pres && page->context && pres->currentContext == page->context) {

@@ -20,7 +20,10 @@
 #include "graphics/oogs.h"
 #include "graphics/xform.h"
 #include "pres/gpage.h"
+#include "pres/drawwnd.h"
+#include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/toolbox.h"
 
 namespace {
 
@@ -37,6 +40,16 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
     case PRES_ID_PAGE_STATUS: PagePopupMenu(window, GetDlgItem(window, PRES_ID_PAGE_STATUS)); return 1;
     case PRES_ID_LAYOUT_STATUS: LayoutPopupMenu(window, GetDlgItem(window, PRES_ID_LAYOUT_STATUS)); return 1;
     case CMD_PRINT_ALL_AND_EXIT: PrtPrintAllAndExit(pres); return 1;
+    case CMD_ZOOM_FULL:
+    case CMD_ZOOM_IN:
+    case CMD_ZOOM_OUT:
+    case CMD_ZOOM_LAST: DrawWndZoom(pres, static_cast<int>(command)); return 1;
+    case 161:
+    case 162:
+      ToolboxSelectTool(pres, TOOL_AREA, 1);
+      if (pres->view) OogsSetViewAttr(pres->view, VA_AREARULE, command == 161 ? 1 : 2);
+      return 1;
+    case 268: PresEdit().unitsGridCmd(pres, static_cast<int>(command)); return 1;
     default: return 0;
   }
 }
@@ -107,18 +120,6 @@ void SetPageName(void* pres, const char* name) {
 
 double PageScaleOf(const void* pres) { return P(pres)->pageScale > 0 ? P(pres)->pageScale : 1000.0; }
 int UnitOf(const void* pres) { return P(pres)->unitsGrid ? P(pres)->unitsGrid->unit : UNIT_INCH; }
-
-// The page view fits the page frame into its client area.
-void FitPage(PresInst* pres) {
-  if (pres == nullptr || pres->xfDraw == nullptr || pres->hwndDraw == 0) return;
-  RECT client{};
-  GetClientRect(pres->hwndDraw, &client);
-  if (client.right <= 0 || client.bottom <= 0) return;
-  RECT frame = pres->pageFrame;
-  const int marginX = (frame.right - frame.left) / 20, marginY = (frame.top - frame.bottom) / 20;
-  RECT logical{frame.left - marginX, frame.top + marginY, frame.right + marginX, frame.bottom - marginY};
-  XfFitRect(pres->xfDraw, &logical, &client, nullptr);
-}
 
 // Loading a file reads nothing until the presentation reader registers its own
 // handler: an opened presentation keeps its empty page and master.
@@ -225,44 +226,6 @@ void PrtPrintAllAndExit(PresInst* pres) {
 
 void PrtPrinterSetupCmd(PresInst*, int) {}
 
-OogsLong DrawWndClientProc(const OogsClientFrame*, uint16_t, OogsLong, OogsLong, OogsLong) { return 0; }
-
-// The page view: binds to its presentation on WM_CREATE (its own device context
-// and mapping), fits the page into its client area, and leaves painting to the
-// object engine, which paints the area outside the page in the view's colour.
-LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  auto* pres = reinterpret_cast<PresInst*>(GetWindowLong(w, 4));
-  switch (m) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
-      pres = cs ? static_cast<PresInst*>(cs->lpCreateParams) : nullptr;
-      if (pres == nullptr) return -1;
-      SetWindowLong(w, 4, reinterpret_cast<LONG_PTR>(pres));
-      pres->hwndDraw = w;
-      pres->hdcDraw = GetDC(w);
-      pres->xfDraw = XfCreate(pres->hdcDraw, static_cast<int16_t>(GetDeviceCaps(pres->hdcDraw, LOGPIXELSX)),
-                              static_cast<int16_t>(GetDeviceCaps(pres->hdcDraw, LOGPIXELSY)));
-      if (pres->xfDraw == nullptr) return -1;
-      return 0;
-    }
-    case WM_SIZE:
-      if (pres) {
-        FitPage(pres);
-        InvalidateRect(w, nullptr, TRUE);
-      }
-      break;
-    case WM_ERASEBKGND: return 1;  // the engine's paint erases
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(w, &ps);
-      EndPaint(w, &ps);
-      return 0;
-    }
-    default: break;
-  }
-  return DefWindowProc(w, m, wp, lp);
-}
-
 void PresResetForTest() {
   PresInitResetForTest();
   PresWndResetForTest();
@@ -270,7 +233,6 @@ void PresResetForTest() {
 
 // The inner windows still to come; their classes are registered so that
 // start-up matches the finished program.
-LRESULT TOOLBOXWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 // The sorter binds to its presentation; until it shows thumbnails its area is
 // the view's light grey.
 LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/mm.h"
+#include "graphics/xform.h"
 #include "win/windows.h"
 
 inline constexpr int PRES_CREATE_NEW = 61;
@@ -74,11 +75,12 @@ struct StatusReadout;
 struct UserSetupRec;  // the presentation's user setup (app/prefs.h)
 struct CmdArgs;       // app/cmd_seams.h
 
-// Zoom and scroll position of the page view.
+// Zoom and scroll position of the page view: fitted to the window, or the
+// mapping of the page view's device mapping with its zoom factor.
 struct ViewState {
-  int16_t fitPage;
-  int32_t scale;
-  int16_t originX, originY;
+  int16_t fit;
+  XfMapping mapping;
+  double scale;
 };
 
 // A cached bitmap of the page view's painting and the page it shows.

@@ -26,7 +26,11 @@
 #include "links/tlm_pres.h"
 #include "pres/gpage.h"
 #include "pres/pres.h"
+#include "pres/drawwnd.h"
+#include "pres/pagebmp.h"
+#include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/toolbox.h"
 #include "text/fm.h"
 #include "text/te.h"
 
@@ -397,6 +401,7 @@ PresInst* PresInstCreate(HWND window, const PresCreateParams* params) {
   pres = new (block) PresInst{};
   pres->heaps = heaps;
   SetPageSpace(pres);
+  PageImagesInit();
   // 4-6: the file binding and the child windows (the page view binds itself).
   pres->initFailed = 0;
   pres->file = params ? params->file : nullptr;
@@ -428,15 +433,22 @@ PresInst* PresInstCreate(HWND window, const PresCreateParams* params) {
   UndoInit(pres);
   if (UndoStateOf(pres) == nullptr) return fail();
   if (!UserSetupCreate(pres)) return fail();
+  if (!ToolboxCreate(pres)) return fail();
+  POINT extent{};
+  ToolboxExtent(pres, &extent);
+  pres->toolboxRight = extent.x;
+  pres->toolboxBottom = extent.y;
   // 21: the page lists.
   if (!PresInitPageLists(pres)) return fail();
   ReplicateCreate(pres);
+  if (!PresEdit().attrInstInit(pres)) return fail();
   pres->spellAvailable = 1;
   // 26: the current page's context on the page view.
   pres->currentContext = pres->currentPage->context;
   GPageLock(pres->currentPage);
   OogsAttachWindow(pres->currentContext, pres->hwndDraw);
   OogsInvalidateObject(pres->currentContext, nullptr);
+  DrawWndSetupView(pres, 0, 1);
   if (!PresLoadInitial(pres, params)) return fail();
   if (pres->unitsGrid->gridX == 0) UnitsGridDefaults(pres);
   pres->textEditObject = nullptr;
@@ -461,6 +473,7 @@ void PresInstDestroy(PresInst* pres) {
   pres->pages = pres->masters = pres->shownList = nullptr;
   pres->currentPage = nullptr;
   UserSetupFree(pres);
+  ToolboxFree(pres);
   TlmServFlush(pres);
   if (pres->fontContext) FMDestroyContext(pres->fontContext);
   pres->fontContext = nullptr;

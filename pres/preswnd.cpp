@@ -21,6 +21,7 @@
 #include "graphics/pbc.h"
 #include "links/tlm_pres.h"
 #include "pres/gpage.h"
+#include "pres/drawwnd.h"
 #include "pres/presint.h"
 
 namespace {
@@ -512,7 +513,9 @@ LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return def();
     case WM_HSCROLL:
     case WM_VSCROLL:
-      if (pres && pres->viewMode != PRES_VIEW_PAGE)
+      if (pres && pres->viewMode == PRES_VIEW_PAGE)
+        DrawWndScroll(pres, message, static_cast<int>(wParam), static_cast<int16_t>(LOWORD(lParam)));
+      else if (pres)
         if (HWND v = PresActiveView(pres)) SendMessage(v, message, wParam, lParam);
       return 0;
     case WM_INITMENU: return 0;

@@ -5,6 +5,7 @@
 #include "app/statline.h"
 #include "app/subsys.h"
 #include "chart/model/chobj.h"
+#include "edit/attrtab.h"
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "graphics/gfxdebug.h"
@@ -46,6 +47,7 @@ void TavJoinSubsystems() {
   ChObjJoinApp(&hooks);
   TlmJoinApp(&hooks);
   TRJoinApp(&hooks);
+  EditJoinPres();
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
   // Image objects are a class of the object engine outside its core.

@@ -1,0 +1,769 @@
+// The page view: page space, fit, zoom, scroll and pan, selection helpers, and
+// the client callback of the object engine.
+#include "pres/drawwnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/cmd.h"
+#include "app/err.h"
+#include "app/statline.h"
+#include "app/tavapp.h"
+#include "pres/gpage.h"
+#include "pres/objprop.h"
+#include "pres/pagebmp.h"
+#include "pres/presedit.h"
+#include "pres/presint.h"
+#include "pres/toolbox.h"
+
+namespace {
+
+constexpr int kLine = 8, kPage = 80;   // scroll steps in pixels
+constexpr int kPanStep = 8;
+constexpr uint16_t ERR_TEXT_EMPTY = 9395;
+constexpr uint16_t ERR_PROMPT_ELSEWHERE = 9401;
+constexpr uint16_t ERR_NO_METAFILE_ATTRS = 9345;
+constexpr uint16_t ERR_LOOKSHEET_ATTRS = 9346;
+constexpr UINT CMD_FULL_PAGE_ITEM = 221;
+
+PresInst* PresOfWindow(HWND w) { return reinterpret_cast<PresInst*>(GetWindowLong(w, 4)); }
+PresInst* PresOfFrame(const OogsClientFrame* f) { return f ? reinterpret_cast<PresInst*>(f->clientData) : nullptr; }
+
+void CheckFullPage(PresInst* pres, bool on) {
+  if (pres->hMenuFrame) CheckMenuItem(pres->hMenuFrame, CMD_FULL_PAGE_ITEM, on ? MF_CHECKED : MF_UNCHECKED);
+}
+
+double ScaleNow(PresInst* pres) {
+  double z = 0;
+  XfGetZoom(pres->xfDraw, &z);
+  return z;
+}
+
+// What the page area shows, in page units (left, top, right, bottom; y up).
+RECT VisiblePage(PresInst* pres) {
+  RECT area;
+  DrawWndPageArea(pres, &area);
+  POINT p[2] = {{area.left, area.top}, {area.right, area.bottom}};
+  XfDPtoLP(pres->xfDraw, 2, p);
+  return RECT{static_cast<int16_t>(std::min(p[0].x, p[1].x)), static_cast<int16_t>(std::max(p[0].y, p[1].y)),
+              static_cast<int16_t>(std::max(p[0].x, p[1].x)), static_cast<int16_t>(std::min(p[0].y, p[1].y))};
+}
+
+// Room left to scroll toward the start (a) and the end (b) of each axis, in page
+// units. The vertical start is the top of the scroll space.
+void ScrollRoom(PresInst* pres, int32_t* ax, int32_t* bx, int32_t* ay, int32_t* by) {
+  const RECT v = VisiblePage(pres);
+  *ax = std::max<int32_t>(0, int32_t{v.left} - SCROLL_LOW);
+  *bx = std::max<int32_t>(0, SCROLL_HIGH - v.right);
+  *ay = std::max<int32_t>(0, SCROLL_HIGH - v.top);
+  *by = std::max<int32_t>(0, int32_t{v.bottom} - SCROLL_LOW);
+}
+
+int32_t UnitsToPixelsX(PresInst* pres, int32_t units) {
+  SIZE s{static_cast<int16_t>(std::clamp<int32_t>(units, -32767, 32767)), 0};
+  XfLPtoDPExtent(pres->xfDraw, &s);
+  return std::abs(s.cx);
+}
+int32_t UnitsToPixelsY(PresInst* pres, int32_t units) {
+  SIZE s{0, static_cast<int16_t>(std::clamp<int32_t>(units, -32767, 32767))};
+  XfLPtoDPExtent(pres->xfDraw, &s);
+  return std::abs(s.cy);
+}
+
+// A content shift of d pixels (positive: toward the start of the axis) kept
+// within the scroll space.
+int ClampShift(int d, int32_t roomStart, int32_t roomEnd) {
+  return static_cast<int>(std::clamp<int32_t>(d, -roomEnd, roomStart));
+}
+
+// Shifts the view by (dx, dy) pixels, content moving right and down for positive values.
+void ShiftView(PresInst* pres, int dx, int dy) {
+  int32_t ax, bx, ay, by;
+  ScrollRoom(pres, &ax, &bx, &ay, &by);
+  dx = ClampShift(dx, UnitsToPixelsX(pres, ax), UnitsToPixelsX(pres, bx));
+  dy = ClampShift(dy, UnitsToPixelsY(pres, ay), UnitsToPixelsY(pres, by));
+  if (dx == 0 && dy == 0) return;
+  ViewState next = pres->viewState;
+  next.fit = 0;
+  XfOffsetMapping(pres->xfDraw, static_cast<int16_t>(dx), static_cast<int16_t>(dy), &next.mapping);
+  DrawWndScrollTo(pres, &next);
+}
+
+GPage* Page(PresInst* pres) { return pres ? pres->currentPage : nullptr; }
+
+void DropImage(PresInst* pres) {
+  if (GPage* page = Page(pres)) PageBmpDrop(page);
+}
+
+void InvalidateObjects(PresInst* pres) {
+  if (pres->currentContext) OogsInvalidateObject(pres->currentContext, nullptr);
+}
+
+OogsObject* FirstSelectedOf(PresInst* pres, OogsObject* p) {
+  if (p != nullptr && p->type == OOGS_ROOT) return OogsFirstSelected(pres->currentContext);
+  return p;
+}
+
+CmdArgs ObjectArgs(OogsObject* object) {
+  CmdArgs args;
+  args.object = object;
+  return args;
+}
+
+bool ShiftHeld() { return GetKeyState(VK_SHIFT) < 0; }
+
+void ApplyReadoutMode(PresInst* pres, int16_t mode) {
+  POINT p{};
+  GetCursorPos(&p);
+  ScreenToClient(pres->hwndDraw, &p);
+  StatusReadoutSetMode(pres, mode, &p);
+}
+
+// Replicate learning for a stretch: the extents before and after.
+void LearnStretch(PresInst* pres, OogsObject* object, const RECT& before) {
+  ReplicateState* r = pres->replicate;
+  if (r == nullptr || r->page != pres->currentPage || object == nullptr || !pres->replicateArmed) return;
+  RECT after;
+  OogsGetBox(object, &after);
+  DrawWndReplicateAxis(before.left, before.right, after.right, &r->box.left, &r->box.right, &r->lastRight, &r->stepX);
+  DrawWndReplicateAxis(before.top, before.bottom, after.bottom, &r->box.top, &r->box.bottom, &r->lastBottom,
+                       &r->stepY);
+  pres->replicateArmed = 0;
+}
+
+OogsLong EndMove(PresInst* pres, const OogsTrackReport* move, OogsObject* p) {
+  OogsObject* object = FirstSelectedOf(pres, p);
+  ReplicateState* r = pres->replicate;
+  if (r && r->page == pres->currentPage && object && pres->replicateArmed && move) {
+    r->stepX = static_cast<int16_t>(r->stepX + move->dx);
+    r->stepY = static_cast<int16_t>(r->stepY + move->dy);
+  }
+  pres->replicateArmed = 0;
+  pres->keyboardMove = 0;
+  pres->moving = 0;
+  int16_t offset[2] = {move ? move->dx : int16_t{0}, move ? move->dy : int16_t{0}};
+  CmdArgs args = ObjectArgs(p);
+  args.w1 = static_cast<uint16_t>(offset[0]);
+  args.w2 = static_cast<uint16_t>(offset[1]);
+  CmdExecuteWith(pres, CMD_MOVED, args);
+  if (p) GPageObjectsMoved(Page(pres), p, 0, 1);
+  InvalidateObjects(pres);
+  DropImage(pres);
+  return 1;
+}
+
+OogsLong HitDetect(PresInst* pres, const OogsHitReport* hit, OogsObject* object) {
+  const int16_t tool = pres->currentTool;
+  if (object == nullptr || tool == 15) {
+    PresResetReplicate(pres, nullptr);
+    if (object == nullptr && hit && hit->message != WM_RBUTTONDOWN && !ShiftHeld())
+      DrawWndSelectNew(pres, nullptr, 0);
+    return 2;
+  }
+  OogsLong result = (hit && hit->handle && OogsIsSelected(object)) ? 4 : 3;
+  int16_t extend = 0;
+  const uint16_t message = hit ? hit->message : WM_LBUTTONDOWN;
+  if (message == WM_LBUTTONDBLCLK) {
+    DrawWndDoubleClick(pres, object, hit);
+    return result;
+  }
+  if (message == WM_RBUTTONDOWN) {
+    result = 2;
+    extend = 1;
+  } else if (message != WM_LBUTTONDOWN) {
+    return result;
+  }
+  if (ShiftHeld()) extend = 1;
+  if (extend || !OogsIsSelected(object)) PresResetReplicate(pres, object);
+  if (result != 4) DrawWndSelectNew(pres, object, extend);
+  return result;
+}
+
+OogsLong ModeCreate(PresInst* pres, OogsObject* object) {
+  PresResetReplicate(pres, nullptr);
+  if (pres->currentTool == TOOL_ZOOM) {
+    auto* corners = reinterpret_cast<POINT*>(object);
+    if (corners == nullptr) return 1;
+    POINT p[2] = {corners[0], corners[1]};
+    DrawWndToDevice(pres, p, 2);
+    RECT r{static_cast<int16_t>(std::min(p[0].x, p[1].x)), static_cast<int16_t>(std::min(p[0].y, p[1].y)),
+           static_cast<int16_t>(std::max(p[0].x, p[1].x)), static_cast<int16_t>(std::max(p[0].y, p[1].y))};
+    DrawWndZoomToRect(pres, ShiftHeld() ? CMD_ZOOM_OUT : CMD_ZOOM_IN, &r);
+    return 1;
+  }
+  if (object == nullptr) return 1;
+  if (pres->currentTool == TOOL_TEXT && pres->unitsGrid && pres->unitsGrid->bigCrosshair)
+    OogsSetViewAttr(pres->view, VA_CROSSHAIR, 0);
+  PresEdit().attrApplyDefaults(pres, Page(pres), object);
+  DrawWndDeselect(object);
+  DrawWndDeselectAll(pres->currentContext);
+  DrawWndSelectNew(pres, object, 0);
+  CmdExecuteWith(pres, CMD_OBJECT_ADDED, ObjectArgs(object));
+  return 1;
+}
+
+OogsLong ModeChange(PresInst* pres, OogsLong oldMode, OogsLong newMode) {
+  pres->engineMode = static_cast<int16_t>(newMode);
+  if (newMode != OOGS_MODE_PICK) return 0;
+  switch (oldMode) {
+    case OOGS_MODE_RECT: case OOGS_MODE_LINE: case OOGS_MODE_CURVE: case OOGS_MODE_TEXT:
+    case OOGS_MODE_ELLIPSE: case OOGS_MODE_ARC: DropImage(pres); break;
+    default: break;
+  }
+  ToolboxSelectTool(pres, TOOL_POINTER, 0);
+  InvalidateObjects(pres);
+  return 0;
+}
+
+OogsLong BeginDrag(PresInst* pres, uint16_t message, OogsLong b, OogsObject* p) {
+  if (message == GR_STRETCH && OogsCountSelected(pres->currentContext) == 1) {
+    OogsObject* one = OogsFirstSelected(pres->currentContext);
+    if (one && ObjPropGet(one, PROP_GRAPHIC_BLOCK) != 0) return 0;
+  }
+  ApplyReadoutMode(pres, static_cast<int16_t>(message));
+  if (pres->replicate && pres->replicate->page == pres->currentPage) pres->replicateArmed = 1;
+  if (message == GR_MOVE) {
+    if (p) pres->moving = 1;
+    return 1;
+  }
+  CmdArgs args = ObjectArgs(p);
+  args.w2 = CMD_STRETCH;
+  CmdExecuteWith(pres, (pres->pointsMode & 2) ? CMD_POINT_DRAG : CMD_STRETCH, args);
+  return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void DrawWndPageArea(PresInst* pres, RECT* out) {
+  RECT r{};
+  if (pres && pres->hwndDraw) GetClientRect(pres->hwndDraw, &r);
+  r.left = static_cast<int16_t>(pres ? pres->toolboxRight : 0);
+  if (r.right < r.left) r.right = r.left;
+  *out = r;
+}
+
+void DrawWndToDevice(PresInst* pres, POINT* points, int n) {
+  if (pres && pres->xfDraw) XfLPtoDP(pres->xfDraw, n, points);
+}
+
+void DrawWndToPage(PresInst* pres, POINT* points, int n) {
+  if (pres && pres->xfDraw) XfDPtoLP(pres->xfDraw, n, points);
+}
+
+int16_t DrawWndInit(PresInst* pres) {
+  if (pres == nullptr || pres->hwndDraw == 0) return 0;
+  pres->hdcDraw = GetDC(pres->hwndDraw);
+  pres->viewState.scale = 1.0;
+  pres->xfDraw = XfCreate(pres->hdcDraw, static_cast<int16_t>(GetDeviceCaps(pres->hdcDraw, LOGPIXELSX)),
+                          static_cast<int16_t>(GetDeviceCaps(pres->hdcDraw, LOGPIXELSY)));
+  if (pres->xfDraw == nullptr) return 0;
+  pres->viewState.fit = 1;
+  pres->engineMode = 1;
+  DrawWndSetupView(pres, 1, 0);
+  return 1;
+}
+
+void DrawWndSetupView(PresInst* pres, int16_t newSpace, int16_t applyView) {
+  if (pres == nullptr || pres->xfDraw == nullptr || pres->pageWidth <= 0 || pres->pageHeight <= 0) return;
+  const int32_t w = pres->pageWidth, h = pres->pageHeight;
+  if (newSpace) {
+    if (w > h)
+      pres->pageRect = RECT{0, static_cast<int16_t>(h * PAGE_SPACE / w), PAGE_SPACE, 0};
+    else
+      pres->pageRect = RECT{0, PAGE_SPACE, static_cast<int16_t>(w * PAGE_SPACE / h), 0};
+  }
+  // The frame: the page space narrowed about its centre to the paper's aspect.
+  RECT f = pres->pageRect;
+  const int32_t rw = int32_t{f.right} - f.left, rh = int32_t{f.top} - f.bottom;
+  if (rw * h > rh * w) {
+    const int32_t nw = rh * w / h;
+    f.left = static_cast<int16_t>(f.left + (rw - nw) / 2);
+    f.right = static_cast<int16_t>(f.left + nw);
+  } else if (rw * h < rh * w) {
+    const int32_t nh = rw * h / w;
+    f.bottom = static_cast<int16_t>(f.bottom + (rh - nh) / 2);
+    f.top = static_cast<int16_t>(f.bottom + nh);
+  }
+  pres->pageFrame = f;
+  pres->zoomMin = ZOOM_MIN;
+  pres->zoomMax = ZOOM_MAX;
+  const RECT paper{0, static_cast<int16_t>(h), static_cast<int16_t>(w), 0};
+  XfSetRectPair(pres->xfDraw, &pres->pageFrame, &paper);
+  if (applyView) DrawWndApplyView(pres, &pres->viewState);
+  pres->pageScale = static_cast<double>(int32_t{f.right} - f.left) / w * 254.0;
+  if (pres->markerPort) {
+    const int16_t size = static_cast<int16_t>(pres->pageScale * 0.25);
+    (void)size;  // the marker port takes its size from the view's line unit
+  }
+  if (pres->unitsGrid) {
+    UnitsGridDefaults(pres);
+    PresEdit().unitsGridApplyView(pres);
+  }
+  // Page images: 82 x 60 dialog units, 82 % of it, fitted to the page's aspect.
+  const LONG base = GetDialogBaseUnits();
+  const int32_t bw = 82 * LOWORD(base) / 4, bh = 60 * HIWORD(base) / 8;
+  int32_t tw = bw * 82 / 100, th = bh * 82 / 100;
+  if (tw * h > th * w)
+    tw = th * w / h;
+  else
+    th = tw * h / w;
+  if (tw < 1) tw = 1;
+  if (th < 1) th = 1;
+  if (tw != pres->thumbWidth || th != pres->thumbHeight) {
+    pres->thumbWidth = static_cast<int16_t>(tw);
+    pres->thumbHeight = static_cast<int16_t>(th);
+    PageBmpDropAll(pres);
+    for (GPageList* list : {pres->pages, pres->masters}) {
+      const int n = GPageListCount(list);
+      for (int i = 1; i <= n; ++i) GPageInvalidateLayout(GPageListNth(list, i));
+    }
+  }
+}
+
+int DrawWndApplyView(PresInst* pres, const ViewState* view) {
+  if (pres == nullptr || pres->xfDraw == nullptr || view == nullptr || pres->hwndDraw == 0) return 0;
+  ViewState next = *view;
+  if (next.fit) {
+    RECT client{};
+    GetClientRect(pres->hwndDraw, &client);
+    if (client.right <= 0 || client.bottom <= 0) return 0;
+    RECT target{static_cast<int16_t>(pres->toolboxRight + 1), 1, static_cast<int16_t>(client.right - 1),
+                static_cast<int16_t>(client.bottom - 1)};
+    if (target.right <= target.left || target.bottom <= target.top) return 0;
+    XfFitRect(pres->xfDraw, &pres->pageFrame, &target, nullptr);
+    CheckFullPage(pres, true);
+    XfGetMapping(pres->xfDraw, &next.mapping);
+  } else {
+    CheckFullPage(pres, false);
+    XfSetMapping(pres->xfDraw, &next.mapping);
+  }
+  next.scale = ScaleNow(pres);
+  PresInvalidatePage(pres);
+  DrawWndUpdateScrollBars(pres);
+  pres->lastViewState = pres->viewState;
+  pres->viewState = next;
+  return 1;
+}
+
+int DrawWndScrollTo(PresInst* pres, const ViewState* view) {
+  if (pres == nullptr || pres->xfDraw == nullptr || view == nullptr) return 0;
+  RECT area;
+  DrawWndPageArea(pres, &area);
+  RECT update{};
+  const bool pending = GetUpdateRect(pres->hwndDraw, &update, FALSE) != 0;
+  SIZE delta{};
+  XfOriginDelta(pres->xfDraw, &view->mapping, &delta);
+  XfSetMapping(pres->xfDraw, &view->mapping);
+  if (pending || std::abs(delta.cx) >= area.right - area.left || std::abs(delta.cy) >= area.bottom - area.top) {
+    PresInvalidatePage(pres);
+  } else {
+    // The engine paints what scrolling uncovers; the whole area is redrawn so
+    // that the grid and the marks stay in step with the new mapping.
+    PresInvalidatePage(pres);
+  }
+  ViewState next = *view;
+  next.scale = ScaleNow(pres);
+  pres->lastViewState = pres->viewState;
+  pres->viewState = next;
+  DrawWndUpdateScrollBars(pres);
+  if (pres->hwndDraw) UpdateWindow(pres->hwndDraw);
+  return 0;
+}
+
+void DrawWndScrollPositions(PresInst* pres, int* horizontal, int* vertical) {
+  int32_t ax, bx, ay, by;
+  ScrollRoom(pres, &ax, &bx, &ay, &by);
+  *horizontal = ax + bx == 0 ? 50 : static_cast<int>(ax * 100 / (ax + bx));
+  *vertical = ay + by == 0 ? 50 : static_cast<int>(ay * 100 / (ay + by));
+}
+
+void DrawWndUpdateScrollBars(PresInst* pres) {
+  if (pres == nullptr || pres->xfDraw == nullptr || pres->hwndPres == 0) return;
+  int h = 50, v = 50;
+  DrawWndScrollPositions(pres, &h, &v);
+  HWND vbar = PresChild(pres, PRES_ID_VSCROLL), hbar = PresChild(pres, PRES_ID_HSCROLL);
+  if (hbar && GetScrollPos(hbar, SB_CTL) != h) SetScrollPos(hbar, SB_CTL, h, TRUE);
+  if (vbar && GetScrollPos(vbar, SB_CTL) != v) SetScrollPos(vbar, SB_CTL, v, TRUE);
+}
+
+void DrawWndZoom(PresInst* pres, int command) {
+  if (pres == nullptr || pres->xfDraw == nullptr) return;
+  ViewState next = command == CMD_ZOOM_LAST ? pres->lastViewState : pres->viewState;
+  if (command == CMD_ZOOM_FULL) next.fit = 1;
+  if (command == CMD_ZOOM_IN || command == CMD_ZOOM_OUT) {
+    next.fit = 0;
+    RECT area;
+    DrawWndPageArea(pres, &area);
+    POINT centre{static_cast<int16_t>((area.left + area.right) / 2), static_cast<int16_t>((area.top + area.bottom) / 2)};
+    DrawWndToPage(pres, &centre, 1);
+    double factor = command == CMD_ZOOM_IN ? 4.0 / 3.0 : 0.75;
+    const double scale = pres->viewState.scale > 0 ? pres->viewState.scale : ScaleNow(pres);
+    if (scale > 0) {
+      if (scale * factor > pres->zoomMax) factor = pres->zoomMax / scale;
+      if (scale * factor < pres->zoomMin) factor = pres->zoomMin / scale;
+    }
+    XfZoomAbout(pres->xfDraw, factor, centre, &next.mapping);
+  }
+  DrawWndApplyView(pres, &next);
+}
+
+void DrawWndZoomToRect(PresInst* pres, int command, const RECT* device) {
+  if (pres == nullptr || pres->xfDraw == nullptr || device == nullptr) return;
+  ViewState next = pres->viewState;
+  next.fit = 0;
+  RECT area;
+  DrawWndPageArea(pres, &area);
+  POINT centre{static_cast<int16_t>((device->left + device->right) / 2),
+               static_cast<int16_t>((device->top + device->bottom) / 2)};
+  DrawWndToPage(pres, &centre, 1);
+  const int rw = device->right - device->left, rh = device->bottom - device->top;
+  double factor;
+  if (command == CMD_ZOOM_OUT)
+    factor = 0.75;
+  else if (rw < 10 || rh < 10)
+    factor = 4.0 / 3.0;
+  else
+    factor = std::min(static_cast<double>(area.right - area.left) / rw, static_cast<double>(area.bottom - area.top) / rh);
+  const double scale = pres->viewState.scale > 0 ? pres->viewState.scale : ScaleNow(pres);
+  if (scale > 0) {
+    if (scale * factor > pres->zoomMax) factor = pres->zoomMax / scale;
+    if (scale * factor < pres->zoomMin) factor = pres->zoomMin / scale;
+  }
+  XfZoomAbout(pres->xfDraw, factor, centre, &next.mapping);
+  DrawWndApplyView(pres, &next);
+}
+
+void DrawWndScroll(PresInst* pres, UINT message, int code, int position) {
+  if (pres == nullptr || pres->xfDraw == nullptr) return;
+  CheckFullPage(pres, false);
+  pres->viewState.fit = 0;
+  const bool horizontal = message == WM_HSCROLL || message == GR_HSCROLL || message == GR_TEXT_HSCROLL;
+  if (message == GR_HSCROLL) {
+    if (code != 1 && code != 2) return;
+    code -= 1;  // line left, line right
+  }
+  if (message == GR_VSCROLL) {
+    if (code != 3 && code != 4) return;
+    code -= 3;  // line up, line down
+  }
+  int d = 0;
+  if (code == SB_THUMBPOSITION && (message == WM_HSCROLL || message == WM_VSCROLL)) {
+    int32_t ax, bx, ay, by;
+    ScrollRoom(pres, &ax, &bx, &ay, &by);
+    const int32_t a = horizontal ? ax : ay, b = horizontal ? bx : by;
+    const int32_t units = (a + b) * std::clamp(position, 0, 100) / 100 - a;
+    d = -(horizontal ? UnitsToPixelsX(pres, units) : UnitsToPixelsY(pres, units)) * (units < 0 ? -1 : 1);
+  } else if (message == GR_TEXT_HSCROLL) {
+    d = position + position % 8;
+    if (code == 1) d = -d;
+  } else if (message == GR_TEXT_VSCROLL) {
+    d = code == 3 ? -position : position;
+  } else {
+    switch (code) {
+      case SB_LINEUP: d = kLine; break;
+      case SB_LINEDOWN: d = -kLine; break;
+      case SB_PAGEUP: d = kPage; break;
+      case SB_PAGEDOWN: d = -kPage; break;
+      default: d = 0; break;
+    }
+  }
+  if (d == 0) return;
+  if (horizontal)
+    ShiftView(pres, d, 0);
+  else
+    ShiftView(pres, 0, d);
+}
+
+void DrawWndPanDrag(PresInst* pres, POINT point) {
+  if (pres == nullptr) return;
+  const int dx = point.x - pres->panPoint.x, dy = point.y - pres->panPoint.y;
+  if (std::abs(dx) <= 7 && std::abs(dy) <= 7) return;
+  CheckFullPage(pres, false);
+  pres->viewState.fit = 0;
+  const int mx = std::abs(dx) > 7 ? dx / kPanStep * kPanStep : 0;
+  const int my = std::abs(dy) > 7 ? dy / kPanStep * kPanStep : 0;
+  pres->panPoint.x = static_cast<int16_t>(pres->panPoint.x + mx);
+  pres->panPoint.y = static_cast<int16_t>(pres->panPoint.y + my);
+  ShiftView(pres, mx, my);
+}
+
+void DrawWndSelectNew(PresInst* pres, OogsObject* object, int16_t extend) {
+  if (pres == nullptr || pres->currentContext == nullptr) return;
+  OogsContext* c = pres->currentContext;
+  if (object == nullptr) {
+    if (!extend) DrawWndDeselectAll(c);
+  } else if (!OogsIsSelected(object)) {
+    if (!extend) DrawWndDeselectAll(c);
+    OogsSelect(object);
+    OogsShowMarks(object, 1);
+  } else if (extend) {
+    if (!(pres->pointsMode && OogsGetType(object) == OOGS_POLY)) DrawWndDeselect(object);
+  }
+  StatusShowSelection(pres);
+}
+
+void DrawWndDeselect(OogsObject* object) {
+  if (object == nullptr) return;
+  OogsHideMarks(object, 1);
+  OogsDeselect(object);
+}
+
+void DrawWndDeselectAll(OogsContext* context) {
+  if (context == nullptr) return;
+  for (OogsObject* o = OogsLastObject(context); o; o = OogsStepObject(o, 1))
+    if (OogsIsSelected(o)) DrawWndDeselect(o);
+}
+
+void DrawWndDefaultObjRect(PresInst* pres, RECT* out) {
+  RECT area;
+  DrawWndPageArea(pres, &area);
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  POINT p[2] = {{static_cast<int16_t>(area.left + w * 3 / 16), static_cast<int16_t>(area.top + h * 3 / 16)},
+                {static_cast<int16_t>(area.right - w * 3 / 16), static_cast<int16_t>(area.bottom - h * 3 / 16)}};
+  DrawWndToPage(pres, p, 2);
+  RECT r{static_cast<int16_t>(std::min(p[0].x, p[1].x)), static_cast<int16_t>(std::max(p[0].y, p[1].y)),
+         static_cast<int16_t>(std::max(p[0].x, p[1].x)), static_cast<int16_t>(std::min(p[0].y, p[1].y))};
+  if (r.right - r.left < 100) r.right = static_cast<int16_t>(r.left + 100);
+  if (r.top - r.bottom < 100) r.top = static_cast<int16_t>(r.bottom + 100);
+  *out = r;
+}
+
+void DrawWndKey(PresInst* pres, UINT message, WPARAM key, LPARAM) {
+  if (pres == nullptr || pres->currentContext == nullptr) return;
+  if (message == WM_CHAR && key == '.') {
+    if (OogsCountSelected(pres->currentContext) > 0 && pres->engineMode == 1)
+      OogsSetMode(pres->currentContext, OOGS_MODE_STRETCH);
+    return;
+  }
+  if (message != WM_KEYDOWN) return;
+  if (key == VK_ESCAPE && (pres->pointsMode & 2)) {
+    pres->pointsMode = static_cast<uint16_t>(pres->pointsMode & ~2u);
+    OogsSetViewAttr(pres->view, VA_ATTR41, 0);
+    ToolboxSetCursor(pres, pres->currentTool, nullptr);
+    return;
+  }
+  if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+    if (pres->engineMode != 1) {
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(pres->hwndDraw, &p);
+      StatusReadoutUpdate(pres, p);
+      return;
+    }
+    OogsSetMode(pres->currentContext, OOGS_MODE_MOVE);
+  }
+}
+
+void DrawWndDoubleClick(PresInst* pres, OogsObject* object, const OogsHitReport*) {
+  if (pres == nullptr || object == nullptr) return;
+  if (ObjPropHas(object, PROP_CHART)) return;  // the chart code opens its own editor
+  if (ObjPropHas(object, PROP_METAFILE)) {
+    ErrPush(ERR_ERROR, ERR_NO_METAFILE_ATTRS);
+    return;
+  }
+  if (OogsCountSelected(pres->currentContext) == 0) return;
+  bool resizable = false;
+  for (OogsObject* o = OogsFirstSelected(pres->currentContext); o; o = OogsStepSelected(o, -1))
+    if ((OogsGetAttrByte(o) & OA_STRETCHABLE) || ObjPropGet(o, PROP_GRAPHIC_BLOCK)) resizable = true;
+  if (resizable) {
+    PresEdit().attrDlgCmd(pres, 0, pres->currentTool, 0);
+    return;
+  }
+  ErrPush(ERR_ERROR, ObjPropGet(object, PROP_TEXT_BLOCK) ? ERR_LOOKSHEET_ATTRS : ERR_NO_METAFILE_ATTRS);
+}
+
+void DrawWndReplicateAxis(int16_t lo, int16_t hi, int16_t n, int16_t* low, int16_t* high, int16_t* last,
+                          int16_t* step) {
+  double span = static_cast<double>(*high) - *low;
+  double oldSpan = static_cast<double>(hi) - lo;
+  if (span == 0) span += 1;
+  if (oldSpan == 0) oldSpan += 1;
+  const double e = (static_cast<double>(*last) - *low) / span;
+  const double f = (static_cast<double>(n) - lo) / oldSpan;
+  const double g = e * f;
+  const double h = ((static_cast<double>(*low) - lo) - e * *low) * f + lo;
+  if (g < 0.995 || g > 1.005) {
+    *low = static_cast<int16_t>(std::trunc(h / (1 - g) + 0.5));
+    *high = static_cast<int16_t>(*low + (g > 2.0 ? 500 : 2500));
+    *last = static_cast<int16_t>(std::trunc(e * f * (static_cast<double>(*high) - *low) + *low + 0.5));
+  } else {
+    *step = static_cast<int16_t>(*step + static_cast<int16_t>(std::trunc(h + 0.5)));
+    *last = *high;
+  }
+}
+
+OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, OogsLong a, OogsLong b, OogsLong p) {
+  PresInst* pres = PresOfFrame(frame);
+  if (pres == nullptr) return 0;
+  auto* object = reinterpret_cast<OogsObject*>(p);
+  switch (message) {
+    case GR_END_MOVE: return EndMove(pres, reinterpret_cast<const OogsTrackReport*>(a), object);
+    case GR_END_STRETCH: {
+      OogsObject* o = FirstSelectedOf(pres, object);
+      if (o && pres->replicate) LearnStretch(pres, o, pres->replicate->box);
+      GPageObjectsMoved(Page(pres), o, 0, 2);
+      InvalidateObjects(pres);
+      DropImage(pres);
+      return 1;
+    }
+    case GR_TEXTCHANGED: GPageObjectsMoved(Page(pres), object, 0, 4); return 1;
+    case GR_TEXTEND:
+      if (object) GPageObjectsMoved(Page(pres), object, 0, 4);
+      if (pres->unitsGrid && pres->unitsGrid->bigCrosshair) OogsSetViewAttr(pres->view, VA_CROSSHAIR, 1);
+      return 1;
+    case GR_HITDETECT: return HitDetect(pres, reinterpret_cast<const OogsHitReport*>(a), object);
+    case GR_AREADETECT:
+      if (object) {
+        const uint8_t attr = OogsGetAttrByte(object);
+        const bool fixedFiller = !(attr & (OA_STRETCHABLE | OA_MOVABLE)) &&
+                                 (ObjPropGet(object, PROP_TEXT_BLOCK) || ObjPropGet(object, PROP_GRAPHIC_BLOCK));
+        if (!fixedFiller) DrawWndSelectNew(pres, object, 1);
+      }
+      return 1;
+    case GR_MODEDOWN:
+      if (pres->currentTool != TOOL_ZOOM) DrawWndDeselectAll(pres->currentContext);
+      return 1;
+    case GR_MODECREATE: return ModeCreate(pres, object);
+    case GR_MODEABORT:
+      pres->buttonDown = 0;
+      pres->moving = 0;
+      return 0;
+    case GR_MODECHANGE: return ModeChange(pres, b, p);
+    case GR_HSCROLL:
+    case GR_VSCROLL: DrawWndScroll(pres, message, static_cast<int>(b), 0); return 1;
+    case GR_PAINT: return 1;
+    case GR_ADDSEG:
+      if (pres->currentTool == TOOL_LINE || pres->currentTool == TOOL_ARROW) {
+        const int16_t tool = pres->currentTool;
+        ToolboxSelectTool(pres, TOOL_POINTER, 1);
+        if (ToolboxKeepsTools(pres)) ToolboxSelectTool(pres, tool, 1);
+        if (object) DrawWndSelectNew(pres, object, 0);
+      }
+      return 1;
+    case GR_HITDETECTPOINT:
+    case GR_AREADETECTPOINT:
+      if (pres->pointsMode & 2) {
+        pres->pointsMode = 1;
+        ToolboxSetCursor(pres, TOOL_POINTER, nullptr);
+        OogsSetViewAttr(pres->view, VA_ATTR41, 0);
+      }
+      return 1;
+    case GR_INSTRANSIT_ROTATE:
+      if (pres->unitsGrid && pres->unitsGrid->showCoordinates) {
+        pres->readoutSaved = 1;
+        StatusReadoutShowAngle(pres, static_cast<int32_t>(a));
+      }
+      return 0;
+    case GR_INSTRANSIT_ROTATE_END:
+      if (object) {
+        GPageObjectsMoved(Page(pres), object, 0, 4);
+        InvalidateObjects(pres);
+      }
+      DropImage(pres);
+      return 0;
+    case GR_STEXTEDIT:
+      if (pres->unitsGrid && pres->unitsGrid->bigCrosshair) OogsSetViewAttr(pres->view, VA_CROSSHAIR, 0);
+      for (OogsObject* o = OogsFirstSelected(pres->currentContext); o;) {
+        OogsObject* next = OogsStepSelected(o, -1);
+        if (o != object) DrawWndDeselect(o);
+        o = next;
+      }
+      InvalidateObjects(pres);
+      return 1;
+    case GR_STEXTSTYLECHANGE: return 1;
+    case GR_MOVE:
+      pres->keyboardMove = static_cast<int16_t>(b & 1);
+      return BeginDrag(pres, message, b, object);
+    case GR_STRETCH: return BeginDrag(pres, message, b, object);
+    case GR_TEXT_HSCROLL:
+    case GR_TEXT_VSCROLL: DrawWndScroll(pres, message, static_cast<int>(b), static_cast<int>(p)); return 1;
+    default: return 0;
+  }
+}
+
+// The engine's client procedure of the presentation's view.
+OogsLong DrawWndClientProc(const OogsClientFrame* frame, uint16_t message, OogsLong w1, OogsLong w2, OogsLong value) {
+  return DrawWndClientCallback(frame, message, w1, w2, value);
+}
+
+LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  PresInst* pres = PresOfWindow(w);
+  switch (m) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+      pres = cs ? static_cast<PresInst*>(cs->lpCreateParams) : nullptr;
+      if (pres == nullptr) return -1;
+      SetWindowLong(w, 4, reinterpret_cast<LONG_PTR>(pres));
+      pres->hwndDraw = w;
+      return DrawWndInit(pres) ? 0 : -1;
+    }
+    case WM_SIZE:
+      if (pres && LOWORD(lp) > 0 && HIWORD(lp) > 0 && pres->xfDraw) {
+        if (pres->viewState.fit) {
+          DrawWndApplyView(pres, &pres->viewState);
+        } else {
+          const RECT device{static_cast<int16_t>(pres->toolboxRight + 1), 0, static_cast<int16_t>(LOWORD(lp)),
+                            static_cast<int16_t>(HIWORD(lp))};
+          XfSetDeviceRect(pres->xfDraw, &device);
+          DrawWndUpdateScrollBars(pres);
+        }
+      }
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: return 0;
+    case WM_ERASEBKGND: return 1;  // the engine's paint erases
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      if (pres && pres->printing) FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_CHAR:
+      DrawWndKey(pres, m, wp, lp);
+      return 0;
+    case WM_COMMAND:
+      if (pres) DrawWndToolCommand(pres, static_cast<int16_t>(wp), static_cast<int32_t>(lp));
+      return 0;
+    case WM_MOUSEMOVE: {
+      if (pres == nullptr) break;
+      POINT p{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};
+      StatusReadoutUpdate(pres, p);
+      if (pres->isActive) ToolboxSetCursor(pres, pres->currentTool, &p);
+      if (pres->currentTool == TOOL_PAN && pres->buttonDown) DrawWndPanDrag(pres, p);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (pres == nullptr) break;
+      pres->buttonDown = 1;
+      if (pres->currentTool == TOOL_PAN) {
+        pres->panPoint = POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};
+        SetCapture(w);
+      } else if (pres->currentTool == TOOL_RECT || pres->currentTool == TOOL_ELLIPSE) {
+        ApplyReadoutMode(pres, STATUS_MODE_SIZE);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (pres == nullptr) break;
+      pres->buttonDown = 0;
+      switch (pres->currentTool) {
+        case TOOL_POLYGON: case TOOL_LINE: case TOOL_ARROW: case TOOL_CURVE: case TOOL_POLYLINE:
+          ApplyReadoutMode(pres, STATUS_MODE_ANCHOR);
+          break;
+        default: break;
+      }
+      if (pres->currentTool == TOOL_PAN) {
+        ReleaseCapture();
+      } else if (pres->currentTool == 15) {
+        ToolboxSelectTool(pres, TOOL_POINTER, 1);
+        OogsSetViewAttr(pres->view, VA_AREARULE, 1);
+      }
+      return 0;
+    default: break;
+  }
+  return DefWindowProc(w, m, wp, lp);
+}

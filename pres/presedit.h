@@ -1,0 +1,21 @@
+// What the presentation asks of the editing subsystem (default attributes, units
+// and grid, the attribute dialogs, symbols). The editing code installs its entries
+// at start-up; until then each does nothing (and the attribute table's set-up
+// succeeds without a table).
+#pragma once
+
+#include "graphics/oogs.h"
+#include "pres/pres.h"
+
+struct PresEditHooks {
+  int (*attrInstInit)(PresInst* pres);
+  void (*attrApplyDefaults)(PresInst* pres, GPage* page, OogsObject* object);
+  void (*unitsGridCmd)(PresInst* pres, int command);
+  void (*unitsGridApplyView)(PresInst* pres);
+  void (*attrDlgCmd)(PresInst* pres, int kind, int tool, int flag);
+  void (*symbolBrowse)(PresInst* pres);
+};
+
+// Copied; a null entry keeps its fallback. Null restores every fallback.
+void PresSetEditHooks(const PresEditHooks* hooks);
+const PresEditHooks& PresEdit();
