@@ -298,6 +298,8 @@ int32_t AttrWriteFaceNames(PresInst* pres, void* file, int16_t type, AttrRecordW
   return error;
 }
 
+void ArrRegisterMouseEdits();
+
 namespace {
 void ApplyDefaultsHook(PresInst* pres, GPage* page, OogsObject* object) { AttrApplyDefaults(pres, page, object); }
 int InitHook(PresInst* pres) { return AttrInstInit(pres); }
@@ -311,4 +313,5 @@ void EditJoinPres() {
   hooks.unitsGridApplyView = UnitsGridApplyView;
   PresSetEditHooks(&hooks);
   CmdSeamRegister(CMD_SET_ATTRIBUTES, AttrCmdDo, AttrCmdUndo, AttrCmdFree);
+  ArrRegisterMouseEdits();
 }

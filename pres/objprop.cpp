@@ -152,3 +152,11 @@ void ObjAttrSetFill(FillAttr* fill, uint32_t colour, int16_t pattern) {
 void ObjViewSetColour(OogsView* view, uint32_t colour) {
   if (view != nullptr) OogsSetViewAttr(view, VA_BACKGROUND, static_cast<OogsLong>(colour));
 }
+
+void ObjPropMove(OogsObject* from, OogsObject* to) {
+  if (from == nullptr || to == nullptr || from == to) return;
+  ObjPropNode* head = HeadOf(from);
+  ObjPropRemoveAll(to);
+  SetHead(from, nullptr);
+  SetHead(to, head);
+}

@@ -46,3 +46,5 @@ OogsObject* ObjNextInList(OogsObject* object);
 void ObjAttrSetLine(LineAttr* line, uint32_t colour, int32_t width, int32_t style);
 void ObjAttrSetFill(FillAttr* fill, uint32_t colour, int16_t pattern);
 void ObjViewSetColour(OogsView* view, uint32_t colour);
+// Hands the whole list of `from` to `to` (which loses its own); `from` is left without.
+void ObjPropMove(OogsObject* from, OogsObject* to);
