@@ -165,7 +165,7 @@ TEST_F(PresWindow, ChildrenLaidOutAndPageDrawn) {
     RECT vr{};
     GetClientRect(p->hwndDraw, &vr);
     pagePixel = WindowPixel(p->hwndDraw, vr.right / 2, vr.bottom / 2);
-    outside = WindowPixel(p->hwndDraw, 1, 1);
+    outside = WindowPixel(p->hwndDraw, p->toolboxRight + 2, vr.bottom / 2);  // beside the toolbox
   }});
   EXPECT_EQ(rc, 0);
   ASSERT_EQ(placed.size(), 12u);
