@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -189,6 +190,13 @@ int32_t ReadCode(const TeAttrSet& set, uint16_t code, bool* known) {
 TeAttrSet g_readSet;
 std::vector<char> g_readName;
 
+// Keeps a copy of a face name where every read of the text objects holds it.
+const char* KeepName(const char* name) {
+  if (!name) name = "";
+  g_readName.assign(name, name + std::strlen(name) + 1);
+  return g_readName.data();
+}
+
 // The style of the selection's first run, and how many styles the selection holds.
 TeStyle* SelectionStyle(TextObjData* d, uint16_t* count = nullptr) {
   uint16_t n = 0;
@@ -343,8 +351,7 @@ OogsLong GetAttr(OogsObject* o, uint16_t code, void* out) {
       g_readSet = TeAttrSet{};
       if (s) TeStyleGetAttributes(s, &g_readSet);
       const char* name = static_cast<const char*>(g_readSet.entries[TE_FONTNAME].value);
-      g_readName.assign(name ? name : "", (name ? name : "") + std::strlen(name ? name : "") + 1);
-      *static_cast<const char**>(out) = g_readName.data();
+      *static_cast<const char**>(out) = KeepName(name);
       return 1;
     }
     default: {
@@ -1016,44 +1023,48 @@ int TextObjSetAttr(OogsObject* object, uint16_t code, OogsLong value, int set) {
   return 1;
 }
 
-int32_t TextObjScanRuns(OogsObject* object, uint16_t code, int* uniform, int* local) {
+OogsLong TextObjScanRuns(OogsObject* object, uint16_t code, int* uniform, int* local) {
   TextObjData* d = TextObjDataOf(object);
   if (uniform) *uniform = 1;
   if (local) *local = 0;
   if (!d) return 0;
+  uint16_t index = TE_ATTR_NONE;
+  switch (code) {
+    case TXA_BULLETCOLOR: index = TE_BULLETCOLOR; break;
+    case TXA_EMPHASIS: index = TE_FONTEMPHASIS; break;
+    case TXA_COLOR: index = TE_FONTCOLOR; break;
+    case TXA_SIZE: index = TE_FONTSIZE; break;
+    case TXA_BULLET: index = TE_BULLETSTRING; break;
+    case TXA_FONTNAME2: index = TE_FONTNAME; break;
+    default: return 0;
+  }
   const uint16_t runs = TeBlockCountSelectedRuns(d->block);
   int32_t last = 0;
-  bool have = false;
-  for (uint16_t i = 0; i <= runs; ++i) {
+  std::string lastName;
+  for (uint16_t i = 0; i == 0 || i < runs; ++i) {
     TeAttrSet set{};
     TeBlockGetRunAttributes(d->block, i, &set);
+    const char* text = static_cast<const char*>(set.entries[index].value);
     int32_t value = 0;
-    uint16_t index = TE_ATTR_NONE;
-    switch (code) {
-      case TXA_BULLETCOLOR: index = TE_BULLETCOLOR; break;
-      case TXA_EMPHASIS: index = TE_FONTEMPHASIS; break;
-      case TXA_COLOR: index = TE_FONTCOLOR; break;
-      case TXA_SIZE: index = TE_FONTSIZE; break;
-      case TXA_BULLET: index = TE_BULLETSTRING; break;
-      case TXA_FONTNAME2: index = TE_FONTNAME; break;
-      default: return 0;
-    }
-    if (index == TE_BULLETSTRING) {
-      const char* s = static_cast<const char*>(set.entries[index].value);
-      value = s && s[0] == '\\' ? std::atoi(s + 1) : 0;
-    } else {
+    std::string name;
+    if (index == TE_BULLETSTRING)
+      value = text && text[0] == '\\' ? std::atoi(text + 1) : 0;
+    else if (index == TE_FONTNAME)
+      name = text ? text : "";
+    else
       value = ReadValue(set, index);
-    }
     const uint16_t st = set.entries[index].state;
     if (local && (st == TE_STATE_LOCAL || st == TE_STATE_SET)) *local = 1;
-    if (have && value != last) {
+    const bool differs = i > 0 && (value != last || name != lastName);
+    last = value;
+    lastName = name;
+    if (differs) {
       if (uniform) *uniform = 0;
-      last = value;
       break;
     }
-    last = value;
-    have = true;
-    if (i + 1 >= runs) break;
+  }
+  if (index == TE_FONTNAME) {
+    return OogsPtr(KeepName(lastName.c_str()));
   }
   return last;
 }
@@ -1066,14 +1077,15 @@ void TextObjUnifySelectionStyle(OogsObject* object) {
   if (count > 1 && first && !TeBlockIsAtUnitEdge(d->block, 5, 1)) TeBlockApplyStyle(d->block, first, 5);
 }
 
-int TextObjGetLevelAttr(OogsObject* object, int level, uint16_t code, int32_t* out) {
+int TextObjGetLevelAttr(OogsObject* object, int level, uint16_t code, OogsLong* out) {
   TextObjData* d = TextObjDataOf(object);
   if (!d || level < 1 || level > 3 || !out) return 0;
   TeStyle* s = d->levels[level - 1] ? d->levels[level - 1] : TeStyleFind(d->block, nullptr);
   g_readSet = TeAttrSet{};
   TeStyleGetAttributes(s, &g_readSet);
   if (code == TXA_FONTNAME2) {
-    *out = 0;
+    const char* name = static_cast<const char*>(g_readSet.entries[TE_FONTNAME].value);
+    *out = OogsPtr(KeepName(name));
     return 1;
   }
   bool known = false;

@@ -91,9 +91,10 @@ TextObjData* TextObjDataOf(OogsObject* object);  // null unless a text object
 TeBlock* TextObjBlock(OogsObject* object);
 
 int TextObjSetAttr(OogsObject* object, uint16_t code, OogsLong value, int set);
-int32_t TextObjScanRuns(OogsObject* object, uint16_t code, int* uniform, int* local);
+OogsLong TextObjScanRuns(OogsObject* object, uint16_t code, int* uniform, int* local);
 void TextObjUnifySelectionStyle(OogsObject* object);
-int TextObjGetLevelAttr(OogsObject* object, int level, uint16_t code, int32_t* out);
+// Code 77 answers a pointer to the face name, valid until the next read.
+int TextObjGetLevelAttr(OogsObject* object, int level, uint16_t code, OogsLong* out);
 int TextObjIsModified(OogsObject* object);
 OogsLong TextObjSendTextControl(OogsObject* object, TeBlock** place, uint16_t word, uint16_t flags);
 void TextObjAppendLevelText(OogsObject* object, const char* text, uint32_t length, int level);

@@ -440,6 +440,32 @@ TEST_F(TextFixture, ARotationGhostTurnsFromTheTurnedObjectAndLeavesTheBlock) {
   OogsFreeGhost(root);
 }
 
+TEST_F(TextFixture, AShiftStretchScalesTheFontSizes) {
+  OogsObject* o = Make("<+fs=10>small<>plain", RECT{100, 220, 200, 180});
+  OogsSetAttr(o, TXA_SCOPE, 2);  // Level2 exists: it is scaled too
+  OogsSetAttr(o, TXA_SCOPE, 1);
+  OogsLong before1 = 0, before2 = 0;
+  TextObjGetLevelAttr(o, 1, TXA_SIZE, &before1);
+  TextObjGetLevelAttr(o, 2, TXA_SIZE, &before2);
+  const POINT anchor = Data(o)->shape.p[3], corner = Data(o)->shape.p[1];
+  const POINT twice{static_cast<int16_t>(anchor.x + 2 * (corner.x - anchor.x)),
+                    static_cast<int16_t>(anchor.y + 2 * (corner.y - anchor.y))};
+  const POINT three[3] = {anchor, corner, twice};
+  view->flags1 |= VF1_SHIFT;
+  OogsSendTransform(o, three);
+  view->flags1 &= static_cast<uint8_t>(~VF1_SHIFT);
+  OogsLong after1 = 0, after2 = 0;
+  TextObjGetLevelAttr(o, 1, TXA_SIZE, &after1);
+  TextObjGetLevelAttr(o, 2, TXA_SIZE, &after2);
+  EXPECT_EQ(after1, 2 * before1);
+  EXPECT_EQ(after2, 2 * before2);
+  EXPECT_NE(Text(o, true).find("fs=20>small"), std::string::npos) << Text(o, true);
+  // Without Shift the sizes stay.
+  OogsSendTransform(o, three);
+  TextObjGetLevelAttr(o, 1, TXA_SIZE, &after1);
+  EXPECT_EQ(after1, 2 * before1);
+}
+
 TEST_F(TextFixture, AStretchPastTheOppositeEdgeMirrorsTheCornersNotTheText) {
   OogsObject* o = Make("mirror", RECT{100, 260, 200, 200});
   const POINT p0 = Data(o)->shape.p[0];
@@ -602,11 +628,28 @@ TEST_F(TextFixture, StyleAttributesSetAndResetThroughTheScope) {
   TeBlock* b = TextObjBlock(o);
   ASSERT_NE(TeStyleFind(b, "Level2"), nullptr);
   OogsSetAttr(o, TXA_SIZE, 44);
-  int32_t l1 = 0, l2 = 0;
+  OogsLong l1 = 0, l2 = 0;
   EXPECT_TRUE(TextObjGetLevelAttr(o, 1, TXA_SIZE, &l1));
   EXPECT_TRUE(TextObjGetLevelAttr(o, 2, TXA_SIZE, &l2));
   EXPECT_EQ(l2, 44);
   EXPECT_NE(l1, 44);
+  // Face names: set by pointer, read back as one; an empty name resets.
+  OogsSetAttr(o, TXA_FONTNAME, reinterpret_cast<OogsLong>("Courier"));
+  OogsLong face = 0;
+  ASSERT_TRUE(OogsGetAttr(o, TXA_FONTNAME2, &face));
+  EXPECT_STREQ(reinterpret_cast<const char*>(face), "Courier");
+  OogsLong level2Face = 0;
+  ASSERT_TRUE(TextObjGetLevelAttr(o, 2, TXA_FONTNAME2, &level2Face));
+  EXPECT_STREQ(reinterpret_cast<const char*>(level2Face), "Courier");
+  TeBlockSelectUnit(b, 7, 1, 1);
+  TextObjSetAttr(o, TXA_FONTNAME2, reinterpret_cast<OogsLong>("Times"), 1);
+  int uniform = 0, local = 0;
+  EXPECT_STREQ(reinterpret_cast<const char*>(TextObjScanRuns(o, TXA_FONTNAME2, &uniform, &local)), "Times");
+  EXPECT_EQ(uniform, 1);
+  EXPECT_EQ(local, 1);
+  OogsSetAttr(o, TXA_FONTNAME, reinterpret_cast<OogsLong>(""));
+  OogsGetAttr(o, TXA_FONTNAME2, &face);
+  EXPECT_STRNE(reinterpret_cast<const char*>(face), "Courier");
   // Alignment codes map between the dialog's values and the engine's.
   OogsSetAttr(o, TXA_SCOPE, 1);
   OogsLong quad = 0;
@@ -665,7 +708,7 @@ TEST_F(TextFixture, AStyleSheetTravelsWithTheRecord) {
   OogsObject* back = OogsLoadObject(ctx, rec.data(), static_cast<uint16_t>(rec.size()), 0);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(Data(back)->fixedWidth, 1);
-  int32_t size = 0, colour = 0;
+  OogsLong size = 0, colour = 0;
   ASSERT_TRUE(TextObjGetLevelAttr(back, 2, TXA_SIZE, &size));
   EXPECT_EQ(size, 36);
   ASSERT_TRUE(TextObjGetLevelAttr(back, 1, TXA_COLOR, &colour));
@@ -738,7 +781,7 @@ TEST_F(TextFixture, CopiesCarryTextStylesAndRotation) {
   ASSERT_NE(c, o);
   EXPECT_EQ(Text(c, true), Text(o, true));
   EXPECT_EQ(Data(c)->rotation, 100);
-  int32_t size = 0;
+  OogsLong size = 0;
   TextObjGetLevelAttr(c, 2, TXA_SIZE, &size);
   EXPECT_EQ(size, 28);
   EXPECT_NE(TextObjBlock(c), TextObjBlock(o));
