@@ -96,6 +96,24 @@ TEST_F(DosFile, SharingModesBetweenOpens) {
   EXPECT_TRUE(plat::test::OpenFiles().empty());
 }
 
+// Files still open when the program exits are let go by the process's exit, after
+// other static tables may be gone; files opened that late must work too.
+TEST_F(DosFile, FilesLeftOpenAtExitEndCleanly) {
+  WriteFile(L("doc.pre"), "data");
+  auto leaveOpenAndExit = [] {
+    HFILE a, b;
+    if (DosOpen("D:\\DOC.PRE", 0x20A2, &a) != 0 || DosOpen("D:\\DOC.PRE", 0x20C0, &b) != 0)
+      std::_Exit(3);
+    std::atexit([] {
+      HFILE c;
+      if (DosOpen("D:\\DOC.PRE", 0x2040, &c) != 0)
+        std::_Exit(4);
+    });
+    std::exit(0);
+  };
+  EXPECT_EXIT(leaveOpenAndExit(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DosFile, RefusedReplaceLeavesTheReservedFileWhole) {
   WriteFile(L("doc.pre"), "precious");
   HFILE a, b;

@@ -33,7 +33,12 @@ struct FileState {
   HandleTable handles{5, 0xFFFE};
   Faults faults;
 };
-FileState g;
+// Never destroyed, like the sharing table: files may still be opened and closed
+// while the process exits.
+FileState& Files() {
+  static FileState* s = new FileState;
+  return *s;
+}
 
 std::string FromAnsi(LPCSTR s) {
   std::string oem(s ? std::strlen(s) : 0, '\0');
@@ -45,7 +50,7 @@ std::string FromAnsi(LPCSTR s) {
 HFILE AddHandle(std::shared_ptr<OpenDesc> d) {
   auto obj = std::make_unique<FileObject>();
   obj->desc = std::move(d);
-  uint16_t h = g.handles.Add(HandleKind::Other, std::move(obj));
+  uint16_t h = Files().handles.Add(HandleKind::Other, std::move(obj));
   return h ? static_cast<HFILE>(h) : HFILE_ERROR;
 }
 
@@ -58,8 +63,8 @@ int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThro
   *out = HFILE_ERROR;
   if (!ValidAccess(access) || !ValidSharing(sharing))
     return 12;  // invalid access code
-  if (g.faults.failOpens > 0) {
-    --g.faults.failOpens;
+  if (Files().faults.failOpens > 0) {
+    --Files().faults.failOpens;
     return 32;
   }
   std::string path;
@@ -154,11 +159,11 @@ OpenDesc::~OpenDesc() {
 std::shared_ptr<OpenDesc> Lookup(HFILE handle) {
   if (handle < 5 || handle > 0xFFFE)
     return nullptr;
-  auto* obj = g.handles.Get<FileObject>(static_cast<uint16_t>(handle), HandleKind::Other);
+  auto* obj = Files().handles.Get<FileObject>(static_cast<uint16_t>(handle), HandleKind::Other);
   return obj ? obj->desc : nullptr;
 }
 
-Faults& FaultState() { return g.faults; }
+Faults& FaultState() { return Files().faults; }
 
 // Local time in DOS form: two-second steps, 1980 to 2107.
 void ToDosTime(time_t t, WORD& date, WORD& time) {
@@ -224,7 +229,7 @@ WORD DosExtendedOpen(LPCSTR path, WORD request, WORD attributes, WORD action, HF
 WORD DosClose(HFILE handle) {
   if (!Lookup(handle))
     return 6;
-  g.handles.Remove(static_cast<uint16_t>(handle));
+  Files().handles.Remove(static_cast<uint16_t>(handle));
   return 0;
 }
 
@@ -238,7 +243,7 @@ WORD DosRead(HFILE handle, LPVOID buffer, WORD count, WORD* done) {
     return 5;
   if (!buffer && count)
     return 30;
-  if (g.faults.readError)
+  if (Files().faults.readError)
     return 30;
   size_t got = 0;
   if (d->fd < 0) {
@@ -281,8 +286,8 @@ WORD DosWrite(HFILE handle, const void* buffer, WORD count, WORD* done) {
   if (!buffer)
     return 29;
   size_t want = count;
-  if (g.faults.diskFullAfter >= 0)
-    want = static_cast<size_t>(std::min<int64_t>(want, g.faults.diskFullAfter));
+  if (Files().faults.diskFullAfter >= 0)
+    want = static_cast<size_t>(std::min<int64_t>(want, Files().faults.diskFullAfter));
   size_t put = 0;
   while (put < want) {
     ssize_t n = write(d->fd, static_cast<const char*>(buffer) + put, want - put);
@@ -294,8 +299,8 @@ WORD DosWrite(HFILE handle, const void* buffer, WORD count, WORD* done) {
       return static_cast<WORD>(ErrorFromErrno(errno, true));
     put += static_cast<size_t>(n);
   }
-  if (g.faults.diskFullAfter >= 0)
-    g.faults.diskFullAfter -= static_cast<int64_t>(put);
+  if (Files().faults.diskFullAfter >= 0)
+    Files().faults.diskFullAfter -= static_cast<int64_t>(put);
   if (done)
     *done = static_cast<WORD>(put);
   return 0;
@@ -750,7 +755,7 @@ void ClearFileFaults() {
 
 std::vector<OpenFileInfo> OpenFiles() {
   std::vector<OpenFileInfo> out;
-  dos::g.handles.ForEach([&](uint16_t h, HandleKind, HandleObject* o) {
+  dos::Files().handles.ForEach([&](uint16_t h, HandleKind, HandleObject* o) {
     auto* f = static_cast<dos::FileObject*>(o);
     out.push_back({h, f->desc->linuxPath, f->desc->access, f->desc->sharing});
   });

@@ -23,7 +23,13 @@ enum Marker { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 struct ShareState {
   std::map<std::pair<dev_t, ino_t>, std::vector<OpenDesc*>> opens;
 };
-ShareState g;
+// Never destroyed: opens still held by other static tables are released while the
+// process exits, and an exit handler may still open a file, in whatever order the
+// static objects go.
+ShareState& State() {
+  static ShareState* s = new ShareState;
+  return *s;
+}
 
 bool Reads(int access) { return access != 1; }
 bool Writes(int access) { return access != 0; }
@@ -60,6 +66,7 @@ void HoldMarker(int fd, Marker m) {
 }  // namespace
 
 int ShareAcquire(OpenDesc& d) {
+  ShareState& g = State();
   auto& list = g.opens[{d.dev, d.ino}];
   for (const OpenDesc* o : list)
     if (Conflict(d.access, d.sharing, o->access, o->sharing)) {
@@ -94,6 +101,7 @@ void ShareRelease(OpenDesc& d) {
   if (!d.shared)
     return;
   d.shared = false;
+  ShareState& g = State();
   auto it = g.opens.find({d.dev, d.ino});
   if (it == g.opens.end())
     return;
