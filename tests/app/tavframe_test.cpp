@@ -294,3 +294,20 @@ TEST_F(TavFrame, PaletteChangeReachesOtherPresentations) {
        }});
   EXPECT_EQ(told, std::vector<HWND>{first});
 }
+
+// Alt+F4 closes the program from every state of its frame; when the frame is
+// minimized, no window holds the focus and the key goes to the frame itself.
+TEST_F(TavFrame, AltF4ClosesTheProgramInEveryFrameState) {
+  for (int show : {SW_SHOWNORMAL, SW_MINIMIZE, SW_MAXIMIZE}) {
+    SetUp();
+    bool stillRunning = false;
+    Run({[show] { ShowWindow(App().frame, show); },
+         [] {
+           KeyDown(VK_MENU);
+           KeyPress(VK_F4);
+           KeyUp(VK_MENU);
+         },
+         [&] { stillRunning = true; }});
+    EXPECT_FALSE(stillRunning) << "show " << show;
+  }
+}

@@ -294,6 +294,40 @@ TEST_F(UserTest, AltF4ClosesTheWindow) {
   EXPECT_FALSE(IsWindow(h));
 }
 
+// The program's only window minimized stays active with no focus, so the keys
+// still reach it (as system keys): Alt+F4 closes it from its icon, and the focus
+// comes back when it is restored. With a second window, that one takes over.
+TEST_F(UserTest, MinimizedLastWindowKeepsTheKeys) {
+  HWND h = Top();
+  HWND child = Child(h, 5, 5, 50, 20);
+  SetFocus(child);
+  ShowWindow(h, SW_MINIMIZE);
+  EXPECT_EQ(GetActiveWindow(), h);
+  EXPECT_EQ(GetFocus(), 0);
+  Rec().seen.clear();
+  plat::test::KeyPress('A');
+  PumpUntilIdle();
+  EXPECT_EQ(MessagesOf(h, {WM_KEYDOWN, WM_SYSKEYDOWN}), std::vector<UINT>{WM_SYSKEYDOWN});
+  EXPECT_TRUE(MessagesOf(child, {WM_KEYDOWN, WM_CHAR}).empty());
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_EQ(GetFocus(), h);
+
+  HWND other = Top(300, 10);
+  SetActiveWindow(h);
+  ShowWindow(h, SW_MINIMIZE);
+  EXPECT_EQ(GetActiveWindow(), other);
+
+  SetActiveWindow(h);
+  DestroyWindow(other);
+  ShowWindow(h, SW_MINIMIZE);
+  PumpUntilIdle();
+  plat::test::KeyDown(VK_MENU);
+  plat::test::KeyPress(VK_F4);
+  plat::test::KeyUp(VK_MENU);
+  PumpUntilIdle();
+  EXPECT_FALSE(IsWindow(h));
+}
+
 TEST_F(UserTest, AppFocusChangeSendsActivateApp) {
   HWND h = Top();
   Rec().seen.clear();

@@ -1439,8 +1439,18 @@ BOOL ShowWindow(HWND h, int cmd) {
   }
   if (top && activate && !(w->style & WS_DISABLED))
     Activate(h, WA_ACTIVE);
-  if (top && cmd == SW_MINIMIZE && s.active == h)
+  if (!(w = W(h)))
+    return wasVisible;
+  // A minimized window stays active when no other window can take over, as the
+  // program's last window on the screen: keys then come to it with no focus.
+  if (top && cmd == SW_MINIMIZE && s.active == h && NextToActivate(w->owner))
     ActivateNext(w->owner);
+  else if (top && (w->style & WS_MINIMIZE) && s.focus && TopLevelOf(s.focus) == h) {
+    HWND f = s.focus;
+    s.focus = 0;
+    LocalSend(f, WM_KILLFOCUS, 0, 0);
+  } else if (top && wasMinimized && !(w->style & WS_MINIMIZE) && s.active == h && !s.focus)
+    SetFocus(h);  // back from its icon while still active: the focus returns
   return wasVisible;
 }
 
