@@ -560,7 +560,9 @@ OogsLong Save(OogsObject* o, uint8_t* out) {
   Put16(at + 4, d->horzAlign);
   Put32(at + 6, static_cast<uint32_t>(d->formatWidth));
   Put16(at + 10, static_cast<uint16_t>(d->rotation));
-  at[12] = (d->flagByte == 0 && d->fixedWidth == 0) ? 2 : 0;
+  // Bit 1 of the flag byte is what loading an unwrapped object leaves there; it must
+  // not turn the object into a wrapped one at the next save.
+  at[12] = (!(d->flagByte & 1) && d->fixedWidth == 0) ? 2 : 0;
   for (int i = 0; i < 4; ++i) {
     Put16(at + 17 + 4 * i, static_cast<uint16_t>(d->shape.p[i].x));
     Put16(at + 19 + 4 * i, static_cast<uint16_t>(d->shape.p[i].y));

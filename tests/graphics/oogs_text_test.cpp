@@ -695,6 +695,12 @@ TEST_F(TextFixture, AccentedTextRoundTripsThroughTheFileCodePage) {
     EXPECT_EQ(Data(back)->fixedWidth, 0);
     EXPECT_EQ(Data(back)->flagByte, 2);
     EXPECT_EQ(std::memcmp(Data(back)->shape.p, Data(o)->shape.p, sizeof(POINT) * 4), 0);
+    // A second generation stays unwrapped.
+    const std::vector<uint8_t> again = Save(back);
+    OogsObject* third = OogsLoadObject(ctx, again.data(), static_cast<uint16_t>(again.size()), qmbcs ? 2 : 0);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Data(third)->fixedWidth, 0);
+    EXPECT_EQ(Text(third), text);
   }
 }
 
