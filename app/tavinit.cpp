@@ -62,7 +62,7 @@ int ModulePath(char* buffer) {
   char file[APP_PATH_SIZE];
   if (GetModuleFileName(App().instance, file, 255) <= 0) return 1;
   char name[APP_PATH_SIZE];
-  if (AppSubsystems().ioSplitPath(file, buffer, name) != 0) return 1;
+  if (AppSubsystems().ioSplitPath(file, buffer, name) == 1) return 1;
   return 0;
 }
 

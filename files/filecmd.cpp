@@ -1,5 +1,4 @@
-// File commands and path helpers, in the form the frame needs before the files
-// subsystem reads and writes documents.
+// File commands and path helpers of the application frame.
 #include "files/filecmd.h"
 
 #include <cstdio>
@@ -10,36 +9,30 @@
 #include "app/subsys.h"
 #include "app/tavapp.h"
 
-int ToolOpenFile(const char* path, PresDocFile** file, int mode, char* windowName) {
-  *file = nullptr;
-  char full[IO_PATH_SIZE];
-  if (IOParsePath(path, full) != 0) return ERR_BAD_PATH;
-  int dir = 0;
-  if (IOCheckPath(full, &dir) != 0 || dir) {
-    ErrPush1(ERR_ERROR, ERR_FILE_NOT_FOUND, full);
-    return ERR_FILE_NOT_FOUND;
-  }
-  HFILE h = 0;
-  WORD e = DosOpen(full, OF_READ | OF_SHARE_DENY_WRITE, &h);
-  if (e != 0) {
-    ErrPush(ERR_ERROR, static_cast<uint16_t>(ERR_DOS_BASE + e));
-    return ERR_DOS_BASE + e;
-  }
-  auto* f = new PresDocFile{};
-  f->handle = h;
-  std::snprintf(f->path, sizeof f->path, "%s", full);
-  *file = f;
-  if (windowName) {
-    const char* base = std::strrchr(full, '\\');
-    std::snprintf(windowName, IO_PATH_SIZE, "%s", base ? base + 1 : full);
+namespace {
+
+FilesPresEntries g_pres;
+
+}  // namespace
+
+void FilesSetPresEntries(const FilesPresEntries& entries) { g_pres = entries; }
+const FilesPresEntries& FilesPres() { return g_pres; }
+
+int FileCmdCheckOpen(const char* path) {
+  if (g_pres.windowFile == nullptr) return 0;
+  char name[IO_PATH_SIZE];
+  IOSplitName(path, nullptr, name);
+  for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0; w = AppSubsystems().presNextWindow(w)) {
+    const PresDocFile* b = g_pres.windowFile(w);
+    if (b == nullptr) continue;
+    char other[IO_PATH_SIZE];
+    IOSplitName(b->path, nullptr, other);
+    if (IOCompareNames(name, other) == 0) {
+      ErrPush1(ERR_ERROR, ERR_FILE_ALREADY_OPEN, name);
+      return ERR_FILE_ALREADY_OPEN;
+    }
   }
   return 0;
-}
-
-void ToolCloseFile(PresDocFile* file) {
-  if (file == nullptr) return;
-  DosClose(file->handle);
-  delete file;
 }
 
 int FileCmdNewWindowName(const char* base, char* buffer) {
@@ -70,7 +63,6 @@ void FileCmdCloseAll() {
 }
 
 int FileCmdQueryExit() {
-  // Presentations hold nothing that can be saved yet, so every one may close.
   FileCmdCloseAll();
   return 1;
 }
@@ -105,8 +97,10 @@ void FilesJoinApp(AppSubsystemHooks* hooks) {
   hooks->toolOpenFile = ToolOpenFile;
   hooks->ioParsePath = IOParsePath;
   hooks->ioSetCurDir = IOSetCurDir;
-  hooks->ioChangeExt = IOChangeExt;
-  hooks->ioAppendPath = IOAppendPath;
+  hooks->ioChangeExt = [](const char* name, const char* ext, char* out, int force) {
+    IOChangeExt(name, ext, out, force);
+  };
+  hooks->ioAppendPath = [](char* directory, const char* name) { IOAppendPath(directory, name); };
   hooks->ioSplitPath = IOSplitPath;
   hooks->ioCheckPath = IOCheckPath;
 }

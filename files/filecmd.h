@@ -1,19 +1,23 @@
-// File commands and the path helpers the application frame calls. Until the
-// files subsystem is built, New, Close and Exit work, an existing file can be
-// named on the command line (its contents are not read yet), and the other File
-// commands report that they are not implemented.
+// File commands and the path helpers the application frame calls. New, Close
+// and Exit work; a file named on the command line is bound to its window.
 #pragma once
 
 #include <cstdint>
 
 #include "files/iofile.h"
+#include "files/tool.h"
 #include "win/windows.h"
 
-// An opened document file.
-struct PresDocFile {
-  HFILE handle;
-  char path[IO_PATH_SIZE];
+inline constexpr uint16_t ERR_FILE_ALREADY_OPEN = 9596;  // "File %s is already open."
+
+// What the file commands need of presentations. The presentation subsystem
+// fills it at start-up; files/ does not link presentations itself.
+struct FilesPresEntries {
+  // The binding of a presentation window, null when it has none.
+  PresDocFile* (*windowFile)(HWND window) = nullptr;
 };
+void FilesSetPresEntries(const FilesPresEntries& entries);
+const FilesPresEntries& FilesPres();
 
 struct AppSubsystemHooks;  // app/subsys.h
 // Fills the frame's entries of the File commands and paths (the join step at start-up).
@@ -24,7 +28,6 @@ int FileCmdQueryExit();
 int FileCmdCanCloseAll();
 void FileCmdCloseAll();
 int FileCmdNewWindowName(const char* base, char* buffer);
-int ToolOpenFile(const char* path, PresDocFile** file, int mode, char* windowName);
-// Closes a document file ToolOpenFile gave.
-void ToolCloseFile(PresDocFile* file);
-
+// 9596 (pushed) when a presentation window already shows a file of this name
+// (the name without its folder, compared without regard to case), else 0.
+int FileCmdCheckOpen(const char* path);

@@ -13,31 +13,72 @@ namespace {
 
 // DOS open requests: the low byte is access and sharing, the high byte the failure flags.
 constexpr WORD kRequestRead = 0x20C0;    // read only, others may read and write, not inherited
+constexpr WORD kRequestWrite = 0x20A2;   // read and write, deny write, not inherited
 constexpr WORD kRequestCreate = 0x60A2;  // read and write, deny write, not inherited, write-through
 constexpr WORD kActionCreateReplace = 0x12;
+constexpr WORD kDosWriteFault = 29;
+
+int g_failAfter = -1;
+
+// The test seam: true when this change of a file is to fail.
+bool Faulted() {
+  if (g_failAfter < 0) return false;
+  if (g_failAfter == 0) return true;
+  --g_failAfter;
+  return false;
+}
 
 uint32_t BadCall() {
   ErrPush(ERR_ERROR, ERR_IO_OPEN_TYPE);
   return ERR_IO_OPEN_TYPE;
 }
 
-bool IsReadStream(const IOFile* f) { return f != nullptr && f->kind == IO_KIND_STREAM; }
+uint32_t Push(uint16_t id) {
+  ErrPush(ERR_ERROR, id);
+  return id;
+}
 
-// Puts the buffer on the block holding position p, reading it from the file.
-uint32_t PositionBuffer(IOFile* f, uint32_t p) {
+bool IsRecord(const IOFile* f) { return f != nullptr && f->kind == IO_KIND_RECORD; }
+bool IsStream(const IOFile* f) { return f != nullptr && f->kind == IO_KIND_STREAM; }
+
+uint32_t Flush(IOFile* f) {
+  if (f->dosPos != f->bufPos) {
+    if (uint32_t e = IOSysSeek(f->handle, f->bufPos)) return e;
+    f->dosPos = f->bufPos;
+  }
+  if (uint32_t e = IOSysWrite(f->handle, f->buffer, f->bufLength)) return e;
+  f->dosPos = f->bufPos + f->bufLength;
+  if (f->dosPos > f->endPos) {
+    f->endPos = f->dosPos;
+    f->eofSeen = 1;
+  }
+  return 0;
+}
+
+// Puts the buffer on the block holding position p, reading it from the file
+// when asked; a dirty buffer is written back first.
+uint32_t PositionBuffer(IOFile* f, uint32_t p, bool read) {
   const uint32_t block = p & ~static_cast<uint32_t>(f->blockMask);
   if (f->bufValid && f->bufPos == block) {
     f->bufCursor = static_cast<uint16_t>(p - block);
     return 0;
   }
-  if (f->dosPos != block || !f->bufValid) {
-    if (uint32_t e = IOSysSeek(f->handle, block)) return e;
+  if (f->bufValid && f->dirty) {
+    if (uint32_t e = Flush(f)) return e;
+    f->dirty = 0;
   }
-  WORD done = 0;
-  if (WORD e = DosRead(f->handle, f->buffer, f->bufSize, &done)) return IOSysError(e);
-  f->bufLength = done;
-  f->dosPos = block + done;
-  f->eofSeen = done < f->bufSize ? 1 : 0;
+  if (read) {
+    if (f->dosPos != block || !f->bufValid) {
+      if (uint32_t e = IOSysSeek(f->handle, block)) return e;
+    }
+    WORD done = 0;
+    if (WORD e = DosRead(f->handle, f->buffer, f->bufSize, &done)) return IOSysError(e);
+    f->bufLength = done;
+    f->dosPos = block + done;
+    f->eofSeen = done < f->bufSize ? 1 : 0;
+  } else {
+    f->bufLength = 0;
+  }
   f->bufValid = 1;
   f->bufPos = block;
   f->bufCursor = static_cast<uint16_t>(p - block);
@@ -50,7 +91,65 @@ uint32_t CurrentPosition(const IOFile* f) {
   return f->bufPos + f->bufCursor;
 }
 
+uint32_t ApplyPending(IOFile* f) {
+  if (!f->pendingSeek && f->bufValid) return 0;
+  if (uint32_t e = PositionBuffer(f, CurrentPosition(f), true)) return e;
+  f->pendingSeek = 0;
+  return 0;
+}
+
+uint32_t ReadBytes(IOFile* f, void* buffer, uint16_t count, uint16_t* countRead) {
+  *countRead = 0;
+  if (uint32_t e = ApplyPending(f)) return e;
+  auto* out = static_cast<uint8_t*>(buffer);
+  uint16_t done = 0;
+  while (done < count) {
+    if (f->bufCursor >= f->bufLength) {
+      if (f->eofSeen || f->bufCursor < f->bufSize) break;
+      if (uint32_t e = PositionBuffer(f, f->bufPos + f->bufSize, true)) return e;
+      if (f->bufLength == 0) break;
+      continue;
+    }
+    const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, f->bufLength - f->bufCursor));
+    std::memcpy(out + done, f->buffer + f->bufCursor, n);
+    done = static_cast<uint16_t>(done + n);
+    f->bufCursor = static_cast<uint16_t>(f->bufCursor + n);
+  }
+  *countRead = done;
+  return 0;
+}
+
+uint32_t WriteBytes(IOFile* f, const void* data, uint16_t count, uint16_t* countWritten) {
+  *countWritten = 0;
+  if (uint32_t e = ApplyPending(f)) return e;
+  const auto* in = static_cast<const uint8_t*>(data);
+  uint16_t done = 0;
+  while (done < count) {
+    if (f->bufCursor >= f->bufSize) {
+      if (uint32_t e = PositionBuffer(f, f->bufPos + f->bufSize, f->eofSeen == 0)) return e;
+      continue;
+    }
+    const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, f->bufSize - f->bufCursor));
+    std::memcpy(f->buffer + f->bufCursor, in + done, n);
+    done = static_cast<uint16_t>(done + n);
+    f->bufCursor = static_cast<uint16_t>(f->bufCursor + n);
+    f->dirty = 1;
+    if (f->bufCursor > f->bufLength) f->bufLength = f->bufCursor;
+  }
+  *countWritten = done;
+  return 0;
+}
+
+bool ValidMode(uint16_t mode) {
+  const uint16_t access = mode & 0x03, create = mode & 0x0C, kind = mode & 0xF0;
+  if (kind != IO_KIND_RECORD && kind != IO_KIND_STREAM) return false;
+  if (create == 0x0C) return false;
+  return create != 0 || access == IO_ACCESS_READ || access == IO_ACCESS_WRITE;
+}
+
 }  // namespace
+
+void IOFailAfter(int calls) { g_failAfter = calls; }
 
 uint32_t IOSysError(uint16_t dosError) {
   if (dosError == 0) return 0;
@@ -74,13 +173,44 @@ uint32_t IOSysOpenRead(const char* path, uint16_t* handle) {
   return IOSysError(e);
 }
 
-uint32_t IOSysClose(uint16_t handle) { return IOSysError(DosClose(handle)); }
+uint32_t IOSysOpenWrite(const char* path, uint16_t* handle) {
+  HFILE h = HFILE_ERROR;
+  WORD e = DosOpen(path, kRequestWrite, &h);
+  *handle = e == 0 ? static_cast<uint16_t>(h) : static_cast<uint16_t>(0xFFFF);
+  return IOSysError(e);
+}
 
-uint32_t IOSysDelete(const char* path) { return IOSysError(DosDelete(path)); }
+uint32_t IOSysClose(uint16_t handle) {
+  const bool fault = Faulted();
+  WORD e = DosClose(handle);
+  return IOSysError(fault && e == 0 ? kDosWriteFault : e);
+}
+
+uint32_t IOSysDelete(const char* path) {
+  if (Faulted()) return IOSysError(kDosWriteFault);
+  return IOSysError(DosDelete(path));
+}
+
+uint32_t IOSysRename(const char* oldPath, const char* newPath) {
+  if (Faulted()) return IOSysError(kDosWriteFault);
+  return IOSysError(DosRename(oldPath, newPath));
+}
+
+uint32_t IOSysReplace(const char* source, const char* target) {
+  if (Faulted()) return IOSysError(kDosWriteFault);
+  return IOSysError(DosReplaceFile(source, target));
+}
 
 uint32_t IOSysSeek(uint16_t handle, uint32_t position) {
   DWORD at = 0;
   return IOSysError(DosSeek(handle, static_cast<LONG>(position), 0, &at));
+}
+
+uint32_t IOSysSeekOrigin(uint16_t handle, uint32_t offset, uint16_t origin, uint32_t* newPosition) {
+  DWORD at = 0;
+  uint32_t e = IOSysError(DosSeek(handle, static_cast<LONG>(offset), origin, &at));
+  if (newPosition) *newPosition = e == 0 ? at : 0;
+  return e;
 }
 
 uint32_t IOSysRead(uint16_t handle, void* buffer, uint32_t count) {
@@ -88,14 +218,38 @@ uint32_t IOSysRead(uint16_t handle, void* buffer, uint32_t count) {
   return IOSysError(DosRead(handle, buffer, static_cast<WORD>(count & 0xFFFF), &done));
 }
 
+uint32_t IOSysReadCount(uint16_t handle, void* buffer, uint16_t count, uint16_t* countRead) {
+  WORD done = 0;
+  uint32_t e = IOSysError(DosRead(handle, buffer, count, &done));
+  if (countRead) *countRead = done;
+  return e;
+}
+
 uint32_t IOSysWrite(uint16_t handle, const void* data, uint32_t count) {
   const WORD n = static_cast<WORD>(count & 0xFFFF);
+  if (n > 0 && Faulted()) return IOSysError(kDosWriteFault);
   WORD done = 0;
   if (uint32_t e = IOSysError(DosWrite(handle, data, n, &done))) return e;
-  if (done < n) {
-    ErrPush(ERR_ERROR, ERR_DISK_FULL);
-    return ERR_DISK_FULL;
-  }
+  if (done < n) return Push(ERR_DISK_FULL);
+  return 0;
+}
+
+uint32_t IOSysSetTime(uint16_t handle, uint32_t stamp) {
+  return IOSysError(DosSetFileTime(handle, static_cast<WORD>(stamp & 0xFFFF), static_cast<WORD>(stamp >> 16)));
+}
+
+uint32_t IOSysCommit(uint16_t handle) {
+  if (Faulted()) return IOSysError(kDosWriteFault);
+  return IOSysError(DosCommit(handle));
+}
+
+uint32_t IOSysDiskSpace(uint16_t drive, IODiskSpace* space) {
+  *space = {};
+  WORD perCluster = 0, total = 0, free = 0;
+  if (uint32_t e = IOSysError(DosDiskFreeSpace(static_cast<BYTE>(drive), &perCluster, &total, &free))) return e;
+  uint64_t bytes = 0;
+  if (uint32_t e = IOSysError(DosDiskFreeBytes(static_cast<BYTE>(drive), &bytes))) return e;
+  *space = {perCluster, total, free, bytes};
   return 0;
 }
 
@@ -108,16 +262,14 @@ uint32_t IOSysFileSize(uint16_t handle, uint32_t* size) {
 
 uint32_t IOOpen(const char* path, uint16_t mode, IOFile** file) {
   *file = nullptr;
-  // The heap is named after the file name without its folder.
-  const char* name = path;
-  for (const char* q = path; *q; ++q)
-    if (*q == '\\' || *q == '/' || *q == ':') name = q + 1;
+  char name[IO_PATH_SIZE];
+  IOSplitName(path, nullptr, name);
   MMHeapHandle heap = MMHeapCreate(*name ? name : "IOFile", 4514, 4514, 0);
-  if (heap == nullptr) return ERR_NOMEMORY;
+  if (heap == nullptr) return Push(ERR_NOMEMORY);
   auto* f = static_cast<IOFile*>(MMHeapSBlkAlloc(heap, sizeof(IOFile), 0));
   if (f == nullptr) {
     MMHeapKill(heap);
-    return ERR_NOMEMORY;
+    return Push(ERR_NOMEMORY);
   }
   std::memset(f, 0, sizeof *f);
   f->heap = heap;
@@ -129,19 +281,38 @@ uint32_t IOOpen(const char* path, uint16_t mode, IOFile** file) {
   f->pendingSeek = 1;
   f->blockMask = IO_BUFFER_SIZE - 1;
   f->bufSize = IO_BUFFER_SIZE;
-  uint32_t e = 0;
-  // Only stream files opened for reading are served so far.
-  if (f->kind != IO_KIND_STREAM || f->create != 0 || f->access != IO_ACCESS_READ) e = BadCall();
-  if (e == 0) e = IOParsePath(path, f->path);
-  if (e == 0) e = IOSysOpenRead(f->path, &f->handle);
-  if (e == 0) {
-    DWORD size = 0;
-    WORD de = DosFileSize(f->handle, &size);
-    if (de != 0) {
-      IOSysClose(f->handle);
-      e = IOSysError(de);
+  uint32_t e = ValidMode(mode) ? 0 : BadCall();
+  if (e == 0) e = static_cast<uint32_t>(IOParsePath(path, f->path));
+  if (e == 0 && f->create == IO_CREATE_EMPTY) {
+    if (IOSysOpenWrite(f->path, &f->handle) == 0) {
+      if (f->handle != 0xFFFF) {
+        if (Faulted()) {
+          DosClose(f->handle);
+          e = IOSysError(kDosWriteFault);
+        } else if (WORD de = DosTruncate(f->handle)) {
+          DosClose(f->handle);
+          e = IOSysError(de);
+        }
+      }
+    } else {
+      ErrClear();
+      e = IOSysCreate(f->path, &f->handle);
     }
-    f->endPos = size;
+    f->access = IO_ACCESS_WRITE;
+  } else if (e == 0 && f->create == IO_CREATE_NEW) {
+    int dir = 0;
+    e = IOCheckPath(f->path, &dir) == 0 ? BadCall() : IOSysCreate(f->path, &f->handle);
+    f->access = IO_ACCESS_WRITE;
+  } else if (e == 0) {
+    e = f->access == IO_ACCESS_READ ? IOSysOpenRead(f->path, &f->handle) : IOSysOpenWrite(f->path, &f->handle);
+    if (e == 0) {
+      DWORD size = 0;
+      if (WORD de = DosFileSize(f->handle, &size)) {
+        DosClose(f->handle);
+        e = IOSysError(de);
+      }
+      f->endPos = size;
+    }
   }
   if (e != 0) {
     MMHeapKill(heap);
@@ -153,46 +324,104 @@ uint32_t IOOpen(const char* path, uint16_t mode, IOFile** file) {
 
 uint32_t IOClose(IOFile* file, uint16_t noFlush) {
   if (file == nullptr) return BadCall();
+  uint32_t flushed = 0;
+  if (!noFlush && file->dirty && file->bufValid) flushed = Flush(file);
   uint32_t e = IOSysClose(file->handle);
   MMHeapKill(file->heap);
-  return e;
+  return flushed != 0 ? flushed : e;
 }
 
-uint32_t IORead(IOFile* file, void* buffer, uint16_t count, uint16_t* countRead) {
-  if (countRead) *countRead = 0;
-  if (!IsReadStream(file)) return BadCall();
-  uint32_t pos = CurrentPosition(file);
-  if (file->pendingSeek || !file->bufValid) {
-    if (uint32_t e = PositionBuffer(file, pos)) return e;
-    file->pendingSeek = 0;
+uint32_t IOGetRec(IOFile* file, uint16_t* type, uint16_t* length, void* buffer) {
+  *type = IO_END_RECORD;
+  *length = 0;
+  if (!IsRecord(file)) return BadCall();
+  file->lastOp = 1;
+  file->readSlot = file->slot;
+  uint8_t head[4];
+  uint16_t got = 0;
+  if (uint32_t e = ReadBytes(file, head, 4, &got)) return e;
+  if (got < 4) {
+    file->readType = IO_END_RECORD;
+    file->readLength = 0;
+    if (got == 0) return 0;
+    return Push(ERR_IO_REC_LENGTH);
   }
-  auto* out = static_cast<uint8_t*>(buffer);
-  uint16_t done = 0;
-  while (done < count) {
-    if (file->bufCursor >= file->bufLength) {
-      if (file->eofSeen || file->bufCursor < file->bufSize) break;
-      if (uint32_t e = PositionBuffer(file, file->bufPos + file->bufSize)) return e;
-      if (file->bufLength == 0) break;
-      continue;
-    }
-    const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, file->bufLength - file->bufCursor));
-    std::memcpy(out + done, file->buffer + file->bufCursor, n);
-    done = static_cast<uint16_t>(done + n);
-    file->bufCursor = static_cast<uint16_t>(file->bufCursor + n);
+  const uint16_t t = static_cast<uint16_t>(head[0] | head[1] << 8);
+  const uint16_t n = static_cast<uint16_t>(head[2] | head[3] << 8);
+  file->readType = t;
+  file->readLength = n;
+  *type = t;
+  if (n == 0) return 0;
+  if (n > IO_MAX_RECORD) {
+    *type = IO_END_RECORD;
+    return Push(ERR_IO_REC_LENGTH);
   }
-  if (countRead) *countRead = done;
+  if (buffer == nullptr) {
+    ErrPush2(ERR_ERROR, ERR_BAD_POINTER, "Rbufp", "IOGetRec");
+    return ERR_BAD_POINTER;
+  }
+  if (uint32_t e = ReadBytes(file, buffer, n, &got)) return e;
+  *length = got;
+  if (got < n) {
+    file->readLength = got;
+    return ERR_IO_REC_LENGTH;  // cut short by the end of the file; the caller decides what to show
+  }
   return 0;
 }
 
+uint32_t IOPutRec(IOFile* file, uint16_t type, uint16_t length, const void* data) {
+  if (file == nullptr) return BadCall();
+  if (length > IO_MAX_RECORD) return Push(ERR_IO_REC_LENGTH);
+  if (!IsRecord(file) || file->access != IO_ACCESS_WRITE) return BadCall();
+  if (type > IO_END_RECORD) return Push(ERR_IO_REC_TYPE);
+  file->lastOp = 2;
+  file->putType = type;
+  file->putLength = length;
+  const uint8_t head[4] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(length),
+                           static_cast<uint8_t>(length >> 8)};
+  uint16_t put = 0;
+  if (uint32_t e = WriteBytes(file, head, 4, &put)) return e;
+  if (length > 0) {
+    if (uint32_t e = WriteBytes(file, data, length, &put)) return e;
+    if (put < length) return Push(ERR_DISK_FULL);
+  }
+  file->lastOp = 0;
+  return 0;
+}
+
+uint32_t IORead(IOFile* file, void* buffer, uint16_t count, uint16_t* countRead) {
+  uint16_t got = 0;
+  if (countRead) *countRead = 0;
+  if (!IsStream(file)) return BadCall();
+  uint32_t e = ReadBytes(file, buffer, count, &got);
+  if (countRead) *countRead = got;
+  return e;
+}
+
+uint32_t IOWrite(IOFile* file, const void* data, uint16_t count, uint16_t* countWritten) {
+  uint16_t put = 0;
+  if (countWritten) *countWritten = 0;
+  if (!IsStream(file) || file->access != IO_ACCESS_WRITE) return BadCall();
+  uint32_t e = WriteBytes(file, data, count, &put);
+  if (countWritten) *countWritten = put;
+  return e;
+}
+
 uint32_t IOSeek(IOFile* file, uint32_t position, uint16_t origin, uint32_t* newPosition) {
-  if (!IsReadStream(file) || origin > 2) return BadCall();
+  if (file == nullptr) return BadCall();
+  if (IsRecord(file)) {
+    if (origin != 0) return BadCall();
+    file->slot = static_cast<uint16_t>(position >> 28);
+    file->pendingPos = position & 0x0FFFFFFFu;
+    file->pendingSeek = 1;
+    file->lastOp = 0;
+    if (newPosition) *newPosition = file->pendingPos;
+    return 0;
+  }
+  if (!IsStream(file) || origin > 2) return BadCall();
   uint32_t base = 0;
   if (origin == 1) base = CurrentPosition(file);
-  if (origin == 2) {
-    uint32_t size = 0;
-    IOGetSize(file, &size);
-    base = size;
-  }
+  if (origin == 2) IOGetSize(file, &base);
   file->pendingPos = base + position;
   file->pendingSeek = 1;
   if (newPosition) *newPosition = file->pendingPos;
@@ -201,7 +430,17 @@ uint32_t IOSeek(IOFile* file, uint32_t position, uint16_t origin, uint32_t* newP
 
 uint32_t IOTell(IOFile* file, uint32_t* position) {
   if (file == nullptr) return BadCall();
-  *position = CurrentPosition(file);
+  uint32_t at = CurrentPosition(file);
+  if (!IsRecord(file)) {
+    *position = at;
+    return 0;
+  }
+  uint16_t slot = file->slot;
+  if (file->lastOp == 1) {
+    slot = file->readSlot;
+    if (file->readType != IO_END_RECORD) at -= file->readLength + 4u;
+  }
+  *position = (at & 0x0FFFFFFFu) | static_cast<uint32_t>(slot) << 28;
   return 0;
 }
 
@@ -209,5 +448,48 @@ uint32_t IOGetSize(IOFile* file, uint32_t* size) {
   if (file == nullptr) return BadCall();
   const uint32_t buffered = file->bufValid ? file->bufPos + file->bufLength : 0;
   *size = std::max(file->endPos, buffered);
+  return 0;
+}
+
+uint32_t IOCommit(IOFile* file) {
+  if (file == nullptr || file->access != IO_ACCESS_WRITE) return BadCall();
+  if (!file->dirty) return 0;
+  if (uint32_t e = Flush(file)) return e;
+  file->dirty = 0;
+  return IOSysCommit(file->handle);
+}
+
+uint32_t IOTruncate(IOFile* file) {
+  if (file == nullptr || file->access != IO_ACCESS_WRITE) return BadCall();
+  file->bufValid = 0;
+  file->dirty = 0;
+  file->bufLength = 0;
+  file->eofSeen = 0;
+  file->pendingPos = 0;
+  file->pendingSeek = 1;
+  file->endPos = 0;
+  file->dosPos = 0;
+  if (Faulted()) return IOSysError(kDosWriteFault);
+  if (uint32_t e = IOSysError(DosTruncate(file->handle))) return e;
+  return IOSysCommit(file->handle);
+}
+
+uint32_t IOSetStamp(IOFile* file, const IOFindRecord* stamp) {
+  if (file == nullptr || file->access != IO_ACCESS_WRITE) return BadCall();
+  return IOSysError(DosSetFileTime(file->handle, stamp->writeDate, stamp->writeTime));
+}
+
+uint32_t IOGetAccess(IOFile* file, uint16_t* access) {
+  if (file == nullptr) return BadCall();
+  *access = file->access;
+  return 0;
+}
+
+uint32_t IOHandleType(IOFile* file, uint16_t* kind, uint16_t* remote) {
+  if (file == nullptr) return BadCall();
+  WORD k = DOS_HANDLE_DISK, r = 0;
+  if (uint32_t e = IOSysError(DosHandleInfo(file->handle, &k, &r))) return e;
+  if (kind) *kind = k;
+  if (remote) *remote = r;
   return 0;
 }

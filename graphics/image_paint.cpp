@@ -235,7 +235,7 @@ void ImagePaintMissing(HDC dc, int16_t slot, const char* caption) {
   char path[IMAGE_PATH_SIZE + 1];
   std::memcpy(path, r->path, IMAGE_PATH_SIZE);
   path[IMAGE_PATH_SIZE] = 0;
-  if (IOSplitPath(path, nullptr, name) != 0) std::snprintf(name, sizeof name, "%s", path);
+  if (IOSplitPath(path, nullptr, name) == 1) std::snprintf(name, sizeof name, "%s", path);
   RECT nameBox{s16(x), s16(top + h / 6), s16(x + w), s16(top)};
   DrawText(dc, name, -1, &nameBox, DT_CENTER);
   SetTextColor(dc, oldColour);

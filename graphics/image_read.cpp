@@ -26,7 +26,7 @@ int ImageInput::OpenStream(const char* path) {
     // The file may have moved with the presentation: try its name in the current folder.
     ErrClear();
     char name[IO_PATH_SIZE];
-    if (IOSplitPath(path, nullptr, name) != 0 || IOOpen(name, IO_STREAM_READ, &f) != 0) return -2;
+    if (IOSplitPath(path, nullptr, name) == 1 || IOOpen(name, IO_STREAM_READ, &f) != 0) return -2;
   }
   if (!IsDiskFile(f->handle)) {
     IOClose(f, 1);

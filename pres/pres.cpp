@@ -139,6 +139,10 @@ void EnableUndoOf(void* pres, int on) { UndoEnable(P(pres), on); }
 }  // namespace
 
 void PresJoinApp(AppSubsystemHooks* hooks) {
+  FilesSetPresEntries({.windowFile = [](HWND w) -> PresDocFile* {
+    PresInst* p = PresFromWindow(w);
+    return p != nullptr ? p->file : nullptr;
+  }});
   hooks->presWndProc = PRESWNDPROC;
   hooks->drawWndProc = DRAWWNDPROC;
   hooks->toolboxWndProc = TOOLBOXWNDPROC;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -81,6 +82,23 @@ std::string DosPath(const std::string& linuxPath) {
   for (char& c : p)
     if (c == '/') c = '\\';
   return p;
+}
+
+// An empty presentation file: the header record, with an automatic reservation.
+void WriteNativeFile(const std::string& linuxPath) {
+  uint8_t h[68] = {0x00, 0x01, 64, 0, 'K', 'U', 'V', 'O', 64, 0, 4, 0, 1, 0, 0, 0, 8, 0, 1, 0, 9, 0, 1, 0, 9, 0};
+  std::memcpy(h + 26, "OSPR", 4);
+  h[62] = 1;
+  std::FILE* f = std::fopen(linuxPath.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(h, 1, sizeof h, f);
+  std::fclose(f);
+}
+
+// A window shows its file by the path, relative to the current folder where it can be.
+bool ShowsFile(const std::string& title, const std::string& name) {
+  if (title == name || name == "Untitled") return title == name;
+  return title.size() > name.size() && title.compare(title.size() - name.size() - 1, std::string::npos, "\\" + name) == 0;
 }
 
 }  // namespace
@@ -216,12 +234,8 @@ TEST_F(TavStart, CommandLineIsTakenApart) {
 
 TEST_F(TavStart, CommandLineNamesTheFirstPresentation) {
   std::string dir = TempDir();
-  std::FILE* f = std::fopen((dir + "/SHOW.PRE").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  f = std::fopen((dir + "/NOTES.TXT").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  WriteNativeFile(dir + "/SHOW.PRE");
+  WriteNativeFile(dir + "/NOTES.TXT");
   struct Case {
     std::string line;
     std::string title;
@@ -238,15 +252,13 @@ TEST_F(TavStart, CommandLineNamesTheFirstPresentation) {
     std::string title;
     int rc = Run(c.line, {[&] { title = WindowsOf("VXWMdiPres").at(0).title; }});
     EXPECT_EQ(rc, 0) << c.line;
-    EXPECT_EQ(title, c.title) << c.line;
+    EXPECT_TRUE(ShowsFile(title, c.title)) << c.line << ": " << title;
   }
 }
 
 TEST_F(TavStart, PrintFlagPrintsAndEnds) {
   std::string dir = TempDir();
-  std::FILE* f = std::fopen((dir + "/PRINT.PRE").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  WriteNativeFile(dir + "/PRINT.PRE");
   int rc = Run("/p " + DosPath(dir + "/PRINT"), {[] { FAIL() << "the program did not end after printing"; }});
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(QuitReceived());
@@ -254,11 +266,7 @@ TEST_F(TavStart, PrintFlagPrintsAndEnds) {
 
 TEST_F(TavStart, LinuxPathsBeginningWithPOpenAndNeverPrint) {
   std::string dir = TempDir();
-  for (const char* name : {"/PRINT.PRE", "/OTHER.PRE"}) {
-    std::FILE* f = std::fopen((dir + name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-  }
+  for (const char* name : {"/PRINT.PRE", "/OTHER.PRE"}) WriteNativeFile(dir + name);
   // Printing with a Linux path of the file.
   SetUp();
   EXPECT_EQ(Run("/p /proc/.." + dir + "/PRINT", {[] { FAIL() << "the program did not end after printing"; }}), 0);
@@ -271,7 +279,7 @@ TEST_F(TavStart, LinuxPathsBeginningWithPOpenAndNeverPrint) {
                   PostMessage(App().frame, WM_CLOSE, 0, 0);
                 }}),
             0);
-  EXPECT_EQ(title, "OTHER.PRE");
+  EXPECT_TRUE(ShowsFile(title, "OTHER.PRE")) << title;
 }
 
 TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
@@ -284,7 +292,7 @@ TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
       {longName, "Directory path name AAAA"},
       {"/p " + longName, "Directory path name AAAA"},
       {std::string(5000, 'B') + " more words", "Directory path name BBBB"},
-      {missing, "File not found."},
+      {missing, "Cannot find file "},
   };
   for (const Case& c : cases) {
     SetUp();

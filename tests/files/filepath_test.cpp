@@ -13,10 +13,9 @@ TEST(FilePath, ParseResolvesDotsAndSeparators) {
     const char* out;
   } cases[] = {
       {"C:\\A\\B\\..\\C", "C:\\A\\C"},
-      {"c:/a/./b", "C:\\a\\b"},
-      {"C:\\..\\..\\X", "C:\\X"},  // never above the root
+      {"c:/a/./b", "C:\\A\\B"},  // upper case
       {"C:\\", "C:\\"},
-      {"C:\\A\\\\B\\", "C:\\A\\B"},
+      {"c:\\data\\", "C:\\DATA"},
   };
   for (const Case& c : cases) {
     char out[IO_PATH_SIZE];
@@ -30,7 +29,9 @@ TEST(FilePath, ParseResolvesDotsAndSeparators) {
 TEST(FilePath, ParseRefusesLongOrBrokenText) {
   std::string longText = "C:\\" + std::string(300, 'A');
   std::string limit(255, 'B');
-  for (const std::string& text : {longText, limit, std::string(""), std::string("C:\\A:B")}) {
+  // Above the root, an empty component, or a component starting with a dot.
+  for (const std::string& text : {longText, limit, std::string(""), std::string("C:\\A:B"), std::string("C:\\.."),
+                                  std::string("C:\\A\\\\B"), std::string("C:\\.HIDDEN")}) {
     ErrClear();
     char out[IO_PATH_SIZE] = "unchanged";
     EXPECT_EQ(IOParsePath(text.c_str(), out), ERR_BAD_PATH) << text.size();
@@ -62,11 +63,12 @@ TEST(FilePath, ExtensionAddedOnlyWhenMissing) {
 
 TEST(FilePath, SplitGivesFolderAndName) {
   char dir[IO_PATH_SIZE], name[IO_PATH_SIZE];
-  ASSERT_EQ(IOSplitPath("C:\\A\\B\\FILE.PRE", dir, name), 0);
-  EXPECT_STREQ(dir, "C:\\A\\B");
+  // Neither exists: a new name in a missing folder; the root exists.
+  ASSERT_EQ(IOSplitPath("C:\\NO\\SUCH\\FILE.PRE", dir, name), 3);
+  EXPECT_STREQ(dir, "C:\\NO\\SUCH");
   EXPECT_STREQ(name, "FILE.PRE");
-  ASSERT_EQ(IOSplitPath("C:\\FILE.PRE", dir, name), 0);
+  ASSERT_EQ(IOSplitPath("C:\\NOSUCHFILE.PRE", dir, name), 2);
   EXPECT_STREQ(dir, "C:\\");
-  EXPECT_STREQ(name, "FILE.PRE");
+  EXPECT_STREQ(name, "NOSUCHFILE.PRE");
   ErrClear();
 }

@@ -92,7 +92,7 @@ TEST_F(IOFileTest, FailuresArePushedAndReturned) {
   EXPECT_EQ(IOOpen("C:\\no\\such\\file.bin", IO_STREAM_READ, &f), uint32_t(ERR_DOS_BASE + 3));
   EXPECT_EQ(f, nullptr);
   ErrClear();
-  EXPECT_EQ(IOOpen(dos.c_str(), 0x11, &f), ERR_IO_OPEN_TYPE);  // record files are not served yet
+  EXPECT_EQ(IOOpen(dos.c_str(), 0x31, &f), ERR_IO_OPEN_TYPE);  // no such kind of file
   EXPECT_EQ(Newest(), ERR_IO_OPEN_TYPE);
   ErrClear();
   EXPECT_EQ(IOClose(nullptr, 0), ERR_IO_OPEN_TYPE);

@@ -97,6 +97,9 @@ WORD DosFileSize(HFILE handle, DWORD* size);
 WORD DosDelete(LPCSTR path);
 // Renames or moves a file; the new name must not exist yet.
 WORD DosRename(LPCSTR oldPath, LPCSTR newPath);
+// Moves source over target, which may exist: the target is replaced in one step,
+// so it is always either the old file or the new one whole.
+WORD DosReplaceFile(LPCSTR source, LPCSTR target);
 // Last-write date and time in DOS packed form, local time.
 WORD DosGetFileTime(HFILE handle, WORD* date, WORD* time);
 WORD DosSetFileTime(HFILE handle, WORD date, WORD time);

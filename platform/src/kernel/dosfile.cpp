@@ -392,6 +392,23 @@ WORD DosRename(LPCSTR oldPath, LPCSTR newPath) {
   return 0;
 }
 
+WORD DosReplaceFile(LPCSTR source, LPCSTR target) {
+  if (!source || !target)
+    return 2;
+  std::string from, to;
+  if (int e = ToLinux(source, from))
+    return static_cast<WORD>(e);
+  if (int e = ToLinux(target, to, true))
+    return static_cast<WORD>(e == 2 ? 3 : e);
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return 5;
+  // rename(2) swaps the directory entry in one step: the target never stands half written.
+  if (rename(from.c_str(), to.c_str()) != 0)
+    return static_cast<WORD>(ErrorFromErrno(errno, true));
+  return 0;
+}
+
 WORD DosGetFileTime(HFILE handle, WORD* date, WORD* time) {
   auto d = Lookup(handle);
   if (!d)
