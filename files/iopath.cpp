@@ -190,10 +190,7 @@ int IOHasWildcard(const char* path) {
 
 int IOSplitPath(const char* path, char* directory, char* name) {
   char full[IO_PATH_SIZE];
-  if (IOParsePath(path, full) != 0) {
-    ErrClear();
-    return 1;
-  }
+  if (IOParsePath(path, full) != 0) return 1;
   const bool wild = IOHasWildcard(full) != 0;
   if (!wild && Exists(full) == 2) {
     if (directory) std::snprintf(directory, IO_PATH_SIZE, "%s", full);
@@ -317,13 +314,13 @@ int IOPathKind(const char* path, uint16_t* kind) {
     else *kind = (d.attributes & DOS_ATTR_DIRECTORY) ? IO_KIND_DIRECTORY : IO_KIND_FILE;
     return 0;
   }
-  char all[IO_PATH_SIZE];
-  std::snprintf(all, sizeof all, "%s", path);
-  if (!wild && IOAppendPath(all, "*.*") == 0 && Find(all, &d) == 0) {
+  // A network share answers only a search of what it holds.
+  char all[IO_PATH_SIZE + 4];
+  std::snprintf(all, sizeof all, "%s%s*.*", path, path[0] != 0 && IsSeparator(path[std::strlen(path) - 1]) ? "" : "\\");
+  if (!wild && std::strlen(all) <= 255 && Find(all, &d) == 0) {
     *kind = IO_KIND_DIRECTORY;
     return 0;
   }
-  ErrClear();
   if (wild) *kind = IO_KIND_WILDCARD;
   if (e == kDosNoMoreFiles || e == 2 || e == 3) return 0;
   return static_cast<int>(IOSysError(e));
@@ -472,11 +469,8 @@ int DrwExportName(const char* path, const char* extension, char* out, uint16_t f
   if (std::strlen(base) > 8) valid = false;
   char file[IO_PATH_SIZE];
   std::snprintf(file, sizeof file, "%s.%s", base, ext);
-  std::snprintf(full, sizeof full, "%s", directory);
-  if (IOAppendPath(full, file) != 0) {
-    ErrClear();
-    valid = false;
-  }
+  const size_t n = std::strlen(directory);
+  std::snprintf(full, sizeof full, "%s%s%s", directory, n > 0 && !IsSeparator(directory[n - 1]) ? "\\" : "", file);
   if (std::strlen(full) >= 67) valid = false;
   if (!valid) ErrPush1(ERR_ERROR, ERR_BAD_NAME, full);
   if (out) std::snprintf(out, IO_PATH_SIZE, "%s", full);

@@ -344,7 +344,6 @@ int ToolSaveEnd(PresDocFile* b, int written, char* displayName) {
       b->flags &= static_cast<uint16_t>(~TOOL_NEW);
       if (b->file == b->resFile) b->file = nullptr;
       CloseFiles(b);
-      ErrClear();
       *b = *b->saveOld;
       MMBlkFree(b->saveOld);
       b->saveOld = nullptr;
