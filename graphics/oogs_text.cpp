@@ -585,6 +585,7 @@ OogsLong Save(OogsObject* o, uint8_t* out) {
     written = tn;
   }
   const uint32_t sn = TeBlockStyleSheetSize(d->block);
+  if (written > 0xFFFF || sn > 0xFFFF) return 0;  // the lengths would not fit their fields
   if (sn) TeBlockWriteStyleSheet(d->block, reinterpret_cast<char*>(text + written));
   Put16(at + 13, static_cast<uint16_t>(written));
   Put16(at + 15, static_cast<uint16_t>(sn));
