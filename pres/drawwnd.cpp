@@ -27,6 +27,12 @@ constexpr uint16_t ERR_NO_METAFILE_ATTRS = 9345;
 constexpr uint16_t ERR_LOOKSHEET_ATTRS = 9346;
 constexpr UINT CMD_FULL_PAGE_ITEM = 221;
 
+// The box of the object a stretch began on, for Replicate learning at its end.
+struct DrawWndModule {
+  RECT stretchStart{};
+};
+DrawWndModule g_draw;
+
 PresInst* PresOfWindow(HWND w) { return reinterpret_cast<PresInst*>(GetWindowLong(w, 4)); }
 PresInst* PresOfFrame(const OogsClientFrame* f) { return f ? reinterpret_cast<PresInst*>(f->clientData) : nullptr; }
 
@@ -227,6 +233,7 @@ OogsLong BeginDrag(PresInst* pres, uint16_t message, OogsLong b, OogsObject* p) 
     if (p) pres->moving = 1;
     return 1;
   }
+  if (OogsObject* first = FirstSelectedOf(pres, p)) OogsGetBox(first, &g_draw.stretchStart);
   CmdArgs args = ObjectArgs(p);
   args.w2 = CMD_STRETCH;
   CmdExecuteWith(pres, (pres->pointsMode & 2) ? CMD_POINT_DRAG : CMD_STRETCH, args);
@@ -603,7 +610,7 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
     case GR_END_MOVE: return EndMove(pres, reinterpret_cast<const OogsTrackReport*>(a), object);
     case GR_END_STRETCH: {
       OogsObject* o = FirstSelectedOf(pres, object);
-      if (o && pres->replicate) LearnStretch(pres, o, pres->replicate->box);
+      if (o && pres->replicate) LearnStretch(pres, o, g_draw.stretchStart);
       GPageObjectsMoved(Page(pres), o, 0, 2);
       InvalidateObjects(pres);
       DropImage(pres);

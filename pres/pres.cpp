@@ -83,6 +83,27 @@ void RemoveObject(GPage* page, void* object) { GPageRemoveObjects(page, static_c
 GPageList* ListCreate(PresInst* pres) { return GPageListCreate(pres); }
 int DeletePage(GPage* page) { return GPageDelete(page); }
 
+int ToggleBigCrosshair(PresInst* pres) {
+  if (pres == nullptr || pres->unitsGrid == nullptr) return 0;
+  pres->unitsGrid->bigCrosshair = pres->unitsGrid->bigCrosshair ? 0 : 1;
+  return pres->unitsGrid->bigCrosshair;
+}
+int ToggleSnap(PresInst* pres, int) {
+  if (pres == nullptr || pres->unitsGrid == nullptr) return 0;
+  pres->unitsGrid->snapToGrid = pres->unitsGrid->snapToGrid ? 0 : 1;
+  return pres->unitsGrid->snapToGrid;
+}
+// View attribute 9 stands for the first word of the grid block (snapping) here.
+int GetViewAttr(PresInst* pres, int attr) {
+  if (pres == nullptr || pres->view == nullptr) return 0;
+  OogsLong v = 0;
+  OogsGetViewAttr(pres->view, attr == VA_GRID ? VA_GRIDSNAP : attr, &v);
+  return static_cast<int>(v);
+}
+void SetViewAttr(PresInst* pres, int attr, int value) {
+  if (pres && pres->view) OogsSetViewAttr(pres->view, attr == VA_GRID ? VA_GRIDSNAP : attr, value);
+}
+
 // What the status line reads of a presentation.
 StatusReadout* Readout(void* pres) { return P(pres)->readout; }
 void SetReadout(void* pres, StatusReadout* r) { P(pres)->readout = r; }
@@ -180,6 +201,10 @@ void PresInstallHooks() {
   hooks.isSelected = IsSelected;
   hooks.isReferenceObject = IsReference;
   hooks.removeObject = RemoveObject;
+  hooks.toggleBigCrosshair = ToggleBigCrosshair;
+  hooks.toggleSnap = ToggleSnap;
+  hooks.getViewAttr = GetViewAttr;
+  hooks.setViewAttr = SetViewAttr;
   CmdSeamInstall(&hooks);
   CmdSeamRegister(1293, LoadNothing, nullptr, nullptr);
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);

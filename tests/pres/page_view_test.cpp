@@ -1,0 +1,359 @@
+// The page view in the running program, as a user works: tools picked from the
+// toolbox, drawing, undo, zoom, scroll, pan and fit, the grid's snap, units,
+// attributes applied to a selection and undone, and the page image kept in step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/cmd.h"
+#include "app/err.h"
+#include "app/mm.h"
+#include "app/program/join.h"
+#include "app/tavapp.h"
+#include "app/unitfld.h"
+#include "edit/attrtab.h"
+#include "edit/unitsgrid.h"
+#include "pres/drawwnd.h"
+#include "pres/gpage.h"
+#include "pres/pagebmp.h"
+#include "pres/pres.h"
+#include "pres/toolbox.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+using namespace plat::test;
+
+namespace {
+
+using Step = std::function<void()>;
+
+class PageView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless(1024, 768);
+    TavJoinSubsystems();
+    PresResetForTest();
+    ErrClear();
+    ClearMessageBoxLog();
+  }
+  void TearDown() override { PresResetForTest(); }
+  int Run(std::vector<Step> steps) {
+    steps.insert(steps.begin(), [] {
+      if (Frame().activePres == 0) SendMessage(App().frame, WM_COMMAND, PRES_CREATE_NEW, 0);
+    });
+    SetIdleScript(std::move(steps));
+    std::string line;
+    return WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
+  }
+};
+
+PresInst* Pres() { return PresFromWindow(Frame().activePres); }
+
+// The page's objects other than its background, back to front.
+std::vector<OogsObject*> Drawn() {
+  std::vector<OogsObject*> out;
+  GPage* page = Pres()->currentPage;
+  for (OogsObject* o = OogsLastObject(page->context); o; o = OogsStepObject(o, 1))
+    if (o != page->background) out.push_back(o);
+  return out;
+}
+
+void ClickTool(int16_t tool) {
+  auto* rec = static_cast<ToolboxRec*>(Pres()->toolbox);
+  RECT r{};
+  GetWindowRect(rec->buttons[tool], &r);
+  Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// A drag in the page view between two client points.
+void DragIn(POINT a, POINT b) {
+  HWND view = Pres()->hwndDraw;
+  const POINT s = ClientPoint(view, a.x, a.y), e = ClientPoint(view, b.x, b.y);
+  MouseMove(s.x, s.y);
+  MouseDown(Button::Left, s.x, s.y);
+  for (int i = 1; i <= 4; ++i) MouseMove(s.x + (e.x - s.x) * i / 4, s.y + (e.y - s.y) * i / 4);
+  MouseUp(Button::Left, e.x, e.y);
+}
+
+// A client point of the page view for page units.
+POINT Device(int x, int y) {
+  POINT p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  DrawWndToDevice(Pres(), &p, 1);
+  return p;
+}
+
+void Command(UINT id) { SendMessage(Frame().activePres, WM_COMMAND, id, 0); }
+
+RECT Box(OogsObject* o) {
+  RECT r;
+  OogsGetBox(o, &r);
+  return r;
+}
+
+TEST_F(PageView, RectangleToolDrawsAndUndoRemovesIt) {
+  int16_t toolAfterPick = -1;
+  size_t drawn = 0, afterUndo = 9, again = 0;
+  uint8_t type = 0;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); },
+                [&] {
+                  toolAfterPick = Pres()->currentTool;
+                  DragIn(Device(2000, 6000), Device(5000, 3000));
+                },
+                [&] {
+                  drawn = Drawn().size();
+                  if (drawn) type = OogsGetType(Drawn()[0]);
+                  KeyDown(VK_MENU);
+                  KeyPress(VK_BACK);
+                  KeyUp(VK_MENU);
+                },
+                [&] {
+                  afterUndo = Drawn().size();
+                  ClickTool(TOOL_ELLIPSE);
+                },
+                [&] { DragIn(Device(6000, 6000), Device(8000, 4000)); },
+                [&] { again = Drawn().size(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(toolAfterPick, TOOL_RECT);
+  EXPECT_EQ(drawn, 1u);
+  EXPECT_EQ(type, OOGS_RECT);
+  EXPECT_EQ(afterUndo, 0u);
+  EXPECT_EQ(again, 1u);
+}
+
+TEST_F(PageView, ZoomStopsAtItsLimitsAndFullPageFitsAgain) {
+  std::vector<double> in, out;
+  int16_t fitAfterZoom = 1, fitAfterFull = 0;
+  UINT checkedZoomed = 1, checkedFull = 0;
+  ViewState beforeLast{}, afterLast{}, afterLastTwice{};
+  int rc = Run({[&] {
+                  // A page view small enough for the smallest zoom to keep within
+                  // the 16-bit page space.
+                  SetWindowPos(Pres()->hwndDraw, 0, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+                  Command(CMD_ZOOM_FULL);
+                  for (int i = 0; i < 12; ++i) {
+                    Command(CMD_ZOOM_IN);
+                    in.push_back(Pres()->viewState.scale);
+                  }
+                  fitAfterZoom = Pres()->viewState.fit;
+                  checkedZoomed = GetMenuState(Pres()->hMenuFrame, CMD_ZOOM_FULL, MF_BYCOMMAND) & MF_CHECKED;
+                  for (int i = 0; i < 20; ++i) {
+                    Command(CMD_ZOOM_OUT);
+                    out.push_back(Pres()->viewState.scale);
+                  }
+                  Command(CMD_ZOOM_FULL);
+                  fitAfterFull = Pres()->viewState.fit;
+                  checkedFull = GetMenuState(Pres()->hMenuFrame, CMD_ZOOM_FULL, MF_BYCOMMAND) & MF_CHECKED;
+                  Command(CMD_ZOOM_IN);
+                  beforeLast = Pres()->viewState;
+                  Command(CMD_ZOOM_LAST);
+                  afterLast = Pres()->viewState;
+                  Command(CMD_ZOOM_LAST);
+                  afterLastTwice = Pres()->viewState;
+                }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_FALSE(in.empty());
+  EXPECT_NEAR(in.back(), ZOOM_MAX, 0.02);
+  for (double s : in) EXPECT_LE(s, ZOOM_MAX + 0.02);
+  EXPECT_NEAR(out.back(), ZOOM_MIN, 0.02);
+  for (double s : out) EXPECT_GE(s, ZOOM_MIN - 0.02);
+  EXPECT_EQ(fitAfterZoom, 0);
+  EXPECT_EQ(checkedZoomed, 0u);
+  EXPECT_EQ(fitAfterFull, 1);
+  EXPECT_NE(checkedFull, 0u);
+  EXPECT_EQ(afterLast.fit, 1);
+  EXPECT_EQ(afterLastTwice.fit, beforeLast.fit);
+  EXPECT_NEAR(afterLastTwice.scale, beforeLast.scale, 1e-9);
+}
+
+TEST_F(PageView, ScrollingMovesByLinesAndPagesAndPanningFollowsTheHand) {
+  int lineDx = 0, pageDy = 0, panDx = 0, panDy = 0;
+  int posBefore = -1, posAfter = -1;
+  int16_t fitAfterScroll = 1;
+  int rc = Run({[&] {
+                  Command(CMD_ZOOM_IN);
+                  Command(CMD_ZOOM_IN);
+                  PresInst* p = Pres();
+                  const int x0 = p->viewState.mapping.viewportOrgX, y0 = p->viewState.mapping.viewportOrgY;
+                  SendMessage(Frame().activePres, WM_HSCROLL, SB_LINEDOWN, 0);
+                  lineDx = p->viewState.mapping.viewportOrgX - x0;
+                  SendMessage(Frame().activePres, WM_VSCROLL, SB_PAGEUP, 0);
+                  pageDy = p->viewState.mapping.viewportOrgY - y0;
+                  fitAfterScroll = p->viewState.fit;
+                  int v = 0;
+                  DrawWndScrollPositions(p, &posBefore, &v);
+                  ClickTool(TOOL_PAN);
+                },
+                [&] {
+                  PresInst* p = Pres();
+                  const int x0 = p->viewState.mapping.viewportOrgX, y0 = p->viewState.mapping.viewportOrgY;
+                  DragIn(POINT{300, 300}, POINT{340, 283});
+                  PumpUntilIdle();
+                  panDx = p->viewState.mapping.viewportOrgX - x0;
+                  panDy = p->viewState.mapping.viewportOrgY - y0;
+                  int v = 0;
+                  DrawWndScrollPositions(p, &posAfter, &v);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(lineDx, -8);
+  EXPECT_EQ(pageDy, 80);
+  EXPECT_EQ(fitAfterScroll, 0);
+  EXPECT_EQ(panDx, 40);   // whole steps of 8 pixels
+  EXPECT_EQ(panDy, -16);
+  EXPECT_LT(posAfter, posBefore);  // the view moved toward the left edge
+}
+
+TEST_F(PageView, TheWholeScrollSpaceInViewCentresTheScrollBoxes) {
+  int h = -1, v = -1;
+  int rc = Run({[&] {
+    for (int i = 0; i < 12; ++i) Command(CMD_ZOOM_OUT);
+    // At the smallest zoom the page view may still not show the whole space;
+    // a page view larger than the space has nowhere to scroll.
+    SetWindowPos(Pres()->hwndDraw, 0, 0, 0, 4000, 4000, SWP_NOMOVE | SWP_NOZORDER);
+    for (int i = 0; i < 12; ++i) Command(CMD_ZOOM_OUT);
+    DrawWndScrollPositions(Pres(), &h, &v);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(h, 50);
+  EXPECT_EQ(v, 50);
+}
+
+TEST_F(PageView, DrawingWithTheGridOnSnapsToItsSpacing) {
+  RECT box{};
+  size_t drawn = 0;
+  int rc = Run({[&] {
+                  UnitsGrid* g = Pres()->unitsGrid;
+                  g->snapToGrid = 1;
+                  g->gridX = g->gridY = 500u << 16;
+                  UnitsGridApplyView(Pres());
+                  ClickTool(TOOL_RECT);
+                },
+                [&] { DragIn(Device(2130, 6270), Device(4890, 3160)); },
+                [&] {
+                  drawn = Drawn().size();
+                  if (drawn) box = Box(Drawn()[0]);
+                }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(drawn, 1u);
+  for (int v : {int{box.left}, int{box.top}, int{box.right}, int{box.bottom}}) EXPECT_EQ(v % 500, 0) << v;
+  EXPECT_NEAR(box.left, 2000, 500);
+  EXPECT_NEAR(box.right, 5000, 500);
+}
+
+TEST_F(PageView, ALengthReadsInEveryUnit) {
+  std::vector<std::string> shown;
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    HWND field = CreateWindow("Edit", "", WS_CHILD, 0, 0, 80, 20, p->hwndDraw, 0, 0, nullptr);
+    const int32_t inch = static_cast<int32_t>(std::lround(p->pageScale));
+    for (int16_t unit = UNIT_MM; unit <= UNIT_PICA; ++unit) {
+      p->unitsGrid->unit = unit;
+      UnitFieldSetValue(p, field, inch);
+      char text[32] = {};
+      GetWindowText(field, text, sizeof text);
+      shown.push_back(text);
+    }
+    DestroyWindow(field);
+  }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(shown.size(), 5u);
+  const double expected[5] = {25.4, 2.54, 1.0, 72.0, 6.0};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(std::stod(shown[i]), expected[i], expected[i] * 0.01) << shown[i];
+}
+
+TEST_F(PageView, ALineWidthOnTwoSelectedObjectsIsUndoneAsOne) {
+  std::vector<OogsLong> applied, undone;
+  int16_t result = 0;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); },
+                [&] { DragIn(Device(1000, 6000), Device(3000, 4000)); },
+                [&] { ClickTool(TOOL_ELLIPSE); },
+                [&] { DragIn(Device(5000, 6000), Device(7000, 4000)); },
+                [&] {
+                  GPage* page = Pres()->currentPage;
+                  for (OogsObject* o : Drawn()) OogsSelect(o);
+                  AttrUndoRecord* undo = AttrUndoCreate(Pres(), page);
+                  const uint16_t ids[1] = {2};
+                  const uint32_t values[1] = {3};
+                  result = AttrApplyToSelection(page, undo, ATTR_KIND_MIXED, 1, ids, values);
+                  CmdArgs args;
+                  args.object = undo;
+                  CmdExecuteWith(Pres(), CMD_SET_ATTRIBUTES, args);
+                  for (OogsObject* o : Drawn()) {
+                    OogsLong w = 0;
+                    OogsGetAttr(o, 2, &w);
+                    applied.push_back(w);
+                  }
+                  Command(CMD_UNDO);
+                  for (OogsObject* o : Drawn()) {
+                    OogsLong w = 0;
+                    OogsGetAttr(o, 2, &w);
+                    undone.push_back(w);
+                  }
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(applied, (std::vector<OogsLong>{3, 3}));
+  EXPECT_EQ(undone, (std::vector<OogsLong>{255, 255}));  // the default width 0 is the thinnest line
+}
+
+TEST_F(PageView, ThePageImageIsDroppedByAnEditAndRenderedAgain) {
+  std::vector<uint8_t> before, after;
+  int16_t hasBitsAfterEdit = 1;
+  int rc = Run({[&] {
+                  uint32_t size = 0;
+                  uint8_t* bits = nullptr;
+                  if (PageBmpGetBits(Pres()->currentPage, &size, &bits)) before.assign(bits, bits + size);
+                  ClickTool(TOOL_RECT);
+                },
+                [&] { DragIn(Device(1000, 6000), Device(6000, 2000)); },
+                [&] {
+                  int16_t asMaster = 0;
+                  PageBmpQuery(Pres()->currentPage, &hasBitsAfterEdit, &asMaster);
+                  uint32_t size = 0;
+                  uint8_t* bits = nullptr;
+                  if (PageBmpGetBits(Pres()->currentPage, &size, &bits)) after.assign(bits, bits + size);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(hasBitsAfterEdit, 0);
+  EXPECT_FALSE(after.empty());
+  EXPECT_NE(before, after);
+}
+
+// Page units to pixels and back land within one pixel of where they started,
+// at every zoom step between the limits.
+TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
+  int worst = 0, steps = 0;
+  int rc = Run({[&] {
+    std::mt19937 rng(104);
+    std::uniform_int_distribution<int> coord(0, 10000);
+    auto check = [&] {
+      ++steps;
+      for (int i = 0; i < 200; ++i) {
+        POINT p{static_cast<int16_t>(coord(rng)), static_cast<int16_t>(coord(rng))};
+        POINT d = p;
+        DrawWndToDevice(Pres(), &d, 1);
+        POINT back = d;
+        DrawWndToPage(Pres(), &back, 1);
+        DrawWndToDevice(Pres(), &back, 1);
+        worst = std::max({worst, std::abs(back.x - d.x), std::abs(back.y - d.y)});
+      }
+    };
+    for (int i = 0; i < 12; ++i) {
+      Command(CMD_ZOOM_OUT);
+      check();
+    }
+    for (int i = 0; i < 24; ++i) {
+      Command(CMD_ZOOM_IN);
+      check();
+    }
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(steps, 36);
+  EXPECT_LE(worst, 1);
+}
+
+}  // namespace
