@@ -924,8 +924,9 @@ OogsLong PolyClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong
     case OBJ_GETBOX: {
       const RECT b = ComputeBox(c, o);
       *OogsAs<RECT>(p1) = b;
-      if (OogsAs<RECT>(p1) == &o->box) d->shape &= static_cast<uint8_t>(~POLY_STALE);
-      else d->shape &= static_cast<uint8_t>(~POLY_STALE);
+      // The engine asks into a box of its own and then stores it in the header, so
+      // every answer counts as the header's box.
+      d->shape &= static_cast<uint8_t>(~POLY_STALE);
       return 1;
     }
     case OBJ_GETOUTLINEBOX: {
