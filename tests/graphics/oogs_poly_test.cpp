@@ -289,6 +289,21 @@ TEST_F(OogsPoly, DeleteCloseReverseAndJoin) {
   EXPECT_EQ(PolyDeleteSelectedPoints(l, 0), 2);  // the start point takes vertex 1's place
   EXPECT_PT(Vertices(l)[0], 30, 0);
 
+  // Deleting the start point of a closed shape moves the closing vertex with it.
+  OogsObject* sq = Line({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, POLY_KIND_POLYGON);
+  PolySelectPoints(sq, 0, 3, 1);
+  ASSERT_EQ(PolyDeleteSelectedPoints(sq, -1), 2);
+  v = Vertices(sq);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_PT(v[0], 100, 0);
+  EXPECT_PT(v[3], 100, 0);
+  // Too few would remain of a closed triangle.
+  OogsObject* tri = Line({{0, 0}, {100, 0}, {50, 80}}, POLY_KIND_POLYGON);
+  PolySelectPoints(tri, 1, 3, 1);
+  PolySelectPoints(tri, 2, 3, 1);
+  EXPECT_EQ(PolyDeleteSelectedPoints(tri, -1), 1);
+  EXPECT_EQ(Vertices(tri).size(), 4u);
+
   // Reversing a curve swaps its ends and the controls of each segment.
   OogsObject* c = Line({{0, 0}, {10, 20}, {30, 20}, {40, 0}, {50, -20}, {70, -20}, {80, 0}}, POLY_KIND_CURVE);
   PolyReverse(PolyDataOf(c));
