@@ -3,6 +3,7 @@
 // moving, stretching and ungrouping, attributes passed on, ghosts and handles.
 #include <cstring>
 
+#include "graphics/gfxdebug.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_internal.h"
 #include "oogs_fixture.h"
@@ -207,6 +208,23 @@ TEST_F(OogsGroup, PaintsBackToFrontClippedAndAsksToAbandon) {
   EXPECT_EQ(asked[1], over);
   EXPECT_GE(owner.count(GR_PAINT), 1);
   EXPECT_TRUE(view->flags2 & VF2_ABANDONED);
+}
+
+std::vector<std::string> g_log;
+
+TEST_F(OogsGroup, PaintingLogsEachMemberWhenAsked) {
+  OogsObject* g = Three();
+  GfxSetDebugSink([](const char* text) { g_log.push_back(text); });
+  GfxSetDebugFlags(0x4000, 3);
+  g_log.clear();
+  OogsPaintObject(ctx, g);
+  GfxSetDebugFlags(0, 0);
+  GfxSetDebugSink(nullptr);
+  int lines = 0;
+  for (const std::string& l : g_log) lines += l.rfind("Painting type 2 loc ", 0) == 0 || l.rfind("!!!!Skip type 2", 0) == 0;
+  EXPECT_EQ(lines, 3);
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log[0], "Painting type 2 loc 10 20 40 60\r\n");  // the back-most member first
 }
 
 TEST_F(OogsGroup, HitTestFindsTheInnermostMember) {

@@ -90,6 +90,25 @@ TEST_F(OogsPoly, CreateCloseAndFillRules) {
   EXPECT_EQ(sections, 0);
 }
 
+TEST_F(OogsPoly, ArcsMakePieWedgesOrEllipses) {
+  const POINT centre{100, 100};
+  OogsObject* full = PolyCreateArc(ctx, &centre, 50, 30, 0, 6.28, nullptr, nullptr);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->type, OOGS_ELLIPSE);
+  OogsObject* wedge = PolyCreateArc(ctx, &centre, 50, 50, 0, 1.5707963, nullptr, nullptr);
+  ASSERT_NE(wedge, nullptr);
+  EXPECT_EQ(wedge->type, OOGS_POLY);
+  OogsLong closed = 0;
+  OogsGetAttr(wedge, ATTR_CLOSED, &closed);
+  EXPECT_EQ(closed, 1);
+  const std::vector<POINT> v = Vertices(wedge);
+  ASSERT_GE(v.size(), 3u);
+  EXPECT_PT(v[0], 100, 100);  // from the centre
+  // The arc's vertices lie on the circle; the closed flag joins the last back to the centre.
+  for (size_t i = 1; i < v.size(); ++i) EXPECT_NEAR(std::hypot(v[i].x - 100, v[i].y - 100), 50, 1.5) << i;
+  EXPECT_EQ(PolyCreateArc(ctx, &centre, 0, 50, 0, 1.0, nullptr, nullptr), nullptr);
+}
+
 TEST_F(OogsPoly, ArrowheadsWidenTheBoxOfOneSegment) {
   OogsSetViewAttr(view, VA_POLY37, 10);
   OogsSetViewAttr(view, VA_POLY38, 200);
