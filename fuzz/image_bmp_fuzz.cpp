@@ -1,48 +1,8 @@
 // Reads any bytes as a .bmp picture file, for display and for printing, and frees the image.
-#include <unistd.h>
+#include "fuzz/image_reader.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "app/err.h"
-#include "app/mm.h"
-#include "graphics/image.h"
-
-namespace {
-
-std::string g_file;  // the input as a picture file
-// Set when the program ends, before the platform layer's own state goes: an input
-// run after that (as the final leak check may do) returns at once.
-bool g_exiting = false;
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  MMInit("/tmp");
-  g_file = "/tmp/image_fuzz_" + std::to_string(getpid()) + ".bmp";
-  std::atexit([] {
-    g_exiting = true;
-    std::remove(g_file.c_str());
-  });
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return image_fuzz::Initialize(".bmp"); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (g_exiting) return 0;
-  FILE* f = std::fopen(g_file.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  std::string dos = "C:" + g_file;
-  for (char& c : dos)
-    if (c == '/') c = '\\';
-  for (int16_t spool : {0, 1}) {
-    const int16_t slot = ImageReadBmp(dos.c_str(), spool);
-    if (slot >= 0) ImageSlotFree(slot);
-    ErrClear();
-  }
-  return 0;
+  return image_fuzz::TestOneInput(ImageReadBmp, data, size);
 }
