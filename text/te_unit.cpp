@@ -60,6 +60,25 @@ using Step = uint16_t (*)(TeUnit* u, uint16_t backward);
 
 bool Sep(const TeUnit* u, const TePosition& p);
 
+// The empty last unit, after a separator that ends the text, is ended once at the final
+// position (stepping either way); after that there is nothing more that way.
+uint16_t EndEmptyLast(TeUnit* u) {
+  if (!u->emptyLast) return 0;
+  u->emptyLast = 0;
+  u->atStart = 0;
+  return 1;
+}
+
+// Backward from a start to the end of the unit before: onto the separator just before,
+// or, where there is none, where it stands. 0 at the first position.
+uint16_t BackToPrevEnd(TeUnit* u, TePosition& p) {
+  if (IsFirst(p)) return 0;
+  Back(p);
+  if (!Sep(u, p)) Fwd(p);
+  u->atStart = 0;
+  return 1;
+}
+
 uint16_t StepCharacter(TeUnit* u, uint16_t backward) {
   TePosition& p = u->marker.pos();
   if (!backward) {
@@ -116,23 +135,14 @@ uint16_t StepSentence(TeUnit* u, uint16_t backward) {
     u->atStart = 1;
     return 1;
   }
-  if (IsFirst(p)) return 0;
-  Back(p);
-  if (!Sep(u, p)) Fwd(p);
-  u->atStart = 0;
-  return 1;
+  return BackToPrevEnd(u, p);
 }
 
 uint16_t StepLine(TeUnit* u, uint16_t backward) {
   TePosition& p = u->marker.pos();
   if (!backward) {
     if (u->atStart) {
-      if (IsFinal(p)) {
-        if (!u->emptyLast) return 0;
-        u->emptyLast = 0;  // the end of the empty last line; nothing follows it
-        u->atStart = 0;
-        return 1;
-      }
+      if (IsFinal(p)) return EndEmptyLast(u);  // the end of the empty last line; nothing follows it
       TePosition start = p;
       p = LineLimit(LineOf(p));
       TePosition before = Before(p);
@@ -153,16 +163,8 @@ uint16_t StepLine(TeUnit* u, uint16_t backward) {
     u->atStart = 1;
     return 1;
   }
-  if (u->emptyLast && IsFinal(p)) {
-    u->emptyLast = 0;
-    u->atStart = 0;
-    return 1;
-  }
-  if (IsFirst(p)) return 0;
-  Back(p);
-  if (!Sep(u, p)) Fwd(p);
-  u->atStart = 0;
-  return 1;
+  if (u->emptyLast && IsFinal(p)) return EndEmptyLast(u);
+  return BackToPrevEnd(u, p);
 }
 
 bool IsParaEnd(const TePosition& p) { return TeCharClass(p) == TE_PARA_END; }
@@ -171,12 +173,7 @@ uint16_t StepParagraph(TeUnit* u, uint16_t backward) {
   TePosition& p = u->marker.pos();
   if (!backward) {
     if (u->atStart) {
-      if (IsFinal(p)) {
-        if (!u->emptyLast) return 0;
-        u->emptyLast = 0;
-        u->atStart = 0;
-        return 1;
-      }
+      if (IsFinal(p)) return EndEmptyLast(u);
       if (!IsParaEnd(p)) TePositionNextParaEnd(&p, TE_PARA_END);
       u->atStart = 0;
       return 1;
@@ -192,11 +189,7 @@ uint16_t StepParagraph(TeUnit* u, uint16_t backward) {
     u->atStart = 1;
     return 1;
   }
-  if (u->emptyLast && IsFinal(p)) {
-    u->emptyLast = 0;
-    u->atStart = 0;
-    return 1;
-  }
+  if (u->emptyLast && IsFinal(p)) return EndEmptyLast(u);
   if (IsFirst(p)) return 0;
   Back(p);
   u->atStart = 0;
