@@ -31,9 +31,6 @@ struct SysInfoState {
 };
 SysInfoState g_si;
 
-uint16_t Get16(const uint8_t* r, int at) { return static_cast<uint16_t>(r[at] | (r[at + 1] << 8)); }
-uint32_t Get32(const uint8_t* r, int at) { return Get16(r, at) | (static_cast<uint32_t>(Get16(r, at + 2)) << 16); }
-
 // A fresh record with its size field set.
 template <int N>
 struct Record {
@@ -90,24 +87,24 @@ void SetTabStops(HWND list, int a, int b) {
 void HeapList(HWND dialog, BOOL (*summary)(uint8_t*), int listId, int countId) {
   Record<SI_HEAPINFO_SIZE> info;
   summary(info.data());
-  HGLOBAL heap = Get16(info.bytes, 10);
+  HGLOBAL heap = SiGet16(info.bytes, 10);
   HWND list = GetDlgItem(dialog, listId);
   SetTabStops(list, 35, 80);
   Record<SI_LOCALENTRY_SIZE> item;
   for (BOOL more = E().localFirst(item.data(), heap); more; more = E().localNext(item.data())) {
-    uint16_t type = Get16(item.bytes, 14), heapType = Get16(item.bytes, 18);
+    uint16_t type = SiGet16(item.bytes, 14), heapType = SiGet16(item.bytes, 18);
     const char* text = "Unknown";
     // The item's own heap type chooses the table, not the list being filled.
-    if (Get16(item.bytes, 10) == 2) text = "Free";
+    if (SiGet16(item.bytes, 10) == 2) text = "Free";
     else if (heapType == 2 && type < std::size(kGdiTypes)) text = kGdiTypes[type];
     else if (heapType == 1 && type < std::size(kUserTypes)) text = kUserTypes[type];
     char line[64];
-    std::snprintf(line, sizeof line, "%04X\tSz=%04X\t%s", Get16(item.bytes, 4), Get16(item.bytes, 8), text);
+    std::snprintf(line, sizeof line, "%04X\tSz=%04X\t%s", SiGet16(item.bytes, 4), SiGet16(item.bytes, 8), text);
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
   }
   Record<SI_LOCALINFO_SIZE> count;
   E().localInfo(count.data(), heap);
-  SetNumber(dialog, countId, "%d", Get16(count.bytes, 4));
+  SetNumber(dialog, countId, "%d", SiGet16(count.bytes, 4));
 }
 
 }  // namespace
@@ -160,16 +157,16 @@ BOOL SysInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       E().userInfo(user.data());
       E().memManInfo(mem.data());
       auto row = [&](const uint8_t* r, int used, int size, int free) {
-        uint16_t freeBytes = Get16(r, 4), heapSize = Get16(r, 6);
+        uint16_t freeBytes = SiGet16(r, 4), heapSize = SiGet16(r, 6);
         SetNumber(dialog, used, "%u", static_cast<uint16_t>(heapSize - freeBytes));
         SetNumber(dialog, size, "%u", heapSize);
-        SetNumber(dialog, free, "%u", Get16(r, 8));
+        SetNumber(dialog, free, "%u", SiGet16(r, 8));
       };
       row(user.bytes, SI_USER_USED, SI_USER_SIZE, SI_USER_FREE);
       row(gdi.bytes, SI_GDI_USED, SI_GDI_SIZE, SI_GDI_FREE);
       uint32_t freeKb = GetFreeSpace(0) >> 10;
       SetNumber(dialog, SI_GLOBAL_FREE, "%ld", static_cast<long>(freeKb));
-      uint32_t totalKb = static_cast<uint32_t>(Get16(mem.bytes, 40) * Get32(mem.bytes, 16)) >> 10;
+      uint32_t totalKb = static_cast<uint32_t>(SiGet16(mem.bytes, 40) * SiGet32(mem.bytes, 16)) >> 10;
       SetNumber(dialog, SI_GLOBAL_PERCENT, "%ld", Percent(freeKb, totalKb));
       SetNumber(dialog, SI_APP_SIZE, "%ld", static_cast<long>(SysInfoFill(GetDlgItem(dialog, SI_APP_LIST)) >> 10));
       SysInfoGdiHeap(dialog);
@@ -194,7 +191,7 @@ uint32_t SysInfoFill(HWND list) {
   uint32_t total = 0;
   Record<SI_GLOBALENTRY_SIZE> block;
   for (BOOL more = E().globalFirst(block.data(), 0); more; more = E().globalNext(block.data(), 0)) {
-    uint16_t owner = Get16(block.bytes, 20), type = Get16(block.bytes, 22);
+    uint16_t owner = SiGet16(block.bytes, 20), type = SiGet16(block.bytes, 22);
     char ownerName[kNameSize] = {};
     Record<SI_MODULEENTRY_SIZE> m;
     Record<SI_TASKENTRY_SIZE> t;
@@ -206,9 +203,9 @@ uint32_t SysInfoFill(HWND list) {
     if (!ours) continue;
     char typeText[24];
     if (type >= std::size(kGlobalTypes)) std::snprintf(typeText, sizeof typeText, "Type %u", type);
-    else if (type == 3 || type == 5) std::snprintf(typeText, sizeof typeText, "%s %d", kGlobalTypes[type], Get16(block.bytes, 24));
+    else if (type == 3 || type == 5) std::snprintf(typeText, sizeof typeText, "%s %d", kGlobalTypes[type], SiGet16(block.bytes, 24));
     else std::snprintf(typeText, sizeof typeText, "%s", kGlobalTypes[type]);
-    uint32_t size = Get32(block.bytes, 8);
+    uint32_t size = SiGet32(block.bytes, 8);
     total += size;
     char line[80];
     std::snprintf(line, sizeof line, "%s \t%s \t%lu", ownerName, typeText, static_cast<unsigned long>(size));
@@ -223,7 +220,7 @@ HGLOBAL SysInfoFindLocalHeap() {
   if (program == 0) return 0;
   Record<SI_GLOBALENTRY_SIZE> block;
   for (BOOL more = E().globalFirst(block.data(), 0); more; more = E().globalNext(block.data(), 0))
-    if (Get16(block.bytes, 20) == program && Get16(block.bytes, 18) != 0) return Get16(block.bytes, 12);
+    if (SiGet16(block.bytes, 20) == program && SiGet16(block.bytes, 18) != 0) return SiGet16(block.bytes, 12);
   return 0;
 }
 
@@ -232,9 +229,9 @@ void SysInfoLocalHeap(HWND dialog) {
   uint16_t all = 0, free = 0;  // 16-bit sums, as the heap's own counts are
   Record<SI_LOCALENTRY_SIZE> item;
   for (BOOL more = heap != 0 && E().localFirst(item.data(), heap); more; more = E().localNext(item.data())) {
-    uint16_t size = Get16(item.bytes, 8);
+    uint16_t size = SiGet16(item.bytes, 8);
     all = static_cast<uint16_t>(all + size);
-    if (Get16(item.bytes, 10) == 2) free = static_cast<uint16_t>(free + size);
+    if (SiGet16(item.bytes, 10) == 2) free = static_cast<uint16_t>(free + size);
   }
   SetNumber(dialog, SI_LOCAL_FREE, "%d", free);
   SetNumber(dialog, SI_LOCAL_PERCENT, "%d", Percent(free, all));

@@ -30,6 +30,20 @@ inline constexpr int SI_TASKENTRY_SIZE = 40;    // module name 26
 inline constexpr int SI_LOCALINFO_SIZE = 6;     // items 4
 inline constexpr int SI_LOCALENTRY_SIZE = 22;   // handle 4, size 8, flags 10, type 14, heap type 18
 
+// The records' fields are little-endian, 16 or 32 bits at a byte offset.
+inline uint16_t SiGet16(const uint8_t* r, int at) { return static_cast<uint16_t>(r[at] | (r[at + 1] << 8)); }
+inline uint32_t SiGet32(const uint8_t* r, int at) {
+  return SiGet16(r, at) | (static_cast<uint32_t>(SiGet16(r, at + 2)) << 16);
+}
+inline void SiPut16(uint8_t* r, int at, uint32_t v) {
+  r[at] = static_cast<uint8_t>(v);
+  r[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline void SiPut32(uint8_t* r, int at, uint32_t v) {
+  SiPut16(r, at, v & 0xFFFF);
+  SiPut16(r, at + 2, v >> 16);
+}
+
 // The entry points, each given a record whose first 32 bits hold its size.
 struct SysInfoEntries {
   BOOL (*gdiInfo)(uint8_t* heapInfo);

@@ -23,18 +23,6 @@ constexpr uint16_t kGdiHeap = 0xFFF2;
 constexpr uint32_t kUserHeapSize = 0xFFFF;
 constexpr int kWalkIndex = 28;  // where a walk keeps its place in the caller's record
 
-void Put16(uint8_t* r, int at, uint32_t v) {
-  r[at] = static_cast<uint8_t>(v);
-  r[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* r, int at, uint32_t v) {
-  Put16(r, at, v & 0xFFFF);
-  Put16(r, at + 2, v >> 16);
-}
-uint32_t Get32(const uint8_t* r, int at) {
-  return r[at] | (r[at + 1] << 8) | (static_cast<uint32_t>(r[at + 2]) << 16) | (static_cast<uint32_t>(r[at + 3]) << 24);
-}
-
 struct Block {
   uint32_t size;
   uint16_t handle, heapPresent, owner, type;
@@ -59,13 +47,13 @@ BOOL GiveBlock(uint8_t* r, size_t index) {
   std::vector<Block> blocks = GlobalBlocks();
   if (index >= blocks.size()) return FALSE;
   const Block& b = blocks[index];
-  Put32(r, 8, b.size);
-  Put16(r, 12, b.handle);
-  Put16(r, 18, b.heapPresent);
-  Put16(r, 20, b.owner);
-  Put16(r, 22, b.type);
-  Put16(r, 24, 0);
-  Put32(r, kWalkIndex, static_cast<uint32_t>(index));
+  SiPut32(r, 8, b.size);
+  SiPut16(r, 12, b.handle);
+  SiPut16(r, 18, b.heapPresent);
+  SiPut16(r, 20, b.owner);
+  SiPut16(r, 22, b.type);
+  SiPut16(r, 24, 0);
+  SiPut32(r, kWalkIndex, static_cast<uint32_t>(index));
   return TRUE;
 }
 
@@ -108,13 +96,13 @@ BOOL GiveItem(uint8_t* r, uint16_t heap, size_t index) {
   std::vector<Item> items = Items(heap);
   if (index >= items.size()) return FALSE;
   const Item& it = items[index];
-  Put16(r, 4, it.handle);
-  Put16(r, 8, it.size);
-  Put16(r, 10, it.flags);
-  Put16(r, 14, it.type);
-  Put16(r, 18, it.heapType);
-  Put16(r, 20, static_cast<uint32_t>(index));
-  Put16(r, 6, heap);
+  SiPut16(r, 4, it.handle);
+  SiPut16(r, 8, it.size);
+  SiPut16(r, 10, it.flags);
+  SiPut16(r, 14, it.type);
+  SiPut16(r, 18, it.heapType);
+  SiPut16(r, 20, static_cast<uint32_t>(index));
+  SiPut16(r, 6, heap);
   return TRUE;
 }
 
@@ -123,10 +111,10 @@ BOOL HeapSummary(uint8_t* r, uint16_t heap) {
   for (const Item& it : Items(heap)) used += it.size;
   uint32_t size = heap == kUserHeap ? kUserHeapSize : 0;
   uint32_t free = used < size ? size - used : 0;
-  Put16(r, 4, free);
-  Put16(r, 6, size);
-  Put16(r, 8, size ? free * 100 / size : 0);
-  Put16(r, 10, heap);
+  SiPut16(r, 4, free);
+  SiPut16(r, 6, size);
+  SiPut16(r, 8, size ? free * 100 / size : 0);
+  SiPut16(r, 10, heap);
   return TRUE;
 }
 
@@ -151,8 +139,8 @@ BOOL MemManInfo(uint8_t* r) {
   uint64_t bytes = GetFreeSpace(0);
   for (const Block& b : GlobalBlocks())
     if (b.owner != 0) bytes += b.size;
-  Put32(r, 16, static_cast<uint32_t>(bytes / 4096));
-  Put16(r, 40, 4096);
+  SiPut32(r, 16, static_cast<uint32_t>(bytes / 4096));
+  SiPut16(r, 40, 4096);
   return TRUE;
 }
 
@@ -165,7 +153,7 @@ HMODULE ModuleFindName(uint8_t* r, const char* name) {
     if (strcasecmp(own, name) == 0 || strcasecmp(name, "TAV") == 0) m = Program();
   }
   if (m == 0 || !ModuleName(m, r + 4)) return 0;
-  Put16(r, 14, m);
+  SiPut16(r, 14, m);
   return m;
 }
 
@@ -175,7 +163,7 @@ HMODULE ModuleFindHandle(uint8_t* r, HMODULE module) {
   } else if (!ModuleName(module, r + 4)) {
     return 0;
   }
-  Put16(r, 14, module);
+  SiPut16(r, 14, module);
   return module;
 }
 
@@ -186,11 +174,11 @@ BOOL TaskFindHandle(uint8_t* r, HTASK task) {
 }
 
 BOOL GlobalFirst(uint8_t* r, WORD) { return GiveBlock(r, 0); }
-BOOL GlobalNext(uint8_t* r, WORD) { return GiveBlock(r, Get32(r, kWalkIndex) + 1); }
+BOOL GlobalNext(uint8_t* r, WORD) { return GiveBlock(r, SiGet32(r, kWalkIndex) + 1); }
 BOOL LocalFirst(uint8_t* r, HGLOBAL heap) { return GiveItem(r, heap, 0); }
 BOOL LocalNext(uint8_t* r) { return GiveItem(r, static_cast<uint16_t>(r[6] | (r[7] << 8)), (r[20] | (r[21] << 8)) + 1u); }
 BOOL LocalInfo(uint8_t* r, HGLOBAL heap) {
-  Put16(r, 4, static_cast<uint32_t>(Items(heap).size()));
+  SiPut16(r, 4, static_cast<uint32_t>(Items(heap).size()));
   return TRUE;
 }
 

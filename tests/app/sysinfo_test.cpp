@@ -39,15 +39,6 @@ struct Shown {
   std::vector<std::string> app, user, gdi;
 };
 
-void Put16(uint8_t* r, int at, uint32_t v) {
-  r[at] = static_cast<uint8_t>(v);
-  r[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* r, int at, uint32_t v) {
-  Put16(r, at, v & 0xFFFF);
-  Put16(r, at + 2, v >> 16);
-}
-
 // Chosen records: modules 0x100 "TAV", 0x200 "TAVRES", 0x300 "TAVERNAX" (a name longer
 // than 8 characters cut to 8), task 0x400 of a module "TAV"; blocks of each owner and
 // a free block; a USER heap with an item of a type beyond its table and a free item.
@@ -67,10 +58,10 @@ const FakeItem kLocal[] = {{0x20, 300, 1, 0, 0}, {0x22, 100, 2, 0, 0}};
 const FakeItem kUser[] = {{0x30, 0x40, 1, 2, 1}, {0x32, 0x10, 1, 30, 1}, {0x34, 0x20, 2, 2, 1}, {0x36, 0x08, 1, 1, 2}};
 
 BOOL FakeHeap(uint8_t* r, uint16_t segment, uint16_t size, uint16_t free) {
-  Put16(r, 4, free);
-  Put16(r, 6, size);
-  Put16(r, 8, size ? free * 100 / size : 0);
-  Put16(r, 10, segment);
+  SiPut16(r, 4, free);
+  SiPut16(r, 6, size);
+  SiPut16(r, 8, size ? free * 100 / size : 0);
+  SiPut16(r, 10, segment);
   return TRUE;
 }
 const char* NameOf(HMODULE m) {
@@ -84,12 +75,12 @@ const char* NameOf(HMODULE m) {
 BOOL Give(uint8_t* r, size_t i) {
   if (i >= std::size(kBlocks)) return FALSE;
   const FakeBlock& b = kBlocks[i];
-  Put32(r, 8, b.size);
-  Put16(r, 12, b.handle);
-  Put16(r, 18, b.heap);
-  Put16(r, 20, b.owner);
-  Put16(r, 22, b.type);
-  Put16(r, 24, b.datum);
+  SiPut32(r, 8, b.size);
+  SiPut16(r, 12, b.handle);
+  SiPut16(r, 18, b.heap);
+  SiPut16(r, 20, b.owner);
+  SiPut16(r, 22, b.type);
+  SiPut16(r, 24, b.datum);
   r[30] = static_cast<uint8_t>(i);
   return TRUE;
 }
@@ -98,11 +89,11 @@ BOOL GiveItem(uint8_t* r, size_t i) {
   const FakeItem* items = g_walkHeap == 0x11 ? kLocal : kUser;
   size_t n = g_walkHeap == 0x11 ? std::size(kLocal) : (g_walkHeap == 0x99 ? std::size(kUser) : 0);
   if (i >= n) return FALSE;
-  Put16(r, 4, items[i].handle);
-  Put16(r, 8, items[i].size);
-  Put16(r, 10, items[i].flags);
-  Put16(r, 14, items[i].type);
-  Put16(r, 18, items[i].heapType);
+  SiPut16(r, 4, items[i].handle);
+  SiPut16(r, 8, items[i].size);
+  SiPut16(r, 10, items[i].flags);
+  SiPut16(r, 14, items[i].type);
+  SiPut16(r, 18, items[i].heapType);
   r[20] = static_cast<uint8_t>(i);
   return TRUE;
 }
@@ -112,14 +103,14 @@ SysInfoEntries FakeEntries() {
   e.gdiInfo = [](uint8_t* r) { return FakeHeap(r, 0x98, 0, 0); };  // an empty heap
   e.userInfo = [](uint8_t* r) { return FakeHeap(r, 0x99, 1000, 250); };
   e.memManInfo = [](uint8_t* r) {
-    Put32(r, 16, 0);  // no linear space: the percentage shows 0
-    Put16(r, 40, 4096);
+    SiPut32(r, 16, 0);  // no linear space: the percentage shows 0
+    SiPut16(r, 40, 4096);
     return TRUE;
   };
   e.moduleFindName = [](uint8_t* r, const char* name) -> HMODULE {
     for (HMODULE m : {HMODULE{0x100}, HMODULE{0x200}, HMODULE{0x300}})
       if (std::strcmp(NameOf(m), name) == 0) {
-        Put16(r, 14, m);
+        SiPut16(r, 14, m);
         return m;
       }
     return 0;
@@ -143,7 +134,7 @@ SysInfoEntries FakeEntries() {
   };
   e.localNext = [](uint8_t* r) { return GiveItem(r, r[20] + 1u); };
   e.localInfo = [](uint8_t* r, HGLOBAL heap) {
-    Put16(r, 4, heap == 0x99 ? 4 : 0);
+    SiPut16(r, 4, heap == 0x99 ? 4 : 0);
     return TRUE;
   };
   return e;
