@@ -33,6 +33,14 @@ struct CodePageRow {
 };
 constexpr CodePageRow kCodePages[] = {{437, 8924}, {850, 8925}, {860, 8926}, {863, 8927}, {865, 8928}, {100, 8929}};
 
+// The directories dialog's fields and the settings they hold.
+struct DirField {
+  int control;
+  int pref;
+};
+constexpr DirField kDirs[] = {
+    {DIRS_WORKING, PREF_WORK_DIR}, {DIRS_LOOKSHEETS, PREF_TEMPLATE_DIR}, {DIRS_BACKUP, PREF_BACKUP_DIR}};
+
 // Radio buttons here are checked by hand: a click checks its button in its group.
 bool CheckInGroup(HWND dialog, int id) {
   for (const RadioGroup& g : kUserSetupGroups)
@@ -215,10 +223,6 @@ void IntlSave(HWND dialog) {
 }
 
 BOOL DirsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  constexpr struct {
-    int control;
-    int pref;
-  } kDirs[] = {{DIRS_WORKING, PREF_WORK_DIR}, {DIRS_LOOKSHEETS, PREF_TEMPLATE_DIR}, {DIRS_BACKUP, PREF_BACKUP_DIR}};
   switch (message) {
     case WM_INITDIALOG:
       for (const auto& d : kDirs) {
@@ -242,10 +246,6 @@ BOOL DirsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 int DirsSave(HWND dialog) {
-  constexpr struct {
-    int control;
-    int pref;
-  } kDirs[] = {{DIRS_WORKING, PREF_WORK_DIR}, {DIRS_LOOKSHEETS, PREF_TEMPLATE_DIR}, {DIRS_BACKUP, PREF_BACKUP_DIR}};
   // Every field is checked before any is stored, and each must name a directory
   // that exists: a file or a half-stored set would point later saves nowhere.
   char paths[3][APP_PATH_SIZE] = {};
