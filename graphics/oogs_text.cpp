@@ -453,17 +453,24 @@ OogsLong Stretch(uint16_t message, OogsContext* c, OogsObject* o, OogsLong p1, O
   const POINT* three = message == OBJ_TRANSFORM ? OogsAs<const POINT>(p1) : nullptr;
   const int32_t oldSize = three ? std::abs(Dist(d->anchor, three[1])) : Dist(d->shape.p[0], d->shape.p[3]);
   const OogsLong r = RectClassProc(message, c, o, p1, p2);
+  RectData& s = d->shape;
+  bool mirrorX = false, mirrorY = false;
   if (three) {
-    RectData& s = d->shape;
     const auto between = [](int a, int x, int y) { return (a > x && a < y) || (a < x && a > y); };
-    if (between(three[0].x, three[1].x, three[2].x)) {
-      std::swap(s.p[0], s.p[1]);
-      std::swap(s.p[3], s.p[2]);
-    }
-    if (between(three[0].y, three[1].y, three[2].y)) {
-      std::swap(s.p[0], s.p[3]);
-      std::swap(s.p[1], s.p[2]);
-    }
+    mirrorX = between(three[0].x, three[1].x, three[2].x);
+    mirrorY = between(three[0].y, three[1].y, three[2].y);
+  } else if (d->rotation == 0) {
+    // A handle dragged past the opposite edge: the corners keep their order.
+    mirrorX = s.p[1].x < s.p[0].x;
+    mirrorY = s.p[3].y < s.p[0].y;
+  }
+  if (mirrorX) {
+    std::swap(s.p[0], s.p[1]);
+    std::swap(s.p[3], s.p[2]);
+  }
+  if (mirrorY) {
+    std::swap(s.p[0], s.p[3]);
+    std::swap(s.p[1], s.p[2]);
   }
   TextObjPlaceAnchor(o);
   const int32_t newSize = three ? Dist(d->anchor, three[2]) : Dist(d->shape.p[0], d->shape.p[3]);

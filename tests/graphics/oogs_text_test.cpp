@@ -474,6 +474,13 @@ TEST_F(TextFixture, AStretchPastTheOppositeEdgeMirrorsTheCornersNotTheText) {
   EXPECT_LT(Data(o)->shape.p[0].x, Data(o)->shape.p[1].x);
   EXPECT_NE(Data(o)->shape.p[0].x, p0.x);
   EXPECT_EQ(Text(o), "mirror");
+  // The same with the right handle dragged past the left edge.
+  OogsObject* h = Make("handle", RECT{100, 160, 200, 100});
+  OogsStretchObject(h, 4, -150, 0);
+  EXPECT_LT(Data(h)->shape.p[0].x, Data(h)->shape.p[1].x);
+  EXPECT_GT(Data(h)->shape.p[3].y, Data(h)->shape.p[0].y);
+  EXPECT_GT(Data(h)->formatWidth, 0);
+  EXPECT_EQ(Data(h)->anchor.x, Data(h)->shape.p[3].x);
 }
 
 TEST_F(TextFixture, EditingTakesTheRotationOffAndPutsItBack) {
