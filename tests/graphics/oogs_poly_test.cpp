@@ -508,6 +508,41 @@ TEST_F(OogsPoly, CurveToolMakesSmoothJoints) {
   EXPECT_FALSE(Eq(pts[1], POINT{150, 50}));
 }
 
+TEST_F(OogsPoly, PointEditingWithTheMouseMovesTheVertex) {
+  OogsObject* l = Line({{50, 50}, {150, 50}, {150, 150}});
+  OogsInvalidateObject(ctx, l);
+  plat::test::PumpUntilIdle();
+  owner.hook = [&](const ClientCall& call) -> OogsLong {
+    switch (call.message) {
+      case GR_HITDETECTPOINT:
+        PolySelectPoints(reinterpret_cast<OogsObject*>(call.value), -1, 3, 0);
+        PolySelectPoints(reinterpret_cast<OogsObject*>(call.value), static_cast<int32_t>(call.w1), 3, 1);
+        return 0;
+      case GR_HITDETECT: {
+        auto* hit = reinterpret_cast<OogsObject*>(call.value);
+        if (!hit) return OOGS_MODE_AREA;
+        OogsSelect(hit);
+        return reinterpret_cast<OogsHitReport*>(call.w1)->handle ? OOGS_MODE_STRETCH : OOGS_MODE_MOVE;
+      }
+      case GR_STRETCH:
+      case GR_MOVE: return 1;
+      default: return -12345;
+    }
+  };
+  OogsSelect(l);
+  OogsShowMarks(l, 1);
+  PointEdit(true);
+  Drag(150, 50, 180, 30);  // the middle vertex
+  PointEdit(false);
+  const std::vector<POINT> v = Vertices(l);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_PT(v[0], 50, 50);
+  EXPECT_PT(v[1], 180, 30);
+  EXPECT_PT(v[2], 150, 150);
+  EXPECT_GE(owner.count(GR_HITDETECTPOINT), 1);
+  EXPECT_EQ(ObjectCount(), 1);
+}
+
 TEST_F(OogsPoly, PaintsIntoARecordingDC) {
   OogsObject* c = Line({{10, 10}, {10, 60}, {60, 60}, {60, 10}}, POLY_KIND_CURVE);
   OogsObject* l = Line({{100, 10}, {150, 10}, {150, 60}});
