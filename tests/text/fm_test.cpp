@@ -169,12 +169,7 @@ TEST_F(FontTest, GreekingBelowFivePixels) {
   }
   EXPECT_TRUE(sawGreek) << "a 4-pixel cell was met";
   EXPECT_TRUE(sawText) << "a 5-pixel cell was met";
-  FMReleaseDC(fonts, screenOut);
-  FMAttachDC(fonts, output, 0);
-  PBCSetDC(pbc, output, 0);
-  SelectObject(screenOut, old);
-  DeleteObject(bm);
-  DeleteDC(screenOut);
+  ReturnToOutput(screenOut, bm, old);
 }
 
 TEST_F(FontTest, BulletsAreOneEmWide) {

@@ -88,12 +88,7 @@ TEST_F(TextDemo, WritesThePicture) {
   const std::string path = (std::filesystem::current_path() / "text_demo.png").string();
   ASSERT_TRUE(plat::test::WriteBitmapPng(bm, path));
   EXPECT_TRUE(std::filesystem::exists(path));
-  FMReleaseDC(fonts, dc);
-  FMAttachDC(fonts, output, 0);
-  PBCSetDC(pbc, output, 0);
-  SelectObject(dc, old);
-  DeleteObject(bm);
-  DeleteDC(dc);
+  ReturnToOutput(dc, bm, old);
 }
 
 }  // namespace

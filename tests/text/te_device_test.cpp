@@ -20,12 +20,7 @@ class DeviceTest : public LayoutFixture {
     dev = TeDeviceParams{heap, 0, fonts, pbc, DT_RASDISPLAY};
   }
   void TearDown() override {
-    FMReleaseDC(fonts, view);
-    FMAttachDC(fonts, output, 0);
-    PBCSetDC(pbc, output, 0);
-    SelectObject(view, old);
-    DeleteObject(bitmap);
-    DeleteDC(view);
+    ReturnToOutput(view, bitmap, old);
     LayoutFixture::TearDown();
   }
   uint32_t Pixel(int x, int y) {

@@ -153,6 +153,17 @@ class LayoutFixture : public TextFixture {
     return FMGetAdvance(fonts);
   }
 
+  // Moves the fonts and the drawing context back to the output DC from a memory DC a
+  // test drew on, and frees that DC and its bitmap (old is what the DC held first).
+  void ReturnToOutput(HDC dc, HBITMAP bm, HGDIOBJ old) {
+    FMReleaseDC(fonts, dc);
+    FMAttachDC(fonts, output, 0);
+    PBCSetDC(pbc, output, 0);
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  }
+
   HDC screen = 0, reference = 0, output = 0;
   PBCContext* pbc = nullptr;
   MarkerPort* markers = nullptr;
