@@ -77,7 +77,7 @@ int32_t ReadValue(const TeAttrSet& set, uint16_t i) {
   switch (i) {
     case TE_FONTNAME:
     case TE_BULLETSTRING:
-    case TE_TABSPEC: return static_cast<int32_t>(reinterpret_cast<intptr_t>(p));
+    case TE_TABSPEC: return 0;  // texts are read where they are used
     default: break;
   }
   if (!p) return 0;
