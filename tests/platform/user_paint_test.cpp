@@ -189,6 +189,25 @@ TEST_F(PaintTest, ClipChildrenAndClipSiblings) {
   (void)c1;
 }
 
+// A child reaching past its parent's client area (its border at -1, as a strip
+// along the top) is drawn only inside it; the parent's frame under the rest is
+// still the parent's to paint, at every edge.
+TEST_F(PaintTest, ChildPastTheClientEdgeLeavesTheFrameToItsParent) {
+  HWND p = Coloured(0, 10, 10, 300, 200, RGB(255, 0, 0), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+  RECT rc;
+  GetClientRect(p, &rc);
+  Coloured(p, -1, -1, rc.right + 2, 20, RGB(0, 255, 0), WS_CHILD | WS_VISIBLE | WS_BORDER);
+  ShowWindow(p, SW_SHOWNORMAL);
+  PumpUntilIdle();
+  POINT o = plat::test::ClientPoint(p, 0, 0);
+  int below = o.y + 40;  // a row of the frame with no child beside it
+  for (int x : {o.x - 1, o.x + static_cast<int>(rc.right)})
+    for (int y : {o.y - 1, o.y + 5, o.y + 17})
+      EXPECT_EQ(ScreenPixel(x, y), ScreenPixel(x, below)) << x << "," << y;
+  EXPECT_EQ(ScreenPixel(o.x, o.y + 5), kGreen);
+  EXPECT_EQ(ScreenPixel(o.x + rc.right - 1, o.y + 5), kGreen);
+}
+
 TEST_F(PaintTest, OverlappingTopLevelWindowsClipEachOther) {
   HWND low = Coloured(0, 0, 0, 200, 200, RGB(255, 0, 0), WS_POPUP | WS_VISIBLE);
   HWND high = Coloured(0, 100, 100, 200, 200, RGB(0, 0, 255), WS_POPUP | WS_VISIBLE);

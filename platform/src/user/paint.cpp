@@ -90,11 +90,13 @@ Area VisibleArea(const Wnd* w, bool client, bool clipChildren) {
       }
     c = p;
   }
+  // Children show only inside the client area: a child that reaches past it (a
+  // border placed at -1) leaves the frame under it to this window.
   if (clipChildren && (w->style & WS_CLIPCHILDREN))
     for (HWND k : w->children) {
       Wnd* kw = W(k);
       if (kw && (kw->style & WS_VISIBLE))
-        Subtract(a, WindowBox(kw));
+        Subtract(a, Intersect(WindowBox(kw), ClientBox(w)));
     }
   return a;
 }
