@@ -597,6 +597,28 @@ TEST_F(PaintTest, ChildrenOfAMinimizedWindowDrawNothingOverItsIcon) {
   EXPECT_EQ(plat::test::WindowPixel(kid, 5, 5), kBlue);
 }
 
+// Clipping its children changes nothing of a minimized window's icon, though the
+// children keep their places over it.
+TEST_F(PaintTest, AMinimizedWindowThatClipsItsChildrenStillPaintsItsIcon) {
+  std::vector<uint32_t> icons[2];
+  for (int clip = 0; clip < 2; ++clip) {
+    SetUp();
+    HWND top = Coloured(0, 20, 20, 300, 200, RGB(255, 0, 0), WS_OVERLAPPEDWINDOW | (clip ? WS_CLIPCHILDREN : 0));
+    Coloured(top, -1, -1, 302, 202, RGB(0, 0, 255), WS_CHILD | WS_VISIBLE | WS_BORDER);
+    ShowWindow(top, SW_SHOWNORMAL);
+    PumpUntilIdle();
+    ShowWindow(top, SW_MINIMIZE);
+    PumpUntilIdle();
+    RECT ir;
+    GetWindowRect(top, &ir);
+    for (int y = ir.top; y < ir.bottom; ++y)
+      for (int x = ir.left; x < ir.right; ++x)
+        icons[clip].push_back(ScreenPixel(x, y));
+  }
+  ASSERT_FALSE(icons[0].empty());
+  EXPECT_EQ(icons[1], icons[0]);
+}
+
 // A minimized top-level window's title shows on the desktop under its icon,
 // follows its text, and goes when the window is restored.
 TEST_F(PaintTest, AMinimizedTopLevelWindowsTitleShowsUnderItsIcon) {

@@ -91,8 +91,9 @@ Area VisibleArea(const Wnd* w, bool client, bool clipChildren) {
     c = p;
   }
   // Children show only inside the client area: a child that reaches past it (a
-  // border placed at -1) leaves the frame under it to this window.
-  if (clipChildren && (w->style & WS_CLIPCHILDREN))
+  // border placed at -1) leaves the frame under it to this window; a minimized
+  // window is all icon, over which its children show nothing.
+  if (clipChildren && (w->style & WS_CLIPCHILDREN) && !(w->style & WS_MINIMIZE))
     for (HWND k : w->children) {
       Wnd* kw = W(k);
       if (kw && (kw->style & WS_VISIBLE))
