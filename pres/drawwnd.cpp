@@ -262,6 +262,8 @@ void DrawWndToPage(PresInst* pres, POINT* points, int n) {
 
 int16_t DrawWndInit(PresInst* pres) {
   if (pres == nullptr || pres->hwndDraw == 0) return 0;
+  // The toolbox sits inside the page view; painting the page leaves it alone.
+  SetWindowLong(pres->hwndDraw, GWL_STYLE, GetWindowLong(pres->hwndDraw, GWL_STYLE) | WS_CLIPCHILDREN);
   pres->hdcDraw = GetDC(pres->hwndDraw);
   pres->viewState.scale = 1.0;
   pres->xfDraw = XfCreate(pres->hdcDraw, static_cast<int16_t>(GetDeviceCaps(pres->hdcDraw, LOGPIXELSX)),
@@ -746,6 +748,7 @@ LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONDOWN:
       if (pres == nullptr) break;
+      if (GetFocus() != w) SetFocus(w);  // keys go to the page being worked on
       pres->buttonDown = 1;
       if (pres->currentTool == TOOL_PAN) {
         pres->panPoint = POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};

@@ -132,7 +132,9 @@ int GPageSetMaster(GPage* page, GPage* master) {
   GPageDropPaintCache(page);
   page->background = GPageMakeBackground(page->pres, page);
   if (page->background == nullptr) return 0;
-  OogsSetAttrByte(page->background, static_cast<uint8_t>(OogsGetAttrByte(page->background) | kAttrVisible));
+  // Shown, and never picked: a press on the bare page starts an area selection or a new object.
+  OogsSetAttrByte(page->background,
+                  static_cast<uint8_t>((OogsGetAttrByte(page->background) | kAttrVisible) & ~OA_PICKABLE));
   OogsObject* last = OogsLastObject(page->context);
   if (last && last != page->background) OogsReorder(page->background, last, 2);
   return 1;
