@@ -225,6 +225,34 @@ TEST_F(MenuLoop, AltAgainClosesAndDoesNotReopen) {
   EXPECT_FALSE(test::QuitReceived());  // closed by the key, not by running out of input
 }
 
+// Alt+F4 closes the window from an open menu as it does outside one: the menu
+// closes first, with no command chosen, from the bar, a popup or the system menu.
+TEST_F(MenuLoop, AltF4InAnOpenMenuClosesTheWindow) {
+  struct Case {
+    const char* name;
+    std::vector<int> open;  // keys that open the menu
+  } cases[] = {{"bar", {VK_MENU}}, {"popup", {VK_MENU, VK_DOWN}}, {"system menu", {}}};
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.open.empty())
+      PostMessage(wnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    for (int vk : c.open)
+      test::KeyPress(vk);
+    test::KeyDown(VK_MENU);
+    test::KeyPress(VK_F4);
+    test::KeyUp(VK_MENU);
+    test::PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(wnd)) << c.name;
+    int inits = 0;
+    for (const Seen& s : Notes())
+      inits += s.msg == WM_INITMENU;
+    EXPECT_EQ(inits, 1) << c.name;
+    EXPECT_TRUE(Commands().empty()) << c.name;
+    for (const auto& w : test::WindowTree())
+      EXPECT_FALSE(w.className == "#32768" && w.visible) << c.name;
+  }
+}
+
 TEST_F(MenuLoop, GrayedItemsAreNotChosenUntilTheOwnerEnablesThem) {
   // Undo is grayed: Enter, its mnemonic and a click do nothing.
   Keys({VK_MENU, VK_RIGHT, VK_DOWN, VK_RETURN});

@@ -53,6 +53,7 @@ struct Loop {
   bool sysBoxClick = false;
   DWORD sysBoxTime = 0;
   bool closeWindow = false;
+  bool closeProgram = false;  // Alt+F4 in the menu: its top-level window closes after it
 };
 
 struct LoopState {
@@ -705,6 +706,11 @@ void Handle(Loop& lp, MSG& m) {
   switch (m.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      if (m.message == WM_SYSKEYDOWN && m.wParam == VK_F4 && (m.lParam & (1L << 29))) {
+        lp.closeProgram = true;
+        lp.done = true;
+        return;
+      }
       TranslateMessage(&m);
       lp.byMouse = false;
       if (lp.closeKey && static_cast<int>(m.wParam) != lp.closeKey)
@@ -829,6 +835,10 @@ void RunGuarded(Loop& lp) {
   if (!lp.done)
     Run(lp);
   End(lp);
+  // Posted, as the key is outside a menu, so it comes once the menu has gone.
+  if (lp.closeProgram)
+    if (HWND top = user::TopLevelOf(lp.owner))
+      PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 // DefWindowProc's side (see DefaultHook).
