@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/mm.h"
+#include "bench/graphics/oogs_canvas.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
@@ -19,45 +20,14 @@
 namespace {
 
 constexpr int kW = 1024, kH = 768, kShapes = 10000, kPoints = 100000;
+const COLORREF kPalette[8] = {RGB(0, 0, 0),   RGB(255, 255, 255), RGB(200, 40, 40), RGB(30, 130, 60),
+                              RGB(40, 70, 200), RGB(240, 180, 0),  RGB(120, 60, 160), RGB(90, 90, 90)};
 
-struct Bench {
-  HDC dc = 0;
-  HBITMAP bm = 0;
-  HGDIOBJ old = 0;
-  MMHeapHandle heap = nullptr;
-  PBCContext* pbc = nullptr;
-  TeEngine* engine = nullptr;
-  OogsView* view = nullptr;
-  OogsContext* ctx = nullptr;
+struct Bench : OogsCanvas {
   std::vector<RECT> boxes;
   std::vector<bool> ellipses;
 
-  Bench() {
-    MMInit("/tmp");
-    heap = MMHeapCreate("Tav OOGS", 32768, 16384, 0);
-    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    dc = CreateCompatibleDC(screen);
-    bm = CreateCompatibleBitmap(screen, kW, kH);
-    DeleteDC(screen);
-    old = SelectObject(dc, bm);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExt(dc, kW, kH);
-    SetViewportExt(dc, kW, -kH);
-    SetViewportOrg(dc, 0, kH);
-    const COLORREF pal[8] = {RGB(0, 0, 0),   RGB(255, 255, 255), RGB(200, 40, 40), RGB(30, 130, 60),
-                             RGB(40, 70, 200), RGB(240, 180, 0),  RGB(120, 60, 160), RGB(90, 90, 90)};
-    pbc = PBCCreate(heap, dc, pal, 8);
-    TeDeviceParams dev{heap, 0, nullptr, pbc, DT_RASDISPLAY};
-    engine = TeEngineCreate(&dev, nullptr);
-    OogsViewParams p{};
-    p.pbc = pbc;
-    p.textEngine = engine;
-    p.tempHeap = heap;
-    p.viewHeap = heap;
-    p.hDC = dc;
-    view = OogsCreateView(0, &p);
-    ctx = OogsCreateContext(view, heap);
-    OogsSetViewAttr(view, VA_PF_ASKABORT, 0);
+  Bench() : OogsCanvas(kW, kH, kPalette, 8) {
     std::mt19937 rng(16);
     for (int i = 0; i < kShapes; ++i) {
       const int w = 8 + static_cast<int>(rng() % 90), h = 8 + static_cast<int>(rng() % 70);
@@ -81,16 +51,6 @@ struct Bench {
       boxes.push_back(box);
       ellipses.push_back(ellipse);
     }
-  }
-  ~Bench() {
-    OogsDestroyContext(ctx);
-    TeEngineDestroy(engine);
-    PBCDestroy(pbc);
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-    MMHeapKill(heap);
-    MMTerminate();
   }
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/mm.h"
+#include "bench/graphics/oogs_canvas.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_poly.h"
@@ -20,44 +21,13 @@
 namespace {
 
 constexpr int kW = 1024, kH = 768, kCurves = 1000, kSections = 50;
+const COLORREF kPalette[4] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(200, 40, 40), RGB(40, 70, 200)};
 
-struct Bench {
-  HDC dc = 0;
-  HBITMAP bm = 0;
-  HGDIOBJ old = 0;
-  MMHeapHandle heap = nullptr;
-  PBCContext* pbc = nullptr;
-  TeEngine* engine = nullptr;
-  OogsView* view = nullptr;
-  OogsContext* ctx = nullptr;
+struct Bench : OogsCanvas {
   OogsObject* group = nullptr;
   std::vector<std::vector<POINT>> flat;
 
-  Bench() {
-    MMInit("/tmp");
-    heap = MMHeapCreate("Tav OOGS", 32768, 16384, 0);
-    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    dc = CreateCompatibleDC(screen);
-    bm = CreateCompatibleBitmap(screen, kW, kH);
-    DeleteDC(screen);
-    old = SelectObject(dc, bm);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExt(dc, kW, kH);
-    SetViewportExt(dc, kW, -kH);
-    SetViewportOrg(dc, 0, kH);
-    const COLORREF pal[4] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(200, 40, 40), RGB(40, 70, 200)};
-    pbc = PBCCreate(heap, dc, pal, 4);
-    TeDeviceParams dev{heap, 0, nullptr, pbc, DT_RASDISPLAY};
-    engine = TeEngineCreate(&dev, nullptr);
-    OogsViewParams p{};
-    p.pbc = pbc;
-    p.textEngine = engine;
-    p.tempHeap = heap;
-    p.viewHeap = heap;
-    p.hDC = dc;
-    view = OogsCreateView(0, &p);
-    ctx = OogsCreateContext(view, heap);
-    OogsSetViewAttr(view, VA_PF_ASKABORT, 0);
+  Bench() : OogsCanvas(kW, kH, kPalette, 4) {
     group = GroupCreate(ctx);
     std::mt19937 rng(21);
     auto coord = [&](int limit) { return int16_t(rng() % limit); };
@@ -80,16 +50,6 @@ struct Bench {
     }
     const RECT clip{0, kH, kW, 0};
     GroupSetClip(group, &clip);
-  }
-  ~Bench() {
-    OogsDestroyContext(ctx);
-    TeEngineDestroy(engine);
-    PBCDestroy(pbc);
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-    MMHeapKill(heap);
-    MMTerminate();
   }
 };
 
