@@ -93,10 +93,10 @@ uint32_t DrwWriteRecords(PresInst* pres, const PresDocFile* binding, IOFile* fil
   return e;
 }
 
-uint32_t DrwReadRecords(PresInst* pres, IOFile* file, uint32_t version, uint32_t flags, uint8_t* info) {
+uint32_t DrwReadRecords(PresInst* pres, IOFile* file, uint32_t version, uint32_t flags, uint8_t* info, void* owner) {
   const DrwRecordTable& t = DrwRecords();
   std::vector<uint8_t> buffer(OSP_MAX_LOGICAL);
-  DrwReadState s{pres, file, flags, version, 0, info, 0, nullptr};
+  DrwReadState s{pres, file, flags, version, 0, info, 0, owner};
   if (t.readBegin != nullptr) t.readBegin(&s);
   uint32_t result = 0;
   uint16_t last = 0;

@@ -75,4 +75,6 @@ DrwRecordTable& DrwRecords();
 uint32_t DrwWriteRecords(PresInst* pres, const PresDocFile* binding, IOFile* file, uint32_t flags);
 // The record loop: every record to record 14, each to its reader when the flags
 // allow it. A file that ends without record 14 is corrupt (9333).
-uint32_t DrwReadRecords(PresInst* pres, IOFile* file, uint32_t version, uint32_t flags, uint8_t* info);
+// `owner` is handed to the readers as the state's owner.
+uint32_t DrwReadRecords(PresInst* pres, IOFile* file, uint32_t version, uint32_t flags, uint8_t* info,
+                        void* owner = nullptr);

@@ -2,6 +2,7 @@
 // status line, unit fields), the page view window as far as a presentation
 // needs it to show its current page, and the inner windows still to come.
 #include "pres/pres.h"
+#include "pres/presfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -144,11 +145,6 @@ int UnitOf(const void* pres) { return P(pres)->unitsGrid ? P(pres)->unitsGrid->u
 
 // Loading a file reads nothing until the presentation reader registers its own
 // handler: an opened presentation keeps its empty page and master.
-int LoadNothing(PresInst* pres, int, void**, const CmdArgs&) {
-  if (pres) PresResetFileFields(pres);
-  return 1;
-}
-
 // What the user setup reads and sets of a presentation record; the record
 // itself heads the presentation's heap set.
 UserSetupRec* UserSetupOf(void* pres) { return P(pres)->userSetup; }
@@ -206,7 +202,7 @@ void PresInstallHooks() {
   hooks.getViewAttr = GetViewAttr;
   hooks.setViewAttr = SetViewAttr;
   CmdSeamInstall(&hooks);
-  CmdSeamRegister(1293, LoadNothing, nullptr, nullptr);
+  PresFileInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
   CmdSeamRegister(225, PresMastersDo, PresMastersUndo, nullptr);
   CmdSeamRegister(226, PresMastersDo, PresMastersUndo, nullptr);

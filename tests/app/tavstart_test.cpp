@@ -84,11 +84,15 @@ std::string DosPath(const std::string& linuxPath) {
   return p;
 }
 
-// An empty presentation file: the header record, with an automatic reservation.
+// An empty presentation file: the header record with an automatic reservation,
+// the format marker and the end record.
 void WriteNativeFile(const std::string& linuxPath) {
-  uint8_t h[68] = {0x00, 0x01, 64, 0, 'K', 'U', 'V', 'O', 64, 0, 4, 0, 1, 0, 0, 0, 8, 0, 1, 0, 9, 0, 1, 0, 9, 0};
+  uint8_t h[68 + 12 + 4] = {0x00, 0x01, 64, 0, 'K', 'U', 'V', 'O', 64, 0, 4, 0, 1, 0, 0, 0, 8, 0, 1, 0, 9, 0, 1, 0, 9, 0};
   std::memcpy(h + 26, "OSPR", 4);
   h[62] = 1;
+  h[68] = 39;
+  h[70] = 8;
+  h[80] = 14;
   std::FILE* f = std::fopen(linuxPath.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(h, 1, sizeof h, f);
