@@ -30,15 +30,25 @@ struct Block {
 
 HMODULE Program() { return GetModuleHandle(nullptr); }
 
-std::vector<Block> GlobalBlocks() {
-  std::vector<Block> out;
+// Calls f(heap, segment) for every segment of every named heap of the memory
+// manager, until f returns true.
+template <class F>
+void EachSegment(F f) {
   char name[MM_NAME_SIZE];
   for (MMHeapHandle h = MMHeapNext(nullptr, name); h != nullptr; h = MMHeapNext(h, name)) {
     MMHeapEntry e{};
     if (!MMHeapGetStats(h, &e)) continue;
     for (int i = 0; i < e.segmentCount && i < MM_MAX_SEGMENTS; ++i)
-      out.push_back({e.segments[i].size, e.segments[i].selector, 1, Program(), 2});
+      if (f(e, e.segments[i])) return;
   }
+}
+
+std::vector<Block> GlobalBlocks() {
+  std::vector<Block> out;
+  EachSegment([&](const MMHeapEntry&, const MMSegmentSlot& seg) {
+    out.push_back({seg.size, seg.selector, 1, Program(), 2});
+    return false;
+  });
   out.push_back({GetFreeSpace(0), 0, 0, 0, 7});
   return out;
 }
@@ -76,18 +86,13 @@ std::vector<Item> Items(uint16_t heap) {
     return out;
   }
   if (heap == kGdiHeap || heap == 0) return out;
-  char name[MM_NAME_SIZE];
-  for (MMHeapHandle h = MMHeapNext(nullptr, name); h != nullptr; h = MMHeapNext(h, name)) {
-    MMHeapEntry e{};
-    if (!MMHeapGetStats(h, &e)) continue;
-    for (int i = 0; i < e.segmentCount && i < MM_MAX_SEGMENTS; ++i)
-      if (e.segments[i].selector == heap) {
-        auto clamp = [](uint32_t v) { return static_cast<uint16_t>(v > 0xFFFF ? 0xFFFF : v); };
-        out.push_back({heap, clamp(e.bytesInUse), 1, 0, 0});
-        out.push_back({heap, clamp(e.freeBytes), 2, 0, 0});
-        return out;
-      }
-  }
+  EachSegment([&](const MMHeapEntry& e, const MMSegmentSlot& seg) {
+    if (seg.selector != heap) return false;
+    auto clamp = [](uint32_t v) { return static_cast<uint16_t>(v > 0xFFFF ? 0xFFFF : v); };
+    out.push_back({heap, clamp(e.bytesInUse), 1, 0, 0});
+    out.push_back({heap, clamp(e.freeBytes), 2, 0, 0});
+    return true;
+  });
   return out;
 }
 
