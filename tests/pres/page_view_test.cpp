@@ -323,6 +323,57 @@ TEST_F(PageView, ThePageImageIsDroppedByAnEditAndRenderedAgain) {
   EXPECT_NE(before, after);
 }
 
+// One segment ends a line of either tool; the arrow tool's line gets its arrowhead.
+class LineTool : public PageView, public ::testing::WithParamInterface<std::pair<int16_t, OogsLong>> {};
+
+TEST_P(LineTool, OneSegmentAndTheToolsArrowheads) {
+  const auto [tool, expected] = GetParam();
+  std::vector<OogsLong> ends;
+  int16_t toolAfter = -1;
+  int rc = Run({[&] { ClickTool(tool); },
+                [&] { DragIn(Device(1000, 6000), Device(4000, 5000)); },
+                [&] {
+                  toolAfter = Pres()->currentTool;
+                  for (OogsObject* o : Drawn()) {
+                    OogsLong v = -1;
+                    OogsGetAttr(o, 17, &v);
+                    ends.push_back(v);
+                  }
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(toolAfter, TOOL_POINTER);
+  EXPECT_EQ(ends, std::vector<OogsLong>{expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(PageView, LineTool,
+                         ::testing::Values(std::pair<int16_t, OogsLong>{TOOL_ARROW, 1},
+                                           std::pair<int16_t, OogsLong>{TOOL_LINE, 0}));
+
+TEST_F(PageView, AttributeUndoForAnotherPageChangesNothing) {
+  int16_t restored = -1;
+  OogsLong width = 0;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); },
+                [&] { DragIn(Device(1000, 6000), Device(3000, 4000)); },
+                [&] {
+                  PresInst* p = Pres();
+                  GPage* page = p->currentPage;
+                  OogsObject* rect = Drawn()[0];
+                  OogsSelect(rect);
+                  AttrUndoRecord* undo = AttrUndoCreate(p, page);
+                  const uint16_t ids[1] = {2};
+                  const uint32_t values[1] = {4};
+                  AttrApplyToSelection(page, undo, ATTR_KIND_RECT, 1, ids, values);
+                  GPage* second = GPageCreate(p, "Page 2");
+                  GPageListInsert(p->pages, 2, second);
+                  restored = AttrUndoRestore(second, undo);
+                  OogsGetAttr(rect, 2, &width);
+                  AttrUndoFree(undo);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(restored, 0);
+  EXPECT_EQ(width, 4);
+}
+
 // Page units to pixels and back land within one pixel of where they started,
 // at every zoom step between the limits.
 TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
