@@ -246,6 +246,31 @@ TEST_F(ListTest, HeightShrinksToWholeItemsUnlessAskedNotTo) {
   EXPECT_EQ(rc.bottom, 101 - 2);  // inside the border
 }
 
+// A dialog gives its font after the list is made: the list fits whole items of
+// that font into the height it was made with, each time the font changes.
+TEST_F(ListTest, AFontGivenLaterFitsWholeItemsOfIt) {
+  HFONT small = CreateFont(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+  HFONT big = CreateFont(-19, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
+  const int asked = 101 - 2;  // inside the border
+  for (DWORD style : {DWORD{0}, DWORD{LBS_NOINTEGRALHEIGHT}}) {
+    HWND l = List(style, 150, 101);
+    for (HFONT f : {small, big, small}) {
+      SendMessage(l, WM_SETFONT, f, FALSE);
+      LRESULT item = SendMessage(l, LB_GETITEMHEIGHT, 0, 0);
+      ASSERT_GT(item, 0);
+      RECT rc;
+      GetClientRect(l, &rc);
+      if (style == 0)
+        EXPECT_EQ(rc.bottom, asked - asked % item) << item;
+      else
+        EXPECT_EQ(rc.bottom, asked) << item;
+    }
+    DestroyWindow(l);
+  }
+  DeleteObject(small);
+  DeleteObject(big);
+}
+
 TEST_F(ListTest, ScrollBarFollowsTheTopItem) {
   HWND l = List(WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 150, 80);
   int lo = -1, hi = -1;

@@ -45,6 +45,7 @@ struct ListBox {
   HWND owner = 0;           // where notifications and owner-draw messages go (0: the parent)
   bool syncing = false;     // the scroll bar is being set (it may resize the client area)
   DWORD bars = 0;           // WS_VSCROLL/WS_HSCROLL as created: a bar hidden for want of range comes back
+  int askedHeight = 0;      // the client height it was made with, before fitting whole items
 };
 
 PerWindow<ListBox>& Lists() {
@@ -106,6 +107,20 @@ int ClientHeight(HWND h) {
   RECT rc;
   GetClientRect(h, &rc);
   return std::max(1, rc.bottom - rc.top);
+}
+
+// Unless asked not to, the list shows whole items only: from the height it was
+// made with, it shrinks to the last whole item of its font.
+void FitWholeItems(HWND h, const ListBox& b) {
+  if ((Style(h) & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || b.itemHeight <= 0 || b.askedHeight <= b.itemHeight)
+    return;
+  int want = b.askedHeight - b.askedHeight % b.itemHeight;
+  int now = ClientHeight(h);
+  if (want == now)
+    return;
+  RECT wr;
+  GetWindowRect(h, &wr);
+  SetWindowPos(h, 0, 0, 0, wr.right - wr.left, wr.bottom - wr.top + want - now, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int Rows(HWND h, const ListBox& b) { return std::max(1, ClientHeight(h) / b.itemHeight); }
@@ -666,16 +681,8 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: {
       b.itemHeight = (Style(h) & LBS_OWNERDRAWFIXED) ? Measure(h, 0, 0, FontHeight(h, b.font)) : TextItemHeight(h, b.font);
-      // Unless asked not to, the list shows whole items only: it shrinks to fit them.
-      if (!(Style(h) & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE))) {
-        int spare = ClientHeight(h) % b.itemHeight;
-        if (spare && ClientHeight(h) > b.itemHeight) {
-          RECT wr;
-          GetWindowRect(h, &wr);
-          SetWindowPos(h, 0, 0, 0, wr.right - wr.left, wr.bottom - wr.top - spare,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-      }
+      b.askedHeight = ClientHeight(h);
+      FitWholeItems(h, b);
       return 0;
     }
     case WM_NCDESTROY: {
@@ -712,8 +719,10 @@ LRESULT ListBoxWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       b.font = static_cast<HFONT>(wp);
-      if (!OwnerDraw(h))
+      if (!OwnerDraw(h)) {
         b.itemHeight = TextItemHeight(h, b.font);
+        FitWholeItems(h, b);  // a dialog's font comes after creation
+      }
       if (LOWORD(lp))
         InvalidateRect(h, nullptr, TRUE);
       return 0;
