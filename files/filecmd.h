@@ -8,6 +8,8 @@
 #include "files/tool.h"
 #include "win/windows.h"
 
+struct PresInst;
+
 inline constexpr uint16_t ERR_FILE_ALREADY_OPEN = 9596;  // "File %s is already open."
 
 // What the file commands need of presentations. The presentation subsystem
@@ -15,6 +17,8 @@ inline constexpr uint16_t ERR_FILE_ALREADY_OPEN = 9596;  // "File %s is already 
 struct FilesPresEntries {
   // The binding of a presentation window, null when it has none.
   PresDocFile* (*windowFile)(HWND window) = nullptr;
+  // The presentation of a window, null for any other window.
+  PresInst* (*presOf)(HWND window) = nullptr;
 };
 void FilesSetPresEntries(const FilesPresEntries& entries);
 const FilesPresEntries& FilesPres();

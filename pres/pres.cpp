@@ -159,7 +159,8 @@ void PresJoinApp(AppSubsystemHooks* hooks) {
   FilesSetPresEntries({.windowFile = [](HWND w) -> PresDocFile* {
     PresInst* p = PresFromWindow(w);
     return p != nullptr ? p->file : nullptr;
-  }});
+  },
+                       .presOf = PresFromWindow});
   hooks->presWndProc = PRESWNDPROC;
   hooks->drawWndProc = DRAWWNDPROC;
   hooks->toolboxWndProc = TOOLBOXWNDPROC;

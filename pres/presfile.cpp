@@ -368,6 +368,8 @@ int SaveDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   ToolFileName(pres->file, name);
   const uint32_t flags = DrwSaveFlags(DrwKindOfName(path != nullptr && path[0] ? path : name));
   if (DrwWriteRecords(pres, pres->file, file, flags) != 0) return 0;
+  // Only a save that succeeded ends what can be undone.
+  UndoDiscardAll(pres);
   UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
   PresResetFileFields(pres);
   return 1;

@@ -101,7 +101,7 @@ void WriteNativeFile(const std::string& linuxPath) {
 
 // A window shows its file by the path, relative to the current folder where it can be.
 bool ShowsFile(const std::string& title, const std::string& name) {
-  if (title == name || name == "Untitled") return title == name;
+  if (title == name || name == "Untitled1") return title == name;
   return title.size() > name.size() && title.compare(title.size() - name.size() - 1, std::string::npos, "\\" + name) == 0;
 }
 
@@ -121,11 +121,11 @@ TEST_F(TavStart, ShowsMaximizedFrameWithMenuAndUntitledPresentation) {
   }});
   EXPECT_EQ(rc, 0);
   // The first presentation opens maximized, so the frame's caption carries its title.
-  EXPECT_EQ(frame.title, "Vexamo Graphics - [Untitled]");
+  EXPECT_EQ(frame.title, "Vexamo Graphics - [Untitled1]");
   EXPECT_TRUE(frame.style & WS_MAXIMIZE);
   EXPECT_TRUE(frame.visible);
   EXPECT_NE(menu, 0);
-  EXPECT_EQ(child.title, "Untitled");
+  EXPECT_EQ(child.title, "Untitled1");
   EXPECT_TRUE(child.style & WS_MAXIMIZE);
   // The loop ended with the frame still up: it is gone afterwards, and so is the child.
   EXPECT_TRUE(WindowsOf("VXWApp").empty());
@@ -246,8 +246,8 @@ TEST_F(TavStart, CommandLineNamesTheFirstPresentation) {
   } cases[] = {
       {DosPath(dir + "/SHOW"), "SHOW.PRE"},       // ".PRE" added
       {DosPath(dir + "/NOTES.TXT"), "NOTES.TXT"},  // any extension kept
-      {"/p", "Untitled"},                          // nothing to print: a new presentation
-      {"-" + DosPath(dir + "/SHOW"), "Untitled"},  // a leading "-" names nothing
+      {"/p", "Untitled1"},                          // nothing to print: a new presentation
+      {"-" + DosPath(dir + "/SHOW"), "Untitled1"},  // a leading "-" names nothing
       {dir + "/SHOW", "SHOW.PRE"},                 // a Linux path, as a user types it
       {"/proc/.." + dir + "/SHOW", "SHOW.PRE"},    // one that begins with "/p"
   };
@@ -310,7 +310,7 @@ TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
                           },
                           [] {}});
     EXPECT_EQ(rc, 0) << c.line.substr(0, 20);
-    EXPECT_EQ(title, "Untitled");
+    EXPECT_EQ(title, "Untitled1");
     EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
   }
 }
@@ -483,7 +483,7 @@ TEST_F(TavStart, PrintModuleFailureIsReportedAndStartupGoesOn) {
                     }});
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(text, "Insufficient memory.");
-  EXPECT_EQ(title, "Untitled");
+  EXPECT_EQ(title, "Untitled1");
 }
 
 TEST_F(TavStart, AtomTableIsFreedBeforeTheMemoryManagerEnds) {

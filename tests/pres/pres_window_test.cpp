@@ -118,7 +118,7 @@ TEST_F(PresWindow, NewSwitchTileCascadeCloseAndMaximize) {
   EXPECT_EQ(rc, 0);
   ASSERT_EQ(titles.size(), 4u);
   std::sort(titles.begin(), titles.end());
-  EXPECT_EQ(titles, (std::vector<std::string>{"Untitled", "Untitled:2", "Untitled:3", "Untitled:4"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Untitled1", "Untitled2", "Untitled3", "Untitled4"}));
   EXPECT_NE(before, 0);
   EXPECT_NE(after, before) << "Ctrl+F6 activates the next presentation";
   EXPECT_FALSE(EqualRect(&tiled[0], &tiled[1]));
