@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/fkeys.h"
 #include "app/mm.h"
+#include "app/tavapp.h"
 #include "win/windows.h"
 
 namespace {
@@ -540,8 +542,12 @@ int UserSetupDialog(void* pres) {
   if (rec == nullptr) return 0;
   if (h.runUserSetupDialog(pres, rec) == 0) return 0;
   UserSetupApply(pres, 1);
+  // The bar and the frame's layout are the frame's own, so they follow the
+  // setting even when no part set hooks for them.
   if (h.updateFunctionKeyBar != nullptr) h.updateFunctionKeyBar();
+  else FKeyShow(0);
   if (h.layoutFrame != nullptr) h.layoutFrame();
+  else MainWndLayout();
   return 1;
 }
 

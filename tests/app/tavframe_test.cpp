@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/err.h"
+#include "app/fkeys.h"
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "app/taviconhost.h"
@@ -310,4 +312,35 @@ TEST_F(TavFrame, AltF4ClosesTheProgramInEveryFrameState) {
          [&] { stillRunning = true; }});
     EXPECT_FALSE(stillRunning) << "show " << show;
   }
+}
+
+// Ticking "Function key panel" in User Setup brings the bar up at once, below
+// the presentations, and clearing it takes the bar away again.
+TEST_F(TavFrame, UserSetupShowsAndHidesTheFunctionKeyBar) {
+  auto toggleInUserSetup = [] {
+    PostMessage(App().frame, WM_COMMAND, CMD_USER_SETUP, 0);
+    ScheduleAfterEmptyPolls(1, [] {
+      HWND box = GetDlgItem(GetActiveWindow(), 8);
+      ASSERT_NE(box, 0);
+      POINT p = ClientPoint(box, 4, 4);
+      Click(p.x, p.y);
+      KeyPress(VK_RETURN);
+    });
+  };
+  HWND shown = 0, hidden = 0;
+  int clientBottom = 0, barTop = 0;
+  Run({toggleInUserSetup,
+       [&] {
+         shown = FKeyWindow();
+         RECT bar, client;
+         GetWindowRect(shown, &bar);
+         GetWindowRect(App().mdiClient, &client);
+         clientBottom = client.bottom;
+         barTop = bar.top;
+       },
+       toggleInUserSetup, [&] { hidden = FKeyWindow(); }});
+  PrefSetBool(PREF_FKEY_BAR, 0);
+  EXPECT_NE(shown, 0);
+  EXPECT_LE(clientBottom, barTop);
+  EXPECT_EQ(hidden, 0);
 }
