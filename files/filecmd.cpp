@@ -7,10 +7,12 @@
 
 #include "app/err.h"
 #include "app/cmd.h"
+#include "app/cmd_seams.h"
 #include "app/loadres.h"
 #include "app/prefs.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
+#include "files/filedlg.h"
 
 namespace {
 
@@ -82,6 +84,127 @@ int FileCmdQueryExit() {
   return 1;
 }
 
+namespace {
+
+// The native kinds Open and Save As offer.
+uint16_t FileCmdTypeList(FileTypeList* list) {
+  *list = {};
+  struct Row {
+    uint16_t extItem, descItem;
+    const char *ext, *desc;
+  } rows[] = {{250, 251, "PRE", "Presentation (PRE)"},
+              {104, 224, "MAS", "Looksheet Set (MAS)"},
+              {106, 225, "SYM", "Symbol Library (SYM)"},
+              {103, 223, "PRS", "Vexamo for OS/2 (PRS)"}};
+  for (int i = 0; i < 4; ++i) {
+    const char* ext = LoadResString(APP_STRING_LIST, rows[i].extItem);
+    const char* desc = LoadResString(APP_STRING_LIST, rows[i].descItem);
+    std::snprintf(list->ext[i], sizeof list->ext[i], "%s", ext != nullptr && ext[0] ? ext : rows[i].ext);
+    std::snprintf(list->desc[i], sizeof list->desc[i], "%s", desc != nullptr && desc[0] ? desc : rows[i].desc);
+  }
+  list->enabled[0] = 1;
+  return 4;
+}
+
+PresDocFile* WindowFile(HWND w) { return w != 0 && g_pres.windowFile != nullptr ? g_pres.windowFile(w) : nullptr; }
+PresInst* WindowPres(HWND w) { return w != 0 && g_pres.presOf != nullptr ? g_pres.presOf(w) : nullptr; }
+void SetWindowFile(HWND w, PresDocFile* f) {
+  if (g_pres.setWindowFile != nullptr) g_pres.setWindowFile(w, f);
+}
+
+// Writes the presentation through its prepared binding and ends the save.
+int WriteAndEnd(PresInst* pres, PresDocFile* b, const char* path, char* title) {
+  CmdArgs args;
+  args.object = const_cast<char*>(path);
+  const int written = CmdExecuteWith(pres, 1294, args);
+  return ToolSaveEnd(b, written, title) == 0 && written ? 1 : 0;
+}
+
+}  // namespace
+
+int FileCmdOpen(HWND active) {
+  FileTypeList types;
+  const uint16_t count = FileCmdTypeList(&types);
+  uint16_t selected = 0, replace = active != 0 ? static_cast<uint16_t>(PrefGetBool(PREF_FILE_REPLACE)) : 0;
+  char path[IO_PATH_SIZE] = "";
+  if (FileDlgOpen(count, &types, &selected, &replace, path) != 0) return 1;
+  if (active != 0) PrefSetBool(PREF_FILE_REPLACE, replace);
+  if (active == 0) replace = 0;
+  if (FileCmdCheckOpen(path) != 0 && !replace) {
+    ErrShow();
+    return ERR_FILE_ALREADY_OPEN;
+  }
+  ErrClear();
+  PresDocFile* b = nullptr;
+  char title[IO_PATH_SIZE];
+  if (int e = ToolOpenFile(path, &b, 1, title)) {
+    ErrShow();
+    return e;
+  }
+  if (!replace) {
+    if (AppSubsystems().presCreateWindow(path, title, b, 62, 0) == 0) ErrShow();
+    return 0;
+  }
+  // Into the active window: the new file is bound and read first; the old
+  // binding goes only when that succeeded, so a failure keeps the document.
+  PresInst* pres = WindowPres(active);
+  PresDocFile* old = WindowFile(active);
+  SetWindowFile(active, b);
+  CmdArgs args;
+  args.w2 = 63;
+  args.object = path;
+  if (pres == nullptr || !CmdExecuteWith(pres, 1293, args)) {
+    SetWindowFile(active, old);
+    ToolCloseFile(b);
+    ErrShow();
+    return 1;
+  }
+  ToolCloseFile(old);
+  SetWindowText(active, title);
+  return 0;
+}
+
+int FileCmdSave(HWND active, UINT command) {
+  PresInst* pres = WindowPres(active);
+  PresDocFile* b = WindowFile(active);
+  if (pres == nullptr) return 0;
+  char name[IO_PATH_SIZE] = "", title[IO_PATH_SIZE];
+  uint16_t answer = 1;
+  if (command == 66 || b == nullptr) {
+    FileTypeList types;
+    const uint16_t count = FileCmdTypeList(&types);
+    if (b != nullptr) ToolFileName(b, name);
+    if (FileDlgSaveAs(count, &types, b, name, &answer) != 0) return 0;
+  }
+  int ok = 0;
+  if (answer == 1 && b != nullptr) {
+    if (ToolSaveFile(nullptr, PrefGetInt(PREF_SAVE_MODE) == 1 ? 1 : 0, b, title) == 0) ok = WriteAndEnd(pres, b, b->path, title);
+  } else if (b == nullptr) {
+    // A window without a file: a new binding, which goes again when the save fails.
+    PresDocFile* fresh = nullptr;
+    if (ToolNewFile(name, &fresh, nullptr) == 0) {
+      char shown[IO_PATH_SIZE];
+      std::snprintf(shown, sizeof shown, "%s", name);
+      SetWindowFile(active, fresh);
+      const int e = FileDlgSaveConfirm(fresh, fresh, shown, App().frame);
+      ok = e == 0 && WriteAndEnd(pres, fresh, name, title);
+      if (!ok) {
+        SetWindowFile(active, nullptr);
+        ToolCloseFile(fresh);
+      }
+    }
+  } else {
+    // Save As: the window's binding moves to the new name only once the file is whole.
+    char shown[IO_PATH_SIZE];
+    std::snprintf(shown, sizeof shown, "%s", name);
+    const int e = FileDlgSaveConfirm(b, b, shown, App().frame);
+    ok = e == 0 && WriteAndEnd(pres, b, name, title);
+  }
+  if (ok) SetWindowText(active, title);
+  else if (ErrCount(0, nullptr, nullptr) > 0) ErrShow();
+  return ok;
+}
+
 void FileCmdDispatch(HWND window, UINT command) {
   switch (command) {
     case 61: {  // New
@@ -96,22 +219,13 @@ void FileCmdDispatch(HWND window, UINT command) {
       if (active != 0) SendMessage(App().mdiClient, WM_MDIDESTROY, active, 0);
       break;
     }
-    case 65:  // Save: the bound file in place, through a temporary file
-    case 66: {
-      HWND active = Frame().activePres;
-      PresInst* pres = active != 0 && g_pres.presOf != nullptr ? g_pres.presOf(active) : nullptr;
-      PresDocFile* b = active != 0 && g_pres.windowFile != nullptr ? g_pres.windowFile(active) : nullptr;
-      if (pres == nullptr) break;
-      if (b == nullptr || command == 66) {  // needs the Save As dialog
-        AppReportNotImplemented(command);
-        break;
-      }
-      char title[IO_PATH_SIZE];
-      if (ToolSaveFile(nullptr, PrefGetInt(PREF_SAVE_MODE) == 1 ? 1 : 0, b, title) != 0) break;
-      const int written = CmdExecute(pres, 1294, 0, 0, 0, 0);
-      if (ToolSaveEnd(b, written, title) == 0 && written) SetWindowText(active, title);
+    case 62:  // Open
+      FileCmdOpen(Frame().activePres);
       break;
-    }
+    case 65:  // Save
+    case 66:  // Save As
+      if (Frame().activePres != 0) FileCmdSave(Frame().activePres, command);
+      break;
     case 68: {  // Network Options
       HWND active = Frame().activePres;
       PresDocFile* b = active != 0 && g_pres.windowFile != nullptr ? g_pres.windowFile(active) : nullptr;

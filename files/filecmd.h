@@ -19,6 +19,8 @@ struct FilesPresEntries {
   PresDocFile* (*windowFile)(HWND window) = nullptr;
   // The presentation of a window, null for any other window.
   PresInst* (*presOf)(HWND window) = nullptr;
+  // Gives a presentation window its binding (null: none).
+  void (*setWindowFile)(HWND window, PresDocFile* file) = nullptr;
 };
 void FilesSetPresEntries(const FilesPresEntries& entries);
 const FilesPresEntries& FilesPres();
@@ -35,3 +37,7 @@ int FileCmdNewWindowName(const char* base, char* buffer);
 // 9596 (pushed) when a presentation window already shows a file of this name
 // (the name without its folder, compared without regard to case), else 0.
 int FileCmdCheckOpen(const char* path);
+// File Open: dialog 16, then a new window (or, with "Replace current file", the active one).
+int FileCmdOpen(HWND active);
+// File Save (65) and Save As (66) of a presentation window; 1 when the file was written.
+int FileCmdSave(HWND active, UINT command);

@@ -37,6 +37,10 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
   switch (command) {
     case 61:
     case 62:
+    case 65:
+    case 66:
+    case 67:
+    case 68:
     case 64: FileCmdDispatch(window, command); return 1;
     case PRES_ID_PAGE_STATUS: PagePopupMenu(window, GetDlgItem(window, PRES_ID_PAGE_STATUS)); return 1;
     case PRES_ID_LAYOUT_STATUS: LayoutPopupMenu(window, GetDlgItem(window, PRES_ID_LAYOUT_STATUS)); return 1;
@@ -160,7 +164,10 @@ void PresJoinApp(AppSubsystemHooks* hooks) {
     PresInst* p = PresFromWindow(w);
     return p != nullptr ? p->file : nullptr;
   },
-                       .presOf = PresFromWindow});
+                       .presOf = PresFromWindow,
+                       .setWindowFile = [](HWND w, PresDocFile* f) {
+                         if (PresInst* p = PresFromWindow(w)) p->file = f;
+                       }});
   hooks->presWndProc = PRESWNDPROC;
   hooks->drawWndProc = DRAWWNDPROC;
   hooks->toolboxWndProc = TOOLBOXWNDPROC;
