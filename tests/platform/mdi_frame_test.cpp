@@ -403,6 +403,18 @@ TEST_F(MdiTest, AChildCreatedMaximizedAndClickActivation) {
   EXPECT_EQ(GetFocus(), a);
 }
 
+// The first document, made maximized (or an icon) when nothing is open yet, is in
+// the Window list and checked there like any other.
+TEST_F(MdiTest, TheFirstChildIsListedInEveryState) {
+  using Item = std::tuple<std::string, UINT, bool>;
+  for (LONG style : {LONG{0}, LONG{WS_MAXIMIZE}, LONG{WS_MINIMIZE}}) {
+    SetUp();
+    HWND a = Doc("One", style);
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(List(), (std::vector<Item>{{"", 0, false}, {"&1 One", 4096, true}})) << std::hex << style;
+  }
+}
+
 TEST_F(MdiTest, SetMenuMovesTheBarAndTheWindowList) {
   HWND a = Doc("One");
   Doc("Two");

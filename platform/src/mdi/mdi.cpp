@@ -564,6 +564,10 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mcs) {
   Activate(client, child);
   if (IsWindow(child) && wantMax && !IsZoomed(child))
     ShowWindow(child, SW_SHOWMAXIMIZED);
+  // A child maximized on its way up was activated before it showed: the list
+  // is made again now that it is there to be named.
+  if ((c = Live(client)))
+    BuildList(*c);
   Sync(client);
   return IsWindow(child) ? child : 0;
 }
