@@ -79,11 +79,6 @@ void FileCmdCloseAll() {
   while ((w = AppSubsystems().presFirstWindow(App().mdiClient)) != 0) SendMessage(App().mdiClient, WM_MDIDESTROY, w, 0);
 }
 
-int FileCmdQueryExit() {
-  FileCmdCloseAll();
-  return 1;
-}
-
 namespace {
 
 // The native kinds Open and Save As offer.
@@ -178,7 +173,7 @@ int FileCmdSave(HWND active, UINT command) {
   }
   int ok = 0;
   if (answer == 1 && b != nullptr) {
-    if (ToolSaveFile(nullptr, PrefGetInt(PREF_SAVE_MODE) == 1 ? 1 : 0, b, title) == 0) ok = WriteAndEnd(pres, b, b->path, title);
+    if (ToolSaveFile(nullptr, PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0, b, title) == 0) ok = WriteAndEnd(pres, b, b->path, title);
   } else if (b == nullptr) {
     // A window without a file: a new binding, which goes again when the save fails.
     PresDocFile* fresh = nullptr;
@@ -205,6 +200,56 @@ int FileCmdSave(HWND active, UINT command) {
   return ok;
 }
 
+int FileCmdCloseWindow(HWND window, int ask, uint16_t answer) {
+  PresInst* pres = WindowPres(window);
+  PresDocFile* b = WindowFile(window);
+  auto release = [&] {
+    SetWindowFile(window, nullptr);
+    ToolCloseFile(b);
+  };
+  if (pres == nullptr || SendMessage(window, WM_PRES_QUERY_CHANGED, 0, 0) == 0) {
+    release();
+    return 1;
+  }
+  char path[IO_PATH_SIZE];
+  ToolFileName(b, path);
+  if (ask && FileDlgCloseQuestion(path, b, &answer) != 0) return 0;
+  if (answer == 4) {
+    release();
+    return 1;
+  }
+  // Saved first; a save that fails or is cancelled keeps the window with its changes.
+  if (b == nullptr) {
+    if (!FileCmdSave(window, 66)) return 0;
+    b = WindowFile(window);
+  } else {
+    char title[IO_PATH_SIZE];
+    if (ToolSaveFile(nullptr, PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0, b, title) != 0 ||
+        !WriteAndEnd(pres, b, b->path, title)) {
+      ErrShow();
+      return 0;
+    }
+  }
+  release();
+  return 1;
+}
+
+int FileCmdQueryExit() {
+  HWND first = AppSubsystems().presFirstWindow(App().mdiClient);
+  if (first == 0) return 1;
+  uint16_t answer = 4;
+  for (HWND w = first; w != 0; w = AppSubsystems().presNextWindow(w))
+    if (SendMessage(w, WM_PRES_QUERY_CHANGED, 0, 0) != 0) {
+      if (FileDlgExitQuestion(&answer) != 0) return 0;
+      break;
+    }
+  int all = 1;
+  for (HWND w = first; w != 0; w = AppSubsystems().presNextWindow(w))
+    if (!FileCmdCloseWindow(w, 0, answer)) all = 0;
+  if (all) FileCmdCloseAll();
+  return all;
+}
+
 void FileCmdDispatch(HWND window, UINT command) {
   switch (command) {
     case 61: {  // New
@@ -216,7 +261,7 @@ void FileCmdDispatch(HWND window, UINT command) {
     }
     case 64: {  // Close
       HWND active = Frame().activePres;
-      if (active != 0) SendMessage(App().mdiClient, WM_MDIDESTROY, active, 0);
+      if (active != 0) SendMessage(active, WM_CLOSE, 0, 0);
       break;
     }
     case 62:  // Open

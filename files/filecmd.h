@@ -41,3 +41,7 @@ int FileCmdCheckOpen(const char* path);
 int FileCmdOpen(HWND active);
 // File Save (65) and Save As (66) of a presentation window; 1 when the file was written.
 int FileCmdSave(HWND active, UINT command);
+// Before a presentation window closes: asks (ask 1) or takes the answer given
+// (1 or 2 save, 4 discard), saves when asked to, releases the binding; 1 when
+// the window may close.
+int FileCmdCloseWindow(HWND window, int ask, uint16_t answer);

@@ -6,6 +6,7 @@
 
 #include "app/err.h"
 #include "app/prefs.h"
+#include "app/tavapp.h"
 #include "app/tavdlg.h"
 #include "files/tool.h"
 
@@ -217,11 +218,11 @@ int FileDlgSaveAs(uint16_t typeCount, const FileTypeList* types, const PresDocFi
 
 int FileDlgSaveConfirm(const PresDocFile* binding, PresDocFile* target, char* path, HWND owner) {
   IOFindRecord found{};
-  uint16_t backup = PrefGetInt(PREF_SAVE_MODE) == 1 ? 1 : 0;
+  uint16_t backup = PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0;
   const bool same = binding != nullptr && IOCompareNames(path, binding->path) == 0;
   // A file the binding itself just made holds nothing to lose: no question.
   const bool made = target != nullptr && (target->flags & TOOL_NEW) != 0 && IOCompareNames(path, target->path) == 0;
-  if (!made && IOFindFile(path, &found) && (!same || PrefGetInt(PREF_SAVE_MODE) == 0)) {
+  if (!made && IOFindFile(path, &found) && (!same || PrefGetBits(PREF_SAVE_MODE) == 0)) {
     const int choice = DlgRunOwned(kDlgReplace, ReplaceProc, path, owner);
     if (choice == 0) return 2;
     backup = choice == 2 ? 1 : 0;
@@ -229,5 +230,61 @@ int FileDlgSaveConfirm(const PresDocFile* binding, PresDocFile* target, char* pa
   char display[IO_PATH_SIZE];
   if (int e = ToolSaveFile(path, backup, target, display)) return e;
   std::snprintf(path, IO_PATH_SIZE, "%s", display);
+  return 0;
+}
+
+namespace {
+
+constexpr uint16_t kDlgClose = 18, kDlgExit = 19;
+constexpr int kNo = 234;
+constexpr uint16_t kStrCloseText = 9101, kStrCloseCaption = 9102;
+
+BOOL QuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK: EndDialog(dialog, 1); return TRUE;
+    case kNo: EndDialog(dialog, 4); return TRUE;
+    case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int FileDlgCloseQuestion(const char* path, const PresDocFile* binding, uint16_t* answer) {
+  if (binding != nullptr && !binding->fileIsReserved) {
+    char text[512] = "", caption[64] = "", format[400] = "";
+    if (App().resources == 0 || LoadString(App().resources, kStrCloseText, format, sizeof format) <= 0)
+      std::snprintf(format, sizeof format, "File '%%1' currently open read-only and has been modified.");
+    if (App().resources == 0 || LoadString(App().resources, kStrCloseCaption, caption, sizeof caption) <= 0)
+      std::snprintf(caption, sizeof caption, "File Close");
+    const char* mark = std::strstr(format, "%1");
+    if (mark != nullptr)
+      std::snprintf(text, sizeof text, "%.*s%s%s", static_cast<int>(mark - format), format, path, mark + 2);
+    else
+      std::snprintf(text, sizeof text, "%s", format);
+    if (MessageBox(App().frame, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return ERR_TOOL_CANT_CLOSE;
+    *answer = 4;
+    return 0;
+  }
+  if (PrefGetBits(PREF_SAVE_MODE) != 0) {
+    *answer = 1;
+    return 0;
+  }
+  const int r = DlgRun(kDlgClose, QuestionProc, nullptr);
+  if (r != 1 && r != 4) return ERR_TOOL_CANT_CLOSE;
+  *answer = static_cast<uint16_t>(r);
+  return 0;
+}
+
+int FileDlgExitQuestion(uint16_t* answer) {
+  if (PrefGetBits(PREF_SAVE_MODE) != 0) {
+    *answer = 2;
+    return 0;
+  }
+  const int r = DlgRun(kDlgExit, QuestionProc, nullptr);
+  if (r != 1 && r != 4) return ERR_TOOL_CANT_CLOSE;
+  *answer = r == 1 ? 2 : 4;
   return 0;
 }

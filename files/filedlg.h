@@ -27,4 +27,8 @@ int FileDlgSaveAs(uint16_t typeCount, const FileTypeList* types, const PresDocFi
 // Asks before an existing file is replaced (Replace, Backup, Cancel) and prepares
 // the binding for the path: 0 with the path replaced by the display name, 2 on
 // Cancel, or the error.
+// The questions before a modified window closes and before the program ends:
+// 0 with answer 1 (or 2 for all windows) save, 4 discard; 9585 on Cancel (not pushed).
+int FileDlgCloseQuestion(const char* path, const PresDocFile* binding, uint16_t* answer);
+int FileDlgExitQuestion(uint16_t* answer);
 int FileDlgSaveConfirm(const PresDocFile* binding, PresDocFile* target, char* path, HWND owner);

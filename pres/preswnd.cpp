@@ -17,6 +17,7 @@
 #include "app/tavdlg.h"
 #include "app/tavicon.h"
 #include "chart/model/chpres.h"
+#include "files/filecmd.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
 #include "links/tlm_pres.h"
@@ -474,9 +475,10 @@ LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (HWND v = PresActiveView(pres)) SendMessage(v, message, wParam, lParam);
       return 0;
     case WM_CLOSE:
-      // Nothing of a presentation can be saved yet, so the File commands' Close
-      // has nothing to ask: the window goes.
-      return DefMDIChildProc(window, message, wParam, lParam);
+      // A modified presentation asks first; a save that fails keeps the window.
+      if (!FileCmdCloseWindow(window, 1, 0)) return 0;
+      SendMessage(App().mdiClient, WM_MDIDESTROY, window, 0);
+      return 0;
     case WM_MOUSEACTIVATE:
       if (pres && (pres->textEditObject || pres->viewMode == PRES_VIEW_OUTLINER)) SetFocus(window);
       return 0;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/cmd.h"
 #include "app/err.h"
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "files/tool.h"
@@ -146,6 +148,50 @@ TEST_F(FileCommands, CancelledSaveAsKeepsTheWindow) {
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(before, after);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(FileCommands, ModifiedWindowsAskBeforeTheyClose) {
+  int afterCancel = -1, afterNo = -1, exitAsked = 0;
+  const int rc = Run({
+      [&] {
+        PrefSetBits(PREF_SAVE_MODE, 0);  // Confirm
+        UndoDataChanged(Active(), 1, 0);
+        ASSERT_NE(SendMessage(Frame().activePres, WM_PRES_QUERY_CHANGED, 0, 0), 0);
+        Command(64);
+      },
+      [&] {
+        HWND box = DialogTitled("Close Window");
+        ASSERT_NE(box, 0);
+        SendMessage(box, WM_COMMAND, IDCANCEL, 0);
+      },
+      [&] {
+        afterCancel = PresentationCount();
+        Command(64);
+      },
+      [&] {
+        HWND box = DialogTitled("Close Window");
+        ASSERT_NE(box, 0);
+        SendMessage(box, WM_COMMAND, 234, 0);  // No: discard
+      },
+      [&] {
+        afterNo = PresentationCount();
+        Command(61);
+      },
+      [&] {
+        UndoDataChanged(Active(), 1, 0);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+      [&] {
+        HWND box = DialogTitled("Exit Vexamo");
+        exitAsked = box != 0;
+        if (box != 0) SendMessage(box, WM_COMMAND, 234, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(afterCancel, 1);
+  EXPECT_EQ(afterNo, 0);
+  EXPECT_EQ(exitAsked, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
