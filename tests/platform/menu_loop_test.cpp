@@ -405,6 +405,28 @@ TEST_F(MenuLoop, SystemMenuByAltSpace) {
   EXPECT_EQ(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND), static_cast<UINT>(MF_ENABLED));
 }
 
+// An icon at the bottom of the screen opens its system menu above it, so the
+// menu does not cover the icon it belongs to.
+TEST_F(MenuLoop, AnIconsSystemMenuOpensAboveItWhenBelowHasNoRoom) {
+  ShowWindow(wnd, SW_MINIMIZE);
+  test::PumpUntilIdle();
+  RECT icon;
+  GetWindowRect(wnd, &icon);
+  ASSERT_GT(icon.bottom + 100, GetSystemMetrics(SM_CYSCREEN));  // no room for the menu below
+  RECT menu{};
+  test::SetIdleScript({[&] {
+    for (const auto& w : test::WindowTree())
+      if (w.className == "#32768" && w.visible)
+        menu = w.window;
+    test::KeyPress(VK_ESCAPE);
+  }});
+  PostMessage(wnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+  test::PumpUntilIdle();
+  EXPECT_GT(menu.bottom, menu.top);
+  EXPECT_LE(menu.bottom, icon.top);
+  EXPECT_EQ(menu.left, icon.left);
+}
+
 TEST_F(MenuLoop, ClickOnTheSystemBoxOpensTheSystemMenu) {
   RECT win;
   GetWindowRect(wnd, &win);

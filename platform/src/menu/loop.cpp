@@ -222,7 +222,9 @@ void ClosePopupsAbove(Loop& lp, size_t keep) {
 // Opens sub (position index in its parent) with its top-left corner near
 // (x, y); alt is where it goes when it does not fit to the right (cascades
 // flip to the left of their parent).
-bool OpenPopup(Loop& lp, HMENU sub, int index, bool sys, int x, int y, int altX) {
+// altX, altY (-1: none): where the popup ends when it does not fit right of x or
+// below y (a cascade left of its parent, a menu above its icon).
+bool OpenPopup(Loop& lp, HMENU sub, int index, bool sys, int x, int y, int altX, int altY = -1) {
   if (sys)
     PrepareSystemMenu(lp.owner, sub);
   else if (HWND other = SystemMenuWindow(sub))
@@ -240,7 +242,7 @@ bool OpenPopup(Loop& lp, HMENU sub, int index, bool sys, int x, int y, int altX)
   if (x + w > sw)
     x = altX >= 0 && altX - w >= 0 ? altX - w : sw - w;
   if (y + h > sh)
-    y = sh - h;
+    y = altY >= 0 && altY - h >= 0 ? altY - h : sh - h;
   x = std::max(x, 0);
   y = std::max(y, 0);
   HWND wnd = CreateWindowEx(0, kPopupClass, "", WS_POPUP | WS_BORDER, x, y, w, h, lp.owner, 0, 0, nullptr);
@@ -359,7 +361,7 @@ void DropBar(Loop& lp, bool first) {
   if (lp.sysSlot && lp.barSel == 0) {
     HMENU sys = SystemMenuOf(lp.owner);
     int y = IsIconic(lp.owner) ? r.bottom : r.bottom + GetSystemMetrics(SM_CYBORDER);
-    ok = sys && OpenPopup(lp, sys, 0, true, r.left, y, -1);
+    ok = sys && OpenPopup(lp, sys, 0, true, r.left, y, -1, r.top);
   } else if (Item* it = SlotItem(lp, lp.barSel); it && it->popup && Enabled(*it)) {
     int pos = lp.barSel - (lp.sysSlot ? 1 : 0);
     ok = OpenPopup(lp, it->popup, pos, false, r.left, r.bottom + 1, -1);
