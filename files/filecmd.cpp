@@ -271,6 +271,11 @@ void FileCmdDispatch(HWND window, UINT command) {
     case 66:  // Save As
       if (Frame().activePres != 0) FileCmdSave(Frame().activePres, command);
       break;
+    case 67: {  // Directory
+      char path[IO_PATH_SIZE];
+      if (IOGetCurDir(path, 255) == 0 && FileDlgDirectory(path) == 0 && IOSetCurDir(path) != 0) ErrShow();
+      break;
+    }
     case 68: {  // Network Options
       HWND active = Frame().activePres;
       PresDocFile* b = active != 0 && g_pres.windowFile != nullptr ? g_pres.windowFile(active) : nullptr;

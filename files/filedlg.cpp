@@ -12,13 +12,14 @@
 
 namespace {
 
-constexpr uint16_t kDlgOpen = 16, kDlgSaveAs = 21, kDlgReplace = 20;
+constexpr uint16_t kDlgOpen = 16, kDlgSaveAs = 21, kDlgReplace = 20, kDlgDirectory = 24;
 constexpr int kName = 204, kFiles = 214, kDirs = 224, kTypes = 398, kReplaceBox = 399;
 constexpr int kAllFiles = 364, kCurrentOnly = 374;
 constexpr int kReplace = 244, kBackup = 254, kReplacePath = 224;
 
 struct FileDlgData {
-  int save = 0;  // Save As: any new name is taken
+  int save = 0;       // Save As: any new name is taken
+  int directory = 0;  // File Directory: a folder is the answer
   uint16_t replaceFile = 0;
   FileTypeList types{};
   uint16_t typeCount = 0, selected = 0;
@@ -41,7 +42,7 @@ void Refresh(HWND dialog, FileDlgData* d) {
   std::snprintf(spec, sizeof spec, "*.%s", Ext(d));
   if (GetDlgItem(dialog, kFiles) != 0) DlgDirList(dialog, spec, kFiles, 0, DDL_READWRITE | DDL_READONLY);
   std::snprintf(d->name, sizeof d->name, "%s", d->dir);
-  if (!d->save) IOAppendPath(d->name, spec);
+  if (!d->save && !d->directory) IOAppendPath(d->name, spec);
   SetDlgItemText(dialog, kName, d->save ? "" : d->name);
 }
 
@@ -61,6 +62,16 @@ bool EnterDirectory(HWND dialog, FileDlgData* d, const char* text) {
 int Evaluate(HWND dialog, FileDlgData* d) {
   char text[IO_PATH_SIZE];
   GetDlgItemText(dialog, kName, text, sizeof text);
+  if (d->directory) {
+    // A folder typed or shown is the answer; anything else is refused.
+    if (text[0] != 0 && IOCompareNames(text, d->dir) != 0 && !EnterDirectory(dialog, d, text)) {
+      ErrPush1(ERR_ERROR, 9593, text);  // "Cannot find directory %s"
+      ErrShow();
+      return 0;
+    }
+    std::snprintf(d->name, sizeof d->name, "%s", d->dir);
+    return 1;
+  }
   if (text[0] == 0 || IOCompareNames(text, d->name) == 0) {
     // The file selected in the list.
     char item[IO_PATH_SIZE];
@@ -114,7 +125,8 @@ BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
       IOGetCurDir(d->startDir, IO_PATH_SIZE);
       char folder[IO_PATH_SIZE] = "";
-      if (d->name[0] != 0) IOSplitName(d->name, folder, nullptr);
+      if (d->directory) std::snprintf(folder, sizeof folder, "%s", d->name);
+      else if (d->name[0] != 0) IOSplitName(d->name, folder, nullptr);
       int isDir = 0;
       std::snprintf(d->dir, sizeof d->dir, "%s",
                     folder[0] != 0 && IOCheckPath(folder, &isDir) == 0 && isDir ? folder : d->startDir);
@@ -194,6 +206,15 @@ int FileDlgOpen(uint16_t typeCount, const FileTypeList* types, uint16_t* selecte
   if (selected) *selected = d.selected;
   if (replaceFile) *replaceFile = d.replaceFile;
   return 0;
+}
+
+int FileDlgDirectory(char* path) {
+  FileDlgData d;
+  d.directory = 1;
+  std::snprintf(d.name, sizeof d.name, "%s", path);
+  const int r = DlgRun(kDlgDirectory, FileDlgProc, &d);
+  std::snprintf(path, IO_PATH_SIZE, "%s", r == 0 ? d.name : d.dir);
+  return r;
 }
 
 int FileDlgSaveAs(uint16_t typeCount, const FileTypeList* types, const PresDocFile* binding, char* name,

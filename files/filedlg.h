@@ -21,6 +21,8 @@ struct FileTypeList {
 
 // 0 on OK with path, type and check box written back; non-zero on Cancel.
 int FileDlgOpen(uint16_t typeCount, const FileTypeList* types, uint16_t* selected, uint16_t* replaceFile, char* path);
+// File Directory: 0 on OK with the chosen folder; the shown folder is written back also on Cancel.
+int FileDlgDirectory(char* path);
 // 0 on OK: answer 1 save the bound file under its name, 3 under the new name in `name`.
 int FileDlgSaveAs(uint16_t typeCount, const FileTypeList* types, const PresDocFile* binding, char* name,
                   uint16_t* answer);

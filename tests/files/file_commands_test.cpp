@@ -15,6 +15,7 @@
 #include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "files/iofile.h"
 #include "files/tool.h"
 #include "graphics/oogs.h"
 #include "pres/gpage.h"
@@ -149,6 +150,29 @@ TEST_F(FileCommands, CancelledSaveAsKeepsTheWindow) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(before, after);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(FileCommands, DirectoryMakesTheTypedFolderCurrent) {
+  std::filesystem::create_directories(dir + "/sub");
+  char now[IO_PATH_SIZE] = "", missing[IO_PATH_SIZE] = "";
+  const int rc = Run({
+      [&] { Command(67); },
+      [&] { Answer("File Directory", dos + "\\nosuch"); },
+      [&] {
+        HWND box = DialogTitled("Error");
+        if (box != 0) SendMessage(box, WM_COMMAND, IDOK, 0);
+        HWND still = DialogTitled("File Directory");
+        std::snprintf(missing, sizeof missing, "%s", still != 0 ? "stayed" : "");
+        Answer("File Directory", dos + "\\sub");
+      },
+      [&] {
+        IOGetCurDir(now, sizeof now);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_STREQ(missing, "stayed");
+  EXPECT_EQ(IOCompareNames(now, (dos + "\\sub").c_str()), 0) << now;
 }
 
 TEST_F(FileCommands, ModifiedWindowsAskBeforeTheyClose) {
