@@ -482,6 +482,12 @@ uint16_t TeNextTabStop(TeTabState* st, uint16_t strictlyAfter, int16_t x) {
       return 0;
     }
     int64_t stop = int64_t{st->stop} + distance;
+    // A repeating stop far below x (after a large backward distance) reaches x in one
+    // step instead of one distance at a time: the stops it skips all lie at or before x.
+    if (repeats && (stop < x || (strictlyAfter && stop == x))) {
+      const int64_t need = int64_t{x} - stop;
+      stop += (strictlyAfter ? need / distance + 1 : (need + distance - 1) / distance) * distance;
+    }
     if (stop > st->rightLimit) {
       reset();
       return 0;

@@ -30,6 +30,10 @@ TEST(TabStopTest, StopsKindsAndEnds) {
       {"-10|", 400, {}},
       {"50|0|", 400, {{50, TE_TAB_LEFT}}},
       {"2147483647|", 400, {}},  // beyond the limit at once
+      // A distance that wraps to far below zero, then a repeating one: the stops climb
+      // back to x at once (one distance at a time this took minutes) and keep their phase.
+      {"111111111195|5/1|", 30, {{4, TE_TAB_LEFT}, {9, TE_TAB_LEFT}, {14, TE_TAB_LEFT}, {19, TE_TAB_LEFT},
+                                 {24, TE_TAB_LEFT}, {29, TE_TAB_LEFT}}},
       {"", 400, {}},
   };
   for (const Case& c : cases) {
@@ -51,6 +55,9 @@ TEST(TabStopTest, StopsKindsAndEnds) {
   ASSERT_EQ(TeNextTabStop(&st, 1, 10), 1);
   EXPECT_EQ(st.stop, 100);
   EXPECT_EQ(TeNextTabStop(&st, 1, 401), 0) << "x beyond the right limit";
+  TeTabState far{"111111111195|5/1|", 30000, nullptr, 0, TE_TAB_LEFT};
+  ASSERT_EQ(TeNextTabStop(&far, 0, 29999), 1);
+  EXPECT_EQ(far.stop, 29999);
   TeTabState none{nullptr, 400, nullptr, 0, TE_TAB_LEFT};
   EXPECT_EQ(TeNextTabStop(&none, 1, 0), 0);
 }
