@@ -272,6 +272,20 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessage(frame, WM_NCPAINT, 1, 0);
       return 0;
     }
+    case WM_SETREDRAW: {
+      // Windows made or shown while drawing was off collected nothing to paint
+      // (a new presentation, even a new client): with drawing on again, all of
+      // them are painted, not only the frame itself.
+      LRESULT result = DefFrameProc(frame, app.mdiClient, message, wParam, lParam);
+      if (wParam != 0) {
+        InvalidateRect(frame, nullptr, TRUE);
+        EnumChildWindows(frame, [](HWND child, LPARAM) -> BOOL {
+          InvalidateRect(child, nullptr, TRUE);
+          return TRUE;
+        }, 0);
+      }
+      return result;
+    }
     case WM_NCPAINT: {
       LRESULT result = DefFrameProc(frame, app.mdiClient, message, wParam, lParam);
       if (GetActiveWindow() == frame && !IsIconic(frame)) {

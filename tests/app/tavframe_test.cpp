@@ -344,3 +344,19 @@ TEST_F(TavFrame, UserSetupShowsAndHidesTheFunctionKeyBar) {
   EXPECT_LE(clientBottom, barTop);
   EXPECT_EQ(hidden, 0);
 }
+
+// A presentation opened after the last one closed is drawn whole, as the first
+// one was: its view, tools and scroll bars, not the frame's empty background.
+TEST_F(TavFrame, APresentationOpenedAfterTheLastClosedIsPainted) {
+  std::vector<uint32_t> first, again;
+  auto sample = [](std::vector<uint32_t>& out) {
+    RECT client;
+    GetWindowRect(App().mdiClient, &client);
+    for (int y = client.top + 2; y < client.bottom; y += 37)
+      for (int x = client.left + 2; x < client.right; x += 41) out.push_back(ScreenPixel(x, y));
+  };
+  Run({[&] { sample(first); }, [] { PostMessage(App().frame, WM_COMMAND, 64, 0); },
+       [] { PostMessage(App().frame, WM_COMMAND, 61, 0); }, [&] { sample(again); }});
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(again, first);
+}
