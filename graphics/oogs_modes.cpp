@@ -175,13 +175,15 @@ constexpr OogsTransition kMode6[] = {
     END,
 };
 
-// Polyline.
+// Polyline. Leaving the mode (a close) ends the figure with the points placed
+// so far, as Enter does; otherwise a later drag would go on drawing the same object.
 constexpr OogsTransition kMode8[] = {
     {EV_ARROW, 3, 3, OogsCursorKey, 0, 0, NO, 0},
     {EV_LDOWN, 3, 7, Role<TOOL_LINE_START>, 0, 0, D45, 0},
     {EV_SPACE, 3, 7, Role<TOOL_LINE_START>, 0, 0, D45, 0},
     {EV_COMMIT, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, D45, 0},
     {EV_CANCEL, 3, 5, Role<TOOL_LINE_ABANDON>, 0, 0, D45, 0},
+    {EV_CLOSE, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, D45, 0},
     {EV_OTHERKEY, 3, 3, Role<TOOL_LINE_REMOVELAST>, 0, 0, D45, 0},
     {EV_LDOUBLE, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, D45, 0},
     {EV_RDOWN, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, D45, 0},
@@ -194,6 +196,7 @@ constexpr OogsTransition kMode8[] = {
     {EV_COMMIT, 7, 5, Role<TOOL_LINE_FIXFINISH>, 0, 0, D45, 0},
     {EV_OTHERKEY, 7, 3, Role<TOOL_LINE_REMOVELAST>, 0, 0, D45, 0},
     {EV_CANCEL, 7, 5, Role<TOOL_LINE_ABANDON>, 0, 0, D45, 0},
+    {EV_CLOSE, 7, 5, Role<TOOL_LINE_ABANDON>, 0, 0, D45, 0},
     {EV_PAINT, 7, 7, Role<TOOL_LINE_REDRAW>, 0, 0, D45, 0},
     END,
 };
@@ -205,6 +208,7 @@ constexpr OogsTransition kMode9[] = {
     {EV_SPACE, 3, 7, Role<TOOL_CURVE_START>, 0, 0, NO, 0},
     {EV_COMMIT, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, NO, 0},
     {EV_CANCEL, 3, 5, Role<TOOL_CURVE_ABANDON>, 0, 0, NO, 0},
+    {EV_CLOSE, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, NO, 0},
     {EV_OTHERKEY, 3, 3, Role<TOOL_LINE_REMOVELAST>, 0, 0, NO, 0},
     {EV_LDOUBLE, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, NO, 0},
     {EV_RDOWN, 3, 5, Role<TOOL_LINE_FINISH>, 0, 0, NO, 0},
@@ -216,6 +220,7 @@ constexpr OogsTransition kMode9[] = {
     {EV_COMMIT, 7, 5, Role<TOOL_LINE_FIXFINISH>, 0, 0, NO, 0},
     {EV_OTHERKEY, 7, 3, Role<TOOL_LINE_REMOVELAST>, 0, 0, NO, 0},
     {EV_CANCEL, 7, 5, Role<TOOL_CURVE_ABANDON>, 0, 0, NO, 0},
+    {EV_CLOSE, 7, 5, Role<TOOL_CURVE_ABANDON>, 0, 0, NO, 0},
     {EV_COMMIT, 7, 5, Role<TOOL_LINE_FIX>, 0, 0, NO, 0},
     {EV_PAINT, 7, 7, Role<TOOL_CURVE_REDRAW>, 0, 0, NO, 0},
     END,

@@ -158,7 +158,12 @@ int16_t FixLine(OogsContext* c) {
   v->previous = v->current;
   QueueRepaint(c, o);
   PolyData* d = PolyDataOf(o);
-  if (d->n == 1) SendClientMessage(v, c, GR_ADDSEG, 0, 0, OogsPtr(o));
+  if (d->n == 1) {
+    SendClientMessage(v, c, GR_ADDSEG, 0, 0, OogsPtr(o));
+    // The owner may have changed the tool, which ends this object (and may have
+    // deleted it): nothing of it is touched again here.
+    if (v->editObject != o) return 1;
+  }
   if (d->n > 0 && Same(v->current, d->start)) return Finish(c);
   return 1;
 }

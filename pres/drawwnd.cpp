@@ -16,6 +16,7 @@
 #include "pres/presedit.h"
 #include "pres/presint.h"
 #include "pres/toolbox.h"
+#include "text/fm.h"
 
 namespace {
 
@@ -307,6 +308,12 @@ void DrawWndSetupView(PresInst* pres, int16_t newSpace, int16_t applyView) {
     const int16_t size = static_cast<int16_t>(pres->pageScale * 0.25);
     (void)size;  // the marker port takes its size from the view's line unit
   }
+  if (pres->fontContext) {
+    XfMapping fonts;
+    DrawWndFontMapping(pres, pres->fontReference, &fonts);
+    FMSetMapping(pres->fontContext, &fonts);
+    FMAttachDC(pres->fontContext, pres->hdcDraw, 1);
+  }
   if (pres->unitsGrid) {
     UnitsGridDefaults(pres);
     PresEdit().unitsGridApplyView(pres);
@@ -330,6 +337,18 @@ void DrawWndSetupView(PresInst* pres, int16_t newSpace, int16_t applyView) {
       for (int i = 1; i <= n; ++i) GPageInvalidateLayout(GPageListNth(list, i));
     }
   }
+}
+
+void DrawWndFontMapping(PresInst* pres, HDC reference, XfMapping* out) {
+  const RECT f = pres->pageFrame;
+  const int32_t dpiX = reference ? GetDeviceCaps(reference, LOGPIXELSX) : 96;
+  const int32_t dpiY = reference ? GetDeviceCaps(reference, LOGPIXELSY) : 96;
+  auto px = [](int32_t tenthsMm, int32_t dpi) {
+    return static_cast<int16_t>(std::clamp<int32_t>(tenthsMm * dpi / 254, 1, 32767));
+  };
+  *out = XfMapping{f.left, f.top, static_cast<int16_t>(std::max<int32_t>(1, int32_t{f.right} - f.left)),
+                   static_cast<int16_t>(std::max<int32_t>(1, int32_t{f.top} - f.bottom)), 0, 0,
+                   px(pres->pageWidth, dpiX), static_cast<int16_t>(-px(pres->pageHeight, dpiY))};
 }
 
 int DrawWndApplyView(PresInst* pres, const ViewState* view) {

@@ -29,6 +29,9 @@ inline constexpr uint16_t CMD_DROP = 1319;
 
 int16_t DrawWndInit(PresInst* pres);
 void DrawWndSetupView(PresInst* pres, int16_t newSpace, int16_t applyView);
+// The page frame onto the paper at the measuring device's resolution, for the font
+// context: text is measured at the size it prints, whatever the zoom.
+void DrawWndFontMapping(PresInst* pres, HDC reference, XfMapping* out);
 int DrawWndApplyView(PresInst* pres, const ViewState* view);
 int DrawWndScrollTo(PresInst* pres, const ViewState* view);
 void DrawWndZoom(PresInst* pres, int command);

@@ -204,6 +204,7 @@ struct PresInst {
   double zoomMin = 0, zoomMax = 0;
   PresDocFile* file = nullptr;
   FMContext* fontContext = nullptr;
+  HDC fontReference = 0;  // the screen information context text is measured on
   void* chartContext = nullptr;
   void* defaultChart = nullptr;
   void* textEditObject = nullptr;

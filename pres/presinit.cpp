@@ -295,8 +295,14 @@ int PresInitMarkersAndFonts(PresInst* pres) {
   if (pres->markerPort == nullptr) return 0;
   // The output device's information context stands in as the screen's until the
   // output device exists.
+  // Text is measured on a screen information context of its own, through the
+  // page's print transform, so that its layout does not follow the view's zoom.
+  if (pres->fontReference == 0) pres->fontReference = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  if (pres->fontReference == 0) return 0;
+  XfMapping mapping;
+  DrawWndFontMapping(pres, pres->fontReference, &mapping);
   pres->fontContext = FMCreateContext(App().instance, pres->pbc, pres->markerPort, Heap(pres, kHeapText),
-                                      pres->hdcDraw, nullptr);
+                                      pres->fontReference, &mapping);
   if (pres->fontContext == nullptr) return 0;
   FMAttachDC(pres->fontContext, pres->hdcDraw, 1);
   return 1;
@@ -475,8 +481,13 @@ void PresInstDestroy(PresInst* pres) {
   UserSetupFree(pres);
   ToolboxFree(pres);
   TlmServFlush(pres);
-  if (pres->fontContext) FMDestroyContext(pres->fontContext);
+  if (pres->fontContext) {
+    if (pres->fontReference) FMReleaseDC(pres->fontContext, pres->fontReference);
+    FMDestroyContext(pres->fontContext);
+  }
   pres->fontContext = nullptr;
+  if (pres->fontReference) DeleteDC(pres->fontReference);
+  pres->fontReference = 0;
   ReplicateFree(pres);
   if (pres->xfDraw) XfDestroy(pres->xfDraw);
   pres->xfDraw = nullptr;

@@ -3,6 +3,7 @@
 // attributes applied to a selection and undone, and the page image kept in step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -17,6 +18,7 @@
 #include "app/unitfld.h"
 #include "edit/attrtab.h"
 #include "edit/unitsgrid.h"
+#include "graphics/oogs_text.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
 #include "pres/pagebmp.h"
@@ -349,6 +351,26 @@ INSTANTIATE_TEST_SUITE_P(PageView, LineTool,
                          ::testing::Values(std::pair<int16_t, OogsLong>{TOOL_ARROW, 1},
                                            std::pair<int16_t, OogsLong>{TOOL_LINE, 0}));
 
+TEST_F(PageView, TwoLinesDrawnOneAfterTheOtherMakeTwoObjects) {
+  size_t afterFirst = 0, afterSecond = 0;
+  int16_t toolAfter = -1;
+  int rc = Run({[&] { ClickTool(TOOL_LINE); },
+                [&] { DragIn(Device(1000, 6000), Device(4000, 5000)); },
+                [&] {
+                  afterFirst = Drawn().size();
+                  ClickTool(TOOL_LINE);
+                },
+                [&] { DragIn(Device(1000, 3000), Device(4000, 2000)); },
+                [&] {
+                  afterSecond = Drawn().size();
+                  toolAfter = Pres()->currentTool;
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(afterFirst, 1u);
+  EXPECT_EQ(afterSecond, 2u);
+  EXPECT_EQ(toolAfter, TOOL_POINTER);
+}
+
 TEST_F(PageView, AttributeUndoForAnotherPageChangesNothing) {
   int16_t restored = -1;
   OogsLong width = 0;
@@ -376,6 +398,56 @@ TEST_F(PageView, AttributeUndoForAnotherPageChangesNothing) {
 
 // Page units to pixels and back land within one pixel of where they started,
 // at every zoom step between the limits.
+// The pixels of the page view's client area inside a box of page units.
+std::vector<uint32_t> PixelsIn(const RECT& pageBox) {
+  POINT p[2] = {{pageBox.left, pageBox.top}, {pageBox.right, pageBox.bottom}};
+  DrawWndToDevice(Pres(), p, 2);
+  std::vector<uint32_t> out;
+  for (int y = std::min(p[0].y, p[1].y); y <= std::max(p[0].y, p[1].y); ++y)
+    for (int x = std::min(p[0].x, p[1].x); x <= std::max(p[0].x, p[1].x); ++x)
+      out.push_back(WindowPixel(Pres()->hwndDraw, x, y));
+  return out;
+}
+
+TEST_F(PageView, TextTypedIntoANewTextObjectIsKeptAndDrawn) {
+  std::string text;
+  size_t objects = 0;
+  RECT box{};
+  std::vector<uint32_t> empty, typed;
+  const RECT area{1500, 6500, 5000, 5000};
+  int rc = Run({[&] { ClickTool(TOOL_TEXT); },
+                [&] {
+                  empty = PixelsIn(area);
+                  const POINT at = Device(2000, 6000);
+                  const POINT s = ClientPoint(Pres()->hwndDraw, at.x, at.y);
+                  Click(s.x, s.y);
+                },
+                [&] { TypeText("Hello"); },
+                [&] {
+                  const std::vector<OogsObject*> drawn = Drawn();
+                  objects = drawn.size();
+                  if (objects == 1) {
+                    char buffer[64] = {};
+                    if (TextObjTextSize(drawn[0], 0) < static_cast<OogsLong>(sizeof buffer))
+                      TextObjGetText(drawn[0], buffer, 0);
+                    text = buffer;
+                    box = Box(drawn[0]);
+                  }
+                  UpdateWindow(Pres()->hwndDraw);
+                  typed = PixelsIn(area);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(objects, 1u);
+  EXPECT_EQ(text, "Hello");
+  ASSERT_EQ(empty.size(), typed.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < empty.size(); ++i) changed += empty[i] != typed[i];
+  // The letters are drawn, not only the edit frame: five of them make a line
+  // wider than it is high and cover far more than a frame's outline.
+  EXPECT_GT(box.right - box.left, box.top - box.bottom);
+  EXPECT_GT(changed, 150u) << changed;
+}
+
 TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
   int worst = 0, steps = 0;
   int rc = Run({[&] {
