@@ -20,7 +20,13 @@ struct ModeIndState {
   int baseWidth = 0;  // dialog base width unit
 } g_mi;
 
-HWND FrameWindow() { return g_mi.mdiClient ? GetParent(g_mi.mdiClient) : 0; }
+// The client the indicators were set up with, or the program's new one once the
+// frame has made another (after the last presentation closed).
+HWND ClientWindow() {
+  if (g_mi.mdiClient && !IsWindow(g_mi.mdiClient) && IsWindow(App().mdiClient)) g_mi.mdiClient = App().mdiClient;
+  return g_mi.mdiClient;
+}
+HWND FrameWindow() { return ClientWindow() ? GetParent(ClientWindow()) : 0; }
 
 HINSTANCE Resources() {
   if (g_mi.resources) return g_mi.resources;
@@ -305,7 +311,7 @@ void ModeIndPaint(HWND window) {
   ModeIndList* l = Find(window);
   if (!l) return;
   HWND frame = FrameWindow();
-  LRESULT active = g_mi.mdiClient ? SendMessage(g_mi.mdiClient, WM_MDIGETACTIVE, 0, 0) : 0;
+  LRESULT active = ClientWindow() ? SendMessage(ClientWindow(), WM_MDIGETACTIVE, 0, 0) : 0;
   HWND activeChild = static_cast<HWND>(LOWORD(active));
   const uint16_t activeMax = HIWORD(active) ? 1 : 0;
   if (IsFrameList(l) || window == frame) {

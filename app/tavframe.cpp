@@ -278,6 +278,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       // them are painted, not only the frame itself.
       LRESULT result = DefFrameProc(frame, app.mdiClient, message, wParam, lParam);
       if (wParam != 0) {
+        SendMessage(frame, WM_NCPAINT, 1, 0);  // the caption with its mode indicator
         InvalidateRect(frame, nullptr, TRUE);
         EnumChildWindows(frame, [](HWND child, LPARAM) -> BOOL {
           InvalidateRect(child, nullptr, TRUE);

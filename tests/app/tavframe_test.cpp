@@ -346,7 +346,8 @@ TEST_F(TavFrame, UserSetupShowsAndHidesTheFunctionKeyBar) {
 }
 
 // A presentation opened after the last one closed is drawn whole, as the first
-// one was: its view, tools and scroll bars, not the frame's empty background.
+// one was: its view, tools and scroll bars, not the frame's empty background,
+// and the caption shows its mode indicator again.
 TEST_F(TavFrame, APresentationOpenedAfterTheLastClosedIsPainted) {
   std::vector<uint32_t> first, again;
   auto sample = [](std::vector<uint32_t>& out) {
@@ -354,6 +355,10 @@ TEST_F(TavFrame, APresentationOpenedAfterTheLastClosedIsPainted) {
     GetWindowRect(App().mdiClient, &client);
     for (int y = client.top + 2; y < client.bottom; y += 37)
       for (int x = client.left + 2; x < client.right; x += 41) out.push_back(ScreenPixel(x, y));
+    // The caption's right end, where the mode indicator sits.
+    POINT caption{0, 0};
+    ClientToScreen(App().frame, &caption);
+    for (int x = client.right - 60; x < client.right; x += 3) out.push_back(ScreenPixel(x, caption.y - 28));
   };
   Run({[&] { sample(first); }, [] { PostMessage(App().frame, WM_COMMAND, 64, 0); },
        [] { PostMessage(App().frame, WM_COMMAND, 61, 0); }, [&] { sample(again); }});
