@@ -137,7 +137,13 @@ int FileCmdOpen(HWND active) {
     return e;
   }
   if (!replace) {
-    if (AppSubsystems().presCreateWindow(path, title, b, 62, 0) == 0) ErrShow();
+    HWND w = AppSubsystems().presCreateWindow(path, title, b, 62, 0);
+    if (w == 0) {
+      ErrShow();
+      return 0;
+    }
+    ShowWindow(w, SW_SHOW);
+    UpdateWindow(w);
     return 0;
   }
   // Into the active window: the new file is bound and read first; the old
