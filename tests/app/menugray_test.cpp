@@ -199,7 +199,7 @@ TEST_F(MenuGray, CommandsWithoutTheirSubsystemSaySo) {
     UINT command;
     const char* what;
   } cases[] = {
-      {622, "User Setup"},   {623, "Prerelease Options"}, {264, "Choose Palette"}, {267, "Edit Palette"},
+      {622, "User Setup"},   {264, "Choose Palette"}, {267, "Edit Palette"},
       {229, "Page Sorter"},  {230, "Text Outliner"},      {5001, "Graph New"},     {247, "F7 new page"},
       {507, "Points Mode, Shift+F6"},
   };

@@ -502,7 +502,7 @@ TEST_F(TavStart, DeveloperDialogsRunThroughTheDialogFramework) {
   struct Case {
     UINT command;
     uint16_t templateId;
-  } cases[] = {{624, 768}};  // Prerelease Options (623) joins when the library has its template 524
+  } cases[] = {{624, 768}, {623, 524}};
   for (const Case& c : cases) {
     SetUp();
     setenv("TAVDEBUG", "1", 1);  // the developer items are there
