@@ -623,6 +623,28 @@ void DrawWndReplicateAxis(int16_t lo, int16_t hi, int16_t n, int16_t* low, int16
   }
 }
 
+void DrawWndPaintMaster(PresInst* pres, const OogsClientFrame* frame, GPage* master) {
+  // A master's own background box paints its master in turn; a chain that loops
+  // back stops here instead of recursing without end.
+  static int depth = 0;
+  if (pres == nullptr || frame == nullptr || frame->hDC == 0 || master == nullptr || depth >= 8) return;
+  ++depth;
+  OogsLong erase = 1, marks = 1, grid = 1;
+  OogsGetViewAttr(pres->view, VA_PF_ERASE, &erase);
+  OogsGetViewAttr(pres->view, VA_PF_MARKS, &marks);
+  OogsGetViewAttr(pres->view, VA_PF_GRID, &grid);
+  // The master shows inside the page's frame only.
+  const RECT& f = pres->pageFrame;
+  const int saved = SaveDC(frame->hDC);
+  IntersectClipRect(frame->hDC, f.left, f.top, f.right, f.bottom);
+  ObjRenderToDCEx(pres, master, 0, frame->hDC, 0);
+  RestoreDC(frame->hDC, saved);
+  OogsSetViewAttr(pres->view, VA_PF_ERASE, erase);
+  OogsSetViewAttr(pres->view, VA_PF_MARKS, marks);
+  OogsSetViewAttr(pres->view, VA_PF_GRID, grid);
+  --depth;
+}
+
 OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, OogsLong a, OogsLong b, OogsLong p) {
   PresInst* pres = PresOfFrame(frame);
   if (pres == nullptr) return 0;
@@ -662,7 +684,11 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
     case GR_MODECHANGE: return ModeChange(pres, b, p);
     case GR_HSCROLL:
     case GR_VSCROLL: DrawWndScroll(pres, message, static_cast<int>(b), 0); return 1;
-    case GR_PAINT: return 1;
+    case GR_PAINT:
+      if (object != nullptr)
+        if (auto* master = reinterpret_cast<GPage*>(ObjPropGet(object, PROP_MASTER_BOX)))
+          DrawWndPaintMaster(pres, frame, master);
+      return 1;
     case GR_ADDSEG:
       if (pres->currentTool == TOOL_LINE || pres->currentTool == TOOL_ARROW) {
         const int16_t tool = pres->currentTool;

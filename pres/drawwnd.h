@@ -31,6 +31,8 @@ int16_t DrawWndInit(PresInst* pres);
 void DrawWndSetupView(PresInst* pres, int16_t newSpace, int16_t applyView);
 // The page frame onto the paper at the measuring device's resolution, for the font
 // context: text is measured at the size it prints, whatever the zoom.
+// Paints a master page's look into a page's background box.
+void DrawWndPaintMaster(PresInst* pres, const OogsClientFrame* frame, GPage* master);
 void DrawWndFontMapping(PresInst* pres, HDC reference, XfMapping* out);
 int DrawWndApplyView(PresInst* pres, const ViewState* view);
 int DrawWndScrollTo(PresInst* pres, const ViewState* view);

@@ -448,6 +448,41 @@ TEST_F(PageView, TextTypedIntoANewTextObjectIsKeptAndDrawn) {
   EXPECT_GT(changed, 150u) << changed;
 }
 
+TEST_F(PageView, APageShowsWhatItsMasterHoldsBehindItsObjects) {
+  GPage* master = nullptr;
+  GPage* pageMaster = nullptr;
+  size_t onPage = 9;
+  uint32_t inside = 0, outside = 0, onMaster = 0;
+  int rc = Run({[&] { Command(225); },  // the master pages
+                [&] {
+                  master = Pres()->currentPage;
+                  ClickTool(TOOL_RECT);
+                },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] {
+                  UpdateWindow(Pres()->hwndDraw);
+                  const POINT m = Device(3500, 4500);
+                  onMaster = WindowPixel(Pres()->hwndDraw, m.x, m.y);
+                  Command(225);  // back to the presentation's pages
+                },
+                [&] {
+                  GPageSetMaster(Pres()->currentPage, master);
+                  pageMaster = Pres()->currentPage->master;
+                  onPage = Drawn().size();
+                  InvalidateRect(Pres()->hwndDraw, nullptr, TRUE);
+                  UpdateWindow(Pres()->hwndDraw);
+                  const POINT a = Device(3500, 4500), b = Device(7500, 1500);
+                  inside = WindowPixel(Pres()->hwndDraw, a.x, a.y);
+                  outside = WindowPixel(Pres()->hwndDraw, b.x, b.y);
+                }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(pageMaster, master);
+  EXPECT_EQ(onPage, 0u);
+  EXPECT_NE(inside, outside);
+  EXPECT_EQ(inside, onMaster);
+}
+
 TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
   int worst = 0, steps = 0;
   int rc = Run({[&] {
