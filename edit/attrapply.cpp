@@ -7,6 +7,7 @@
 #include "app/dbg.h"
 #include "app/err.h"
 #include "app/mm.h"
+#include "files/drwfile.h"
 #include "edit/attrtab.h"
 #include "edit/unitsgrid.h"
 #include "pres/gpage.h"
@@ -303,6 +304,37 @@ void ArrRegisterMouseEdits();
 namespace {
 void ApplyDefaultsHook(PresInst* pres, GPage* page, OogsObject* object) { AttrApplyDefaults(pres, page, object); }
 int InitHook(PresInst* pres) { return AttrInstInit(pres); }
+
+int WriteFaceRecord(void* file, int16_t type, const uint8_t* data, uint16_t length) {
+  return static_cast<int>(OspIOWriteRec(static_cast<IOFile*>(file), static_cast<uint16_t>(type), length, data));
+}
+
+// Record 13 (the defaults in one record) and the three face records 31.
+uint32_t WriteAttributeRecords(PresInst* pres, IOFile* file, uint32_t) {
+  AttrTable* table = AttrTableOf(pres);
+  if (table == nullptr) return 0;
+  const int16_t size = AttrTableSize();
+  auto* block = static_cast<uint8_t*>(MMTempAlloc(size > 0 ? size : 1, 0));
+  if (block == nullptr) {
+    ErrPush(ERR_ERROR, ERR_NO_MEMORY);
+    return ERR_NO_MEMORY;
+  }
+  AttrFillTable(table, block);
+  uint32_t e = OspIOWriteRec(file, OSP_TAG_ATTRIBUTES, static_cast<uint16_t>(size), block);
+  MMTempFree(block);
+  if (e == 0) e = static_cast<uint32_t>(AttrWriteFaceNames(pres, file, OSP_TAG_ATTR_FACE, WriteFaceRecord));
+  return e;
+}
+
+uint32_t ReadAttributeRecord(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
+  AttrTable* table = AttrTableOf(s->pres);
+  if (table == nullptr) return 0;
+  if (tag == OSP_TAG_ATTRIBUTES)
+    AttrReadTable(table, length, data);
+  else
+    AttrReadFaceName(table, length, data);
+  return 0;
+}
 }  // namespace
 
 void EditJoinPres() {
@@ -313,5 +345,9 @@ void EditJoinPres() {
   hooks.unitsGridApplyView = UnitsGridApplyView;
   PresSetEditHooks(&hooks);
   CmdSeamRegister(CMD_SET_ATTRIBUTES, AttrCmdDo, AttrCmdUndo, AttrCmdFree);
+  DrwRecordTable& records = DrwRecords();
+  records.steps[DRW_STEP_ATTRIBUTES] = WriteAttributeRecords;
+  records.readers[OSP_TAG_ATTRIBUTES] = ReadAttributeRecord;
+  records.readers[OSP_TAG_ATTR_FACE] = ReadAttributeRecord;
   ArrRegisterMouseEdits();
 }

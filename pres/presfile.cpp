@@ -16,6 +16,7 @@
 #include "graphics/oogs_group.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
+#include "pres/pagebmp.h"
 
 namespace {
 
@@ -111,6 +112,60 @@ uint32_t WriteMasters(PresInst* pres, IOFile* file, uint32_t) {
 }
 uint32_t WritePages(PresInst* pres, IOFile* file, uint32_t) { return WriteList(pres, pres->pages, OSP_TAG_PAGE, file); }
 
+// Page images of one list: a header record, then one record per page that has a
+// current image (or every page when forced, rendering missing images).
+constexpr uint16_t kImagesHeader = 72;
+
+uint32_t WriteImageList(PresInst* pres, IOFile* file, GPageList* list, bool masters, bool force) {
+  const int n = GPageListCount(list);
+  PageBmpHeader bmp;
+  PageBmpInfo(pres, &bmp);
+  uint8_t head[kImagesHeader] = {};
+  OspPut16(head, static_cast<uint16_t>(n));
+  OspPut16(head + 2, 2);
+  OspPut32(head + 4, static_cast<uint32_t>(PageImagesXPelsPerMeter()));
+  OspPut32(head + 8, static_cast<uint32_t>(PageImagesYPelsPerMeter()));
+  OspPut32(head + 12, 12);
+  OspPut16(head + 16, static_cast<uint16_t>(bmp.info.biWidth));
+  OspPut16(head + 18, static_cast<uint16_t>(bmp.info.biHeight));
+  OspPut16(head + 20, bmp.info.biPlanes);
+  OspPut16(head + 22, bmp.info.biBitCount);
+  for (int i = 0; i < 16; ++i) {
+    head[24 + 3 * i] = bmp.colours[i].rgbBlue;
+    head[25 + 3 * i] = bmp.colours[i].rgbGreen;
+    head[26 + 3 * i] = bmp.colours[i].rgbRed;
+  }
+  if (uint32_t e = OspIOWriteRec(file, masters ? OSP_TAG_MASTER_IMAGES : OSP_TAG_PAGE_IMAGES, kImagesHeader, head))
+    return e;
+  std::vector<uint8_t> rec;
+  for (int p = 0; p < n; ++p) {
+    GPage* page = GPageListNth(list, p + 1);
+    int16_t hasBits = 0;
+    PageBmpQuery(page, &hasBits, nullptr);
+    if (!hasBits && !force) continue;
+    uint32_t size = 0;
+    uint8_t* bits = nullptr;
+    if (!PageBmpGetBits(page, &size, &bits) || size == 0) continue;
+    if (size + PAGEBMP_RECORD_HEAD > OSP_MAX_LOGICAL) continue;  // cannot be one record
+    rec.assign(PAGEBMP_RECORD_HEAD + size, 0);
+    OspPut16(rec.data(), static_cast<uint16_t>(p));
+    std::memcpy(rec.data() + 4, page->name, std::min<size_t>(GPAGE_NAME_SIZE, 79));
+    std::memcpy(rec.data() + PAGEBMP_RECORD_HEAD, bits, size);
+    if (uint32_t e = OspIOWriteRec(file, masters ? OSP_TAG_MASTER_IMAGE : OSP_TAG_PAGE_IMAGE,
+                                   static_cast<uint16_t>(rec.size()), rec.data()))
+      return e;
+  }
+  return 0;
+}
+
+uint32_t WritePageImages(PresInst* pres, IOFile* file, uint32_t flags) {
+  if (flags & DRW_PAGES)
+    if (uint32_t e = WriteImageList(pres, file, pres->pages, false, (flags & DRW_ALL_PAGE_IMAGES) != 0)) return e;
+  if (flags & DRW_MASTERS)
+    if (uint32_t e = WriteImageList(pres, file, pres->masters, true, (flags & DRW_ALL_MASTER_IMAGES) != 0)) return e;
+  return 0;
+}
+
 void FillPresInfo(PresInst* pres, uint8_t* info) {
   std::memset(info, 0, OSP_PRESINFO_SIZE);
   OspPut16(info, static_cast<uint16_t>(pres->viewMode));
@@ -150,6 +205,12 @@ struct ReadOwner {
   OogsObject* image = nullptr;
   uint32_t imageOffset = 0;
   uint32_t imageSize = 0;
+  // Page images kept until the pages are in place: [0] pages, [1] masters.
+  struct KeptImages {
+    bool accepted = false;
+    PageBmpHeader header{};
+    std::vector<std::vector<uint8_t>> images;
+  } kept[2];
 };
 
 ReadOwner* Owner(DrwReadState* s) { return static_cast<ReadOwner*>(s->owner); }
@@ -260,6 +321,50 @@ uint32_t ReadGroupEnd(DrwReadState* s, uint16_t, const uint8_t*, uint16_t) {
   return 0;
 }
 
+uint32_t ReadImagesHeader(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
+  ReadOwner::KeptImages& k = Owner(s)->kept[tag == OSP_TAG_MASTER_IMAGES ? 1 : 0];
+  k = ReadOwner::KeptImages{};
+  PageImagesInit();
+  if (length < kImagesHeader || OspGet16(data + 2) != 2 ||
+      static_cast<int32_t>(OspGet32(data + 4)) != PageImagesXPelsPerMeter() ||
+      static_cast<int32_t>(OspGet32(data + 8)) != PageImagesYPelsPerMeter())
+    return 0;  // images of another display are left out
+  PageBmpInfo(s->pres, &k.header);
+  k.header.info.biWidth = OspGet16(data + 16);
+  k.header.info.biHeight = OspGet16(data + 18);
+  for (int i = 0; i < 16; ++i) {
+    k.header.colours[i].rgbBlue = data[24 + 3 * i];
+    k.header.colours[i].rgbGreen = data[25 + 3 * i];
+    k.header.colours[i].rgbRed = data[26 + 3 * i];
+  }
+  k.images.resize(OspGet16(data));
+  k.accepted = true;
+  return 0;
+}
+
+uint32_t ReadImage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
+  ReadOwner::KeptImages& k = Owner(s)->kept[tag == OSP_TAG_MASTER_IMAGE ? 1 : 0];
+  if (!k.accepted || length < 2) return 0;
+  const uint16_t at = OspGet16(data);
+  if (at >= k.images.size()) return 0;
+  k.images[at].assign(data, data + length);
+  return 0;
+}
+
+// Gives the kept images to the pages read, by their positions in the file.
+void InstallImages(PresInst* pres, ReadOwner* o) {
+  const std::pair<int, GPageList*> lists[] = {{0, pres->pages}, {1, pres->masters}};
+  for (auto [i, list] : lists) {
+    ReadOwner::KeptImages& k = o->kept[i];
+    for (size_t at = 0; at < k.images.size(); ++at) {
+      GPage* page = GPageListNth(list, static_cast<int>(at) + 1);
+      if (page != nullptr && !k.images[at].empty())
+        PageBmpLoad(pres, page, &k.header, k.images[at].data(), static_cast<uint32_t>(k.images[at].size()));
+    }
+    k = ReadOwner::KeptImages{};
+  }
+}
+
 uint32_t ReadEnd(DrwReadState* s, uint32_t result) {
   ReadOwner* o = Owner(s);
   if (result == 0 && !o->groups.empty()) {
@@ -299,7 +404,8 @@ int LoadDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   UndoDiscardAll(pres);
   int kind = DrwKindOfName(path != nullptr && path[0] ? path : name);
   if (kind == DRW_KIND_MAS) kind = DRW_KIND_PRE;
-  const uint32_t flags = DrwReadFlags(kind) & (DRW_INFO | DRW_PAGES | DRW_MASTERS | DRW_OLD_FORMAT);
+  const uint32_t flags = DrwReadFlags(kind) & (DRW_INFO | DRW_PAGES | DRW_MASTERS | DRW_ALL_PAGE_IMAGES |
+                                               DRW_ALL_MASTER_IMAGES | DRW_OLD_FORMAT);
   ReadOwner owner;
   owner.pages = GPageListCreate(pres);
   owner.masters = GPageListCreate(pres);
@@ -353,6 +459,7 @@ int LoadDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   pres->lookSheetPath[255] = 0;
   GPageRebuildMasterImages(pres);
   GPageMakeCurrent(pres, pres->shownList->current);
+  InstallImages(pres, &owner);
   UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
   PresResetFileFields(pres);
   return 1;
@@ -379,6 +486,7 @@ int SaveDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
 
 void PresFileInstall() {
   DrwRecordTable& t = DrwRecords();
+  t.steps[DRW_STEP_PAGE_IMAGES] = WritePageImages;
   t.steps[DRW_STEP_MASTERS] = WriteMasters;
   t.steps[DRW_STEP_PAGES] = WritePages;
   t.fillPresInfo = FillPresInfo;
@@ -389,6 +497,10 @@ void PresFileInstall() {
   t.readers[OSP_TAG_GROUP_END] = ReadGroupEnd;
   t.readers[OSP_TAG_PIXELS] = ReadPixels;
   t.readers[OSP_TAG_PIXELS_END] = ReadPixels;
+  t.readers[OSP_TAG_PAGE_IMAGES] = ReadImagesHeader;
+  t.readers[OSP_TAG_MASTER_IMAGES] = ReadImagesHeader;
+  t.readers[OSP_TAG_PAGE_IMAGE] = ReadImage;
+  t.readers[OSP_TAG_MASTER_IMAGE] = ReadImage;
   for (uint8_t type : {2, 13, 14, 15, 16, 17}) t.readers[OSP_TAG_OBJECT_BASE + type] = ReadObject;
   t.readEnd = ReadEnd;
   CmdSeamRegister(1293, LoadDo, nullptr, nullptr);

@@ -17,11 +17,13 @@
 #include "app/err.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "edit/attrtab.h"
 #include "files/tool.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
+#include "pres/pagebmp.h"
 #include "pres/pres.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -150,6 +152,56 @@ TEST_F(PresFileTest, SavedPresentationComesBackAsItWas) {
     ASSERT_NE(g2, nullptr);
     EXPECT_NE(GroupFirstChild(g2), nullptr);
     EXPECT_EQ(p->currentPage, p->shownList->current);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  });
+}
+
+// Changed default attributes (a line width, a face name) and the page's cached
+// image come back from the file; the image is not rendered again on opening.
+TEST_F(PresFileTest, DefaultsAndPageImageComeBack) {
+  WithPresentation([&](PresInst* p) {
+    AttrTable* table = AttrTableOf(p);
+    ASSERT_NE(table, nullptr);
+    const uint16_t lineId = AttrKindList(ATTR_KIND_LINE)[0];
+    ASSERT_NE(lineId, 0);
+    uint32_t before = 0;
+    ASSERT_TRUE(AttrGetValue(ATTR_KIND_LINE, table->defaults.entries[ATTR_KIND_LINE], lineId, &before, nullptr));
+    const uint32_t changed = before + 37;
+    ASSERT_TRUE(AttrSetValue(ATTR_KIND_LINE, table->defaults.entries[ATTR_KIND_LINE], lineId, changed, 1));
+    ASSERT_TRUE(AttrSetValue(ATTR_KIND_TEXT, table->defaults.entries[ATTR_KIND_TEXT], 78, AddAtom("Courier"), 1));
+
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    GPage* first = GPageListNth(p->pages, 1);
+    RECT a{100, 3000, 900, 1000};
+    ASSERT_NE(RectCreate(first->context, &a, &style), nullptr);
+    PageBmpDrop(first);
+    uint32_t size = 0;
+    uint8_t* bits = nullptr;
+    ASSERT_TRUE(PageBmpGetBits(first, &size, &bits));
+    ASSERT_GT(size, 0u);
+    const std::vector<uint8_t> image(bits, bits + size);
+    ASSERT_EQ(SaveTo(p, Dos("defaults.pre")), 1) << ErrCount(0, nullptr, nullptr);
+
+    // Back to the initial defaults and no image before reading.
+    *table = AttrTable{};
+    AttrTableInit(table);
+    PageBmpFree(first);
+    ASSERT_EQ(LoadFrom(p, Dos("defaults.pre")), 1) << ErrCount(0, nullptr, nullptr);
+    table = AttrTableOf(p);
+    uint32_t value = 0;
+    ASSERT_TRUE(AttrGetValue(ATTR_KIND_LINE, table->defaults.entries[ATTR_KIND_LINE], lineId, &value, nullptr));
+    EXPECT_EQ(value, changed);
+    ASSERT_TRUE(AttrGetValue(ATTR_KIND_TEXT, table->defaults.entries[ATTR_KIND_TEXT], 78, &value, nullptr));
+    char face[ATTR_FACE_MAX + 1] = {};
+    GetAtomName(static_cast<ATOM>(value), face, sizeof face);
+    EXPECT_STREQ(face, "Courier");
+    GPage* read = GPageListNth(p->pages, 1);
+    int16_t hasBits = 0;
+    ASSERT_TRUE(PageBmpQuery(read, &hasBits, nullptr));
+    EXPECT_EQ(hasBits, 1);
+    ASSERT_TRUE(PageBmpGetBits(read, &size, &bits));
+    EXPECT_EQ(std::vector<uint8_t>(bits, bits + size), image);
     PostMessage(App().frame, WM_CLOSE, 0, 0);
   });
 }
