@@ -467,7 +467,9 @@ PresInst* PresInstCreate(HWND window, const PresCreateParams* params) {
 
 void PresInstDestroy(PresInst* pres) {
   if (pres == nullptr) return;
-  if (Frame().activePres == pres->hwndPres) CtrlLineClearAll();
+  // The control line belongs to the active presentation; with none active (the last
+  // one is closing) nobody else's texts are there, so they go too.
+  if (Frame().activePres == pres->hwndPres || Frame().activePres == 0) CtrlLineClearAll();
   if (pres->viewMode == PRES_VIEW_SORTER || pres->viewMode == PRES_VIEW_OUTLINER) pres->viewMode = PRES_VIEW_PAGE;
   if (pres->currentContext) {
     OogsDetachWindow(pres->currentContext);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/cmd.h"
+#include "app/ctlline.h"
 #include "app/cmd_seams.h"
 #include "app/err.h"
 #include "app/mm.h"
@@ -403,4 +404,23 @@ TEST_F(PresWindow, AfterTheLastClosesANewClientAndTheFullMenuReturn) {
   EXPECT_NE(clientAfter, clientBefore);
   EXPECT_TRUE(live);
   EXPECT_EQ(windows, 1u);
+}
+
+// Closing the last presentation takes its texts off the control line: the page name,
+// the selection and the position do not stay behind for a frame with no document.
+TEST_F(PresWindow, ClosingTheLastLeavesTheControlLineEmpty) {
+  std::string before, after[3];
+  int rc = Run({[&] {
+    for (int f = 0; f < 3; ++f)
+      if (const char* t = CtrlLineFieldText(f)) before += t;
+    SendMessage(App().frame, WM_COMMAND, 64, 0);  // Close
+    for (int f = 0; f < 3; ++f) {
+      const char* a = CtrlLineFieldText(f);
+      after[f] = a ? a : "";
+    }
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(before.empty()) << "the control line shows the presentation while it is open";
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(after[f], "") << "field " << f;
 }
