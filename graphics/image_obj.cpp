@@ -158,16 +158,10 @@ void SetShape(OogsContext* c, ImageRecord* r, ImageShape* s) {
 
 OogsLong Align(ImageRecord* r, uint8_t flags, const RECT* ref) {
   const RECT b = Placement(r);
-  const int left = std::min(b.left, b.right), right = std::max(b.left, b.right);
-  const int bottom = std::min(b.top, b.bottom), top = std::max(b.top, b.bottom);
-  int32_t dx = 0, dy = 0;
-  if ((flags & 12) == 12) dx = (ref->left + ref->right) / 2 - (left + right) / 2;
-  else if (flags & 8) dx = ref->left - left;
-  else if (flags & 4) dx = ref->right - right;
-  if ((flags & 3) == 3) dy = (ref->top + ref->bottom) / 2 - (top + bottom) / 2;
-  else if (flags & 2) dy = ref->bottom - bottom;
-  else if (flags & 1) dy = ref->top - top;
-  if (dx == 0 && dy == 0) return 0;
+  const RECT ordered{std::min(b.left, b.right), std::max(b.top, b.bottom), std::max(b.left, b.right),
+                     std::min(b.top, b.bottom)};
+  int32_t dx, dy;
+  if (!OogsAlignOffset(&ordered, ref, flags, &dx, &dy)) return 0;
   r->x = OogsClamp16(r->x + dx);
   r->y = OogsClamp16(r->y + dy);
   return 1;

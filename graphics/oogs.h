@@ -688,6 +688,10 @@ double OogsSignedAngle(POINT centre, POINT a, POINT b);
 // ---------------------------------------------------------------------------
 // Geometry, handles and the keyboard crosshair.
 void OogsBoxFromPoints(POINT p, POINT q, RECT* out);
+// How far an ordered y-up box moves to align with a reference box: flags 8 left
+// edges, 4 right edges, 12 vertical centre lines; 1 tops, 2 bottoms, 3 horizontal
+// centre lines. False when it need not move.
+bool OogsAlignOffset(const RECT* box, const RECT* ref, uint8_t flags, int32_t* dx, int32_t* dy);
 int OogsIntersectBoxes(RECT* out, const RECT* a, const RECT* b);
 int OogsBoxInside(const RECT* outer, const RECT* inner);
 int OogsBoxEqual(const RECT* a, const RECT* b);

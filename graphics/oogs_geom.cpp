@@ -14,6 +14,23 @@
 
 // ---- boxes and points ----
 
+bool OogsAlignOffset(const RECT* b, const RECT* ref, uint8_t flags, int32_t* dx, int32_t* dy) {
+  *dx = *dy = 0;
+  if ((flags & 12) == 12)
+    *dx = (ref->left + ref->right) / 2 - (b->left + b->right) / 2;
+  else if (flags & 8)
+    *dx = ref->left - b->left;
+  else if (flags & 4)
+    *dx = ref->right - b->right;
+  if ((flags & 3) == 3)
+    *dy = (ref->top + ref->bottom) / 2 - (b->top + b->bottom) / 2;
+  else if (flags & 2)
+    *dy = ref->bottom - b->bottom;
+  else if (flags & 1)
+    *dy = ref->top - b->top;
+  return *dx != 0 || *dy != 0;
+}
+
 void OogsBoxFromPoints(POINT p, POINT q, RECT* out) {
   out->left = p.x < q.x ? p.x : q.x;
   out->right = p.x < q.x ? q.x : p.x;

@@ -225,20 +225,8 @@ OogsLong Align(OogsObject* o, uint8_t flags, const RECT* ref) {
   RECT b;
   OogsCalcBox(o, &b);
   b = Normal(b);
-  int32_t dx = 0, dy = 0;
-  if ((flags & 12) == 12)
-    dx = (ref->left + ref->right) / 2 - (b.left + b.right) / 2;
-  else if (flags & 8)
-    dx = ref->left - b.left;
-  else if (flags & 4)
-    dx = ref->right - b.right;
-  if ((flags & 3) == 3)
-    dy = (ref->top + ref->bottom) / 2 - (b.top + b.bottom) / 2;
-  else if (flags & 2)
-    dy = ref->bottom - b.bottom;
-  else if (flags & 1)
-    dy = ref->top - b.top;
-  if (dx == 0 && dy == 0) return 0;
+  int32_t dx, dy;
+  if (!OogsAlignOffset(&b, ref, flags, &dx, &dy)) return 0;
   OogsSendMove(o, OogsClamp16(dx), OogsClamp16(dy));
   return 1;
 }
