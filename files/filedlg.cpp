@@ -36,13 +36,13 @@ void Refresh(HWND dialog, FileDlgData* d) {
     ErrClear();
     return;
   }
-  char spec[IO_PATH_SIZE];
-  std::snprintf(spec, sizeof spec, "*.*");
-  DlgDirList(dialog, spec, kDirs, 0, DDL_DIRECTORY | DDL_EXCLUSIVE);
-  std::snprintf(spec, sizeof spec, "*.%s", Ext(d));
-  if (GetDlgItem(dialog, kFiles) != 0) DlgDirList(dialog, spec, kFiles, 0, DDL_READWRITE | DDL_READONLY);
+  char pattern[IO_PATH_SIZE];
+  std::snprintf(pattern, sizeof pattern, "*.*");
+  DlgDirList(dialog, pattern, kDirs, 0, DDL_DIRECTORY | DDL_EXCLUSIVE);
+  std::snprintf(pattern, sizeof pattern, "*.%s", Ext(d));
+  if (GetDlgItem(dialog, kFiles) != 0) DlgDirList(dialog, pattern, kFiles, 0, DDL_READWRITE | DDL_READONLY);
   std::snprintf(d->name, sizeof d->name, "%s", d->dir);
-  if (!d->save && !d->directory) IOAppendPath(d->name, spec);
+  if (!d->save && !d->directory) IOAppendPath(d->name, pattern);
   SetDlgItemText(dialog, kName, d->save ? "" : d->name);
 }
 

@@ -1,5 +1,5 @@
 // Line composition over hostile text and attributes: the first bytes give the
-// format width, font size, paragraph mode and a tab stop specification, the rest the
+// format width, font size, paragraph mode and a tab stop text, the rest the
 // characters (LF a paragraph end, VT a line break, TAB a tab). Every input must be
 // broken into lines that cover the text once, in a bounded number of lines.
 #include <cstdint>
@@ -50,15 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t width = static_cast<uint16_t>(data[0] | (data[1] << 8));
   uint16_t fontSize = data[2];
   int16_t quad = static_cast<int16_t>(static_cast<int8_t>(data[3]));
-  size_t specLength = std::min<size_t>(data[4], size - 5);
-  std::string spec(reinterpret_cast<const char*>(data + 5), specLength);
-  const uint8_t* chars = data + 5 + specLength;
-  size_t count = std::min<size_t>(size - 5 - specLength, 2000);
+  size_t tabsLength = std::min<size_t>(data[4], size - 5);
+  std::string tabs(reinterpret_cast<const char*>(data + 5), tabsLength);
+  const uint8_t* chars = data + 5 + tabsLength;
+  size_t count = std::min<size_t>(size - 5 - tabsLength, 2000);
 
   TeAttrSet set{};
   set.entries[TE_FONTSIZE] = {&fontSize, TE_STATE_SET};
   set.entries[TE_QUADMODE] = {&quad, TE_STATE_SET};
-  set.entries[TE_TABSPEC] = {spec.c_str(), TE_STATE_SET};
+  set.entries[TE_TABSPEC] = {tabs.c_str(), TE_STATE_SET};
   TeEngineSetDefaultAttributes(w.engine, &set);
   TeBlock* block = TeBlockCreate(w.story, nullptr, 0, 0);
   if (block == nullptr) return 0;

@@ -105,10 +105,10 @@ struct TeLine {
 };
 
 struct TeTabState {
-  const char* spec;
+  const char* tabs;  // the tab stop text: distances with their kinds, "|" between
   int16_t rightLimit;
   const char* scan;  // null before the first stop
-  int32_t stop;      // accumulated; 32 bits so that long specs cannot wrap
+  int32_t stop;      // accumulated; 32 bits so that long stop lists cannot wrap
   uint16_t kind;
 };
 

@@ -456,7 +456,7 @@ uint16_t TeNextTabStop(TeTabState* st, uint16_t strictlyAfter, int16_t x) {
     st->stop = 0;
     st->kind = TE_TAB_LEFT;
   };
-  if (st->spec == nullptr) return 0;
+  if (st->tabs == nullptr) return 0;
   if (x > st->rightLimit) {
     reset();
     return 0;
@@ -464,7 +464,7 @@ uint16_t TeNextTabStop(TeTabState* st, uint16_t strictlyAfter, int16_t x) {
   if (!strictlyAfter && st->scan != nullptr && x == st->stop) return 1;
   if (x < st->stop) reset();
   if (st->scan == nullptr) {
-    st->scan = st->spec;
+    st->scan = st->tabs;
     while (*st->scan == '|') ++st->scan;
   }
   for (;;) {

@@ -17,7 +17,7 @@ std::vector<std::string> Texts(const std::vector<LineInfo>& lines) {
 
 TEST(TabStopTest, StopsKindsAndEnds) {
   struct Case {
-    const char* spec;
+    const char* tabs;
     int16_t limit;
     std::vector<std::pair<int, uint16_t>> stops;  // successive stops strictly after the last
   } cases[] = {
@@ -37,14 +37,14 @@ TEST(TabStopTest, StopsKindsAndEnds) {
       {"", 400, {}},
   };
   for (const Case& c : cases) {
-    TeTabState st{c.spec, c.limit, nullptr, 0, TE_TAB_LEFT};
+    TeTabState st{c.tabs, c.limit, nullptr, 0, TE_TAB_LEFT};
     std::vector<std::pair<int, uint16_t>> got;
     int16_t x = 0;
     while (got.size() < 20 && TeNextTabStop(&st, 1, x)) {
       got.emplace_back(st.stop, st.kind);
       x = static_cast<int16_t>(st.stop);
     }
-    EXPECT_EQ(got, c.stops) << c.spec;
+    EXPECT_EQ(got, c.stops) << c.tabs;
   }
   // The same stop again without the strict flag; a restart when x goes back.
   TeTabState st{"100|50,R|", 400, nullptr, 0, TE_TAB_LEFT};
@@ -216,15 +216,15 @@ TEST_F(LineTest, IncrementalRecompositionMatchesComposingAfresh) {
   SetDefault(TE_QUADMODE, int16_t{3});
   Rebuild();
   const char* words[] = {"a", "bb", "ccc", "dddd", "eeeeeeee", "ff", "\t", " ", "\n", "\v", "x"};
-  for (unsigned seed = 1; seed <= 16; ++seed) {
+  for (unsigned round = 1; round <= 16; ++round) {
     Rebuild();
-    std::mt19937 rng(seed);
+    std::mt19937 rng(round);
     std::string initial;
     for (int i = 0; i < 60; ++i) initial += std::string(words[rng() % 11]) + " ";
     Load(initial);
     Compose(230);
     for (int step = 0; step < 60; ++step) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
       In([&] {
         int32_t size = static_cast<int32_t>(Content(text()).size());
         unsigned op = rng() % 6;
@@ -259,15 +259,15 @@ TEST_F(LineTest, IncrementalRecompositionMatchesComposingAfresh) {
         Check(text());
       });
       auto fresh = Compose(230);
-      ASSERT_EQ(incremental.size(), fresh.size()) << "seed " << seed << " step " << step;
+      ASSERT_EQ(incremental.size(), fresh.size()) << "round " << round << " step " << step;
       for (size_t i = 0; i < fresh.size(); ++i) {
-        ASSERT_EQ(incremental[i].text, fresh[i].text) << "seed " << seed << " step " << step << " line " << i;
+        ASSERT_EQ(incremental[i].text, fresh[i].text) << "round " << round << " step " << step << " line " << i;
         ASSERT_EQ(incremental[i].segments.size(), fresh[i].segments.size()) << "line " << i;
         for (size_t k = 0; k < fresh[i].segments.size(); ++k) {
           const SegInfo &a = incremental[i].segments[k], &b = fresh[i].segments[k];
           ASSERT_EQ(std::tie(a.x, a.alignOffset, a.width, a.naturalGap, a.targetGap),
                     std::tie(b.x, b.alignOffset, b.width, b.naturalGap, b.targetGap))
-              << "seed " << seed << " step " << step << " line " << i << " segment " << k;
+              << "round " << round << " step " << step << " line " << i << " segment " << k;
         }
         ASSERT_EQ(incremental[i].baseline, fresh[i].baseline) << "line " << i;
       }
