@@ -1,6 +1,8 @@
 // Default attributes on new objects, attribute lists applied to a page's
 // selection with undo (command 1282), and the face records written.
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/cmd.h"
@@ -335,6 +337,38 @@ uint32_t ReadAttributeRecord(DrwReadState* s, uint16_t tag, const uint8_t* data,
     AttrReadFaceName(table, length, data);
   return 0;
 }
+// The defaults as records 13 and 31 hold them, kept while a file is read: a
+// load that fails puts them back, so a damaged file changes no defaults.
+struct KeptAttributes {
+  std::vector<uint8_t> table;
+  std::vector<uint8_t> faces[3];
+};
+
+void* KeepAttributes(PresInst* pres) {
+  AttrTable* table = AttrTableOf(pres);
+  if (table == nullptr) return nullptr;
+  auto* kept = new (std::nothrow) KeptAttributes;
+  if (kept == nullptr) return nullptr;
+  kept->table.resize(static_cast<size_t>(std::max<int16_t>(AttrTableSize(), 1)));
+  AttrFillTable(table, kept->table.data());
+  for (uint16_t id = 77; id <= 79; ++id) {
+    std::vector<uint8_t>& face = kept->faces[id - 77];
+    face.resize(ATTR_FACE_MAX + 6);
+    face.resize(static_cast<size_t>(AttrFaceRecord(table, id, face.data())));
+  }
+  return kept;
+}
+
+void EndAttributes(PresInst* pres, void* keptState, int loaded) {
+  auto* kept = static_cast<KeptAttributes*>(keptState);
+  AttrTable* table = AttrTableOf(pres);
+  if (kept != nullptr && table != nullptr && !loaded) {
+    AttrReadTable(table, static_cast<uint32_t>(kept->table.size()), kept->table.data());
+    for (const std::vector<uint8_t>& face : kept->faces)
+      AttrReadFaceName(table, static_cast<uint32_t>(face.size()), face.data());
+  }
+  delete kept;
+}
 }  // namespace
 
 void EditJoinPres() {
@@ -349,5 +383,7 @@ void EditJoinPres() {
   records.steps[DRW_STEP_ATTRIBUTES] = WriteAttributeRecords;
   records.readers[OSP_TAG_ATTRIBUTES] = ReadAttributeRecord;
   records.readers[OSP_TAG_ATTR_FACE] = ReadAttributeRecord;
+  records.keepState = KeepAttributes;
+  records.endState = EndAttributes;
   ArrRegisterMouseEdits();
 }

@@ -71,6 +71,7 @@ uint32_t DrwReadFlags(int kind) {
 uint32_t DrwWriteRecords(PresInst* pres, const PresDocFile* binding, IOFile* file, uint32_t flags) {
   const DrwRecordTable& t = DrwRecords();
   auto step = [&](DrwWriteStep s) -> uint32_t { return t.steps[s] != nullptr ? t.steps[s](pres, file, flags) : 0; };
+  if (t.writeBegin != nullptr) t.writeBegin(pres, flags);
   uint32_t e = OspWriteHeader(binding, file, flags);
   const bool pagesOrMasters = (flags & (DRW_PAGES | DRW_MASTERS)) != 0;
   if (e == 0 && (flags & DRW_SYMBOLS)) e = step(DRW_STEP_SYMBOLS);
@@ -90,6 +91,7 @@ uint32_t DrwWriteRecords(PresInst* pres, const PresDocFile* binding, IOFile* fil
   if (e == 0 && pagesOrMasters) e = step(DRW_STEP_PAGES);
   if (e == 0) e = OspIOWriteRec(file, OSP_TAG_DOC_END, 0, nullptr);
   if (e == 0) e = IOCommit(file);
+  if (t.writeEnd != nullptr) t.writeEnd(pres, flags);
   return e;
 }
 
@@ -116,8 +118,11 @@ uint32_t DrwReadRecords(PresInst* pres, IOFile* file, uint32_t version, uint32_t
     }
     const uint32_t need = TagCondition(tag, version);
     if (need != 0 && (flags & need) == 0) continue;
-    if (tag >= 512 || t.readers[tag] == nullptr) continue;
-    if ((result = t.readers[tag](&s, tag, buffer.data(), length)) != 0) break;
+    if (tag < 512 && t.readers[tag] != nullptr && (result = t.readers[tag](&s, tag, buffer.data(), length)) != 0)
+      break;
+    if (tag == OSP_TAG_PALETTE && t.afterPalette != nullptr &&
+        (result = t.afterPalette(&s, tag, buffer.data(), length)) != 0)
+      break;
   }
   if (result == 0 && last != OSP_TAG_DOC_END) {
     ErrPush(ERR_ERROR, ERR_OSP_CORRUPT);

@@ -67,6 +67,20 @@ struct DrwRecordTable {
   // Called once before and once after the record loop (with the loop's result).
   void (*readBegin)(DrwReadState* state) = nullptr;
   uint32_t (*readEnd)(DrwReadState* state, uint32_t result) = nullptr;
+  // Called after a palette record was met, whether its owner read it or not:
+  // what waited for the palette's colour numbering is taken in now.
+  DrwRecordReader afterPalette = nullptr;
+  // Called before the first and after the last record of every write, also a
+  // failed one, so what a write set up is always put back.
+  void (*writeBegin)(PresInst* pres, uint32_t flags) = nullptr;
+  void (*writeEnd)(PresInst* pres, uint32_t flags) = nullptr;
+  // An owner whose records go straight into the presentation's live state
+  // keeps that state before a load and puts it back when the load fails.
+  void* (*keepState)(PresInst* pres) = nullptr;
+  void (*endState)(PresInst* pres, void* kept, int loaded) = nullptr;
+  // The palette's renumbering of colours in older files (read and write).
+  uint32_t (*mapColourIn)(PresInst* pres, uint32_t index) = nullptr;
+  uint32_t (*mapColourOut)(PresInst* pres, uint32_t index) = nullptr;
 };
 // The owners register their writers and readers here at start-up.
 DrwRecordTable& DrwRecords();

@@ -62,6 +62,7 @@ inline constexpr uint16_t ERR_OSP_TOO_LARGE = 9373;    // "Object is too large t
 inline constexpr uint16_t ERR_OSP_NOT_NATIVE = 9302;   // "File %s is not a valid Vexamo file."
 inline constexpr uint16_t ERR_OSP_VERSION = 9336;      // "File version not supported. ..."
 inline constexpr uint16_t ERR_OSP_BAD_HEADER = 9576;   // "Invalid header"
+inline constexpr uint16_t ERR_OSP_IS_DIRECTORY = 9335; // "DrwWriteFilename() File %s is Directory!"
 
 // Writes one logical record; lengths above 32768 are refused with 9373 (result -1).
 uint32_t OspIOWriteRec(IOFile* file, uint16_t tag, uint16_t length, const void* data);

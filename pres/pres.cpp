@@ -55,6 +55,7 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
       if (pres->view) OogsSetViewAttr(pres->view, VA_AREARULE, command == 161 ? 1 : 2);
       return 1;
     case 268: PresEdit().unitsGridCmd(pres, static_cast<int>(command)); return 1;
+    case 628: DrwSaveDefaultPres(pres); return 1;
     default: return 0;
   }
 }

@@ -3,20 +3,34 @@
 // a damaged file leaves the presentation as it was.
 #include "pres/presfile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/cmd.h"
 #include "app/cmd_seams.h"
 #include "app/err.h"
+#include "app/loadres.h"
+#include "app/modeind.h"
+#include "app/prefs.h"
+#include "app/statline.h"
+#include "app/tavapp.h"
 #include "files/drwfile.h"
+#include "files/filedlg.h"
 #include "files/tool.h"
+#include "graphics/pbc.h"
 #include "graphics/image_obj.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
+#include "pres/drawwnd.h"
 #include "pres/pagebmp.h"
+#include "pres/presedit.h"
+#include "text/te.h"
 
 namespace {
 
@@ -25,6 +39,23 @@ constexpr uint8_t kTypeText = 14;
 constexpr uint8_t kTypeImage = 17;
 constexpr int kPageRecord = 100;
 constexpr uint16_t kPieceSize = 4096;
+constexpr uint16_t kLooksheetIndicator = 8915;
+
+uint32_t NoMemory() {
+  ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
+  return ERR_INSUFFICIENT_MEMORY;
+}
+
+// Colour numbers of the older format: the palette's owner renumbers them while
+// an older file is read or written; without it numbers stay as they are.
+uint32_t ColourIn(PresInst* pres, uint32_t index) {
+  const DrwRecordTable& t = DrwRecords();
+  return pres->palOldMap != nullptr && t.mapColourIn != nullptr ? t.mapColourIn(pres, index) : index;
+}
+uint32_t ColourOut(PresInst* pres, uint32_t index) {
+  const DrwRecordTable& t = DrwRecords();
+  return pres->palOldMap != nullptr && t.mapColourOut != nullptr ? t.mapColourOut(pres, index) : index;
+}
 
 bool Saved(uint8_t type) { return type == 2 || (type >= 13 && type <= 17); }
 
@@ -86,8 +117,8 @@ uint32_t WritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file) {
   const int master = page->master != nullptr ? GPageListIndexOf(pres->masters, page->master) : 0;
   OspPut16(rec + 2, master > 0 ? static_cast<uint16_t>(master) : 0xFFFF);
   std::memcpy(rec + 4, page->name, std::min<size_t>(std::strlen(page->name), 79));
-  OspPut32(rec + 84, page->colour1);
-  OspPut32(rec + 88, page->colour2);
+  OspPut32(rec + 84, ColourOut(pres, page->colour1));
+  OspPut32(rec + 88, ColourOut(pres, page->colour2));
   OspPut32(rec + 92, page->pattern);
   OspPut16(rec + 96, page->flags);
   OspPut16(rec + 98, static_cast<uint16_t>(page->effect));
@@ -166,31 +197,45 @@ uint32_t WritePageImages(PresInst* pres, IOFile* file, uint32_t flags) {
   return 0;
 }
 
-void FillPresInfo(PresInst* pres, uint8_t* info) {
-  std::memset(info, 0, OSP_PRESINFO_SIZE);
-  OspPut16(info, static_cast<uint16_t>(pres->viewMode));
-  std::memcpy(info + 2, pres->importFileName, 255);
-  OspPut32(info + 258, static_cast<uint32_t>(pres->pageWidth / 10));
-  OspPut32(info + 262, static_cast<uint32_t>(pres->pageHeight / 10));
-  pres->pageRect = pres->pageFrame;
-  const RECT& r = pres->pageFrame;
-  for (int at : {266, 282}) {
-    OspPut32(info + at, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.left))));
-    OspPut32(info + at + 4, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.bottom))));
-    OspPut32(info + at + 8, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.right))));
-    OspPut32(info + at + 12, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.top))));
+// Records 29 and 30: the text engine's numbered attributes, each entry's font
+// colour renumbered for the file. The numbering lasts until the pages were
+// written (the text objects refer to it) and ends in EndWrite.
+uint32_t WriteTextAttrs(PresInst* pres, IOFile* file, uint32_t) {
+  if (pres->textEngine == nullptr) return 0;
+  const uint16_t count = TeAttrTableBeginSave(pres->textEngine);
+  uint8_t head[2];
+  OspPut16(head, count);
+  if (uint32_t e = OspIOWriteRec(file, OSP_TAG_TEXT_ATTR_COUNT, sizeof head, head)) return e;
+  std::vector<char> entry;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint32_t size = TeAttrTableEntrySize(pres->textEngine, i);
+    if (size + 2 > OSP_MAX_LOGICAL) return NoMemory();
+    entry.assign(size + 1, 0);
+    TeAttrTableWriteEntry(pres->textEngine, i, entry.data());
+    std::string text = DrwMapFontColor(pres, entry.data(), std::strlen(entry.data()), ColourOut);
+    if (text.size() + 2 > OSP_MAX_LOGICAL) return NoMemory();
+    std::vector<uint8_t> rec(text.size() + 2);
+    OspPut16(rec.data(), i);
+    std::memcpy(rec.data() + 2, text.data(), text.size());
+    if (uint32_t e = OspIOWriteRec(file, OSP_TAG_TEXT_ATTR, static_cast<uint16_t>(rec.size()), rec.data())) return e;
   }
-  OspPut16(info + 300, 1);
-  OspPut16(info + 310, pres->shownList == pres->masters ? 2 : 1);
-  OspPut16(info + 312, static_cast<uint16_t>(GPageListIndexOf(pres->pages, pres->pages ? pres->pages->current : nullptr)));
-  OspPut16(info + 314,
-           static_cast<uint16_t>(GPageListIndexOf(pres->masters, pres->masters ? pres->masters->current : nullptr)));
-  OspPut16(info + 316, 1);
-  if (pres->unitsGrid != nullptr) std::memcpy(info + 318, pres->unitsGrid, std::min<size_t>(26, sizeof(UnitsGrid)));
-  const uint16_t show[5] = {0, 0, 5, 1, 0};
-  for (int i = 0; i < 5; ++i) OspPut16(info + 354 + 2 * i, show[i]);
-  std::memcpy(info + 364, pres->lookSheetPath, 255);
-  info[620] = static_cast<uint8_t>(pres->exportKind);
+  return 0;
+}
+
+// The object engine writes the saved form of the older format while an older
+// file is written; the numbering of text attributes and the older palette's
+// renumbering end with the write, whether it succeeded or not.
+void BeginWrite(PresInst* pres, uint32_t flags) {
+  if (pres->view != nullptr) OogsSetViewAttr(pres->view, VA_ATTR43, (flags & DRW_OLD_FORMAT) ? 0 : 1);
+}
+
+void EndWrite(PresInst* pres, uint32_t) {
+  if (pres->textEngine != nullptr) TeAttrTableEndSave(pres->textEngine);
+  if (pres->view != nullptr) OogsSetViewAttr(pres->view, VA_ATTR43, 1);
+  if (pres->palOldMap != nullptr) {
+    pres->palOldMap = nullptr;
+    if (pres->view != nullptr) OogsSetViewAttr(pres->view, VA_COLORMAP, 0);
+  }
 }
 
 // ---- Reading.
@@ -205,6 +250,8 @@ struct ReadOwner {
   OogsObject* image = nullptr;
   uint32_t imageOffset = 0;
   uint32_t imageSize = 0;
+  bool textAttrs = false;                  // record 29 opened the numbered text attributes
+  std::vector<std::vector<char>> deferred;  // version-8 entries waiting for the palette (with their numbers)
   // Page images kept until the pages are in place: [0] pages, [1] masters.
   struct KeptImages {
     bool accepted = false;
@@ -215,16 +262,52 @@ struct ReadOwner {
 
 ReadOwner* Owner(DrwReadState* s) { return static_cast<ReadOwner*>(s->owner); }
 
-uint32_t NoMemory() {
-  ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
-  return ERR_INSUFFICIENT_MEMORY;
-}
-
 uint32_t Join(ReadOwner* o, OogsObject* object) {
   object->clientValue = 0;
   if (!o->groups.empty() && GroupAddChild(o->groups.back(), object) != 0) return NoMemory();
   o->last = object;
   return 0;
+}
+
+bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+bool NameUsed(GPageList* list, const char* name, const GPage* except) {
+  const int n = GPageListCount(list);
+  for (int i = 1; i <= n; ++i) {
+    GPage* p = GPageListNth(list, i);
+    if (p != except && SameName(p->name, name)) return true;
+  }
+  return false;
+}
+
+// A page name met twice in the list gets its stem (the name without its
+// trailing digits, or the list's default stem) and the first free number.
+void MakeUniqueName(PresInst* pres, GPageList* list, GPage* page) {
+  if (page->name[0] != 0 && !NameUsed(list, page->name, page)) return;
+  char stem[GPAGE_NAME_SIZE];
+  std::snprintf(stem, sizeof stem, "%s", page->name);
+  for (size_t n = std::strlen(stem); n > 0 && stem[n - 1] >= '0' && stem[n - 1] <= '9'; --n) stem[n - 1] = 0;
+  if (stem[0] == 0) {
+    LoadResStringCopy(APP_STRING_LIST, list == pres->masters ? 19 : 18, sizeof stem - 2, stem);
+    if (stem[0] == 0) std::snprintf(stem, sizeof stem, "%s", list == pres->masters ? "Looksheet" : "Page");
+    std::strncat(stem, " ", sizeof stem - std::strlen(stem) - 1);
+  }
+  for (int n = 1; n < 100000; ++n) {
+    char name[GPAGE_NAME_SIZE];
+    std::snprintf(name, sizeof name, "%.70s%d", stem, n);
+    if (!NameUsed(list, name, page)) {
+      std::memcpy(page->name, name, sizeof name);
+      return;
+    }
+  }
 }
 
 uint32_t ReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
@@ -247,8 +330,9 @@ uint32_t ReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t l
     GPageDelete(page);
     return NoMemory();
   }
-  page->colour1 = OspGet32(data + 84);
-  page->colour2 = OspGet32(data + 88);
+  if (tag == OSP_TAG_PAGE) MakeUniqueName(s->pres, list, page);
+  page->colour1 = ColourIn(s->pres, OspGet32(data + 84));
+  page->colour2 = ColourIn(s->pres, OspGet32(data + 88));
   page->pattern = OspGet32(data + 92);
   page->flags = length >= kPageRecord ? OspGet16(data + 96) : 0;
   page->effect = length >= kPageRecord ? static_cast<int16_t>(OspGet16(data + 98)) : -1;
@@ -292,10 +376,17 @@ uint32_t ReadPixels(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t
   return 0;
 }
 
+// A property of the object just read. Property 1 marks an object that was a
+// placeholder's when it was saved: the object keeps the mark as its attribute
+// and the property's value starts again from 0.
 uint32_t ReadProperty(DrwReadState* s, uint16_t, const uint8_t* data, uint16_t length) {
   ReadOwner* o = Owner(s);
   if (o->page == nullptr || o->last == nullptr || length < 6) return 0;
   if (!ObjPropSet(o->page, o->last, static_cast<int16_t>(OspGet16(data)), OspGet32(data + 2))) return NoMemory();
+  if (ObjPropHas(o->last, 1)) {
+    OogsSetAttr(o->last, ATTR_HANDLESTYLE, 1);
+    ObjPropSet(o->page, o->last, 1, 0);
+  }
   return 0;
 }
 
@@ -320,6 +411,57 @@ uint32_t ReadGroupEnd(DrwReadState* s, uint16_t, const uint8_t*, uint16_t) {
   o->groups.pop_back();
   return 0;
 }
+
+// ---- Numbered text attributes.
+
+uint32_t DefineTextAttr(PresInst* pres, uint16_t index, const char* text, size_t length) {
+  if (!TeAttrTableDefine(pres->textEngine, index, static_cast<uint32_t>(length), text)) return NoMemory();
+  return 0;
+}
+
+uint32_t ReadTextAttrCount(DrwReadState* s, uint16_t, const uint8_t* data, uint16_t length) {
+  ReadOwner* o = Owner(s);
+  if (o->textAttrs) TeAttrTableEndLoad(s->pres->textEngine);  // a second table replaces the first
+  o->textAttrs = false;
+  if (!TeAttrTableBeginLoad(s->pres->textEngine, length >= 2 ? OspGet16(data) : 0)) return NoMemory();
+  o->textAttrs = true;
+  return 0;
+}
+
+uint32_t ReadTextAttr(DrwReadState* s, uint16_t, const uint8_t* data, uint16_t length) {
+  ReadOwner* o = Owner(s);
+  if (!o->textAttrs || length < 2) return 0;
+  const uint16_t index = OspGet16(data);
+  const char* text = reinterpret_cast<const char*>(data + 2);
+  const size_t n = length - 2u;
+  if ((s->version >> 16) <= 8) {
+    // Older files number their colours by the palette that follows: until it
+    // was met the entry waits, then its font colour is renumbered.
+    if (s->pres->palOldMap == nullptr) {
+      std::vector<char> entry(data, data + length);
+      o->deferred.push_back(std::move(entry));
+      return 0;
+    }
+    std::string mapped = DrwMapFontColor(s->pres, text, n, ColourIn);
+    return DefineTextAttr(s->pres, index, mapped.data(), mapped.size());
+  }
+  return DefineTextAttr(s->pres, index, text, n);
+}
+
+uint32_t AfterPalette(DrwReadState* s, uint16_t, const uint8_t*, uint16_t) {
+  ReadOwner* o = Owner(s);
+  uint32_t e = 0;
+  for (auto it = o->deferred.rbegin(); it != o->deferred.rend() && e == 0; ++it) {
+    const std::vector<char>& entry = *it;
+    const uint16_t index = OspGet16(reinterpret_cast<const uint8_t*>(entry.data()));
+    std::string mapped = DrwMapFontColor(s->pres, entry.data() + 2, entry.size() - 2, ColourIn);
+    e = DefineTextAttr(s->pres, index, mapped.data(), mapped.size());
+  }
+  o->deferred.clear();
+  return e;
+}
+
+// ---- Page images.
 
 uint32_t ReadImagesHeader(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
   ReadOwner::KeptImages& k = Owner(s)->kept[tag == OSP_TAG_MASTER_IMAGES ? 1 : 0];
@@ -371,13 +513,248 @@ uint32_t ReadEnd(DrwReadState* s, uint32_t result) {
     ErrPush(ERR_ERROR, ERR_OSP_CORRUPT);
     result = ERR_OSP_CORRUPT;
   }
+  if (o->textAttrs) TeAttrTableEndLoad(s->pres->textEngine);
+  o->textAttrs = false;
+  o->deferred.clear();
+  o->image = nullptr;
+  // The older palette's renumbering lasts only while its file is read.
+  s->pres->palOldMap = nullptr;
+  if (s->pres->view != nullptr) OogsSetViewAttr(s->pres->view, VA_COLORMAP, 0);
   return result;
 }
 
-// Frees a list and its pages.
 void DropList(GPageList* list) {
   if (list != nullptr) GPageListFree(list);
 }
+
+// Every list keeps at least one page: an empty one gets a page of the default name.
+bool FillEmpty(PresInst* pres, GPageList* list) {
+  if (GPageListCount(list) > 0) return true;
+  char name[GPAGE_NAME_SIZE];
+  GPageDefaultName(pres, list == pres->masters || list == nullptr ? pres->masters : list, name);
+  GPage* page = GPageCreate(pres, name);
+  if (page == nullptr || !GPageListInsert(list, 1, page)) {
+    GPageDelete(page);
+    return false;
+  }
+  list->current = page;
+  return true;
+}
+
+// The current page's context leaves the page view before its list changes.
+void LeaveCurrentPage(PresInst* pres) {
+  if (pres->currentContext != nullptr) {
+    OogsDetachWindow(pres->currentContext);
+    GPageUnlock(pres->currentPage);
+  }
+  pres->currentPage = nullptr;
+  pres->currentContext = nullptr;
+}
+
+// The Looksheet set's masters take the place of the old ones: each page keeps
+// the new master of its old master's name. Pages that would lose their master
+// are counted first and the user is asked; 0 when the user said No.
+int RelinkMasters(PresInst* pres, GPageList* fresh) {
+  const int oldCount = GPageListCount(pres->masters);
+  const int freshCount = GPageListCount(fresh);
+  std::vector<GPage*> namesake(static_cast<size_t>(oldCount) + 1, nullptr);
+  for (int i = 1; i <= oldCount; ++i) {
+    char name[GPAGE_NAME_SIZE];
+    std::snprintf(name, sizeof name, "%s", GPageListNth(pres->masters, i)->name);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (int j = 1; j <= freshCount && namesake[i] == nullptr; ++j) {
+      char other[GPAGE_NAME_SIZE];
+      std::snprintf(other, sizeof other, "%s", GPageListNth(fresh, j)->name);
+      for (char& c : other) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (std::strcmp(name, other) == 0) namesake[i] = GPageListNth(fresh, j);
+    }
+  }
+  const int pageCount = GPageListCount(pres->pages);
+  int orphans = 0;
+  for (int i = 1; i <= pageCount; ++i) {
+    const int m = GPageListIndexOf(pres->masters, GPageListNth(pres->pages, i)->master);
+    if (m > 0 && namesake[m] == nullptr) ++orphans;
+  }
+  if (orphans != 0) {
+    char format[256] = "", text[300] = "", caption[80] = "";
+    LoadResStringCopy(APP_STRING_LIST, 62, sizeof format, format);
+    LoadResStringCopy(APP_STRING_LIST, 63, sizeof caption, caption);
+    if (format[0] == 0)
+      std::snprintf(format, sizeof format, "%s",
+                    "If you continue, %d of your presentation page(s) will no longer have Looksheet(s) assigned.  "
+                    "Continue?");
+    std::snprintf(text, sizeof text, format, orphans);
+    if (MessageBox(App().frame, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
+  }
+  for (int i = 1; i <= pageCount; ++i) {
+    GPage* page = GPageListNth(pres->pages, i);
+    const int m = GPageListIndexOf(pres->masters, page->master);
+    GPageSetMaster(page, m > 0 ? namesake[m] : nullptr);
+    PageBmpDrop(page);  // drawn on another master
+  }
+  return 1;
+}
+
+}  // namespace
+
+int DrwFileKind(PresInst* pres, const char* path) {
+  char title[IO_PATH_SIZE] = "";
+  if ((path == nullptr || path[0] == 0) && pres != nullptr && pres->hwndPres != 0)
+    GetWindowText(pres->hwndPres, title, sizeof title);
+  return DrwKindOfName(path != nullptr && path[0] != 0 ? path : title);
+}
+
+int DrwApplyPresInfo(PresInst* pres, const uint8_t* info, int present, uint32_t flags) {
+  if (!FillEmpty(pres, pres->pages) || !FillEmpty(pres, pres->masters)) return 0;
+  if (present && info != nullptr) {
+    pres->shownList = OspGet16(info + 310) == 1 ? pres->pages : pres->masters;
+    for (auto [list, at] : {std::pair{pres->pages, 312}, std::pair{pres->masters, 314}}) {
+      const int n = std::max(1, std::min<int>(OspGet16(info + at), GPageListCount(list)));
+      list->current = GPageListNth(list, n);
+    }
+    std::memcpy(pres->lookSheetPath, info + 364, sizeof pres->lookSheetPath - 1);
+    pres->lookSheetPath[sizeof pres->lookSheetPath - 1] = 0;
+    const int kind = info[620];
+    pres->exportKind = static_cast<int16_t>(kind == 0 || kind > 4 ? 3 : kind);
+  } else {
+    pres->shownList = pres->pages;
+    pres->pages->current = GPageListNth(pres->pages, 1);
+    pres->masters->current = GPageListNth(pres->masters, 1);
+    pres->lookSheetPath[0] = 0;
+    pres->exportKind = 3;
+  }
+  GPageMakeCurrent(pres, pres->shownList->current);
+  if (pres->pbc != nullptr) PBCSetOption(pres->pbc, 3, 0);  // no palette output mode without a palette
+  if (!present || info == nullptr) return 1;
+  RECT r{};
+  r.left = static_cast<int16_t>(OspGet32(info + 282));
+  r.bottom = static_cast<int16_t>(OspGet32(info + 286));
+  r.right = static_cast<int16_t>(OspGet32(info + 290));
+  r.top = static_cast<int16_t>(OspGet32(info + 294));
+  pres->pageRect = r;
+  if (UnitsGrid* g = pres->unitsGrid) {
+    const uint8_t* u = info + 318;
+    g->showRuler = static_cast<int16_t>(OspGet16(u));
+    g->displayGrid = static_cast<int16_t>(OspGet16(u + 8));
+    g->snapToGrid = static_cast<int16_t>(OspGet16(u + 10));
+    g->gridX = OspGet32(u + 12);
+    g->gridY = OspGet32(u + 16);
+    const int16_t unit = static_cast<int16_t>(OspGet16(u + 20));
+    g->unit = unit >= 0 && unit <= 4 ? unit : 0;
+  }
+  GPageRebuildMasterImages(pres);
+  if (flags & DRW_PAGES) {
+    ViewState whole = pres->viewState;
+    whole.fit = 1;
+    DrawWndApplyView(pres, &whole);
+  }
+  PresEdit().unitsGridApplyView(pres);
+  const int16_t mode = static_cast<int16_t>(OspGet16(info));
+  PresSetViewMode(pres, mode >= PRES_VIEW_PAGE && mode <= PRES_VIEW_SORTER ? mode : PRES_VIEW_PAGE);
+  if (pres->view != nullptr) {
+    const int t = pres->currentTool;
+    const bool plain = t == 0 || t == 1 || t == 2 || t == 4 || t == 13 || t == 16;
+    OogsSetViewAttr(pres->view, VA_CROSSHAIR,
+                    !plain && pres->unitsGrid != nullptr && pres->unitsGrid->bigCrosshair != 0 ? 1 : 0);
+  }
+  PresShowPageStatus(pres);
+  StatusShowSelection(pres);
+  if (pres->showExport != nullptr) std::memcpy(pres->showExport, info + 344, 10);
+  PresInvalidatePage(pres);
+  return 1;
+}
+
+int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path, uint16_t command, uint16_t load) {
+  if (pres == nullptr || file == nullptr) return 0;
+  BusyBegin();
+  int kind = DrwFileKind(pres, path);
+  if (load && kind == DRW_KIND_MAS) kind = DRW_KIND_PRE;
+  if (!load) kind = DRW_KIND_MAS;
+  const DrwRecordTable& t = DrwRecords();
+  std::vector<uint8_t> info(OSP_PRESINFO_SIZE, 0);
+  ReadOwner owner;
+  uint32_t flags = DrwReadFlags(kind);
+  if (kind == DRW_KIND_MAS) flags = 0x0AA;
+  const bool full = kind != DRW_KIND_MAS && kind != DRW_KIND_PAL;
+  // What is read goes into new lists; the presentation's own stay as they
+  // were until the whole file was read.
+  if (kind != DRW_KIND_PAL) {
+    owner.pages = GPageListCreate(pres);
+    owner.masters = GPageListCreate(pres);
+    if (owner.pages == nullptr || owner.masters == nullptr) {
+      DropList(owner.pages);
+      DropList(owner.masters);
+      NoMemory();
+      BusyEnd();
+      return 0;
+    }
+  }
+  void* kept = t.keepState != nullptr ? t.keepState(pres) : nullptr;
+  uint32_t e = DrwReadRecords(pres, file, version, flags, info.data(), &owner);
+  int ok = e == 0;
+  if (ok && kind == DRW_KIND_MAS && GPageListCount(owner.masters) == 0) ok = 0;  // a set without Looksheets
+  if (ok && kind == DRW_KIND_MAS) ok = RelinkMasters(pres, owner.masters);
+  if (t.endState != nullptr) t.endState(pres, kept, ok);
+  if (kind == DRW_KIND_PAL || !ok) {
+    DropList(owner.pages);
+    DropList(owner.masters);
+    BusyEnd();
+    return ok;
+  }
+  LeaveCurrentPage(pres);
+  if (full) {
+    PresSetViewMode(pres, PRES_VIEW_PAGE);
+    for (auto& [page, number] : owner.masterNumbers) {
+      GPage* master = number > 0 ? GPageListNth(owner.masters, number) : nullptr;
+      if (page->list == owner.pages) GPageSetMaster(page, master);
+    }
+    DropList(pres->pages);
+    pres->pages = owner.pages;
+    // Pages read without their images keep none drawn on an old master.
+    if (!(flags & DRW_PAGES))
+      for (int i = 1; i <= GPageListCount(pres->pages); ++i) PageBmpDrop(GPageListNth(pres->pages, i));
+  } else {
+    DropList(owner.pages);
+    // A Looksheet set keeps the presentation's own information.
+    DrwFillPresInfo(pres, info.data());
+  }
+  DropList(pres->masters);
+  pres->masters = owner.masters;
+  pres->shownList = pres->pages;
+  owner.pages = owner.masters = nullptr;
+  // The frame the file's pages were drawn in.
+  if (full && OspGet32(info.data() + 290) != 0 && (flags & (DRW_INFO | DRW_PRINTER))) {
+    pres->pageRect.left = static_cast<int16_t>(OspGet32(info.data() + 282));
+    pres->pageRect.bottom = static_cast<int16_t>(OspGet32(info.data() + 286));
+    pres->pageRect.right = static_cast<int16_t>(OspGet32(info.data() + 290));
+    pres->pageRect.top = static_cast<int16_t>(OspGet32(info.data() + 294));
+    DrawWndSetupView(pres, 0, 0);
+  }
+  ok = DrwApplyPresInfo(pres, info.data(), OspGet16(info.data() + 310) != 0, flags);
+  if (!ok) NoMemory();
+  InstallImages(pres, &owner);
+  if (load) UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
+  if (pres->shownList == pres->masters) ModeIndSet(pres->hwndPres, kLooksheetIndicator);
+  else ModeIndRemove(pres->hwndPres, kLooksheetIndicator);
+  (void)command;
+  BusyEnd();
+  return ok;
+}
+
+int DrwReadFileByName(PresInst* pres, const char* path, uint16_t command, uint16_t, uint16_t load) {
+  BusyBegin();
+  PresDocFile* b = nullptr;
+  uint32_t version = 0;
+  int ok = 0;
+  if (OspIOOpenFile(path, &b, &version, 1) == 0) {
+    ok = DrwReadFile(pres, ToolFileRecHandle(b), version, path, command, load);
+    ToolCloseFile(b);
+  }
+  BusyEnd();
+  return ok;
+}
+
+namespace {
 
 int LoadDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   if (undoData) *undoData = nullptr;
@@ -401,68 +778,10 @@ int LoadDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
     ErrPush(ERR_ERROR, ERR_OSP_VERSION);
     return 0;
   }
-  UndoDiscardAll(pres);
-  int kind = DrwKindOfName(path != nullptr && path[0] ? path : name);
-  if (kind == DRW_KIND_MAS) kind = DRW_KIND_PRE;
-  const uint32_t flags = DrwReadFlags(kind) & (DRW_INFO | DRW_PAGES | DRW_MASTERS | DRW_ALL_PAGE_IMAGES |
-                                               DRW_ALL_MASTER_IMAGES | DRW_OLD_FORMAT);
-  ReadOwner owner;
-  owner.pages = GPageListCreate(pres);
-  owner.masters = GPageListCreate(pres);
-  if (owner.pages == nullptr || owner.masters == nullptr) {
-    DropList(owner.pages);
-    DropList(owner.masters);
-    NoMemory();
-    return 0;
-  }
-  std::vector<uint8_t> info(OSP_PRESINFO_SIZE, 0);
-  e = DrwReadRecords(pres, file, version, flags, info.data(), &owner);
-  // Every list keeps at least one page.
-  for (GPageList* list : {owner.pages, owner.masters}) {
-    if (e != 0 || GPageListCount(list) > 0) continue;
-    char pageName[GPAGE_NAME_SIZE];
-    GPageDefaultName(pres, list, pageName);
-    GPage* page = GPageCreate(pres, pageName);
-    if (page == nullptr || !GPageListInsert(list, 1, page)) {
-      GPageDelete(page);
-      e = NoMemory();
-    }
-  }
-  if (e != 0) {
-    DropList(owner.pages);
-    DropList(owner.masters);
-    return 0;  // the presentation keeps what it showed
-  }
-  for (auto& [page, number] : owner.masterNumbers) {
-    GPage* master = number > 0 ? GPageListNth(owner.masters, number) : nullptr;
-    if (page->list == owner.pages) GPageSetMaster(page, master);
-  }
-  // The new lists take the place of the old ones.
-  if (pres->currentContext != nullptr) {
-    OogsDetachWindow(pres->currentContext);
-    GPageUnlock(pres->currentPage);
-  }
-  pres->currentPage = nullptr;
-  pres->currentContext = nullptr;
-  DropList(pres->pages);
-  DropList(pres->masters);
-  pres->pages = owner.pages;
-  pres->masters = owner.masters;
-  const bool masters = OspGet16(info.data() + 310) == 2;
-  pres->shownList = masters ? pres->masters : pres->pages;
-  for (auto [list, at] : {std::pair{pres->pages, 312}, std::pair{pres->masters, 314}}) {
-    int n = OspGet16(info.data() + at);
-    n = std::max(1, std::min(n, GPageListCount(list)));
-    list->current = GPageListNth(list, n);
-  }
-  std::memcpy(pres->lookSheetPath, info.data() + 364, 255);
-  pres->lookSheetPath[255] = 0;
-  GPageRebuildMasterImages(pres);
-  GPageMakeCurrent(pres, pres->shownList->current);
-  InstallImages(pres, &owner);
-  UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
+  const int ok = DrwReadFile(pres, file, version, path != nullptr && path[0] ? path : name, args.w2, 1);
+  if (ok) UndoDiscardAll(pres);  // only a load that replaced the document ends what can be undone
   PresResetFileFields(pres);
-  return 1;
+  return ok;
 }
 
 int SaveDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
@@ -470,26 +789,147 @@ int SaveDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   if (pres == nullptr) return 0;
   IOFile* file = ToolFileRecHandle(pres->file);
   if (file == nullptr) return 0;
+  BusyBegin();
   const char* path = static_cast<const char*>(args.object);
   char name[IO_PATH_SIZE];
   ToolFileName(pres->file, name);
-  const uint32_t flags = DrwSaveFlags(DrwKindOfName(path != nullptr && path[0] ? path : name));
-  if (DrwWriteRecords(pres, pres->file, file, flags) != 0) return 0;
-  // Only a save that succeeded ends what can be undone.
-  UndoDiscardAll(pres);
-  UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
-  PresResetFileFields(pres);
-  return 1;
+  const uint32_t flags = DrwSaveFlags(DrwFileKind(pres, path != nullptr && path[0] ? path : name));
+  const int ok = DrwWriteRecords(pres, pres->file, file, flags) == 0;
+  if (ok) {
+    // Only a save that succeeded ends what can be undone.
+    UndoDiscardAll(pres);
+    UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
+    PresResetFileFields(pres);
+  }
+  BusyEnd();
+  return ok;
+}
+
+void PutFrame(uint8_t* at, const RECT& r) {
+  OspPut32(at, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.left))));
+  OspPut32(at + 4, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.bottom))));
+  OspPut32(at + 8, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.right))));
+  OspPut32(at + 12, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.top))));
 }
 
 }  // namespace
 
+void DrwFillPresInfo(PresInst* pres, uint8_t* info) {
+  std::memset(info, 0, OSP_PRESINFO_SIZE);
+  OspPut16(info, static_cast<uint16_t>(pres->viewMode));
+  std::memcpy(info + 2, pres->importFileName, 255);
+  OspPut32(info + 258, static_cast<uint32_t>(pres->pageWidth / 10));
+  OspPut32(info + 262, static_cast<uint32_t>(pres->pageHeight / 10));
+  pres->pageRect = pres->pageFrame;
+  PutFrame(info + 266, pres->pageFrame);
+  PutFrame(info + 282, pres->pageRect);
+  OspPut16(info + 300, 1);
+  OspPut16(info + 310, pres->shownList != nullptr && pres->shownList == pres->masters ? 2 : 1);
+  OspPut16(info + 312, static_cast<uint16_t>(GPageListIndexOf(pres->pages, pres->pages ? pres->pages->current : nullptr)));
+  OspPut16(info + 314,
+           static_cast<uint16_t>(GPageListIndexOf(pres->masters, pres->masters ? pres->masters->current : nullptr)));
+  OspPut16(info + 316, 1);
+  if (const UnitsGrid* g = pres->unitsGrid) {
+    uint8_t* u = info + 318;
+    const int16_t words[6] = {g->showRuler,       g->bigCrosshair, g->pageBorders,
+                              g->showCoordinates, g->displayGrid,  g->snapToGrid};
+    for (int i = 0; i < 6; ++i) OspPut16(u + 2 * i, static_cast<uint16_t>(words[i]));
+    OspPut32(u + 12, g->gridX);
+    OspPut32(u + 16, g->gridY);
+    OspPut16(u + 20, static_cast<uint16_t>(g->unit));
+    OspPut16(u + 22, static_cast<uint16_t>(g->replicateOffset));
+  }
+  if (pres->showExport != nullptr) std::memcpy(info + 344, pres->showExport, 10);
+  // The screen show's settings: continuous off, advancing by hand off, five
+  // seconds a page, from the first page to the last.
+  const uint16_t show[5] = {0, 0, 5, 1, 0};
+  for (int i = 0; i < 5; ++i) OspPut16(info + 354 + 2 * i, show[i]);
+  std::memcpy(info + 364, pres->lookSheetPath, 255);
+  info[620] = static_cast<uint8_t>(pres->exportKind);
+}
+
+std::string DrwMapFontColor(PresInst* pres, const char* text, size_t length, DrwColourMap map) {
+  std::string in(text, length);
+  if (length > 252) return in;
+  const size_t at = in.find("fc=");
+  if (at == std::string::npos) return in;
+  size_t end = at + 3;
+  uint32_t number = 0;
+  while (end < in.size() && in[end] >= '0' && in[end] <= '9') number = number * 10 + static_cast<uint32_t>(in[end++] - '0');
+  if (end == at + 3) return in;
+  return in.substr(0, at + 3) + std::to_string(map(pres, number)) + in.substr(end);
+}
+
+int DrwBackupPref() { return PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0; }
+
+void DrwDefaultPresPath(char* out) {
+  char name[16] = "";
+  LoadResStringCopy(APP_STRING_LIST, 226, sizeof name, name);
+  if (name[0] == 0) std::snprintf(name, sizeof name, "DEFAULT.PRE");
+  std::snprintf(out, IO_PATH_SIZE, "%s", PrefView().templateDir);
+  if (IOAppendPath(out, name) != 0) out[0] = 0;
+}
+
+// The target gets a binding of its own for the write, which goes through the
+// binding's temporary file and replaces the target only once it is whole.
+int DrwWriteNamedFile(PresInst* pres, const char* path, uint32_t flags) {
+  if (pres == nullptr || path == nullptr || path[0] == 0) return 0;
+  int isDirectory = 0;
+  const bool exists = IOCheckPath(path, &isDirectory) == 0;
+  if (exists && isDirectory) {
+    ErrPush1(ERR_ERROR, ERR_OSP_IS_DIRECTORY, path);
+    return 0;
+  }
+  PresDocFile* b = nullptr;
+  if ((exists ? ToolOpenFile(path, &b, 1, nullptr) : ToolNewFile(path, &b, nullptr)) != 0) return 0;
+  int ok = ToolSaveFile(nullptr, static_cast<uint16_t>(DrwBackupPref()), b, nullptr) == 0;
+  ok = ok && DrwWriteRecords(pres, b, ToolFileRecHandle(b), flags) == 0;
+  ok = ToolSaveEnd(b, ok, nullptr) == 0 && ok;
+  ToolCloseFile(b);
+  return ok;
+}
+
+int DrwSaveDefaultPres(PresInst* pres) {
+  if (pres == nullptr) return 0;
+  char path[IO_PATH_SIZE];
+  DrwDefaultPresPath(path);
+  if (path[0] == 0) return 0;
+  int isDirectory = 0;
+  const bool exists = IOCheckPath(path, &isDirectory) == 0;
+  if (exists && isDirectory) return 0;
+  PresDocFile* own = pres->file;
+  PresDocFile* b = nullptr;
+  if ((exists ? ToolOpenFile(path, &b, 1, nullptr) : ToolNewFile(path, &b, nullptr)) != 0) {
+    ErrShow();
+    return 0;
+  }
+  // The replace question, then the save's preparation.
+  char target[IO_PATH_SIZE];
+  std::snprintf(target, sizeof target, "%s", path);
+  const int asked = FileDlgSaveConfirm(nullptr, b, target, App().frame);
+  int ok = 0;
+  if (asked == 0) {
+    pres->file = b;
+    CmdArgs args;
+    args.object = path;
+    ok = CmdExecuteWith(pres, 1294, args) != 0;
+    ok = ToolSaveEnd(b, ok, nullptr) == 0 && ok;
+    pres->file = own;
+  }
+  ToolCloseFile(b);
+  if (!ok && asked != 2) ErrShow();
+  return ok;
+}
+
 void PresFileInstall() {
   DrwRecordTable& t = DrwRecords();
   t.steps[DRW_STEP_PAGE_IMAGES] = WritePageImages;
+  t.steps[DRW_STEP_TEXT_ATTRS] = WriteTextAttrs;
   t.steps[DRW_STEP_MASTERS] = WriteMasters;
   t.steps[DRW_STEP_PAGES] = WritePages;
-  t.fillPresInfo = FillPresInfo;
+  t.fillPresInfo = DrwFillPresInfo;
+  t.writeBegin = BeginWrite;
+  t.writeEnd = EndWrite;
   t.readers[OSP_TAG_PAGE] = ReadPage;
   t.readers[OSP_TAG_MASTER] = ReadPage;
   t.readers[OSP_TAG_PROPERTY] = ReadProperty;
@@ -497,6 +937,9 @@ void PresFileInstall() {
   t.readers[OSP_TAG_GROUP_END] = ReadGroupEnd;
   t.readers[OSP_TAG_PIXELS] = ReadPixels;
   t.readers[OSP_TAG_PIXELS_END] = ReadPixels;
+  t.readers[OSP_TAG_TEXT_ATTR_COUNT] = ReadTextAttrCount;
+  t.readers[OSP_TAG_TEXT_ATTR] = ReadTextAttr;
+  t.afterPalette = AfterPalette;
   t.readers[OSP_TAG_PAGE_IMAGES] = ReadImagesHeader;
   t.readers[OSP_TAG_MASTER_IMAGES] = ReadImagesHeader;
   t.readers[OSP_TAG_PAGE_IMAGE] = ReadImage;

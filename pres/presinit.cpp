@@ -30,6 +30,7 @@
 #include "pres/pagebmp.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/presfile.h"
 #include "pres/toolbox.h"
 #include "text/fm.h"
 #include "text/te.h"
@@ -99,13 +100,8 @@ int CreatePaletteAndPbc(PresInst* pres) {
 }  // namespace
 
 void PresDefaultPresentationPath(char* out, int size) {
-  char path[256];
-  std::snprintf(path, sizeof path, "%s", PrefView().templateDir);
-  if (path[0] == 0) {
-    out[0] = 0;
-    return;
-  }
-  IOAppendPath(path, "DEFAULT.PRE");
+  char path[IO_PATH_SIZE] = "";
+  if (PrefView().templateDir[0] != 0) DrwDefaultPresPath(path);
   std::snprintf(out, static_cast<size_t>(size), "%s", path);
 }
 
