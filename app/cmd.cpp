@@ -267,7 +267,7 @@ int CmdUndo(PresInst* pres, int, void**, const CmdArgs&) {
     if (now.scale != r.view.scale) {
       CmdSeams().applyView(pres, &r.view);
     } else if (now.fitPage != r.view.fitPage || now.originX != r.view.originX ||
-               now.originY != r.view.originY) {
+               now.originY != r.view.originY || std::memcmp(&now.mapping, &r.view.mapping, sizeof now.mapping)) {
       CmdSeams().scrollTo(pres, &r.view);
     }
   }

@@ -34,12 +34,14 @@ struct MenuGrayCensus {
   int imageStyleFlag = 0;   // an image whose style word 1 is 1
 };
 
-// The view position of a page view: fit-page flag, scale, origin.
+// The view position of a page view: fit-page flag, scale (in 1/65536), origin,
+// and the whole mapping that puts the page back where it was.
 struct CmdViewState {
   int16_t fitPage = 0;
   int32_t scale = 0;
   int16_t originX = 0;
   int16_t originY = 0;
+  XfMapping mapping{};
 };
 
 // The arguments of a table command: its four argument words, and the object it

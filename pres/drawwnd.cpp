@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "app/cmd.h"
+#include "app/cmd_seams.h"
 #include "app/err.h"
+#include "app/prefs.h"
 #include "app/statline.h"
 #include "app/tavapp.h"
 #include "pres/gpage.h"
@@ -28,9 +30,30 @@ constexpr uint16_t ERR_NO_METAFILE_ATTRS = 9345;
 constexpr uint16_t ERR_LOOKSHEET_ATTRS = 9346;
 constexpr UINT CMD_FULL_PAGE_ITEM = 221;
 
-// The box of the object a stretch began on, for Replicate learning at its end.
+// Until the placeholder code installs its own, a page has no blocks.
+OogsObject* NoPrompt(GPage*, int16_t, GPage** owner) {
+  if (owner) *owner = nullptr;
+  return nullptr;
+}
+constexpr DrawWndBlockHooks kNoBlocks = {
+    .emptyGraphicPrompt = NoPrompt,
+    .showGraphicPrompts = [](GPage*, uint32_t, int16_t) {},
+    .textBlockAt = [](GPage*, POINT, int16_t) -> int16_t { return 0; },
+    .graphicBlockAt = [](GPage*, POINT, int16_t) -> int16_t { return 0; },
+    .clearHighlights = [](GPage*) {},
+    .replace = [](GPage*, int16_t) {},
+    .fillGraphic = [](GPage*, int16_t, int16_t) {},
+    .textFilledOnDependents = [](PresInst*, GPage*, int16_t) -> int16_t { return 0; },
+    .graphicFilledOnDependents = [](PresInst*, GPage*, int16_t) -> int16_t { return 0; },
+    .placeNewObject = [](GPage*, OogsObject*) {},
+    .markSelectedGraphic = [](GPage*, int16_t) {},
+    .fitGraphic = [](GPage*, OogsObject*, int16_t) {},
+    .clearPrompt = [](GPage*, OogsObject*) {},
+};
+
 struct DrawWndModule {
-  RECT stretchStart{};
+  RECT stretchStart{};  // the box of the object a stretch began on, for Replicate learning at its end
+  DrawWndBlockHooks blocks = kNoBlocks;
 };
 DrawWndModule g_draw;
 
@@ -245,6 +268,19 @@ OogsLong BeginDrag(PresInst* pres, uint16_t message, OogsLong b, OogsObject* p) 
 
 // ---------------------------------------------------------------------------
 
+void DrawWndSetBlockHooks(const DrawWndBlockHooks* hooks) {
+  g_draw.blocks = kNoBlocks;
+  if (hooks == nullptr) return;
+#define TAKE(f) if (hooks->f) g_draw.blocks.f = hooks->f
+  TAKE(emptyGraphicPrompt); TAKE(showGraphicPrompts); TAKE(textBlockAt); TAKE(graphicBlockAt);
+  TAKE(clearHighlights); TAKE(replace); TAKE(fillGraphic); TAKE(textFilledOnDependents);
+  TAKE(graphicFilledOnDependents); TAKE(placeNewObject); TAKE(markSelectedGraphic); TAKE(fitGraphic);
+  TAKE(clearPrompt);
+#undef TAKE
+}
+
+const DrawWndBlockHooks& DrawWndBlocks() { return g_draw.blocks; }
+
 void DrawWndPageArea(PresInst* pres, RECT* out) {
   RECT r{};
   if (pres && pres->hwndDraw) GetClientRect(pres->hwndDraw, &r);
@@ -399,6 +435,45 @@ int DrawWndScrollTo(PresInst* pres, const ViewState* view) {
   DrawWndUpdateScrollBars(pres);
   if (pres->hwndDraw) UpdateWindow(pres->hwndDraw);
   return 0;
+}
+
+namespace {
+ViewState FromUndo(const CmdViewState* v) {
+  ViewState s{};
+  s.fit = v->fitPage;
+  s.mapping = v->mapping;
+  s.scale = v->scale / 65536.0;
+  return s;
+}
+}  // namespace
+
+void DrawWndUndoViewGet(PresInst* pres, CmdViewState* out) {
+  *out = CmdViewState{};
+  if (pres == nullptr) return;
+  const ViewState& v = pres->viewState;
+  out->fitPage = v.fit;
+  out->scale = static_cast<int32_t>(std::lround(v.scale * 65536.0));
+  out->originX = v.mapping.viewportOrgX;
+  out->originY = v.mapping.viewportOrgY;
+  out->mapping = v.mapping;
+}
+
+void DrawWndUndoViewApply(PresInst* pres, const CmdViewState* view) {
+  if (pres == nullptr || view == nullptr) return;
+  const ViewState s = FromUndo(view);
+  DrawWndApplyView(pres, &s);
+}
+
+void DrawWndUndoViewScroll(PresInst* pres, const CmdViewState* view) {
+  if (pres == nullptr || view == nullptr) return;
+  const ViewState s = FromUndo(view);
+  // A fitted view is fitted again (the window may have another size now).
+  if (s.fit) {
+    DrawWndApplyView(pres, &s);
+    return;
+  }
+  CheckFullPage(pres, false);
+  DrawWndScrollTo(pres, &s);
 }
 
 void DrawWndScrollPositions(PresInst* pres, int* horizontal, int* vertical) {
@@ -623,27 +698,222 @@ void DrawWndReplicateAxis(int16_t lo, int16_t hi, int16_t n, int16_t* low, int16
   }
 }
 
-void DrawWndPaintMaster(PresInst* pres, const OogsClientFrame* frame, GPage* master) {
+namespace {
+
+// Draws the master's objects, back to front and clipped to the page frame, on a
+// device context whose mapping is the page view's (or the page view's shifted).
+void DrawMasterOn(PresInst* pres, HDC dc, GPage* master) {
   // A master's own background box paints its master in turn; a chain that loops
   // back stops here instead of recursing without end.
   static int depth = 0;
-  if (pres == nullptr || frame == nullptr || frame->hDC == 0 || master == nullptr || depth >= 8) return;
+  if (depth >= 8) return;
   ++depth;
   OogsLong erase = 1, marks = 1, grid = 1;
   OogsGetViewAttr(pres->view, VA_PF_ERASE, &erase);
   OogsGetViewAttr(pres->view, VA_PF_MARKS, &marks);
   OogsGetViewAttr(pres->view, VA_PF_GRID, &grid);
-  // The master shows inside the page's frame only.
   const RECT& f = pres->pageFrame;
-  const int saved = SaveDC(frame->hDC);
-  IntersectClipRect(frame->hDC, f.left, f.top, f.right, f.bottom);
-  ObjRenderToDCEx(pres, master, 0, frame->hDC, 0);
-  RestoreDC(frame->hDC, saved);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, f.left, f.top, f.right, f.bottom);
+  ObjRenderToDCEx(pres, master, 0, dc, 0);
+  RestoreDC(dc, saved);
   OogsSetViewAttr(pres->view, VA_PF_ERASE, erase);
   OogsSetViewAttr(pres->view, VA_PF_MARKS, marks);
   OogsSetViewAttr(pres->view, VA_PF_GRID, grid);
   --depth;
 }
+
+bool HoldsObjects(GPage* page) {
+  for (OogsObject* o = OogsLastObject(page->context); o; o = OogsStepObject(o, 1))
+    if (o != page->background) return true;
+  return false;
+}
+
+// A gradient background is slow to draw; one under a master of its own is drawn by that master's box.
+bool CostlyAlone(const GPage* page) { return page->pattern > 16 && page->master == nullptr; }
+
+// A bitmap pays when the first master is slow to draw and nothing further up the
+// chain is: then one bitmap holds the whole look.
+bool WorthCaching(PresInst* pres, GPage* first) {
+  if (!CostlyAlone(first) && !HoldsObjects(first)) return false;
+  int left = GPageListCount(pres->masters);
+  for (GPage* m = first->master; m != nullptr && m != first; m = m->master) {
+    if (--left < 0) return false;  // a chain that loops
+    if (HoldsObjects(m) || CostlyAlone(m)) return false;
+  }
+  return true;
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+struct CacheKey {
+  RECT rect;     // the window rectangle of the page frame, clipped to the window
+  POINT origin;  // the page frame's top-left corner in the window
+  double scale;
+  GPage* master;
+};
+
+bool Hits(const PaintCache& c, const CacheKey& k) {
+  // The same place of the frame too: a scroll moves the page under a rectangle
+  // that the window's edges keep in place.
+  return c.bitmap != 0 && c.page == k.master && c.scale == k.scale && c.origin.x == k.origin.x &&
+         c.origin.y == k.origin.y && Contains(c.rect, k.rect);
+}
+
+PaintCache* Lookup(PresInst* pres, const CacheKey& k) {
+  PaintCache& back = pres->backCache;
+  PaintCache& front = pres->frontCache;
+  if (Hits(back, k)) {
+    back.misses = 0;
+    ++front.misses;
+    return &back;
+  }
+  ++back.misses;
+  if (Hits(front, k)) {
+    front.misses = 0;
+    return &front;
+  }
+  ++front.misses;
+  return nullptr;
+}
+
+PaintCache* Victim(PresInst* pres, int preference) {
+  PaintCache& back = pres->backCache;
+  PaintCache& front = pres->frontCache;
+  if (back.bitmap == 0 || preference == 1) return &back;
+  if (front.bitmap == 0) return &front;
+  return front.misses > back.misses ? &front : &back;
+}
+
+// Paints the master into the victim's bitmap over the key's rectangle.
+bool Fill(PresInst* pres, PaintCache* c, const CacheKey& k) {
+  const int w = k.rect.right - k.rect.left, h = k.rect.bottom - k.rect.top;
+  if (c->bitmap == 0 || c->width != w || c->height != h) {
+    if (c->bitmap) DeleteObject(c->bitmap);
+    *c = PaintCache{};
+    c->bitmap = CreateCompatibleBitmap(pres->hdcDraw, w, h);
+    if (c->bitmap == 0) return false;
+    c->width = static_cast<int16_t>(w);
+    c->height = static_cast<int16_t>(h);
+  }
+  HDC mem = CreateCompatibleDC(pres->hdcDraw);
+  if (mem == 0) return false;
+  HGDIOBJ old = SelectObject(mem, c->bitmap);
+  const RECT all{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+  HBRUSH brush = CreateSolidBrush(pres->palColors ? pres->palColors[12] : RGB(255, 255, 255));
+  FillRect(mem, &all, brush);
+  DeleteObject(brush);
+  XfMapping m;
+  XfGetMapping(pres->xfDraw, &m);
+  m.viewportOrgX = static_cast<int16_t>(m.viewportOrgX - k.rect.left);
+  m.viewportOrgY = static_cast<int16_t>(m.viewportOrgY - k.rect.top);
+  SetMapMode(mem, MM_ANISOTROPIC);
+  XfApplyMapping(mem, &m);
+  DrawMasterOn(pres, mem, k.master);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  c->rect = k.rect;
+  c->origin = k.origin;
+  c->scale = k.scale;
+  c->page = k.master;
+  c->misses = 0;
+  return true;
+}
+
+// Copies the part of the cache under the key's rectangle, in window pixels.
+void Blit(PresInst* pres, HDC dc, const PaintCache& c, const CacheKey& k) {
+  HDC mem = CreateCompatibleDC(pres->hdcDraw);
+  if (mem == 0) return;
+  HGDIOBJ old = SelectObject(mem, c.bitmap);
+  const int saved = SaveDC(dc);
+  SetMapMode(dc, MM_TEXT);
+  SetWindowOrg(dc, 0, 0);
+  SetViewportOrg(dc, 0, 0);
+  const int w = k.rect.right - k.rect.left, h = k.rect.bottom - k.rect.top;
+  StretchBlt(dc, k.rect.left, k.rect.top, w, h, mem, k.rect.left - c.rect.left, k.rect.top - c.rect.top, w, h,
+             SRCCOPY);
+  RestoreDC(dc, saved);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+// The cache key of the master as the page view shows it now; false when no part
+// of the page frame is in the window.
+bool KeyOf(PresInst* pres, GPage* master, CacheKey* k) {
+  const RECT& f = pres->pageFrame;
+  POINT p[2] = {{f.left, f.top}, {f.right, f.bottom}};
+  XfLPtoDP(pres->xfDraw, 2, p);
+  RECT r{static_cast<int16_t>(std::min(p[0].x, p[1].x)), static_cast<int16_t>(std::min(p[0].y, p[1].y)),
+         static_cast<int16_t>(std::max(p[0].x, p[1].x)), static_cast<int16_t>(std::max(p[0].y, p[1].y))};
+  k->origin = POINT{r.left, r.top};
+  RECT client{};
+  GetClientRect(pres->hwndDraw, &client);
+  r.left = std::max(r.left, client.left);
+  r.top = std::max(r.top, client.top);
+  r.right = std::min(r.right, client.right);
+  r.bottom = std::min(r.bottom, client.bottom);
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  k->rect = r;
+  k->scale = pres->viewState.scale;
+  k->master = master;
+  return true;
+}
+
+// Draws each empty graphic block's prompt of the page on top, shown again.
+void DrawGraphicPrompts(PresInst* pres, GPage* page, HDC dc) {
+  DrawWndBlocks().showGraphicPrompts(page, 0, 1);
+  for (int16_t n = 1; n <= page->graphicCount; ++n) {
+    GPage* owner = nullptr;
+    OogsObject* prompt = DrawWndBlocks().emptyGraphicPrompt(page, n, &owner);
+    if (prompt == nullptr || owner == nullptr) continue;
+    OogsSetAttrByte(prompt, static_cast<uint8_t>(OogsGetAttrByte(prompt) | OA_SHOWN));
+    ObjRenderToDCEx(pres, owner, reinterpret_cast<uintptr_t>(prompt), dc, 1);
+  }
+}
+
+bool AnyGraphicPromptShown(GPage* page) {
+  for (int16_t n = 1; n <= page->graphicCount; ++n) {
+    GPage* owner = nullptr;
+    OogsObject* prompt = DrawWndBlocks().emptyGraphicPrompt(page, n, &owner);
+    if (prompt && (OogsGetAttrByte(prompt) & OA_SHOWN)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DrawWndPaintMaster(PresInst* pres, const OogsClientFrame* frame, GPage* master) {
+  if (pres == nullptr || frame == nullptr || frame->hDC == 0 || master == nullptr || master->context == nullptr)
+    return;
+  // The prompts of empty graphic blocks stay in front of the master's look: they
+  // are hidden while it is drawn and drawn again last.
+  GPage* page = pres->currentPage;
+  const bool hidePrompts =
+      page && frame->context == page->context && page->graphicCount > 0 && AnyGraphicPromptShown(page);
+  if (hidePrompts) DrawWndBlocks().showGraphicPrompts(page, 0, 0);
+  const int preference = PrefGetInt(PREF_CACHED_MASTERS);
+  CacheKey key{};
+  const bool cached = frame->hDC == pres->hdcDraw && preference != 0 && WorthCaching(pres, master) &&
+                      KeyOf(pres, master, &key);
+  PaintCache* c = cached ? Lookup(pres, key) : nullptr;
+  if (cached && c == nullptr) {
+    c = Victim(pres, preference);
+    if (!Fill(pres, c, key)) {
+      if (c->bitmap) DeleteObject(c->bitmap);
+      *c = PaintCache{};
+      c = nullptr;
+    }
+  }
+  if (c != nullptr)
+    Blit(pres, frame->hDC, *c, key);
+  else
+    DrawMasterOn(pres, frame->hDC, master);
+  if (hidePrompts) DrawGraphicPrompts(pres, page, frame->hDC);
+}
+
 
 OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, OogsLong a, OogsLong b, OogsLong p) {
   PresInst* pres = PresOfFrame(frame);

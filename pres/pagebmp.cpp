@@ -323,7 +323,9 @@ void ObjRenderToDCEx(PresInst* pres, GPage* page, uintptr_t which, HDC dc, int16
   OogsSetViewAttr(pres->view, VA_PF_GRID, 0);
   OogsSetViewAttr(pres->view, VA_PF_STORED, marks);
   const bool monochrome = pres->customColourMap && !pres->colourDevice && pres->printing;
-  if (pres->pbc) PBCSetOption(pres->pbc, 3, monochrome ? 1 : 0);
+  // A change of the option drops the context's cached pens and brushes; the same value keeps them.
+  const uint16_t monoNow = monochrome ? 1 : 0;
+  if (pres->pbc && monoNow != mono) PBCSetOption(pres->pbc, 3, monoNow);
 
   OogsRedraw(context, object);
 
@@ -331,7 +333,7 @@ void ObjRenderToDCEx(PresInst* pres, GPage* page, uintptr_t which, HDC dc, int16
   OogsSetViewAttr(pres->view, VA_PF_MARKS, 1);
   OogsSetViewAttr(pres->view, VA_PF_GRID, 1);
   OogsSetViewAttr(pres->view, VA_PF_STORED, marks19);
-  if (pres->pbc) PBCSetOption(pres->pbc, 3, mono);
+  if (pres->pbc && monoNow != mono) PBCSetOption(pres->pbc, 3, mono);
   OogsSetDevice(pres->view, viewDC, viewFlag);
   if (pres->pbc) PBCSetDC(pres->pbc, pbcDC, pbcFlag);
   if (pres->markerPort) MarkerPortSetDC(pres->markerPort, markerDC, markerFlag);

@@ -210,6 +210,9 @@ void PresInstallHooks() {
   hooks.toggleSnap = ToggleSnap;
   hooks.getViewAttr = GetViewAttr;
   hooks.setViewAttr = SetViewAttr;
+  hooks.getViewState = DrawWndUndoViewGet;
+  hooks.applyView = DrawWndUndoViewApply;
+  hooks.scrollTo = DrawWndUndoViewScroll;
   CmdSeamInstall(&hooks);
   PresFileInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);

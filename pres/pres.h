@@ -83,10 +83,16 @@ struct ViewState {
   double scale;
 };
 
-// A cached bitmap of the page view's painting and the page it shows.
+// A master page painted once into a bitmap at one zoom, for the page view to
+// copy onto every page that shows that master.
 struct PaintCache {
-  HBITMAP bitmap;
-  GPage* page;
+  HBITMAP bitmap;   // 0 when empty
+  int16_t width, height;
+  RECT rect;        // the window rectangle it covers
+  POINT origin;     // where the page frame's top-left corner stood in the window
+  double scale;     // the view scale it was drawn at
+  GPage* page;      // the master page it shows
+  int16_t misses;   // lookups in a row that did not use it
 };
 
 // Units and grid: the measuring unit, the grid and four display switches. The

@@ -13,6 +13,7 @@
 #include "app/cmd.h"
 #include "app/err.h"
 #include "app/mm.h"
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "app/unitfld.h"
@@ -481,6 +482,104 @@ TEST_F(PageView, APageShowsWhatItsMasterHoldsBehindItsObjects) {
   EXPECT_EQ(onPage, 0u);
   EXPECT_NE(inside, outside);
   EXPECT_EQ(inside, onMaster);
+}
+
+// The page view's client pixels, every third one on both axes.
+std::vector<uint32_t> PagePixels() {
+  HWND view = Pres()->hwndDraw;
+  InvalidateRect(view, nullptr, TRUE);
+  UpdateWindow(view);
+  RECT r{};
+  GetClientRect(view, &r);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < r.bottom; y += 3)
+    for (int x = Pres()->toolboxRight + 1; x < r.right; x += 3) out.push_back(WindowPixel(view, x, y));
+  return out;
+}
+
+// A second master page holding one rectangle.
+GPage* MasterWithRectangle(const char* name, RECT box) {
+  PresInst* pres = Pres();
+  GPage* m = GPageCreate(pres, name);
+  if (m == nullptr || !GPageListInsert(pres->masters, GPageListCount(pres->masters) + 1, m)) return nullptr;
+  RectStyle style{};
+  OogsDefaultStyle(pres->view, &style);
+  style.fill.foreground = 3;
+  style.fill.style = 16;
+  RectCreate(m->context, &box, &style);
+  return m;
+}
+
+// With "Cached Masters" on, a master is painted into a bitmap once per zoom and
+// copied after that; the copy looks exactly as the master drawn directly, a change
+// to the master drops it, and two masters take the two caches in turn.
+TEST_F(PageView, CachedMastersArePaintedOnceAndLookTheSame) {
+  struct Seen {
+    HBITMAP back = 0, front = 0;
+    GPage* backPage = nullptr;
+    GPage* frontPage = nullptr;
+    int16_t backMisses = -1, frontMisses = -1;
+  };
+  auto seen = [] {
+    PresInst* p = Pres();
+    return Seen{p->backCache.bitmap, p->frontCache.bitmap, p->backCache.page, p->frontCache.page,
+                p->backCache.misses, p->frontCache.misses};
+  };
+  GPage* a = nullptr;
+  GPage* b = nullptr;
+  std::vector<uint32_t> direct, firstCached, secondCached;
+  Seen first, second, afterB, afterA, afterB2, dropped, zoomed;
+  const int before = PrefGetInt(PREF_CACHED_MASTERS);
+  int rc = Run({[&] {
+                  a = MasterWithRectangle("A", RECT{2000, 6000, 5000, 3000});
+                  b = MasterWithRectangle("B", RECT{4000, 5000, 9000, 1000});
+                  GPageSetMaster(Pres()->currentPage, a);
+                  PrefSetInt(PREF_CACHED_MASTERS, 0);
+                  direct = PagePixels();
+                  PrefSetInt(PREF_CACHED_MASTERS, 2);
+                  firstCached = PagePixels();
+                  first = seen();
+                  secondCached = PagePixels();
+                  second = seen();
+                  GPageSetMaster(Pres()->currentPage, b);
+                  PagePixels();
+                  afterB = seen();
+                  GPageSetMaster(Pres()->currentPage, a);
+                  PagePixels();
+                  afterA = seen();
+                  GPageSetMaster(Pres()->currentPage, b);
+                  PagePixels();
+                  afterB2 = seen();
+                  PageBmpDrop(b);  // what an edit of the master does
+                  dropped = seen();
+                  Command(CMD_ZOOM_IN);
+                  PagePixels();
+                  zoomed = seen();
+                }});
+  PrefSetInt(PREF_CACHED_MASTERS, before);
+  EXPECT_EQ(rc, 0);
+  ASSERT_FALSE(direct.empty());
+  EXPECT_EQ(firstCached, direct);
+
+  EXPECT_EQ(secondCached, direct);
+  // The first paint filled the back cache; the second found it there.
+  EXPECT_NE(first.back, 0u);
+  EXPECT_EQ(first.backPage, a);
+  EXPECT_EQ(second.back, first.back);
+  EXPECT_EQ(second.backMisses, 0);
+  EXPECT_EQ(second.frontMisses, first.frontMisses + 1);
+  // A second master goes to the empty front cache; each is found again in its own.
+  EXPECT_EQ(afterB.backPage, a);
+  EXPECT_EQ(afterB.frontPage, b);
+  EXPECT_EQ(afterA.back, first.back);
+  EXPECT_EQ(afterA.front, afterB.front);
+  EXPECT_EQ(afterB2.front, afterB.front);
+  EXPECT_EQ(afterB2.frontMisses, 0);
+  // Dropping master B empties its cache only; another zoom paints B again.
+  EXPECT_EQ(dropped.front, 0u);
+  EXPECT_EQ(dropped.back, first.back);
+  EXPECT_EQ(zoomed.frontPage, b);
+  EXPECT_NE(zoomed.front, 0u);
 }
 
 TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
