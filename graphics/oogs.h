@@ -144,6 +144,12 @@ OogsLong OogsDefaultClassProc(uint16_t message, OogsContext* context, OogsObject
 int OogsRegisterClass(uint8_t type, OogsClassProc proc);
 OogsClassProc OogsClassOf(uint8_t type);  // null for a type without a class
 
+// The owner's hook, told of every object (group members too) just before its class
+// destroys it, so that what the owner keeps about the object goes with it. One
+// hook for the process; null removes it.
+using OogsDestroyHook = void (*)(OogsObject* object);
+void OogsSetDestroyHook(OogsDestroyHook hook);
+
 // ---------------------------------------------------------------------------
 // Line and fill records and the attribute block at the front of the class data of
 // rectangles, ellipses, polylines and chart series.

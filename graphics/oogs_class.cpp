@@ -14,6 +14,7 @@ namespace {
 
 struct ClassState {
   OogsClassProc table[OOGS_CLASS_COUNT];
+  OogsDestroyHook destroyHook;
 };
 
 ClassState g_classes = {{
@@ -32,12 +33,13 @@ ClassState g_classes = {{
     SeriesClassProc,   // 18 bar row
     SeriesClassProc,   // 19 tick row
     SeriesClassProc,   // 20 label row
-}};
+}, nullptr};
 
 OogsLong Call(uint16_t message, OogsContext* context, OogsObject* object, OogsLong p1, OogsLong p2) {
   if (!object) return 0;
   OogsClassProc proc = OogsClassOf(object->type);
   if (!proc) return 0;
+  if (message == OBJ_DESTROY && g_classes.destroyHook && object->type != OOGS_ROOT) g_classes.destroyHook(object);
   return proc(message, context, object, p1, p2);
 }
 
@@ -53,6 +55,8 @@ int OogsRegisterClass(uint8_t type, OogsClassProc proc) {
   g_classes.table[type] = proc;
   return 1;
 }
+
+void OogsSetDestroyHook(OogsDestroyHook hook) { g_classes.destroyHook = hook; }
 
 OogsClassProc OogsClassOf(uint8_t type) { return type < OOGS_CLASS_COUNT ? g_classes.table[type] : nullptr; }
 

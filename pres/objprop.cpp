@@ -18,8 +18,29 @@ struct ObjPropEntry {
 struct ObjPropState {
   std::unordered_map<uint32_t, ObjPropEntry> heads;
   uint32_t nextKey = 1;
+  bool hooked = false;  // the engine tells us of destroyed objects
 };
 ObjPropState g_props;
+
+void FreeList(ObjPropNode* n) {
+  while (n != nullptr) {
+    ObjPropNode* next = n->next;
+    MMHeapSBlkFree(n);
+    n = next;
+  }
+}
+
+// An object that goes without ObjPropRemoveAll takes its list with it: a later
+// object at the same address must not find it.
+void Destroyed(OogsObject* object) {
+  const uint32_t key = OogsGetClientData(object);
+  if (key == 0) return;
+  auto it = g_props.heads.find(key);
+  if (it == g_props.heads.end() || it->second.owner != object) return;
+  FreeList(it->second.head);
+  g_props.heads.erase(it);
+  OogsSetClientData(object, 0);
+}
 
 ObjPropNode* HeadOf(const OogsObject* object) {
   if (object == nullptr) return nullptr;
@@ -60,6 +81,10 @@ ObjPropNode* Find(const OogsObject* object, int16_t tag) {
 
 int ObjPropSet(GPage* /*page*/, OogsObject* object, int16_t tag, uintptr_t value) {
   if (object == nullptr) return 0;
+  if (!g_props.hooked) {
+    OogsSetDestroyHook(Destroyed);
+    g_props.hooked = true;
+  }
   if (ObjPropNode* n = Find(object, tag)) {
     n->value = value;
     return 1;
@@ -108,12 +133,7 @@ int ObjPropRemove(OogsObject* object, int16_t tag) {
 
 void ObjPropRemoveAll(OogsObject* object) {
   if (object == nullptr) return;
-  ObjPropNode* n = HeadOf(object);
-  while (n != nullptr) {
-    ObjPropNode* next = n->next;
-    MMHeapSBlkFree(n);
-    n = next;
-  }
+  FreeList(HeadOf(object));
   SetHead(object, nullptr);
 }
 
@@ -130,6 +150,8 @@ int16_t ObjPropNth(const OogsObject* object, int16_t n, int16_t* tag, uintptr_t*
 }
 
 ObjPropNode* ObjPropList(const OogsObject* object) { return HeadOf(object); }
+
+size_t ObjPropListCount() { return g_props.heads.size(); }
 
 OogsObject* ObjBackMost(OogsContext* context) { return context ? OogsLastObject(context) : nullptr; }
 OogsObject* ObjFrontMost(OogsContext* context) { return context ? OogsFirstObject(context) : nullptr; }

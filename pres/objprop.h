@@ -4,6 +4,7 @@
 // drawing order; the edge and area parts of a style block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/oogs.h"
@@ -38,6 +39,8 @@ void ObjPropRemoveAll(OogsObject* object);
 int16_t ObjPropNth(const OogsObject* object, int16_t n, int16_t* tag, uintptr_t* value);
 // The head of the object's list (null when it has none).
 ObjPropNode* ObjPropList(const OogsObject* object);
+// How many objects hold a list now.
+size_t ObjPropListCount();
 
 OogsObject* ObjBackMost(OogsContext* context);
 OogsObject* ObjFrontMost(OogsContext* context);

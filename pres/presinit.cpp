@@ -43,16 +43,21 @@ constexpr double kZoomMin = 0.2, kZoomMax = 5.0;
 // Output page until the output device sets it: 10 by 7.5 inches.
 constexpr int16_t kPageWidth = 2540, kPageHeight = 1905;
 
-// The colour table of new drawing contexts: 18 presentation colours, then the
-// library colours; the colour palette replaces it once it exists.
+// The colour table of new drawing contexts: the 18 colours of the default palette
+// "Bright.PAL", then the library colours; the colour palette replaces it once it
+// exists.
 struct DefaultColours {
   COLORREF c[PRES_COLOUR_COUNT];
   DefaultColours() {
     static constexpr COLORREF kFirst[18] = {
-        RGB(0, 0, 0),       RGB(255, 255, 255), RGB(255, 0, 0),     RGB(0, 160, 0),   RGB(0, 0, 255),
-        RGB(255, 255, 0),   RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(128, 128, 128), RGB(0, 0, 0),
-        RGB(192, 192, 192), RGB(0, 0, 128),     RGB(255, 255, 255), RGB(128, 0, 0),   RGB(0, 128, 128),
-        RGB(128, 0, 128),   RGB(128, 128, 0),   RGB(64, 64, 64)};
+        RGB(96, 49, 129),  // mauve
+        RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 0, 0), RGB(129, 0, 0), RGB(255, 129, 0),
+        RGB(0, 193, 150),   // teal
+        RGB(0, 159, 130), RGB(0, 255, 178), RGB(0, 0, 255), RGB(0, 0, 128), RGB(63, 192, 255),
+        RGB(255, 255, 255),  // white: page backgrounds and the second area colour
+        RGB(64, 64, 64), RGB(239, 239, 239),
+        RGB(0, 0, 0),  // black: text
+        RGB(0, 0, 255), RGB(143, 143, 143)};
     int i = 0;
     for (; i < 18; ++i) c[i] = kFirst[i];
     for (int r = 0; r < 6; ++r)

@@ -2,6 +2,8 @@
 // n-th node, copies and memory failure; the edge and area record helpers.
 #include "pres/objprop.h"
 
+#include "graphics/oogs_group.h"
+
 #include "tests/graphics/oogs_fixture.h"
 
 namespace {
@@ -83,6 +85,36 @@ TEST_F(ObjProp, RemoveAllFreesEveryNodeBackToTheHeap) {
   MMHeapEntry after{};
   MMHeapGetStats(heap, &after);
   EXPECT_EQ(after.blockCount, made.blockCount);
+}
+
+// Objects that go without ObjPropRemoveAll (deleted by the engine, members of a
+// deleted group, a cleared context) leave no list and no node behind; a copy that
+// shares the client value keeps the original's list untouched when it goes.
+TEST_F(ObjProp, DestroyedObjectsTakeTheirListsWithThem) {
+  MMHeapEntry before{};
+  MMHeapGetStats(heap, &before);
+  const size_t lists = ObjPropListCount();
+  OogsObject* alone = NewRect();
+  OogsObject* member = NewRect();
+  OogsObject* kept = NewRect();
+  for (OogsObject* o : {alone, member, kept}) ObjPropSet(nullptr, o, PROP_GRAPHIC_BLOCK, 5);
+  OogsObject* group = GroupCreate(ctx);
+  ASSERT_NE(group, nullptr);
+  OogsUnlink(member);
+  GroupAddChild(group, member);
+  ObjPropSet(nullptr, group, PROP_CHART, 1);
+  OogsObject* copy = OogsCopyObject(ctx, kept);
+  EXPECT_EQ(ObjPropListCount(), lists + 4);
+  OogsDeleteObject(alone);
+  OogsDeleteObject(group);
+  OogsDeleteObject(copy);
+  EXPECT_EQ(ObjPropListCount(), lists + 1);
+  EXPECT_EQ(ObjPropGet(kept, PROP_GRAPHIC_BLOCK), 5u);
+  OogsClearContext(ctx);
+  EXPECT_EQ(ObjPropListCount(), lists);
+  MMHeapEntry after{};
+  MMHeapGetStats(heap, &after);
+  EXPECT_EQ(after.blockCount, before.blockCount);
 }
 
 TEST_F(ObjProp, AnEngineCopyStartsWithoutPropertiesAndLeavesTheOriginalsAlone) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/cmd.h"
+#include "app/ctlline.h"
 #include "app/err.h"
 #include "app/mm.h"
 #include "app/prefs.h"
@@ -447,6 +448,9 @@ TEST_F(PageView, TextTypedIntoANewTextObjectIsKeptAndDrawn) {
   // wider than it is high and cover far more than a frame's outline.
   EXPECT_GT(box.right - box.left, box.top - box.bottom);
   EXPECT_GT(changed, 150u) << changed;
+  // New text takes the default text colour, black in the default palette.
+  EXPECT_GT(std::count(typed.begin(), typed.end(), 0x000000u), 50) << "no black letters";
+  EXPECT_EQ(std::count(typed.begin(), typed.end(), 0x800080u), 0) << "purple letters";
 }
 
 TEST_F(PageView, APageShowsWhatItsMasterHoldsBehindItsObjects) {
@@ -580,6 +584,62 @@ TEST_F(PageView, CachedMastersArePaintedOnceAndLookTheSame) {
   EXPECT_EQ(dropped.back, first.back);
   EXPECT_EQ(zoomed.frontPage, b);
   EXPECT_NE(zoomed.front, 0u);
+}
+
+void Undo() {
+  KeyDown(VK_MENU);
+  KeyPress(VK_BACK);
+  KeyUp(VK_MENU);
+}
+
+// Undo first shows the page as it was when the undone edit was made: the zoom it
+// was made at, or the place it was scrolled to.
+TEST_F(PageView, UndoPutsBackTheZoomAndTheScrollOfTheEdit) {
+  int16_t fitAfterUndo = 0;
+  XfMapping drawnAt{}, scrolledDrawnAt{}, scrolledAfterUndo{};
+  size_t left = 9;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] {
+                  Command(CMD_ZOOM_IN);
+                  Command(CMD_ZOOM_IN);
+                  Undo();
+                },
+                [&] {
+                  fitAfterUndo = Pres()->viewState.fit;
+                  left = Drawn().size();
+                  Command(CMD_ZOOM_IN);
+                  ClickTool(TOOL_ELLIPSE);
+                },
+                [&] { DragIn(Device(4000, 5000), Device(5000, 4000)); },
+                [&] {
+                  scrolledDrawnAt = Pres()->viewState.mapping;
+                  for (int i = 0; i < 3; ++i) SendMessage(Frame().activePres, WM_HSCROLL, SB_PAGEDOWN, 0);
+                  drawnAt = Pres()->viewState.mapping;
+                  Undo();
+                },
+                [&] { scrolledAfterUndo = Pres()->viewState.mapping; }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(fitAfterUndo, 1);
+  EXPECT_NE(drawnAt.viewportOrgX, scrolledDrawnAt.viewportOrgX);  // the scroll moved the page
+  EXPECT_EQ(scrolledAfterUndo.viewportOrgX, scrolledDrawnAt.viewportOrgX);
+  EXPECT_EQ(scrolledAfterUndo.viewportOrgY, scrolledDrawnAt.viewportOrgY);
+}
+
+// The status line names what is selected, and after an undo what is selected then.
+TEST_F(PageView, TheStatusLineFollowsTheSelectionThroughAnUndo) {
+  std::string drawn, undone;
+  int rc = Run({[&] { ClickTool(TOOL_ELLIPSE); },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] {
+                  drawn = CtrlLineFieldText(0) ? CtrlLineFieldText(0) : "";
+                  Command(141);
+                },
+                [&] { undone = CtrlLineFieldText(0) ? CtrlLineFieldText(0) : ""; }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(drawn, "Circle/Ellipse");
+  EXPECT_EQ(undone.find("Circle"), std::string::npos) << undone;
 }
 
 TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
