@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/dbg.h"
 #include "app/err.h"
 #include "app/cmd.h"
 #include "app/cmd_seams.h"
@@ -106,23 +107,85 @@ PresInst* WindowPres(HWND w) { return w != 0 && g_pres.presOf != nullptr ? g_pre
 void SetWindowFile(HWND w, PresDocFile* f) {
   if (g_pres.setWindowFile != nullptr) g_pres.setWindowFile(w, f);
 }
+int16_t* OpenKind(HWND w) { return w != 0 && g_pres.openKind != nullptr ? g_pres.openKind(w) : nullptr; }
+uint16_t BackupPref() { return PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0; }
 
-// Writes the presentation through its prepared binding and ends the save.
-int WriteAndEnd(PresInst* pres, PresDocFile* b, const char* path, char* title) {
+int OpenCount() {
+  int n = 0;
+  for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0; w = AppSubsystems().presNextWindow(w)) ++n;
+  return n;
+}
+
+// Writes the presentation through its prepared binding and ends the save: 0,
+// or 1 when it was not written (the file on disk is as it was).
+int WriteAndEnd(HWND window, PresDocFile* b, const char* path) {
   CmdArgs args;
   args.object = const_cast<char*>(path);
-  const int written = CmdExecuteWith(pres, 1294, args);
-  return ToolSaveEnd(b, written, title) == 0 && written ? 1 : 0;
+  const int written = CmdExecuteWith(WindowPres(window), 1294, args);
+  char title[IO_PATH_SIZE];
+  if (ToolSaveEnd(b, written, title) != 0 || !written) return 1;
+  SetWindowText(window, title);
+  return 0;
+}
+
+// Saves a bound window under its own name without asking.
+int SaveInPlace(HWND window, PresDocFile* b) {
+  if (int e = ToolSaveFile(nullptr, BackupPref(), b, nullptr)) return e;
+  return WriteAndEnd(window, b, b->path);
+}
+
+// Carries out the Save As dialog's answer: 1 the bound file under its name,
+// 2 every presentation, 3 the new name. 0, or the error (2 on a cancelled
+// replace question).
+int FileCmdSaveAnswer(uint16_t answer, HWND window, char* name, const char* oldName, int askReplace) {
+  PresDocFile* b = WindowFile(window);
+  if (answer == 2) return FileCmdSaveAll();
+  if (answer == 1 && b != nullptr) {
+    if (askReplace) {
+      if (int e = FileDlgSaveReplace(nullptr, b, name)) return e;
+    } else if (int e = ToolSaveFile(nullptr, BackupPref(), b, nullptr)) {
+      return e;
+    }
+    return WriteAndEnd(window, b, b->path);
+  }
+  // A new name. A window without a file gets a binding for it, which goes again
+  // when the save does not happen; a bound window keeps its file and title
+  // until the new one is written whole.
+  const bool fresh = b == nullptr;
+  if (fresh) {
+    if (int e = ToolNewFile(name, &b, nullptr)) return e;
+    SetWindowFile(window, b);
+  }
+  char path[IO_PATH_SIZE];
+  std::snprintf(path, sizeof path, "%s", name);
+  int e = FileDlgSaveReplace(nullptr, b, name);
+  if (e == 0) e = WriteAndEnd(window, b, path);
+  if (e != 0 && fresh) {
+    SetWindowFile(window, nullptr);
+    ToolCloseFile(b);
+  }
+  (void)oldName;
+  return e;
 }
 
 }  // namespace
 
+int FileCmdCountModified() {
+  int n = 0;
+  for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0; w = AppSubsystems().presNextWindow(w))
+    n += SendMessage(w, WM_PRES_QUERY_CHANGED, 0, 0) != 0;
+  return n;
+}
+
 int FileCmdOpen(HWND active) {
   FileTypeList types;
   const uint16_t count = FileCmdTypeList(&types);
-  uint16_t selected = 0, replace = active != 0 ? static_cast<uint16_t>(PrefGetBool(PREF_FILE_REPLACE)) : 0;
+  int16_t* kept = OpenKind(active);
+  uint16_t selected = kept != nullptr && *kept >= 0 && *kept < count ? static_cast<uint16_t>(*kept) : 0;
+  uint16_t replace = active != 0 ? static_cast<uint16_t>(PrefGetBool(PREF_FILE_REPLACE)) : 0;
   char path[IO_PATH_SIZE] = "";
   if (FileDlgOpen(count, &types, &selected, &replace, path) != 0) return 1;
+  if (kept != nullptr) *kept = static_cast<int16_t>(selected);
   if (active != 0) PrefSetBool(PREF_FILE_REPLACE, replace);
   if (active == 0) replace = 0;
   if (FileCmdCheckOpen(path) != 0 && !replace) {
@@ -130,13 +193,13 @@ int FileCmdOpen(HWND active) {
     return ERR_FILE_ALREADY_OPEN;
   }
   ErrClear();
-  PresDocFile* b = nullptr;
   char title[IO_PATH_SIZE];
-  if (int e = ToolOpenFile(path, &b, 1, title)) {
-    ErrShow();
-    return e;
-  }
   if (!replace) {
+    PresDocFile* b = nullptr;
+    if (int e = ToolOpenFile(path, &b, 1, title)) {
+      ErrShow();
+      return e;
+    }
     HWND w = AppSubsystems().presCreateWindow(path, title, b, 62, 0);
     if (w == 0) {
       ErrShow();
@@ -146,8 +209,21 @@ int FileCmdOpen(HWND active) {
     UpdateWindow(w);
     return 0;
   }
-  // Into the active window: the new file is bound and read first; the old
-  // binding goes only when that succeeded, so a failure keeps the document.
+  // Into the active window. Unsaved changes are saved first when the user says so.
+  if (SendMessage(active, WM_PRES_QUERY_CHANGED, 0, 0) != 0) {
+    char current[IO_PATH_SIZE];
+    ToolFileName(WindowFile(active), current);
+    uint16_t answer = 0;
+    if (FileDlgCloseQuestion(current, WindowFile(active), &answer) != 0) return FILE_DLG_CANCEL;
+    if (answer == 1 && !FileCmdSave(active, 65, 0)) return 1;
+  }
+  // The new file is bound and read first; the old binding goes only when that
+  // succeeded, so a failure keeps the document.
+  PresDocFile* b = nullptr;
+  if (int e = ToolOpenFile(path, &b, 1, title)) {
+    ErrShow();
+    return e;
+  }
   PresInst* pres = WindowPres(active);
   PresDocFile* old = WindowFile(active);
   SetWindowFile(active, b);
@@ -165,45 +241,49 @@ int FileCmdOpen(HWND active) {
   return 0;
 }
 
-int FileCmdSave(HWND active, UINT command) {
-  PresInst* pres = WindowPres(active);
+int FileCmdSave(HWND active, UINT command, int askReplace) {
+  if (WindowPres(active) == nullptr) return 0;
   PresDocFile* b = WindowFile(active);
-  if (pres == nullptr) return 0;
-  char name[IO_PATH_SIZE] = "", title[IO_PATH_SIZE];
+  char name[IO_PATH_SIZE] = "", oldName[IO_PATH_SIZE] = "";
+  const int modified = b != nullptr ? FileCmdCountModified() : 1;
+  if (b != nullptr) ToolFileName(b, name);
+  std::snprintf(oldName, sizeof oldName, "%s", name);
   uint16_t answer = 1;
   if (command == 66 || b == nullptr) {
     FileTypeList types;
     const uint16_t count = FileCmdTypeList(&types);
-    if (b != nullptr) ToolFileName(b, name);
-    if (FileDlgSaveAs(count, &types, b, name, &answer) != 0) return 0;
-  }
-  int ok = 0;
-  if (answer == 1 && b != nullptr) {
-    if (ToolSaveFile(nullptr, PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0, b, title) == 0) ok = WriteAndEnd(pres, b, b->path, title);
-  } else if (b == nullptr) {
-    // A window without a file: a new binding, which goes again when the save fails.
-    PresDocFile* fresh = nullptr;
-    if (ToolNewFile(name, &fresh, nullptr) == 0) {
-      char shown[IO_PATH_SIZE];
-      std::snprintf(shown, sizeof shown, "%s", name);
-      SetWindowFile(active, fresh);
-      const int e = FileDlgSaveConfirm(fresh, fresh, shown, App().frame);
-      ok = e == 0 && WriteAndEnd(pres, fresh, name, title);
-      if (!ok) {
-        SetWindowFile(active, nullptr);
-        ToolCloseFile(fresh);
-      }
+    if (FileDlgSaveAs(static_cast<uint16_t>(OpenCount()), static_cast<uint16_t>(modified), count, &types, b, name,
+                      &answer) != 0) {
+      ErrClear();
+      return 0;
     }
-  } else {
-    // Save As: the window's binding moves to the new name only once the file is whole.
-    char shown[IO_PATH_SIZE];
-    std::snprintf(shown, sizeof shown, "%s", name);
-    const int e = FileDlgSaveConfirm(b, b, shown, App().frame);
-    ok = e == 0 && WriteAndEnd(pres, b, name, title);
   }
-  if (ok) SetWindowText(active, title);
-  else if (ErrCount(0, nullptr, nullptr) > 0) ErrShow();
-  return ok;
+  const int e = FileCmdSaveAnswer(answer, active, name, oldName, askReplace);
+  if (e != 0 && ErrCount(0, nullptr, nullptr) > 0) ErrShow();
+  return e == 0 ? 1 : 0;
+}
+
+int FileCmdSaveAll() {
+  for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0; w = AppSubsystems().presNextWindow(w)) {
+    if (WindowPres(w) == nullptr) {
+      DbgReport("filecmd: a presentation window without its record");
+      continue;
+    }
+    PresDocFile* b = WindowFile(w);
+    int e;
+    if (b != nullptr) {
+      e = SaveInPlace(w, b);
+    } else {
+      FileTypeList types;
+      const uint16_t count = FileCmdTypeList(&types);
+      char name[IO_PATH_SIZE] = "";
+      uint16_t answer = 3;
+      e = FileDlgSaveAs(static_cast<uint16_t>(OpenCount()), 1, count, &types, nullptr, name, &answer);
+      if (e == 0) e = FileCmdSaveAnswer(answer, w, name, "", 1);
+    }
+    if (e != 0) return e;
+  }
+  return 0;
 }
 
 int FileCmdCloseWindow(HWND window, int ask, uint16_t answer) {
@@ -226,15 +306,11 @@ int FileCmdCloseWindow(HWND window, int ask, uint16_t answer) {
   }
   // Saved first; a save that fails or is cancelled keeps the window with its changes.
   if (b == nullptr) {
-    if (!FileCmdSave(window, 66)) return 0;
+    if (!FileCmdSave(window, 66, 0)) return 0;
     b = WindowFile(window);
-  } else {
-    char title[IO_PATH_SIZE];
-    if (ToolSaveFile(nullptr, PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0, b, title) != 0 ||
-        !WriteAndEnd(pres, b, b->path, title)) {
-      ErrShow();
-      return 0;
-    }
+  } else if (SaveInPlace(window, b) != 0) {
+    ErrShow();
+    return 0;
   }
   release();
   return 1;
@@ -244,11 +320,7 @@ int FileCmdQueryExit() {
   HWND first = AppSubsystems().presFirstWindow(App().mdiClient);
   if (first == 0) return 1;
   uint16_t answer = 4;
-  for (HWND w = first; w != 0; w = AppSubsystems().presNextWindow(w))
-    if (SendMessage(w, WM_PRES_QUERY_CHANGED, 0, 0) != 0) {
-      if (FileDlgExitQuestion(&answer) != 0) return 0;
-      break;
-    }
+  if (FileCmdCountModified() > 0 && FileDlgExitQuestion(&answer) != 0) return 0;
   int all = 1;
   for (HWND w = first; w != 0; w = AppSubsystems().presNextWindow(w))
     if (!FileCmdCloseWindow(w, 0, answer)) all = 0;

@@ -1,5 +1,7 @@
-// File commands and the path helpers the application frame calls. New, Close
-// and Exit work; a file named on the command line is bound to its window.
+// The File menu's commands on whole documents: New, Open, Close, Save, Save As,
+// Save All, Directory, Network Options and Exit, the questions asked before a
+// window closes and before the program ends, and the path helpers the
+// application frame calls.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,8 @@ struct FilesPresEntries {
   PresInst* (*presOf)(HWND window) = nullptr;
   // Gives a presentation window its binding (null: none).
   void (*setWindowFile)(HWND window, PresDocFile* file) = nullptr;
+  // The type last chosen in File Open for a presentation window, null for none.
+  int16_t* (*openKind)(HWND window) = nullptr;
 };
 void FilesSetPresEntries(const FilesPresEntries& entries);
 const FilesPresEntries& FilesPres();
@@ -39,8 +43,14 @@ int FileCmdNewWindowName(const char* base, char* buffer);
 int FileCmdCheckOpen(const char* path);
 // File Open: dialog 16, then a new window (or, with "Replace current file", the active one).
 int FileCmdOpen(HWND active);
-// File Save (65) and Save As (66) of a presentation window; 1 when the file was written.
-int FileCmdSave(HWND active, UINT command);
+// File Save (65) and Save As (66) of a presentation window; 1 when the file was
+// written. askReplace 0 writes over the bound file without the replace question.
+int FileCmdSave(HWND active, UINT command, int askReplace = 1);
+// Saves every presentation window: bound ones in place, unbound ones under a
+// name asked for each; 0, or the first failure or cancel.
+int FileCmdSaveAll();
+// The number of presentation windows with unsaved changes.
+int FileCmdCountModified();
 // Before a presentation window closes: asks (ask 1) or takes the answer given
 // (1 or 2 save, 4 discard), saves when asked to, releases the binding; 1 when
 // the window may close.

@@ -1,7 +1,10 @@
-// The program's own file dialogs: File Open (16), File Save As (21) and the
-// question before an existing file is overwritten (20). They list the files of
-// the shown folder that match the chosen type and its folders, and hand back a
-// full path.
+// The program's own file dialogs: File Open (16), File Directory (24), File
+// Save As (21) with its List Files (23), and the questions asked before a
+// modified window closes (18), before the program ends (19) and before an
+// existing file is written over (20). One dialog procedure, FileDlgProc, serves
+// every dialog that lists files (Open, List Files, Directory, and the Import
+// dialogs); they all work on one FileDlgData record that the entry points
+// fill, run and copy back.
 #pragma once
 
 #include <cstdint>
@@ -13,24 +16,80 @@ struct PresDocFile;
 
 inline constexpr int FILE_TYPES_MAX = 15;
 
+inline constexpr uint16_t ERR_DLG_NO_RESERVATION = 9591;  // "Cannot save file %s -- you do not have the reservation"
+inline constexpr uint16_t ERR_DLG_NOT_READY = 9592;       // "Drive %s is not ready -- close the drive door and retry"
+inline constexpr uint16_t ERR_DLG_NO_DIRECTORY = 9593;    // "Cannot find directory %s"
+inline constexpr uint16_t ERR_DLG_DISK = 9594;            // "Disk error"
+inline constexpr uint16_t ERR_DLG_NETWORK = 9595;         // "Network path %s is invalid -- reconnect or try a different path"
+inline constexpr uint16_t ERR_DLG_FAIL_INT24 = 9922;      // "Fail on INT 24"
+inline constexpr uint16_t FILE_DLG_CANCEL = 9585;         // a question was cancelled (never pushed)
+
+// File types a dialog offers: the extension (up to 3 characters, may hold "?")
+// and the description shown in the type box; `enabled` marks the types whose
+// files are listed.
 struct FileTypeList {
   uint16_t enabled[FILE_TYPES_MAX];
   char ext[FILE_TYPES_MAX][4];
   char desc[FILE_TYPES_MAX][33];
 };
 
+using FileDlgOptionsProc = void (*)(HWND dialog, uint32_t data);
+// Mode 1: may the type with extension `text` have named graphs (0 yes); mode 0:
+// pick them from the file `text` (0 done, which ends the dialog with OK).
+using FileDlgNamedGraphsProc = uint32_t (*)(HWND dialog, uint16_t mode, const char* text, uint32_t data);
+
+// One dialog run.
+struct FileDlgData {
+  uint16_t browse;       // 1: a typed or double-clicked folder is entered and listed; 0: it is the answer
+  uint16_t replaceFile;  // check box 399 "Replace current file"
+  FileTypeList types;
+  uint16_t optionsKind;  // the type for which an Options button is enabled
+  uint16_t selected;     // the chosen type
+  uint16_t typeCount;    // types in use; 0 for the Directory dialog
+  uint16_t openCount;    // Save As: open presentations
+  uint16_t modifiedCount;  // Save As: presentations with unsaved changes
+  uint16_t saveScope;    // Save As: 1 current file only, 2 all files
+  uint16_t focusId;      // the control that last had the focus; OK acts for it
+  char name[IO_PATH_SIZE];      // in: start name; out: the chosen path; meanwhile the folder and pattern
+  char dir[IO_PATH_SIZE];       // the folder shown
+  char startDir[IO_PATH_SIZE];  // the folder current at opening (Save As: the typed name while "All files" is chosen)
+  char title[33];               // caption in place of the template's; empty for none
+  uint32_t callbackData;
+  FileDlgOptionsProc optionsCallback;
+  FileDlgNamedGraphsProc namedGraphsCallback;
+};
+
+void FileDlgInitData(FileDlgData* d);
+// The dialog procedure of every dialog that lists files; DlgData is the record.
+BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Checks a path a user gave and turns its failures into the dialogs' messages
+// (pushed with the path); 0 when it may be used.
+int FileDlgCheckPath(char* path);
+// A folder to show: 0 when it exists and is no device.
+int FileDlgCheckDir(const char* directory);
+// The folder joined with the typed base and the extensions of the enabled types.
+void FileDlgBuildSpec(FileDlgData* d);
+// Takes the name typed into field 204 for a save: 1 with `name` set, 0 when the dialog stays.
+int FileDlgTakeName(HWND dialog, FileDlgData* d);
+// The texts of the file information line for a file's size and write date and time.
+void FileDlgFormatInfo(uint32_t size, uint16_t date, uint16_t time, char* sizeText, char* dateText, char* timeText);
+
 // 0 on OK with path, type and check box written back; non-zero on Cancel.
 int FileDlgOpen(uint16_t typeCount, const FileTypeList* types, uint16_t* selected, uint16_t* replaceFile, char* path);
 // File Directory: 0 on OK with the chosen folder; the shown folder is written back also on Cancel.
 int FileDlgDirectory(char* path);
-// 0 on OK: answer 1 save the bound file under its name, 3 under the new name in `name`.
-int FileDlgSaveAs(uint16_t typeCount, const FileTypeList* types, const PresDocFile* binding, char* name,
-                  uint16_t* answer);
-// Asks before an existing file is replaced (Replace, Backup, Cancel) and prepares
-// the binding for the path: 0 with the path replaced by the display name, 2 on
-// Cancel, or the error.
+// 0 on OK: answer 1 save the bound file under its name, 2 save every
+// presentation, 3 save under the new name in `name`; 9591 (shown) when the
+// bound file is not reserved; non-zero on Cancel.
+int FileDlgSaveAs(uint16_t openCount, uint16_t modifiedCount, uint16_t typeCount, const FileTypeList* types,
+                  const PresDocFile* binding, char* name, uint16_t* answer);
+// Asks before an existing file is replaced (Replace, Backup or Cancel, as the
+// Save setting says) and prepares the binding for writing to the path
+// (ToolSaveFile; the caller writes and ends with ToolSaveEnd): 0 with the path
+// replaced by the display name, 2 on Cancel, or the error.
+int FileDlgSaveConfirm(const char* title, PresDocFile* binding, char* path, HWND owner);
+int FileDlgSaveReplace(const char* title, PresDocFile* binding, char* path);
 // The questions before a modified window closes and before the program ends:
 // 0 with answer 1 (or 2 for all windows) save, 4 discard; 9585 on Cancel (not pushed).
 int FileDlgCloseQuestion(const char* path, const PresDocFile* binding, uint16_t* answer);
 int FileDlgExitQuestion(uint16_t* answer);
-int FileDlgSaveConfirm(const PresDocFile* binding, PresDocFile* target, char* path, HWND owner);

@@ -19,7 +19,7 @@ inline constexpr uint16_t ERR_TOOL_CANT_OPEN = 9584;   // "Cannot open file %s"
 inline constexpr uint16_t ERR_TOOL_CANT_CLOSE = 9585;  // "(Internal error) Cannot close file"
 inline constexpr uint16_t ERR_TOOL_BAD_WINDOW = 9589;  // "(Internal error) Invalid window name %s"
 inline constexpr uint16_t ERR_TOOL_NO_BACKUP = 9590;   // "Cannot save the backup file"
-inline constexpr uint16_t ERR_TOOL_SAVE_FAILED = 9591; // "The file %s was not saved; the copy on disk is unchanged."
+inline constexpr uint16_t ERR_TOOL_SAVE_FAILED = 9597; // "The file %s was not saved; the copy on disk is unchanged."
 
 // Binding flags.
 inline constexpr uint16_t TOOL_CREATED = 0x02;   // created by this binding, holds no saved document yet

@@ -168,6 +168,10 @@ void PresJoinApp(AppSubsystemHooks* hooks) {
                        .presOf = PresFromWindow,
                        .setWindowFile = [](HWND w, PresDocFile* f) {
                          if (PresInst* p = PresFromWindow(w)) p->file = f;
+                       },
+                       .openKind = [](HWND w) -> int16_t* {
+                         PresInst* p = PresFromWindow(w);
+                         return p != nullptr ? &p->openKind : nullptr;
                        }});
   hooks->presWndProc = PRESWNDPROC;
   hooks->drawWndProc = DRAWWNDPROC;
