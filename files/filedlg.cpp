@@ -399,7 +399,7 @@ void FileDlgBuildSpec(FileDlgData* d) {
   }
 }
 
-BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = static_cast<FileDlgData*>(DlgData(dialog));
   if (d == nullptr) return FALSE;
   switch (message) {
@@ -423,7 +423,7 @@ BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return FALSE;
     }
     case WM_COMMAND: {
-      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      const int id = LOWORD(wParam), code = HIWORD(lParam);
       switch (id) {
         case kName:
           if (code == EN_SETFOCUS) d->focusId = kName;
@@ -546,7 +546,7 @@ void Scope(HWND dialog, FileDlgData* d, uint16_t scope) {
   CheckRadioButton(dialog, kAllFiles, kCurrentOnly, scope == 2 ? kAllFiles : kCurrentOnly);
 }
 
-BOOL FileDlgSaveAsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL FileDlgSaveAsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* s = static_cast<SaveAsState*>(DlgData(dialog));
   if (s == nullptr) return FALSE;
   FileDlgData* d = s->d;
@@ -576,7 +576,7 @@ BOOL FileDlgSaveAsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return FALSE;
     }
     case WM_COMMAND: {
-      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      const int id = LOWORD(wParam), code = HIWORD(lParam);
       switch (id) {
         case kName:
           if (code == EN_CHANGE && !s->quiet && d->saveScope == 2) Scope(dialog, d, 1);

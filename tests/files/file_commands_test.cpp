@@ -1,9 +1,12 @@
-// The File commands as a user meets them: a drawing saved with Save As under a
-// new name, the window closed, the file opened again from File Open with its
-// drawing; a second Open of the same name is refused; a cancelled Save As
-// keeps the window as it was.
+// The File commands and dialogs as a user meets them: a drawing saved with Save
+// As under a new name, the window closed, the file opened again from File Open
+// with its drawing; a second Open of the same name is refused; a cancelled Save
+// As keeps the window as it was; patterns and types typed and picked in File
+// Open; the replace question; Save As for all modified windows; a save that
+// fails keeps the document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,7 +17,10 @@
 #include "app/err.h"
 #include "app/prefs.h"
 #include "app/program/join.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
+#include "files/filecmd.h"
+#include "files/filedlg.h"
 #include "files/iofile.h"
 #include "files/tool.h"
 #include "graphics/oogs.h"
@@ -22,6 +28,7 @@
 #include "pres/pres.h"
 #include "win/testing.h"
 #include "win/windows.h"
+#include "files_fixture.h"
 
 using namespace plat::test;
 
@@ -65,7 +72,11 @@ class FileCommands : public ::testing::Test {
     for (char& c : dos)
       if (c == '/') c = '\\';
   }
-  void TearDown() override { PresResetForTest(); }
+  void TearDown() override {
+    IOFailAfter(-1);
+    IOSetCurDir("C:\\");  // the scratch folder goes with the next test
+    PresResetForTest();
+  }
   int Run(std::vector<Step> steps) {
     SetIdleScript(std::move(steps));
     std::string line;
@@ -79,8 +90,62 @@ class FileCommands : public ::testing::Test {
     SetDlgItemText(box, 204, name.c_str());
     SendMessage(box, WM_COMMAND, IDOK, 0);
   }
+  // Presses a button (or sends a notification) in the dialog with this caption.
+  void Press(const std::string& caption, int id, int code = 0) {
+    HWND box = DialogTitled(caption);
+    ASSERT_NE(box, 0) << caption;
+    SendMessage(box, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(GetDlgItem(box, id), code));
+  }
+  // Picks item index of a combo box as a user does.
+  void Pick(const std::string& caption, int id, int index) {
+    HWND box = DialogTitled(caption);
+    ASSERT_NE(box, 0) << caption;
+    SendDlgItemMessage(box, id, CB_SETCURSEL, index, 0);
+    Press(caption, id, CBN_SELCHANGE);
+  }
+  // Double-clicks an item of a list box.
+  void DoubleClick(const std::string& caption, int id, const std::string& item) {
+    HWND box = DialogTitled(caption);
+    ASSERT_NE(box, 0) << caption;
+    const LRESULT i = SendDlgItemMessage(box, id, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(item.c_str()));
+    ASSERT_GE(i, 0) << item;
+    SendDlgItemMessage(box, id, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    Press(caption, id, LBN_DBLCLK);
+  }
+  static std::vector<std::string> Items(HWND box, int id, bool combo = false) {
+    std::vector<std::string> out;
+    const LRESULT n = SendDlgItemMessage(box, id, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[300] = "";
+      SendDlgItemMessage(box, id, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      out.push_back(text);
+    }
+    return out;
+  }
+  static std::string Text(HWND box, int id) {
+    char text[300] = "";
+    GetDlgItemText(box, id, text, sizeof text);
+    return text;
+  }
+  void DismissError() {
+    HWND box = DialogTitled("Error");
+    if (box != 0) SendMessage(box, WM_COMMAND, IDOK, 0);
+  }
   std::string dir, dos;
 };
+
+void Draw(PresInst* p) {
+  RectStyle style{};
+  OogsDefaultStyle(p->view, &style);
+  RECT a{100, 3000, 900, 1000};
+  RectCreate(GPageListNth(p->pages, 1)->context, &a, &style);
+}
+
+std::string BoundPath(HWND window) {
+  PresInst* p = PresFromWindow(window);
+  return p != nullptr && p->file != nullptr ? p->file->path : "";
+}
 
 TEST_F(FileCommands, DrawingSavedUnderANewNameOpensAgain) {
   int drawn = 0, reopened = -1, windowsAfterClose = -1, refusedWindows = -1;
@@ -217,6 +282,281 @@ TEST_F(FileCommands, ModifiedWindowsAskBeforeTheyClose) {
   EXPECT_EQ(afterNo, 0);
   EXPECT_EQ(exitAsked, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(FileDialogInfo, SizeDateAndTimeAsTheDetailsLineShowsThem) {
+  struct Case {
+    uint32_t size;
+    int year, month, day, hour, minute;
+    const char *k, *date, *time;
+  } cases[] = {
+      {0, 1991, 5, 22, 0, 30, "0", "05/22/91", "00:30 am"},
+      {1, 2024, 3, 7, 13, 5, "1", "03/07/24", "01:05 pm"},
+      {1024, 2000, 12, 31, 12, 0, "1", "12/31/00", "00:00 pm"},
+      {1025, 2009, 1, 1, 11, 59, "1", "01/01/09", "11:59 am"},
+      {2048, 2026, 12, 27, 23, 45, "2", "12/27/26", "11:45 pm"},
+  };
+  for (const Case& c : cases) {
+    char k[16], date[16], time[16];
+    const auto d = static_cast<uint16_t>(((c.year - 1980) << 9) | (c.month << 5) | c.day);
+    const auto t = static_cast<uint16_t>((c.hour << 11) | (c.minute << 5));
+    FileDlgFormatInfo(c.size, d, t, k, date, time);
+    EXPECT_STREQ(k, c.k) << c.size;
+    EXPECT_STREQ(date, c.date);
+    EXPECT_STREQ(time, c.time);
+  }
+}
+
+TEST_F(FileCommands, OpenListsTypedPatternsPickedTypesAndFolders) {
+  filetest::WriteAll(dir + "/a.pre", {1});
+  filetest::WriteAll(dir + "/b.prs", std::vector<uint8_t>(2048, 0));
+  filetest::WriteAll(dir + "/c.mas", {1, 2});
+  filetest::WriteAll(dir + "/d.txt", {1});
+  std::filesystem::create_directories(dir + "/sub");
+  filetest::WriteAll(dir + "/sub/e.pre", {1});
+  std::vector<std::string> first, typed, picked, inSub, drives;
+  std::string pattern, size, drive;
+  bool kShown = false, stillOpen = false;
+  char after[IO_PATH_SIZE] = "";
+  const int rc = Run({
+      [&] {
+        IOSetCurDir(dos.c_str());
+        Command(62);
+      },
+      [&] {
+        HWND box = DialogTitled("File Open");
+        ASSERT_NE(box, 0);
+        first = Items(box, 214);
+        drives = Items(box, 397, true);
+        char text[16] = "";
+        GetDlgItemText(box, 397, text, sizeof text);
+        drive = text;
+        SendDlgItemMessage(box, 214, LB_SETCURSEL, 0, 0);
+        Press("File Open", 214, LBN_SELCHANGE);
+        size = Text(box, 304);
+        kShown = IsWindowVisible(GetDlgItem(box, 314)) != 0;
+        Answer("File Open", "*.P*");
+      },
+      [&] {
+        HWND box = DialogTitled("File Open");
+        stillOpen = box != 0;
+        ASSERT_NE(box, 0);
+        typed = Items(box, 214);
+        pattern = Text(box, 204);
+        Pick("File Open", 398, 1);  // Looksheet Set (MAS)
+        picked = Items(box, 214);
+        Pick("File Open", 398, 0);
+        DoubleClick("File Open", 224, "[sub]");
+        inSub = Items(box, 214);
+        Press("File Open", IDCANCEL);
+      },
+      [&] {
+        IOGetCurDir(after, sizeof after);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(first, std::vector<std::string>{"a.pre"});
+  EXPECT_EQ(size, "1");
+  EXPECT_TRUE(kShown);
+  EXPECT_TRUE(stillOpen);  // a pattern lists files, it opens nothing
+  EXPECT_EQ(typed, (std::vector<std::string>{"a.pre", "b.prs"}));
+  EXPECT_GE(pattern.size(), 6u);
+  EXPECT_EQ(pattern.substr(pattern.size() - 6), "\\*.P??") << pattern;
+  EXPECT_EQ(picked, std::vector<std::string>{"c.mas"});
+  EXPECT_EQ(inSub, std::vector<std::string>{"e.pre"});
+  EXPECT_NE(std::find(drives.begin(), drives.end(), "[-c-]"), drives.end());
+  EXPECT_EQ(drive, "[-c-]");
+  EXPECT_EQ(IOCompareNames(after, dos.c_str()), 0) << after;  // Cancel goes back to the folder at opening
+}
+
+TEST_F(FileCommands, SaveAsTakesTheTypesExtensionAndOpenFindsItWithout) {
+  std::string saved, reopened, selectedFirst;
+  int objects = -1, windows = -1;
+  const int rc = Run({
+      [&] {
+        IOSetCurDir(dos.c_str());
+        Draw(Active());
+        Command(66);
+      },
+      [&] {
+        Pick("File Save As", 398, 1);  // Looksheet Set (MAS)
+        Answer("File Save As", "report");
+      },
+      [&] {
+        saved = BoundPath(Frame().activePres);
+        Command(64);
+      },
+      [&] {
+        windows = PresentationCount();
+        Command(62);
+      },
+      [&] { Answer("File Open", "report"); },
+      [&] {
+        reopened = BoundPath(Frame().activePres);
+        objects = Active() != nullptr ? ObjectsOnFirstPage(Active()) : -1;
+        Command(64);
+      },
+      [&] { Command(62); },
+      [&] {
+        // OK on the pattern as shown opens the file selected in the list.
+        Pick("File Open", 398, 1);
+        Press("File Open", IDOK);
+      },
+      [&] {
+        selectedFirst = BoundPath(Frame().activePres);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(IOCompareNames(saved.c_str(), (dos + "\\REPORT.MAS").c_str()), 0) << saved;
+  EXPECT_EQ(windows, 0);
+  EXPECT_EQ(IOCompareNames(reopened.c_str(), saved.c_str()), 0) << reopened;
+  EXPECT_EQ(objects, 1);
+  EXPECT_EQ(IOCompareNames(selectedFirst.c_str(), saved.c_str()), 0) << selectedFirst;
+}
+
+TEST_F(FileCommands, ReplaceQuestionGuardsAnExistingFile) {
+  std::vector<uint8_t> before, afterCancel;
+  std::string boundAfterCancel, boundAfterReplace;
+  bool asked = false;
+  const int rc = Run({
+      [&] {
+        PrefSetBits(PREF_SAVE_MODE, 0);  // Confirm
+        IOSetCurDir(dos.c_str());
+        Command(66);
+      },
+      [&] { Answer("File Save As", "one"); },
+      [&] { Command(66); },
+      [&] { Answer("File Save As", "two"); },
+      [&] {
+        Draw(Active());
+        before = filetest::ReadAll(dir + "/one.pre");
+        Command(66);
+      },
+      [&] { Answer("File Save As", "one"); },
+      [&] {
+        HWND box = DialogTitled("File Save Replace");
+        asked = box != 0;
+        ASSERT_NE(box, 0);
+        EXPECT_EQ(IOCompareNames(Text(box, 224).c_str(), (dos + "\\ONE.PRE").c_str()), 0) << Text(box, 224);
+        Press("File Save Replace", IDCANCEL);
+      },
+      [&] {
+        afterCancel = filetest::ReadAll(dir + "/one.pre");
+        boundAfterCancel = BoundPath(Frame().activePres);
+        Command(66);
+      },
+      [&] { Answer("File Save As", "one"); },
+      [&] { Press("File Save Replace", 244); },  // Replace
+      [&] {
+        boundAfterReplace = BoundPath(Frame().activePres);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(afterCancel, before);
+  EXPECT_EQ(IOCompareNames(boundAfterCancel.c_str(), (dos + "\\TWO.PRE").c_str()), 0) << boundAfterCancel;
+  EXPECT_EQ(IOCompareNames(boundAfterReplace.c_str(), (dos + "\\ONE.PRE").c_str()), 0) << boundAfterReplace;
+  EXPECT_NE(filetest::ReadAll(dir + "/one.pre"), before);
+}
+
+TEST_F(FileCommands, NewNamesCountOnAndSaveAsSavesEveryModifiedWindow) {
+  std::vector<std::string> titles;
+  std::string shown, afterTyping, kept;
+  bool allChecked = false, currentAfterTyping = false;
+  int modifiedAfter = -1;
+  const int rc = Run({
+      [&] {
+        PrefSetBits(PREF_SAVE_MODE, 2);  // Replace without asking
+        IOSetCurDir(dos.c_str());
+        Command(61);
+      },
+      [&] { Command(61); },
+      [&] {
+        for (const WindowInfo& w : WindowTree())
+          if (w.className == "VXWMdiPres") titles.push_back(w.title);
+        Command(66);
+      },
+      [&] { Answer("File Save As", "bound"); },
+      [&] {
+        for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0; w = AppSubsystems().presNextWindow(w))
+          UndoDataChanged(PresFromWindow(w), 1, 0);
+        Command(66);
+      },
+      [&] {
+        HWND box = DialogTitled("File Save As");
+        ASSERT_NE(box, 0);
+        shown = Text(box, 204);
+        allChecked = IsDlgButtonChecked(box, 364) != 0;
+        kept = "";
+        SetDlgItemText(box, 204, "typed");
+        currentAfterTyping = IsDlgButtonChecked(box, 374) != 0;
+        Press("File Save As", 364);  // back to all files
+        afterTyping = Text(box, 204);
+        Press("File Save As", 374);
+        kept = Text(box, 204);
+        Press("File Save As", 364);
+        Press("File Save As", IDOK);
+      },
+      // Each window without a file asks for its name.
+      [&] { Answer("File Save As", "second"); },
+      [&] { Answer("File Save As", "third"); },
+      [&] {
+        modifiedAfter = FileCmdCountModified();
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  std::sort(titles.begin(), titles.end());
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Untitled1", "Untitled2", "Untitled3"}));
+  EXPECT_EQ(shown, "[All Modified]");
+  EXPECT_TRUE(allChecked);
+  EXPECT_TRUE(currentAfterTyping);
+  EXPECT_EQ(afterTyping, "[All Modified]");
+  EXPECT_EQ(kept, "typed");
+  EXPECT_EQ(modifiedAfter, 0);
+  for (const char* name : {"bound.pre", "second.pre", "third.pre"})
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
+}
+
+TEST_F(FileCommands, AFailedSaveKeepsTheDocumentAndSaysSo) {
+  std::vector<uint8_t> before, after;
+  bool told = false;
+  int modified = -1;
+  const int rc = Run({
+      [&] {
+        PrefSetBits(PREF_SAVE_MODE, 2);
+        Command(66);
+      },
+      [&] { Answer("File Save As", dos + "\\kept"); },
+      [&] {
+        before = filetest::ReadAll(dir + "/kept.pre");
+        Draw(Active());
+        UndoDataChanged(Active(), 1, 0);
+        IOFailAfter(3);
+        Command(65);
+      },
+      [&] {
+        IOFailAfter(-1);
+        HWND box = DialogTitled("Error");
+        told = box != 0 && Text(box, 13).find("not saved") != std::string::npos;
+        DismissError();
+      },
+      [&] {
+        after = filetest::ReadAll(dir + "/kept.pre");
+        modified = static_cast<int>(SendMessage(Frame().activePres, WM_PRES_QUERY_CHANGED, 0, 0));
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(told);
+  EXPECT_NE(modified, 0);
 }
 
 }  // namespace
