@@ -326,34 +326,55 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* b, char* displa
   return 0;
 }
 
-int ToolSaveEnd(PresDocFile* b, int written, char* displayName) {
-  if (b == nullptr) return static_cast<int>(BadPointer("fileptr", "ToolSaveEnd"));
-  uint32_t e = written ? 0 : 1;
-  if (e == 0 && b->saveFile == nullptr) e = BadPointer("saveFile", "ToolSaveEnd");
-  if (e == 0) e = IOCommit(b->saveFile);
+namespace {
+
+// A save that did not reach the document: the temporary file goes and the
+// binding is as it was before the save began.
+int AbandonSave(PresDocFile* b, int written) {
+  DiscardSave(b);
+  b->saveDone = 0;
+  if (b->saveOld != nullptr) {
+    // The target's reservation goes; a target that it created goes with it.
+    b->flags &= static_cast<uint16_t>(~TOOL_NEW);
+    if (b->file == b->resFile) b->file = nullptr;
+    CloseFiles(b);
+    *b = *b->saveOld;
+    MMBlkFree(b->saveOld);
+    b->saveOld = nullptr;
+  }
+  if (written) {
+    ErrPush1(ERR_ERROR, ERR_TOOL_SAVE_FAILED, b->path);
+    return ERR_TOOL_SAVE_FAILED;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ToolSaveCommit(PresDocFile* b) {
+  if (b == nullptr || b->saveDone || b->saveFile == nullptr) return 0;
+  uint32_t e = IOCommit(b->saveFile);
   if (e == 0) {
     e = IOClose(b->saveFile, 0);
     b->saveFile = nullptr;
   }
   if (e == 0) e = IOSysReplace(b->saveTemp, Oem(b->path).text);
-  if (e != 0) {
-    // Nothing reached the document: the temporary file goes, the binding is as before.
-    DiscardSave(b);
-    if (b->saveOld != nullptr) {
-      // The target's reservation goes; a target that it created goes with it.
-      b->flags &= static_cast<uint16_t>(~TOOL_NEW);
-      if (b->file == b->resFile) b->file = nullptr;
-      CloseFiles(b);
-      *b = *b->saveOld;
-      MMBlkFree(b->saveOld);
-      b->saveOld = nullptr;
+  if (e != 0) return AbandonSave(b, 1);
+  b->saveDone = 1;
+  return 0;
+}
+
+int ToolSaveEnd(PresDocFile* b, int written, char* displayName) {
+  if (b == nullptr) return static_cast<int>(BadPointer("fileptr", "ToolSaveEnd"));
+  if (!b->saveDone) {
+    if (!written) return AbandonSave(b, 0);
+    if (b->saveFile == nullptr) {
+      BadPointer("saveFile", "ToolSaveEnd");
+      return AbandonSave(b, 1);
     }
-    if (written) {
-      ErrPush1(ERR_ERROR, ERR_TOOL_SAVE_FAILED, b->path);
-      return ERR_TOOL_SAVE_FAILED;
-    }
-    return 0;
+    if (int e = ToolSaveCommit(b)) return e;
   }
+  b->saveDone = 0;
   b->saveTemp[0] = 0;
   // The document on disk is now the new file: hold it again in place of the old one.
   IOFile* oldRes = b->resFile;

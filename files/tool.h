@@ -42,6 +42,7 @@ struct PresDocFile {
   IOFile* saveFile;
   char saveTemp[IO_PATH_SIZE];  // its path, OEM
   PresDocFile* saveOld;         // Save As: the binding as it was, until the save ends
+  uint16_t saveDone;            // the temporary file has replaced the document
 };
 
 int ToolOpenFile(const char* path, PresDocFile** binding, int mode, char* displayName);
@@ -55,6 +56,11 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* binding, char* 
 // the new name; any failure keeps the previous file whole and is reported.
 // written = 0: everything is undone and the binding is as before.
 int ToolSaveEnd(PresDocFile* binding, int written, char* displayName);
+// Flushes the temporary file of a save in progress and puts it in the
+// document's place, so that what depends on the document being on disk (the
+// end of the undo history) can wait for it; ToolSaveEnd then only rebinds.
+// 0 also when no save is in progress; a failure ends the save as ToolSaveEnd does.
+int ToolSaveCommit(PresDocFile* binding);
 int ToolCloseFile(PresDocFile* binding);
 IOFile* ToolFileRecHandle(PresDocFile* binding);
 int ToolFileName(const PresDocFile* binding, char* out);

@@ -794,7 +794,8 @@ int SaveDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   char name[IO_PATH_SIZE];
   ToolFileName(pres->file, name);
   const uint32_t flags = DrwSaveFlags(DrwFileKind(pres, path != nullptr && path[0] ? path : name));
-  const int ok = DrwWriteRecords(pres, pres->file, file, flags) == 0;
+  // The document must be whole on disk before the undo history goes.
+  const int ok = DrwWriteRecords(pres, pres->file, file, flags) == 0 && ToolSaveCommit(pres->file) == 0;
   if (ok) {
     // Only a save that succeeded ends what can be undone.
     UndoDiscardAll(pres);
