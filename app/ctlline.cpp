@@ -176,10 +176,17 @@ void CtrlLineDrawField2(HDC dc, const char* text, int erase) {
   }
   if (text != nullptr) CopyText(g_cl.fields[2].text, text);
   if (dc == 0) return;
-  SetBkMode(dc, TRANSPARENT);
+  // The readout is redrawn on every pointer move without erasing: the text goes
+  // down on an opaque white box from field 2 to the right end, so the digits of a
+  // wider earlier text never show through the new one.
+  RECT box{};
+  if (g_cl.window != 0) GetClientRect(g_cl.window, &box);
+  box.left = static_cast<int16_t>(x);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 255, 255));
   SetTextColor(dc, RGB(0, 0, 0));
   const char* t = g_cl.fields[2].text;
-  TextOut(dc, x + w / 2, 0, t, lstrlen(t));
+  ExtTextOut(dc, x + w / 2, 0, ETO_OPAQUE, &box, t, lstrlen(t), nullptr);
 }
 
 LRESULT EDITSUBCLASSPROC(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -133,10 +133,13 @@ PrefState g_pref;
 void QuoteText(const char* text, char* out, size_t size) {
   size_t n = std::strlen(text);
   bool quote = n > 0 && (text[0] == ' ' || text[0] == '\t' || text[n - 1] == ' ' || text[n - 1] == '\t' || text[0] == '"');
+  // Texts are shorter than their fields (at most PREF_DIR_SIZE - 1 characters), so
+  // the precision only bounds what the compiler cannot see.
+  const int room = static_cast<int>(size > 3 ? size - 3 : 0);
   if (quote)
-    std::snprintf(out, size, "\"%s\"", text);
+    std::snprintf(out, size, "\"%.*s\"", room, text);
   else
-    std::snprintf(out, size, "%s", text);
+    std::snprintf(out, size, "%.*s", static_cast<int>(size > 0 ? size - 1 : 0), text);
 }
 
 void UnquoteText(char* text) {

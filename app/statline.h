@@ -40,17 +40,17 @@ struct StatusReadout {
 // The front-most selected object of a presentation's page, as the graphics
 // engine and the presentation's properties describe it.
 struct StatusSelection {
-  int count;          // 0 nothing, 1 one object, 2 more than one
-  int type;           // object type
-  int attribute47;    // type 13: non-zero for a closed shape
-  int hasProperty1;   // type 14: a looksheet text block
-  int hasProperty2;
-  int property2;
-  int hasProperty4;   // type 14: a placement block
-  int chart;          // type 9 with the chart property: chartName names the element
-  char chartName[STATUS_SELECTION_SIZE];
-  int metafile;
-  int linkedMetafile;
+  int count = 0;          // 0 nothing, 1 one object, 2 more than one
+  int type = 0;           // object type
+  int attribute47 = 0;    // type 13: non-zero for a closed shape
+  int hasProperty1 = 0;   // type 14: a looksheet text block
+  int hasProperty2 = 0;
+  int property2 = 0;
+  int hasProperty4 = 0;   // type 14: a placement block
+  int chart = 0;          // type 9 with the chart property: chartName names the element
+  char chartName[STATUS_SELECTION_SIZE] = {};
+  int metafile = 0;
+  int linkedMetafile = 0;
 };
 
 // What the status line reads of a presentation. The presentation code fills these

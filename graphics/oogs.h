@@ -457,6 +457,7 @@ struct OogsView {
   uint16_t mode;
   uint16_t dragMode;  // the owner's answer to GR_HITDETECT
   uint16_t previousMode;
+  uint16_t switchingTo;  // non-zero while a mode switch ends the old mode: the mode being switched to, plus one
   uint16_t state;
   OogsModeEntry* modeTable;
   const OogsTransition* transition;  // the one that ran last

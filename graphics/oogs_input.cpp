@@ -320,7 +320,12 @@ void OogsSwitchMode(OogsContext* c, uint16_t mode) {
   v->previousMode = old;
   if (mode != old) {
     SendClientMessage(v, c, GR_MODECHANGE, 0, old, mode);
+    // The close event usually finishes the old tool, whose finish would switch to
+    // the pick tool in the middle of this switch and tell the owner so last.
+    const uint16_t outer = v->switchingTo;
+    v->switchingTo = static_cast<uint16_t>(mode + 1);
     OogsDispatchInput(c, WM_CLOSE, 0, 0);
+    v->switchingTo = outer;
   }
   v->mode = mode;
   v->state = OOGS_STATE_START;
@@ -354,7 +359,8 @@ void OogsDispatchInput(OogsContext* context, UINT message, WPARAM wParam, LPARAM
   }
   if (v->state == OOGS_STATE_DONE) {
     if (v->hwnd && GetCapture() == v->hwnd) ReleaseCapture();
-    OogsSwitchMode(context, v->modeTable[v->mode].sticky ? v->mode : OOGS_MODE_PICK);
+    if (!v->switchingTo)
+      OogsSwitchMode(context, v->modeTable[v->mode].sticky ? v->mode : static_cast<uint16_t>(OOGS_MODE_PICK));
   }
   if ((t->flags & 3) && v->mode != mode) OogsDispatchInput(context, message, wParam, lParam);
   // Nothing saved yet (the null message is never saved) means nothing to replay.

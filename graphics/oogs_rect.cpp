@@ -59,8 +59,6 @@ OogsObject* CreateFromPoints(OogsContext* c, const POINT pts[4], const RectStyle
 
 RectStyle StyleOf(const RectData* d) { return RectStyle{d->attr.base, d->attr.line, d->attr.fill, d->rounded, d->corner}; }
 
-bool Ellipse(const OogsObject* o) { return o->type == OOGS_ELLIPSE || Data(const_cast<OogsObject*>(o))->corner == RECT_ELLIPSE_CORNER; }
-
 // The outline of a rounded shape collected in the path buffer (copied out).
 std::vector<POINT> Rounded(OogsView* v, const RectData* d) {
   RoundRectCollect(d->p, d->corner, BEZIER_DEFAULT_ERROR);

@@ -381,7 +381,7 @@ void GPageDefaultName(PresInst* pres, GPageList* list, char* out) {
   if (stem[0] == 0) std::snprintf(stem, sizeof stem, "%s", masters ? "Looksheet" : "Page");
   const int count = GPageListCount(list);
   for (int n = 1;; ++n) {
-    std::snprintf(out, GPAGE_NAME_SIZE, "%.70s %d", stem, n);
+    std::snprintf(out, GPAGE_NAME_SIZE, "%.68s %d", stem, n);
     bool used = false;
     for (int i = 1; i <= count && !used; ++i) used = SameName(GPageListNth(list, i)->name, out);
     if (!used) return;

@@ -35,9 +35,12 @@ void Free(void* p) {
   if (p != nullptr) MMHeapSBlkFree(p);
 }
 
+// The name is cut to the field and the rest of the field zero-filled.
 void CopyName(char* dst, const char* src) {
-  std::strncpy(dst, src != nullptr ? src : "", FM_FACE_NAME - 1);
-  dst[FM_FACE_NAME - 1] = '\0';
+  if (src == nullptr) src = "";
+  const size_t n = strnlen(src, FM_FACE_NAME - 1);
+  std::memset(dst, 0, FM_FACE_NAME);
+  std::memcpy(dst, src, n);
 }
 bool SameName(const char* a, const char* b) { return std::strncmp(a, b, FM_FACE_NAME) == 0; }
 

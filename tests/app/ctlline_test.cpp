@@ -188,3 +188,29 @@ TEST_F(CtrlLine, WhileAPresentationIsBuiltFieldOneStaysHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field 2 carries the pointer readout, redrawn on every move without an erase:
+// a shorter text must not leave the digits of the longer one behind it.
+TEST_F(CtrlLine, FieldTwoRedrawnWithoutEraseLeavesNoOldDigits) {
+  const int x = CtrlLineFieldView(2).x;
+  RECT rc;
+  GetClientRect(line, &rc);
+  auto darkPixels = [&](int from) {
+    int n = 0;
+    for (int px = from; px < rc.right; ++px)
+      for (int y = 0; y < rc.bottom; ++y) n += WindowPixel(line, px, y) != 0xFFFFFF;
+    return n;
+  };
+  HDC dc = GetDC(line);
+  CtrlLineDrawField2(dc, "X: 888.8  Y: 888.8   888.8  x  888.8", 1);
+  ASSERT_GT(darkPixels(x), 0);
+  CtrlLineDrawField2(dc, "1", 0);
+  int oneWidth = LOWORD(GetTextExtent(dc, "1", 1));
+  ReleaseDC(line, dc);
+  int w = LOWORD(GetDialogBaseUnits());
+  EXPECT_EQ(darkPixels(x + w / 2 + oneWidth + 1), 0);
+}
+
+}  // namespace

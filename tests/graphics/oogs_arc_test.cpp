@@ -139,6 +139,23 @@ TEST_F(OogsArc, ToolDrawsAnArcAndConvertsIt) {
   EXPECT_EQ(ObjectCount(), 1);
 }
 
+// Choosing another tool while an arc waits for its middle point ends the arc
+// through the close event; the machine must then be in the tool chosen, and the
+// owner's last mode change must name it, or the new tool's presses go nowhere.
+TEST_F(OogsArc, AToolChosenWhileAnArcWaitsTakesOver) {
+  ASSERT_EQ(OogsSetMode(ctx, OOGS_MODE_ARC), 1);
+  Drag(50, 50, 250, 50);
+  ASSERT_NE(view->editObject, nullptr);
+  ASSERT_EQ(OogsSetMode(ctx, OOGS_MODE_RECT), 1);
+  EXPECT_EQ(view->editObject, nullptr);
+  EXPECT_EQ(view->mode, OOGS_MODE_RECT);
+  EXPECT_EQ(owner.last(GR_MODECHANGE)->value, OOGS_MODE_RECT);
+  EXPECT_EQ(ObjectCount(), 0);
+  Drag(50, 200, 150, 120);
+  ASSERT_EQ(ObjectCount(), 1);
+  EXPECT_EQ(ctx->head->type, OOGS_RECT);
+}
+
 // A saved arc record: line and fill forms, closed flag, radius, segments, circle
 // box, then p1, p2, p3, the centre, two circle points and seven Bézier points.
 std::vector<uint8_t> ArcRecord(uint8_t segments, uint16_t closed, const POINT three[3], POINT centre,

@@ -562,7 +562,7 @@ TEST_F(PaintTest, AMaximizedWindowFollowsTheScreenSize) {
     EXPECT_EQ(desk.bottom, size.cy);
     RECT cr;
     GetClientRect(top, &cr);
-    POINT far{cr.right - 1, cr.bottom - 1};
+    POINT far{static_cast<int16_t>(cr.right - 1), static_cast<int16_t>(cr.bottom - 1)};
     ClientToScreen(top, &far);
     EXPECT_EQ(far.x, size.cx - 1);
     EXPECT_EQ(far.y, size.cy - 1);

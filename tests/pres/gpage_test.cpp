@@ -233,7 +233,7 @@ TEST_F(GPageTest, ObjectsAreCopiedRemovedAndWalkedBackToFront) {
     OogsDefaultStyle(p->view, &style);
     std::vector<OogsObject*> made;
     for (int i = 0; i < 3; ++i) {
-      RECT box{100 + i * 1000, 3000, 900 + i * 1000, 1000};
+      RECT box{static_cast<int16_t>(100 + i * 1000), 3000, static_cast<int16_t>(900 + i * 1000), 1000};
       made.push_back(RectCreate(src->context, &box, &style));
       ASSERT_NE(made.back(), nullptr);
     }
