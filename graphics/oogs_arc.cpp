@@ -347,6 +347,9 @@ int16_t KeyTrack(OogsContext* c) {
 
 int16_t Fix(OogsContext* c) {
   OogsView* v = c->view;
+  // Between its points the arc waits for a press like the line tools do, without
+  // the mouse: a click on the toolbox or a menu must reach them, not end the arc.
+  if (v->hwnd && GetCapture() == v->hwnd) ReleaseCapture();
   ArcData* d = InProgress(c);
   if (!d) return 1;
   if (d->state == 1) {

@@ -141,11 +141,13 @@ TEST_F(OogsArc, ToolDrawsAnArcAndConvertsIt) {
 
 // Choosing another tool while an arc waits for its middle point ends the arc
 // through the close event; the machine must then be in the tool chosen, and the
-// owner's last mode change must name it, or the new tool's presses go nowhere.
+// owner's last mode change must name it.
 TEST_F(OogsArc, AToolChosenWhileAnArcWaitsTakesOver) {
   ASSERT_EQ(OogsSetMode(ctx, OOGS_MODE_ARC), 1);
   Drag(50, 50, 250, 50);
   ASSERT_NE(view->editObject, nullptr);
+  // The mouse is free while the arc waits, so the press that picks a tool reaches it.
+  EXPECT_NE(GetCapture(), hwnd);
   ASSERT_EQ(OogsSetMode(ctx, OOGS_MODE_RECT), 1);
   EXPECT_EQ(view->editObject, nullptr);
   EXPECT_EQ(view->mode, OOGS_MODE_RECT);

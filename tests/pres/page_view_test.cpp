@@ -673,4 +673,34 @@ TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
   EXPECT_LE(worst, 1);
 }
 
+// An arc whose end point is placed waits for its middle point; picking the text
+// tool then must abandon the arc and let the user type a text where they click.
+TEST_F(PageView, TheTextToolPickedWhileAnArcWaitsTakesTheNextClick) {
+  size_t objects = 0;
+  int16_t tool = -1;
+  std::string text;
+  int rc = Run({[&] { ClickTool(TOOL_ARC); },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] { ClickTool(TOOL_TEXT); },
+                [&] {
+                  tool = Pres()->currentTool;
+                  const POINT at = Device(6000, 6000);
+                  const POINT s = ClientPoint(Pres()->hwndDraw, at.x, at.y);
+                  Click(s.x, s.y);
+                },
+                [&] { TypeText("Hello"); },
+                [&] {
+                  const std::vector<OogsObject*> drawn = Drawn();
+                  objects = drawn.size();
+                  char buffer[64] = {};
+                  if (objects == 1 && TextObjTextSize(drawn[0], 0) < static_cast<OogsLong>(sizeof buffer))
+                    TextObjGetText(drawn[0], buffer, 0);
+                  text = buffer;
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tool, TOOL_TEXT);
+  EXPECT_EQ(objects, 1u);
+  EXPECT_EQ(text, "Hello");
+}
+
 }  // namespace
