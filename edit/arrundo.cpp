@@ -1,8 +1,11 @@
 // The undo records of the page view's mouse edits: an object added (1281), a
-// stretch or point drag about to begin (1285, 1318) and a completed move (1286).
+// stretch or point drag about to begin (1285, 1318), a completed move (1286) and
+// a drop into a placeholder block (1319); and the shared undo of saved copies.
 #include <cstring>
 
 #include "app/cmd.h"
+#include "app/cmd_seams.h"
+#include "links/tlm_pres.h"
 #include "edit/attrtab.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
@@ -201,6 +204,41 @@ void ReshapeFree(PresInst*, void* undoData) {
   PresHeapFree(r);
 }
 
+// Saved copies swapped back in place of the objects now at their positions; the
+// restored objects come back selected.
+int UndoRestoreCopies(PresInst* pres, int mode, void* undoData) {
+  if (pres == nullptr || pres->currentPage == nullptr) return 0;
+  GPage* page = pres->currentPage;
+  DrawWndDeselectAll(page->context);
+  OogsHideAllMarks(page->context);
+  UndoBufRewind(undoData);
+  bool blocks = false;
+  uint16_t position = 0;
+  while (OogsObject* o = static_cast<OogsObject*>(UndoRestoreNextBlock(pres, page, undoData, &position))) {
+    OogsSelect(o);
+    if (ObjPropGet(o, PROP_GRAPHIC_BLOCK) || ObjPropGet(o, PROP_TEXT_BLOCK)) blocks = true;
+  }
+  if (blocks) DrawWndBlocks().markDependents(page);
+  GPageObjectsMoved(page, OogsSelectionRoot(page->context), 0, 10);
+  Repaint(pres, mode);
+  if (pres->hwndPres) {
+    TlmSetOwnerActive(pres->hwndPres, 1);
+    TlmUpdateOwner(pres->hwndPres);
+  }
+  OogsShowSelectionMarks(page->context);
+  return 1;
+}
+
+void FreeCopiesBuffer(PresInst* pres, void* undoData) { UndoBufFreeObjects(pres, undoData); }
+
+// The selection is about to drop into a placeholder block: it is saved where the
+// drag began, so that undo puts it back there.
+int DropDo(PresInst* pres, int mode, void** undoData, const CmdArgs&) {
+  if (pres == nullptr || pres->currentPage == nullptr) return 0;
+  if (mode & 1) *undoData = UndoCopySelection(pres, pres->currentPage);
+  return 1;
+}
+
 }  // namespace
 
 // Registered with the command table by the editing join.
@@ -209,4 +247,6 @@ void ArrRegisterMouseEdits() {
   CmdSeamRegister(CMD_MOVED, MoveDo, MoveUndo, MoveFree);
   CmdSeamRegister(CMD_STRETCH, ReshapeDo, ReshapeUndo, ReshapeFree);
   CmdSeamRegister(CMD_POINT_DRAG, ReshapeDo, ReshapeUndo, ReshapeFree);
+  CmdSeamRegister(CMD_DROP, DropDo, nullptr, nullptr);
+  CmdSeamRegister(SEAM_ARR_UNDO, nullptr, UndoRestoreCopies, FreeCopiesBuffer);
 }

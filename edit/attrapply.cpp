@@ -11,6 +11,7 @@
 #include "app/mm.h"
 #include "files/drwfile.h"
 #include "edit/attrtab.h"
+#include "edit/ruler.h"
 #include "edit/unitsgrid.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
@@ -377,7 +378,11 @@ void EditJoinPres() {
   hooks.attrApplyDefaults = ApplyDefaultsHook;
   hooks.unitsGridCmd = UnitsGridCmd;
   hooks.unitsGridApplyView = UnitsGridApplyView;
+  hooks.textEditBegin = TRBeginTextEdit;
+  hooks.textEditEnd = TREndTextEdit;
+  hooks.rulerUpdate = TRUpdate;
   PresSetEditHooks(&hooks);
+  TRRegister();
   CmdSeamRegister(CMD_SET_ATTRIBUTES, AttrCmdDo, AttrCmdUndo, AttrCmdFree);
   DrwRecordTable& records = DrwRecords();
   records.steps[DRW_STEP_ATTRIBUTES] = WriteAttributeRecords;

@@ -12,6 +12,8 @@
 #include "app/prefs.h"
 #include "app/statline.h"
 #include "app/tavapp.h"
+#include "graphics/oogs_poly.h"
+#include "graphics/oogs_text.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/pagebmp.h"
@@ -49,6 +51,7 @@ constexpr DrawWndBlockHooks kNoBlocks = {
     .markSelectedGraphic = [](GPage*, int16_t) {},
     .fitGraphic = [](GPage*, OogsObject*, int16_t) {},
     .clearPrompt = [](GPage*, OogsObject*) {},
+    .markDependents = [](GPage*) {},
 };
 
 struct DrawWndModule {
@@ -238,7 +241,12 @@ OogsLong ModeChange(PresInst* pres, OogsLong oldMode, OogsLong newMode) {
   if (newMode != OOGS_MODE_PICK) return 0;
   switch (oldMode) {
     case OOGS_MODE_RECT: case OOGS_MODE_LINE: case OOGS_MODE_CURVE: case OOGS_MODE_TEXT:
-    case OOGS_MODE_ELLIPSE: case OOGS_MODE_ARC: DropImage(pres); break;
+    case OOGS_MODE_ELLIPSE: case OOGS_MODE_ARC:
+      DropImage(pres);
+      if (GPage* page = Page(pres))
+        for (OogsObject* o = OogsFirstSelected(pres->currentContext); o; o = OogsStepSelected(o, -1))
+          DrawWndBlocks().placeNewObject(page, o);
+      break;
     default: break;
   }
   ToolboxSelectTool(pres, TOOL_POINTER, 0);
@@ -275,7 +283,7 @@ void DrawWndSetBlockHooks(const DrawWndBlockHooks* hooks) {
   TAKE(emptyGraphicPrompt); TAKE(showGraphicPrompts); TAKE(textBlockAt); TAKE(graphicBlockAt);
   TAKE(clearHighlights); TAKE(replace); TAKE(fillGraphic); TAKE(textFilledOnDependents);
   TAKE(graphicFilledOnDependents); TAKE(placeNewObject); TAKE(markSelectedGraphic); TAKE(fitGraphic);
-  TAKE(clearPrompt);
+  TAKE(clearPrompt); TAKE(markDependents);
 #undef TAKE
 }
 
@@ -406,6 +414,7 @@ int DrawWndApplyView(PresInst* pres, const ViewState* view) {
   }
   next.scale = ScaleNow(pres);
   PresInvalidatePage(pres);
+  PresEdit().rulerUpdate(pres, 1, 0);
   DrawWndUpdateScrollBars(pres);
   pres->lastViewState = pres->viewState;
   pres->viewState = next;
@@ -433,6 +442,7 @@ int DrawWndScrollTo(PresInst* pres, const ViewState* view) {
   pres->lastViewState = pres->viewState;
   pres->viewState = next;
   DrawWndUpdateScrollBars(pres);
+  PresEdit().rulerUpdate(pres, 1, 0);
   if (pres->hwndDraw) UpdateWindow(pres->hwndDraw);
   return 0;
 }
@@ -605,6 +615,11 @@ void DrawWndSelectNew(PresInst* pres, OogsObject* object, int16_t extend) {
   } else if (extend) {
     if (!(pres->pointsMode && OogsGetType(object) == OOGS_POLY)) DrawWndDeselect(object);
   }
+  // A click on a prompt starts typing over it.
+  if (object && !extend && OogsGetType(object) == OOGS_TEXT && ObjPropHas(object, PROP_PROMPT)) {
+    ToolboxSelectTool(pres, TOOL_TEXT, 0);
+    TextObjBeginEdit(object, 1);
+  }
   StatusShowSelection(pres);
 }
 
@@ -612,6 +627,7 @@ void DrawWndDeselect(OogsObject* object) {
   if (object == nullptr) return;
   OogsHideMarks(object, 1);
   OogsDeselect(object);
+  if (OogsGetType(object) == OOGS_POLY) PolySelectPoints(object, -1, 3, 0);
 }
 
 void DrawWndDeselectAll(OogsContext* context) {
@@ -633,6 +649,23 @@ void DrawWndDefaultObjRect(PresInst* pres, RECT* out) {
   if (r.top - r.bottom < 100) r.top = static_cast<int16_t>(r.bottom + 100);
   *out = r;
 }
+
+namespace {
+// In Points Mode the arrow keys move the selected points of a selected polyline.
+bool PointsSelected(PresInst* pres) {
+  if (!pres->pointsMode) return false;
+  for (OogsObject* o = OogsFirstSelected(pres->currentContext); o; o = OogsStepSelected(o, -1)) {
+    if (OogsGetType(o) != OOGS_POLY) continue;
+    const PolyData* d = PolyDataOf(o);
+    for (int32_t i = 0; d && i <= d->n; ++i) {
+      uint32_t on = 0;
+      PolyIsPointSelected(o, i, 3, &on);
+      if (on) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
 
 void DrawWndKey(PresInst* pres, UINT message, WPARAM key, LPARAM) {
   if (pres == nullptr || pres->currentContext == nullptr) return;
@@ -656,7 +689,7 @@ void DrawWndKey(PresInst* pres, UINT message, WPARAM key, LPARAM) {
       StatusReadoutUpdate(pres, p);
       return;
     }
-    OogsSetMode(pres->currentContext, OOGS_MODE_MOVE);
+    OogsSetMode(pres->currentContext, PointsSelected(pres) ? OOGS_MODE_STRETCH : OOGS_MODE_MOVE);
   }
 }
 
@@ -915,6 +948,99 @@ void DrawWndPaintMaster(PresInst* pres, const OogsClientFrame* frame, GPage* mas
 }
 
 
+namespace {
+
+bool IsText(const OogsObject* o) { return o && o->type == OOGS_TEXT; }
+
+OogsLong TextEnd(PresInst* pres, OogsObject* object) {
+  PresEdit().textEditEnd(pres);
+  if (IsText(object) && !ObjPropHas(object, PROP_TEXT_BLOCK) && TextObjTextSize(object, 0) == 0)
+    ErrPush(ERR_ERROR, ERR_TEXT_EMPTY);
+  if (object) GPageObjectsMoved(Page(pres), object, 0, 4);
+  if (pres->unitsGrid && pres->unitsGrid->bigCrosshair) OogsSetViewAttr(pres->view, VA_CROSSHAIR, 1);
+  return 1;
+}
+
+OogsLong TextEditBegins(PresInst* pres, OogsObject* object) {
+  GPage* page = Page(pres);
+  const int16_t n = object ? static_cast<int16_t>(ObjPropGet(object, PROP_TEXT_BLOCK)) : 0;
+  if (page && n > 0 && n <= 100 && DrawWndBlocks().textFilledOnDependents(pres, page, n)) {
+    DrawWndDeselect(object);
+    ToolboxSelectTool(pres, TOOL_POINTER, 1);
+    ErrPush(ERR_ERROR, ERR_PROMPT_ELSEWHERE);
+    return 0;
+  }
+  if (pres->unitsGrid && pres->unitsGrid->bigCrosshair) OogsSetViewAttr(pres->view, VA_CROSSHAIR, 0);
+  for (OogsObject* o = OogsFirstSelected(pres->currentContext); o;) {
+    OogsObject* next = OogsStepSelected(o, -1);
+    if (o != object) DrawWndDeselect(o);
+    o = next;
+  }
+  PresEdit().textEditBegin(pres, pres->hwndDraw, object);
+  InvalidateObjects(pres);
+  return 1;
+}
+
+// Up or down past the edge of a text: the editing goes on in the next text object
+// toward the front (at its start) or toward the back (at its end), round the page.
+OogsLong TextBlockNav(PresInst* pres, OogsObject* from, bool towardFront) {
+  if (from == nullptr || pres->currentContext == nullptr) return 0;
+  OogsContext* c = pres->currentContext;
+  int left = 0;
+  for (OogsObject* o = OogsFirstObject(c); o; o = OogsStepObject(o, 0)) ++left;
+  OogsObject* to = from;
+  do {
+    to = towardFront ? OogsStepObject(to, 1) : OogsStepObject(to, 0);
+    if (to == nullptr) to = towardFront ? OogsLastObject(c) : OogsFirstObject(c);
+  } while (to != from && !IsText(to) && --left >= 0);
+  if (to == from || !IsText(to)) return 0;
+  // The engine edits text in its text mode: the edit of `from` ends there and the
+  // next one begins in the same mode.
+  TextObjEndViewEdit(c);
+  DrawWndDeselect(from);
+  DrawWndSelectNew(pres, to, 0);
+  ToolboxSelectTool(pres, TOOL_TEXT, 0);
+  InvalidateObjects(pres);
+  TextObjBeginEdit(to, towardFront ? 1 : 2);
+  return 1;
+}
+
+OogsLong RotateEnd(PresInst* pres, const OogsTrackReport* report, OogsObject* p) {
+  GPage* page = Page(pres);
+  if (page) DrawWndBlocks().markSelectedGraphic(page, 0);
+  ReplicateState* r = pres->replicate;
+  if (r && report && r->page == pres->currentPage) {
+    r->angle += report->angle;
+    r->centreX = report->centre.x;
+    r->centreY = report->centre.y;
+  }
+  if (page && OogsCountSelected(pres->currentContext) == 1) {
+    OogsObject* one = OogsFirstSelected(pres->currentContext);
+    const auto n = static_cast<int16_t>(ObjPropGet(one, PROP_GRAPHIC_BLOCK));
+    if (n > 0 && n <= 100) DrawWndBlocks().fitGraphic(page, one, n);
+  }
+  if (p) {
+    GPageObjectsMoved(page, p, 0, 4);
+    InvalidateObjects(pres);
+  }
+  DropImage(pres);
+  return 0;
+}
+
+}  // namespace
+
+void DrawWndSelectPoint(OogsObject* object, int16_t index, int16_t extend) {
+  if (object == nullptr || OogsGetType(object) != OOGS_POLY || index < 0) return;
+  uint32_t selected = 0;
+  PolyIsPointSelected(object, index, 3, &selected);
+  if (selected) {
+    if (extend) PolySelectPoints(object, index, 3, 0);
+    return;
+  }
+  if (!extend) PolySelectPoints(object, -1, 3, 0);
+  PolySelectPoints(object, index, 3, 1);
+}
+
 OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, OogsLong a, OogsLong b, OogsLong p) {
   PresInst* pres = PresOfFrame(frame);
   if (pres == nullptr) return 0;
@@ -930,10 +1056,7 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
       return 1;
     }
     case GR_TEXTCHANGED: GPageObjectsMoved(Page(pres), object, 0, 4); return 1;
-    case GR_TEXTEND:
-      if (object) GPageObjectsMoved(Page(pres), object, 0, 4);
-      if (pres->unitsGrid && pres->unitsGrid->bigCrosshair) OogsSetViewAttr(pres->view, VA_CROSSHAIR, 1);
-      return 1;
+    case GR_TEXTEND: return TextEnd(pres, object);
     case GR_HITDETECT: return HitDetect(pres, reinterpret_cast<const OogsHitReport*>(a), object);
     case GR_AREADETECT:
       if (object) {
@@ -948,8 +1071,11 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
       return 1;
     case GR_MODECREATE: return ModeCreate(pres, object);
     case GR_MODEABORT:
-      pres->buttonDown = 0;
-      pres->moving = 0;
+      if (Page(pres) && Page(pres)->graphicCount > 0 && pres->buttonDown) {
+        pres->buttonDown = 0;
+        pres->moving = 0;
+        DrawWndBlocks().clearHighlights(Page(pres));
+      }
       return 0;
     case GR_MODECHANGE: return ModeChange(pres, b, p);
     case GR_HSCROLL:
@@ -968,36 +1094,25 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
       }
       return 1;
     case GR_HITDETECTPOINT:
-    case GR_AREADETECTPOINT:
+      if (b == WM_LBUTTONDOWN || b == WM_RBUTTONDOWN)
+        DrawWndSelectPoint(object, static_cast<int16_t>(a), static_cast<int16_t>(b == WM_RBUTTONDOWN || ShiftHeld()));
       if (pres->pointsMode & 2) {
         pres->pointsMode = 1;
         ToolboxSetCursor(pres, TOOL_POINTER, nullptr);
         OogsSetViewAttr(pres->view, VA_ATTR41, 0);
       }
       return 1;
+    case GR_AREADETECTPOINT: DrawWndSelectPoint(object, static_cast<int16_t>(a), 1); return 1;
     case GR_INSTRANSIT_ROTATE:
       if (pres->unitsGrid && pres->unitsGrid->showCoordinates) {
         pres->readoutSaved = 1;
-        StatusReadoutShowAngle(pres, static_cast<int32_t>(a));
+        StatusReadoutShowAngle(pres, static_cast<int32_t>((static_cast<uint32_t>(a) << 16) | (b & 0xFFFF)));
       }
       return 0;
-    case GR_INSTRANSIT_ROTATE_END:
-      if (object) {
-        GPageObjectsMoved(Page(pres), object, 0, 4);
-        InvalidateObjects(pres);
-      }
-      DropImage(pres);
-      return 0;
-    case GR_STEXTEDIT:
-      if (pres->unitsGrid && pres->unitsGrid->bigCrosshair) OogsSetViewAttr(pres->view, VA_CROSSHAIR, 0);
-      for (OogsObject* o = OogsFirstSelected(pres->currentContext); o;) {
-        OogsObject* next = OogsStepSelected(o, -1);
-        if (o != object) DrawWndDeselect(o);
-        o = next;
-      }
-      InvalidateObjects(pres);
-      return 1;
-    case GR_STEXTSTYLECHANGE: return 1;
+    case GR_INSTRANSIT_ROTATE_END: return RotateEnd(pres, reinterpret_cast<const OogsTrackReport*>(a), object);
+    case GR_STEXTEDIT: return TextEditBegins(pres, object);
+    case GR_STEXTSTYLECHANGE: PresEdit().rulerUpdate(pres, static_cast<int>(b & 1), static_cast<int>(b & 2)); return 1;
+    case GR_TEXTBLOCKNAV: return TextBlockNav(pres, object, a != 0 || b != 0);
     case GR_MOVE:
       pres->keyboardMove = static_cast<int16_t>(b & 1);
       return BeginDrag(pres, message, b, object);

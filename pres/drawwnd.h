@@ -50,6 +50,7 @@ struct DrawWndBlockHooks {
   void (*markSelectedGraphic)(GPage* page, int16_t on);
   void (*fitGraphic)(GPage* page, OogsObject* object, int16_t n);
   void (*clearPrompt)(GPage* page, OogsObject* object);  // typing begins in a prompt
+  void (*markDependents)(GPage* page);  // the pages that take their blocks from this master
 };
 // Copied; a null entry keeps its fallback. Null restores every fallback.
 void DrawWndSetBlockHooks(const DrawWndBlockHooks* hooks);
@@ -82,6 +83,10 @@ void DrawWndDefaultObjRect(PresInst* pres, RECT* out);
 void DrawWndPanDrag(PresInst* pres, POINT point);
 void DrawWndKey(PresInst* pres, UINT message, WPARAM key, LPARAM lParam);
 void DrawWndDoubleClick(PresInst* pres, OogsObject* object, const OogsHitReport* hit);
+// Point selection of a polyline in Points Mode: a selected point with extend is
+// deselected, without extend it stays; an unselected one is selected, alone
+// unless extending.
+void DrawWndSelectPoint(OogsObject* object, int16_t index, int16_t extend);
 void DrawWndReplicateAxis(int16_t oldLow, int16_t oldHigh, int16_t newHigh, int16_t* low, int16_t* high,
                           int16_t* last, int16_t* step);
 OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, OogsLong a, OogsLong b, OogsLong p);

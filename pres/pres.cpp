@@ -22,6 +22,7 @@
 #include "graphics/xform.h"
 #include "pres/gpage.h"
 #include "pres/drawwnd.h"
+#include "pres/objprop.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
 #include "pres/toolbox.h"
@@ -87,6 +88,54 @@ int IsSelected(void* object) { return OogsIsSelected(static_cast<OogsObject*>(ob
 int IsReference(GPage* page, void* object) { return page && object == page->background; }
 void RemoveObject(GPage* page, void* object) { GPageRemoveObjects(page, static_cast<OogsObject*>(object)); }
 GPageList* ListCreate(PresInst* pres) { return GPageListCreate(pres); }
+
+// Saved copies on the undo page carry the tagged properties of their objects.
+void CopyProperties(GPage* to, OogsObject* from, OogsObject* copy) {
+  int16_t tag = 0;
+  uintptr_t value = 0;
+  for (int16_t n = 1; ObjPropNth(from, n, &tag, &value); ++n) ObjPropSet(to, copy, tag, value);
+}
+void* CopyForUndo(PresInst*, GPage* page, GPage* undoPage, void* object) {
+  auto* o = static_cast<OogsObject*>(object);
+  OogsObject* copy = GPageCopyObject(page, undoPage, o);
+  if (copy) CopyProperties(undoPage, o, copy);
+  return copy;
+}
+void DeleteCopy(GPage* undoPage, void* copy) {
+  if (undoPage && copy) GPageRemoveObject(undoPage, static_cast<OogsObject*>(copy));
+}
+// The copy comes back as a new object of the page, with the copy's properties;
+// the undo layer puts it in the drawing order and removes what it replaces.
+void* RestoreReplacing(PresInst* pres, GPage* page, void* copy, uint32_t, void* replaced) {
+  UndoState* u = UndoStateOf(pres);
+  GPage* undoPage = u ? u->undoPage : nullptr;
+  auto* c = static_cast<OogsObject*>(copy);
+  if (undoPage == nullptr || page == nullptr || c == nullptr) return nullptr;
+  OogsObject* back = GPageCopyObject(undoPage, page, c);
+  if (back == nullptr) return nullptr;
+  CopyProperties(page, c, back);
+  // The copy takes the place of the object it replaces.
+  auto* old = static_cast<OogsObject*>(replaced);
+  if (old && old != page->background && old->context == page->context) {
+    OogsReorder(back, old, 1);
+    GPageRemoveObject(page, old);
+  }
+  return back;
+}
+void* RestoreCopy(PresInst* pres, GPage* page, void* copy, uint32_t flags) {
+  return RestoreReplacing(pres, page, copy, flags, nullptr);
+}
+void* ObjectAt(GPage* page, int position) {
+  int i = 0;
+  for (OogsObject* o = page ? OogsLastObject(page->context) : nullptr; o; o = OogsStepObject(o, 1), ++i)
+    if (i == position) return o;
+  return nullptr;
+}
+void Reorder(GPage*, void* object, void* neighbour, int mode) {
+  OogsReorder(static_cast<OogsObject*>(object), static_cast<OogsObject*>(neighbour), mode);
+}
+int TextBlockNumber(void* object) { return static_cast<int>(ObjPropGet(static_cast<OogsObject*>(object), PROP_TEXT_BLOCK)); }
+int IsPrompt(void* object) { return ObjPropHas(static_cast<OogsObject*>(object), PROP_PROMPT); }
 int DeletePage(GPage* page) { return GPageDelete(page); }
 
 int ToggleBigCrosshair(PresInst* pres) {
@@ -214,6 +263,14 @@ void PresInstallHooks() {
   hooks.toggleSnap = ToggleSnap;
   hooks.getViewAttr = GetViewAttr;
   hooks.setViewAttr = SetViewAttr;
+  hooks.copyForUndo = CopyForUndo;
+  hooks.deleteCopy = DeleteCopy;
+  hooks.restoreCopy = RestoreCopy;
+  hooks.restoreReplacing = RestoreReplacing;
+  hooks.objectAt = ObjectAt;
+  hooks.reorder = Reorder;
+  hooks.textBlockNumber = TextBlockNumber;
+  hooks.isPrompt = IsPrompt;
   hooks.getViewState = DrawWndUndoViewGet;
   hooks.applyView = DrawWndUndoViewApply;
   hooks.scrollTo = DrawWndUndoViewScroll;

@@ -9,7 +9,18 @@ void NoCommand(PresInst*, int) {}
 void NoView(PresInst*) {}
 void NoDialog(PresInst*, int, int, int) {}
 
-const PresEditHooks kFallback{InitNothing, NoDefaults, NoCommand, NoView, NoDialog, NoView};
+// Without the editing subsystem the presentation still knows what is edited.
+void BeginEdit(PresInst* pres, HWND, OogsObject* object) {
+  pres->textEditObject = object;
+  PresSetTextEditMode(pres, 1);
+}
+void EndEdit(PresInst* pres) {
+  PresSetTextEditMode(pres, 0);
+  pres->textEditObject = nullptr;
+}
+void NoRuler(PresInst*, int, int) {}
+
+const PresEditHooks kFallback{InitNothing, NoDefaults, NoCommand, NoView, NoDialog, NoView, BeginEdit, EndEdit, NoRuler};
 PresEditHooks g_edit = kFallback;
 
 }  // namespace
@@ -23,6 +34,9 @@ void PresSetEditHooks(const PresEditHooks* hooks) {
   if (hooks->unitsGridApplyView) g_edit.unitsGridApplyView = hooks->unitsGridApplyView;
   if (hooks->attrDlgCmd) g_edit.attrDlgCmd = hooks->attrDlgCmd;
   if (hooks->symbolBrowse) g_edit.symbolBrowse = hooks->symbolBrowse;
+  if (hooks->textEditBegin) g_edit.textEditBegin = hooks->textEditBegin;
+  if (hooks->textEditEnd) g_edit.textEditEnd = hooks->textEditEnd;
+  if (hooks->rulerUpdate) g_edit.rulerUpdate = hooks->rulerUpdate;
 }
 
 const PresEditHooks& PresEdit() { return g_edit; }

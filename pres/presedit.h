@@ -14,6 +14,11 @@ struct PresEditHooks {
   void (*unitsGridApplyView)(PresInst* pres);
   void (*attrDlgCmd)(PresInst* pres, int kind, int tool, int flag);
   void (*symbolBrowse)(PresInst* pres);
+  // The text ruler's edit hooks: a text object enters and leaves editing in the
+  // page view, and the edited text changed, scrolled or zoomed.
+  void (*textEditBegin)(PresInst* pres, HWND parent, OogsObject* object);
+  void (*textEditEnd)(PresInst* pres);
+  void (*rulerUpdate)(PresInst* pres, int relayout, int refresh);
 };
 
 // Copied; a null entry keeps its fallback. Null restores every fallback.

@@ -642,6 +642,67 @@ TEST_F(PageView, TheStatusLineFollowsTheSelectionThroughAnUndo) {
   EXPECT_EQ(undone.find("Circle"), std::string::npos) << undone;
 }
 
+std::string TextOf(OogsObject* o) {
+  char buffer[64] = {};
+  if (o && TextObjTextSize(o, 0) < static_cast<OogsLong>(sizeof buffer)) TextObjGetText(o, buffer, 0);
+  return buffer;
+}
+
+void ClickPage(int x, int y, bool shift = false) {
+  const POINT at = Device(x, y);
+  const POINT s = ClientPoint(Pres()->hwndDraw, at.x, at.y);
+  if (shift) KeyDown(VK_SHIFT);
+  Click(s.x, s.y);
+  if (shift) KeyUp(VK_SHIFT);
+}
+
+// Up past the first line of a text goes on editing the text behind it, at its end;
+// down past the last line goes to the one in front, at its start.
+TEST_F(PageView, UpAndDownPastATextsEdgeEditTheNextText) {
+  std::vector<std::string> texts;
+  int rc = Run({[&] { ClickTool(TOOL_TEXT); },
+                [&] { ClickPage(2000, 6000); },
+                [&] { TypeText("One"); },
+                [&] { ClickTool(TOOL_POINTER); },
+                [&] { ClickTool(TOOL_TEXT); },
+                [&] { ClickPage(2000, 3000); },
+                [&] { TypeText("Two"); },
+                [&] { KeyPress(VK_UP); },
+                [&] { TypeText("X"); },
+                [&] { KeyPress(VK_DOWN); },
+                [&] { TypeText("Y"); },
+                [&] {
+                  for (OogsObject* o : Drawn()) texts.push_back(TextOf(o));
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"OneX", "YTwo"}));
+}
+
+// Typing into a text is one undo step: undo puts back the text as it was.
+TEST_F(PageView, UndoOfTypingPutsTheTextBack) {
+  std::string typed, more, undone;
+  int rc = Run({[&] { ClickTool(TOOL_TEXT); },
+                [&] { ClickPage(2000, 6000); },
+                [&] { TypeText("Hello"); },
+                [&] { ClickTool(TOOL_POINTER); },
+                [&] {
+                  typed = TextOf(Drawn().at(0));
+                  ClickTool(TOOL_TEXT);
+                },
+                [&] { ClickPage(2050, 5950); },
+                [&] { TypeText("ABC"); },
+                [&] { ClickTool(TOOL_POINTER); },
+                [&] {
+                  more = TextOf(Drawn().at(0));
+                  Undo();
+                },
+                [&] { undone = Drawn().size() == 1 ? TextOf(Drawn()[0]) : "?"; }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(typed, "Hello");
+  EXPECT_NE(more, typed);
+  EXPECT_EQ(undone, typed);
+}
+
 TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
   int worst = 0, steps = 0;
   int rc = Run({[&] {
