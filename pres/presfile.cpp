@@ -25,6 +25,7 @@
 #include "graphics/image_obj.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
+#include "graphics/oogs_text.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/drawwnd.h"
@@ -341,6 +342,31 @@ uint32_t ReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t l
   return 0;
 }
 
+// Files of format 9.0 and older drew bullets in the font colour: the bullet
+// colour of every style, and of every paragraph with a font colour of its
+// own, takes that colour.
+void BulletsTakeFontColour(OogsObject* text) {
+  TeBlock* block = TextObjBlock(text);
+  if (block == nullptr) return;
+  for (TeStyle* style = TeStyleFind(block, ""); style != nullptr; style = TeStyleNext(style)) {
+    TeAttrSet got{};
+    TeStyleGetAttributes(style, &got);
+    TeAttrSet set{};
+    set.entries[TE_BULLETCOLOR] = {got.entries[TE_FONTCOLOR].value, TE_STATE_SET};
+    TeStyleSetAttributes(style, &set);
+  }
+  TeBlockSaveSelection(block);
+  for (uint16_t ok = TeBlockSelectUnit(block, 5, 1, 1); ok; ok = TeBlockSelectUnit(block, 5, 4, 1)) {
+    TeAttrSet got{};
+    TeBlockGetRunAttributes(block, 0, &got);
+    if (got.entries[TE_FONTCOLOR].state != TE_STATE_LOCAL) continue;
+    TeAttrSet set{};
+    set.entries[TE_BULLETCOLOR] = {got.entries[TE_FONTCOLOR].value, TE_STATE_SET};
+    TeBlockApplyAttributes(block, 5, &set);
+  }
+  TeBlockRestoreSelection(block);
+}
+
 uint32_t ReadObject(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
   ReadOwner* o = Owner(s);
   if (o->page == nullptr || o->page->context == nullptr) return 0;
@@ -352,6 +378,7 @@ uint32_t ReadObject(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t
     return id == ERR_NOMEMORY ? NoMemory() : 0;  // an object that does not load is dropped
   }
   if (uint32_t e = Join(o, object)) return e;
+  if (tag == OSP_TAG_OBJECT_BASE + kTypeText && s->version < OSP_VERSION_9) BulletsTakeFontColour(object);
   if (tag == OSP_TAG_OBJECT_BASE + kTypeImage) {
     uint32_t stride = 0, rows = 0;
     ImageObjGetDims(o->page->context, object, &stride, &rows);
@@ -436,8 +463,9 @@ uint32_t ReadTextAttr(DrwReadState* s, uint16_t, const uint8_t* data, uint16_t l
   const size_t n = length - 2u;
   if ((s->version >> 16) <= 8) {
     // Older files number their colours by the palette that follows: until it
-    // was met the entry waits, then its font colour is renumbered.
-    if (s->pres->palOldMap == nullptr) {
+    // was met the entry waits, then its font colour is renumbered. Without a
+    // palette reader no renumbering can come, and the entry counts as it is.
+    if (s->pres->palOldMap == nullptr && DrwRecords().readers[OSP_TAG_PALETTE] != nullptr) {
       std::vector<char> entry(data, data + length);
       o->deferred.push_back(std::move(entry));
       return 0;

@@ -35,6 +35,7 @@
 #include "pres/pagebmp.h"
 #include "pres/pres.h"
 #include "pres/presfile.h"
+#include "text/te.h"
 #include "win/test_dialog.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -709,6 +710,99 @@ TEST_F(PresFileTest, FailedOpeningReportsTheFilesError) {
     EXPECT_TRUE(HasError(ERR_OSP_CORRUPT)) << NewestError();
     EXPECT_FALSE(HasError(ERR_NOMEMORY));
     ErrClear();
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  });
+}
+
+int32_t StyleColour(OogsObject* text, int which) {
+  TeAttrSet got{};
+  TeStyleGetAttributes(TeStyleFind(TextObjBlock(text), ""), &got);
+  return *static_cast<const int32_t*>(got.entries[which].value);
+}
+
+void SetStyleColour(OogsObject* text, int32_t colour) {
+  TeAttrSet set{};
+  set.entries[TE_FONTCOLOR] = {&colour, TE_STATE_SET};
+  TeStyleSetAttributes(TeStyleFind(TextObjBlock(text), ""), &set);
+}
+
+OogsObject* FirstText(GPage* page) {
+  for (OogsObject* o = OogsLastObject(page->context); o; o = OogsStepObject(o, 1))
+    if (OogsGetType(o) == 14) return o;
+  return nullptr;
+}
+
+// Text blocks of files of format 9.0 get bullets in their font colour; a 9.1
+// file keeps the bullet colour it has.
+TEST_F(PresFileTest, OlderTextGetsBulletsInTheFontColour) {
+  WithPresentation([&](PresInst* p) {
+    OogsObject* text = MakeText(GPageListNth(p->pages, 1)->context, p->view, "bullet", {600, 6000, 5000, 5200});
+    ASSERT_NE(text, nullptr);
+    SetStyleColour(text, 6);
+    const int32_t bullet = StyleColour(text, TE_BULLETCOLOR);
+    ASSERT_NE(bullet, 6);
+    ASSERT_EQ(SaveTo(p, Dos("v91.pre")), 1);
+    std::vector<uint8_t> bytes = FileBytes(dir + "/v91.pre");
+    ASSERT_EQ(LoadFrom(p, Dos("v91.pre")), 1);
+    EXPECT_EQ(StyleColour(FirstText(GPageListNth(p->pages, 1)), TE_BULLETCOLOR), bullet);
+    OspPut16(&bytes[4 + 14], 0);  // 9.0
+    OspPut16(&bytes[4 + 18], 0);
+    PutBytes(dir + "/v90.pre", bytes, bytes.size());
+    ASSERT_EQ(LoadFrom(p, Dos("v90.pre")), 1) << NewestError();
+    OogsObject* read = FirstText(GPageListNth(p->pages, 1));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(StyleColour(read, TE_FONTCOLOR), 6);
+    EXPECT_EQ(StyleColour(read, TE_BULLETCOLOR), 6);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  });
+}
+
+int g_palette = 0;
+
+// In a file of the older format the numbered text attributes that come before
+// the palette wait for it, and their font colours are then renumbered by it.
+TEST_F(PresFileTest, OlderTextAttributesWaitForThePalette) {
+  WithPresentation([&](PresInst* p) {
+    const DrwRecordTable saved = DrwRecords();
+    // A palette owner that writes an empty palette record and, reading it,
+    // renumbers colours n to n + 1.
+    DrwRecords().steps[DRW_STEP_PALETTE] = [](PresInst*, IOFile* file, uint32_t) {
+      return OspIOWriteRec(file, OSP_TAG_PALETTE, 0, nullptr);
+    };
+    DrwRecords().readers[OSP_TAG_PALETTE] = [](DrwReadState* s, uint16_t, const uint8_t*, uint16_t) {
+      s->pres->palOldMap = &g_palette;
+      return 0u;
+    };
+    DrwRecords().mapColourIn = [](PresInst*, uint32_t index) { return index + 1; };
+    OogsObject* text = MakeText(GPageListNth(p->pages, 1)->context, p->view, "older", {600, 6000, 5000, 5200});
+    ASSERT_NE(text, nullptr);
+    SetStyleColour(text, 6);
+    ASSERT_EQ(SaveTo(p, Dos("older.prs")), 1) << NewestError();
+    // The palette record moves behind the numbered attributes.
+    const std::vector<uint8_t> bytes = FileBytes(dir + "/older.prs");
+    const std::vector<Physical> records = PhysicalRecords(bytes);
+    std::vector<uint8_t> moved, palette;
+    size_t lastEntry = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].tag == OSP_TAG_TEXT_ATTR) lastEntry = i;
+    ASSERT_GT(lastEntry, 0u);
+    for (size_t i = 0; i < records.size(); ++i) {
+      const size_t end = i + 1 < records.size() ? records[i + 1].at : bytes.size();
+      std::vector<uint8_t>& to = records[i].tag == OSP_TAG_PALETTE ? palette : moved;
+      to.insert(to.end(), bytes.begin() + long(records[i].at), bytes.begin() + long(end));
+      if (i == lastEntry) moved.insert(moved.end(), palette.begin(), palette.end());
+    }
+    ASSERT_EQ(palette.size(), 4u) << "one empty palette record, before the entries";
+    ASSERT_EQ(moved.size(), bytes.size());
+    PutBytes(dir + "/older.prs", moved, moved.size());
+    ErrClear();
+    const int ok = LoadFrom(p, Dos("older.prs"));
+    DrwRecords() = saved;
+    ASSERT_EQ(ok, 1) << NewestError();
+    OogsObject* read = FirstText(GPageListNth(p->pages, 1));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(StyleColour(read, TE_FONTCOLOR), 7);
+    EXPECT_EQ(p->palOldMap, nullptr) << "the renumbering ends with the file";
     PostMessage(App().frame, WM_CLOSE, 0, 0);
   });
 }
