@@ -1,35 +1,99 @@
-// Reads any bytes as a native document file: the binding's header check, the
-// opening check, then every logical record to the end or the first error.
+// Reads any bytes as a native document file: first record by record (the
+// binding's header check, the opening check, every logical record to the end or
+// the first error), then into a live presentation of the headless program, as
+// File Open loads it and as a Looksheet set is applied to it. The program runs
+// its message loop; the fuzzer's loop runs inside it, from the first idle step.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/cmd.h"
 #include "app/err.h"
+#include "app/program/join.h"
+#include "app/tavapp.h"
 #include "files/ospio.h"
 #include "files/tool.h"
 #include "fuzz/input_file.h"
+#include "pres/pres.h"
+#include "pres/presfile.h"
+#include "win/test_dialog.h"
+#include "win/test_user.h"
+#include "win/windows.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzz_input::Initialize("native_fuzz", ".pre"); }
+extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string dos = fuzz_input::Write(data, size);
-  if (dos.empty()) return 0;
+namespace {
+
+PresInst* g_pres = nullptr;
+
+void ReadRecords(const std::string& dos) {
   PresDocFile* b = nullptr;
   uint32_t version = 0;
-  if (OspIOOpenFile(dos.c_str(), &b, &version, 1) == 0) {
-    static std::vector<uint8_t> buffer(OSP_MAX_LOGICAL);
-    IOFile* file = ToolFileRecHandle(b);
-    uint16_t tag = 0, length = 0;
-    for (int i = 0; i < 100000; ++i) {
-      if (OspIOReadRec(file, &tag, &length, buffer.data()) != 0 || tag == IO_END_RECORD) break;
-      if (tag == OSP_TAG_PRESINFO) {
-        uint8_t info[OSP_PRESINFO_SIZE] = {};
-        DrwReadPresInfo(info, length, buffer.data(), version);
-      }
+  if (OspIOOpenFile(dos.c_str(), &b, &version, 1) != 0) return;
+  static std::vector<uint8_t> buffer(OSP_MAX_LOGICAL);
+  IOFile* file = ToolFileRecHandle(b);
+  uint16_t tag = 0, length = 0;
+  for (int i = 0; i < 100000; ++i) {
+    if (OspIOReadRec(file, &tag, &length, buffer.data()) != 0 || tag == IO_END_RECORD) break;
+    if (tag == OSP_TAG_PRESINFO) {
+      uint8_t info[OSP_PRESINFO_SIZE] = {};
+      DrwReadPresInfo(info, length, buffer.data(), version);
     }
+  }
+  ToolCloseFile(b);
+}
+
+// The presentation reads the file as its document, then takes its Looksheets.
+void ReadIntoPresentation(const std::string& dos) {
+  PresDocFile* kept = g_pres->file;
+  PresDocFile* b = nullptr;
+  if (ToolOpenFile(dos.c_str(), &b, 0, nullptr) == 0) {
+    g_pres->file = b;
+    CmdExecute(g_pres, 1293, 0, 62, 0, 0);
     ToolCloseFile(b);
+    g_pres->file = kept;
   }
   ErrClear();
+  DrwReadFileByName(g_pres, dos.c_str(), 1303, 0, 0);
+}
+
+int OneInput(const uint8_t* data, size_t size) {
+  const std::string dos = fuzz_input::Write(data, size);
+  if (dos.empty()) return 0;
+  ReadRecords(dos);
+  ErrClear();
+  if (g_pres != nullptr) ReadIntoPresentation(dos);
+  ErrClear();
   return 0;
+}
+
+}  // namespace
+
+// The font library keeps the caches it makes on first use for the life of the
+// program; they are not leaks of the reader.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return OneInput(data, size); }
+
+int main(int argc, char** argv) {
+  plat::test::StartHeadless(1024, 768);
+  TavJoinSubsystems();
+  PresResetForTest();
+  fuzz_input::Initialize("native_fuzz", ".pre");
+  // Every question a damaged Looksheet set raises is answered Yes.
+  plat::test::AnswerMessageBox("", IDYES, false);
+  int result = 0;
+  plat::test::SetIdleScript({[&] {
+    g_pres = PresFromWindow(Frame().activePres);
+    result = LLVMFuzzerRunDriver(&argc, &argv, OneInput);
+    std::exit(result);
+  }});
+  std::string line;
+  const int ended = WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
+  std::fprintf(stderr, "native_fuzz: the program ended (%d) before the fuzzer started\n", ended);
+  ErrShow();
+  return result;
 }
