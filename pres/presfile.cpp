@@ -761,7 +761,10 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
   ok = DrwApplyPresInfo(pres, info.data(), OspGet16(info.data() + 310) != 0, flags);
   if (!ok) NoMemory();
   InstallImages(pres, &owner);
-  if (load) UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
+  if (load) {
+    UndoDataChanged(pres, 0, 0);
+    UndoMasterEditCount(pres, 0);
+  }
   if (pres->shownList == pres->masters) ModeIndSet(pres->hwndPres, kLooksheetIndicator);
   else ModeIndRemove(pres->hwndPres, kLooksheetIndicator);
   (void)command;
@@ -827,7 +830,8 @@ int SaveDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   if (ok) {
     // Only a save that succeeded ends what can be undone.
     UndoDiscardAll(pres);
-    UndoDataChanged(pres, -UndoIsDataChanged(pres), 1);
+    UndoDataChanged(pres, 0, 0);
+    UndoMasterEditCount(pres, 0);
     PresResetFileFields(pres);
   }
   BusyEnd();

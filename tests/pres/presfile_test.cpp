@@ -663,36 +663,57 @@ TEST_F(PresFileTest, LooksheetSetRelinksByName) {
   });
 }
 
-// Tools Save Default Presentation writes DEFAULT.PRE into the template folder,
-// and a new presentation starts from it; the window keeps its own file.
+// Tools Save Default Presentation writes DEFAULT.PRE into the template folder
+// (over an existing one after the replace question), a new presentation starts
+// from it, and the window keeps its own file.
 TEST_F(PresFileTest, DefaultPresentationIsSavedAndUsed) {
-  WithPresentation([&](PresInst* p) {
-    const std::string templates = dir + "/templates";
-    std::filesystem::create_directories(templates);
-    std::string dos = Dos("templates");
-    PrefSetString(PREF_TEMPLATE_DIR, dos.c_str());
-    char path[IO_PATH_SIZE];
-    DrwDefaultPresPath(path);
-    EXPECT_EQ(std::string(path), dos + "\\DEFAULT.PRE");
-    PresDocFile* own = p->file;
-    RectStyle style{};
-    OogsDefaultStyle(p->view, &style);
-    RECT a{100, 3000, 900, 1000};
-    ASSERT_NE(RectCreate(GPageListNth(p->masters, 1)->context, &a, &style), nullptr);
-    ASSERT_EQ(DrwSaveDefaultPres(p), 1) << NewestError();
-    EXPECT_EQ(p->file, own);
-    EXPECT_TRUE(std::filesystem::exists(templates + "/default.pre"));
-    // Again over the file that is there: the replace question is answered.
-    AnswerMessageBox("", IDOK);
-    SendMessage(p->hwndPres, WM_COMMAND, 628, 0);
-    ClearMessageBoxAnswers();
-    HWND w = PresCreateWindow("", "Untitled9", nullptr, PRES_CREATE_NEW, 0);
-    ASSERT_NE(w, 0u) << NewestError();
-    PresInst* q = PresFromWindow(w);
-    ASSERT_NE(q, nullptr);
-    EXPECT_EQ(Objects(GPageListNth(q->masters, 1)), Objects(GPageListNth(p->masters, 1)));
-    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  PresInst* p = nullptr;
+  RectStyle style{};
+  RECT a{100, 3000, 900, 1000};
+  bool asked = false, checked = false;
+  const std::string templates = dir + "/templates";
+  std::filesystem::create_directories(templates);
+  SetIdleScript({
+      [&] {
+        p = PresFromWindow(Frame().activePres);
+        ASSERT_NE(p, nullptr);
+        PrefSetString(PREF_TEMPLATE_DIR, Dos("templates").c_str());
+        char path[IO_PATH_SIZE];
+        DrwDefaultPresPath(path);
+        EXPECT_EQ(std::string(path), Dos("templates") + "\\DEFAULT.PRE");
+        PresDocFile* own = p->file;
+        OogsDefaultStyle(p->view, &style);
+        ASSERT_NE(RectCreate(GPageListNth(p->masters, 1)->context, &a, &style), nullptr);
+        ASSERT_EQ(DrwSaveDefaultPres(p), 1) << NewestError();
+        EXPECT_EQ(p->file, own);
+        EXPECT_TRUE(std::filesystem::exists(templates + "/default.pre"));
+        // A second object, then the menu command over the file that is there.
+        ASSERT_NE(RectCreate(GPageListNth(p->masters, 1)->context, &a, &style), nullptr);
+        PostMessage(p->hwndPres, WM_COMMAND, 628, 0);
+      },
+      [&] {
+        HWND box = 0;
+        for (const WindowInfo& w : WindowTree())
+          if (w.depth == 0 && w.visible && w.title == "File Save Replace") box = w.hwnd;
+        ASSERT_NE(box, 0u) << "the replace question";
+        asked = true;
+        SendMessage(box, WM_COMMAND, 244, 0);  // Replace
+      },
+      [&] {
+        HWND w = PresCreateWindow("", "Untitled9", nullptr, PRES_CREATE_NEW, 0);
+        ASSERT_NE(w, 0u) << NewestError();
+        PresInst* q = PresFromWindow(w);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(Objects(GPageListNth(q->masters, 1)).size(), 2u);
+        EXPECT_EQ(Objects(GPageListNth(q->masters, 1)), Objects(GPageListNth(p->masters, 1)));
+        checked = true;
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
   });
+  std::string line;
+  EXPECT_EQ(WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL), 0);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(checked);
 }
 
 // A file that cannot be read when its window opens reports its own error,
