@@ -207,6 +207,13 @@ int16_t* PrereleaseWordsOf(void* pres) { return P(pres)->options; }
 void* HeapsOf(void* pres) { return pres; }
 void EnableUndoOf(void* pres, int on) { UndoEnable(P(pres), on); }
 
+// The page view's zoom factor now; 0 without a page view.
+double ZoomNow(PresInst* pres) {
+  double z = 0;
+  if (pres->xfDraw != nullptr) XfGetZoom(pres->xfDraw, &z);
+  return z;
+}
+
 }  // namespace
 
 void PresJoinApp(AppSubsystemHooks* hooks) {
@@ -274,6 +281,9 @@ void PresInstallHooks() {
   hooks.getViewState = DrawWndUndoViewGet;
   hooks.applyView = DrawWndUndoViewApply;
   hooks.scrollTo = DrawWndUndoViewScroll;
+  // View In and Out stay available until the page view's zoom reaches its limit.
+  hooks.zoomCanGrow = [](PresInst* pres) { return pres != nullptr && ZoomNow(pres) < pres->zoomMax ? 1 : 0; };
+  hooks.zoomCanShrink = [](PresInst* pres) { return pres != nullptr && ZoomNow(pres) > pres->zoomMin ? 1 : 0; };
   CmdSeamInstall(&hooks);
   PresFileInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);

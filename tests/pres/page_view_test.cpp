@@ -765,3 +765,40 @@ TEST_F(PageView, TheTextToolPickedWhileAnArcWaitsTakesTheNextClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// View In and Out are offered while the zoom can still grow or shrink.
+TEST_F(PageView, ViewInAndOutAreGrayOnlyAtTheirLimits) {
+  struct Seen {
+    UINT in, out;
+  } fitted{}, largest{}, smallest{};
+  auto look = [](Seen* s) {
+    HMENU view = 0;
+    for (int i = 0; i < GetMenuItemCount(Pres()->hMenuFrame) && view == 0; ++i) {
+      HMENU sub = GetSubMenu(Pres()->hMenuFrame, i);
+      if (sub != 0 && GetMenuItemID(sub, 0) == CMD_ZOOM_FULL) view = sub;
+    }
+    SendMessage(Frame().activePres, WM_INITMENUPOPUP, static_cast<WPARAM>(view), 2);
+    s->in = GetMenuState(Pres()->hMenuFrame, CMD_ZOOM_IN, MF_BYCOMMAND) & MF_GRAYED;
+    s->out = GetMenuState(Pres()->hMenuFrame, CMD_ZOOM_OUT, MF_BYCOMMAND) & MF_GRAYED;
+  };
+  int rc = Run({[&] {
+    SetWindowPos(Pres()->hwndDraw, 0, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+    Command(CMD_ZOOM_FULL);
+    look(&fitted);
+    for (int i = 0; i < 12; ++i) Command(CMD_ZOOM_IN);
+    look(&largest);
+    for (int i = 0; i < 20; ++i) Command(CMD_ZOOM_OUT);
+    look(&smallest);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(fitted.in, 0u);
+  EXPECT_EQ(fitted.out, 0u);
+  EXPECT_NE(largest.in, 0u);
+  EXPECT_EQ(largest.out, 0u);
+  EXPECT_EQ(smallest.in, 0u);
+  EXPECT_NE(smallest.out, 0u);
+}
+
+}  // namespace
