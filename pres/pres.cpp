@@ -18,9 +18,11 @@
 #include "app/tavapp.h"
 #include "app/unitfld.h"
 #include "files/filecmd.h"
+#include "graphics/image_obj.h"
 #include "graphics/oogs.h"
 #include "graphics/xform.h"
 #include "pres/gpage.h"
+#include "pres/pagebmp.h"
 #include "pres/drawwnd.h"
 #include "pres/objprop.h"
 #include "pres/presedit.h"
@@ -31,6 +33,20 @@ namespace {
 
 PresInst* P(void* pres) { return static_cast<PresInst*>(pres); }
 const PresInst* P(const void* pres) { return static_cast<const PresInst*>(pres); }
+
+constexpr UINT CMD_CROP_BITMAP = 506;
+
+// Crop Bitmap on the front-most selected object (the menu offers it only for one
+// picture): a changed crop changes the document and the page's cached image.
+void CropBitmap(PresInst* pres) {
+  OogsContext* context = pres != nullptr ? pres->currentContext : nullptr;
+  OogsObject* front = context != nullptr ? OogsFirstSelected(context) : nullptr;
+  if (front == nullptr || OogsGetType(front) != OOGS_IMAGE) return;
+  if (!ImageCropDialog(front)) return;
+  UndoDataChanged(pres, 1, 1);
+  if (pres->currentPage != nullptr) PageBmpDrop(pres->currentPage);
+  OogsInvalidateObject(context, front);
+}
 
 // The menu commands a presentation takes from the dispatcher: the File menu's,
 // the two status fields, and printing every page on the way out.
@@ -56,6 +72,7 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
       if (pres->view) OogsSetViewAttr(pres->view, VA_AREARULE, command == 161 ? 1 : 2);
       return 1;
     case 268: PresEdit().unitsGridCmd(pres, static_cast<int>(command)); return 1;
+    case CMD_CROP_BITMAP: CropBitmap(pres); return 1;
     case 628: DrwSaveDefaultPres(pres); return 1;
     default: return 0;
   }

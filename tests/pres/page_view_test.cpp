@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -20,6 +21,8 @@
 #include "app/unitfld.h"
 #include "edit/attrtab.h"
 #include "edit/unitsgrid.h"
+#include "graphics/image.h"
+#include "graphics/image_obj.h"
 #include "graphics/oogs_text.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
@@ -799,6 +802,68 @@ TEST_F(PageView, ViewInAndOutAreGrayOnlyAtTheirLimits) {
   EXPECT_EQ(largest.out, 0u);
   EXPECT_EQ(smallest.in, 0u);
   EXPECT_NE(smallest.out, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+HWND CropDialog() {
+  for (const WindowInfo& w : WindowTree())
+    if (w.depth == 0 && w.visible && w.title == "Arrange Crop Bitmap") return w.hwnd;
+  return 0;
+}
+
+// Arrange Crop Bitmap opens the crop dialog on the selected picture; a cancelled
+// crop changes nothing, an accepted one changes the document and its page image.
+TEST_F(PageView, CropBitmapRunsTheCropDialogOnTheSelectedPicture) {
+  HWND cancelled = 0, accepted = 0;
+  int changedAfterCancel = 1, changedAfterOk = 0;
+  int16_t bitsAfterCancel = 0, bitsAfterOk = 1, asMaster = 0;
+  int rc = Run({[&] {
+                  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 40 + 64 + 12);
+                  auto* p = static_cast<uint8_t*>(GlobalLock(g));
+                  const BITMAPINFOHEADER h = ImageInfoHeader(5, 3, 4);
+                  std::memcpy(p, &h, 40);
+                  GlobalUnlock(g);
+                  ImageStyle style{};
+                  style.kind = 3;
+                  style.handle = static_cast<int16_t>(g);
+                  const RECT place{2000, 6000, 5000, 4000};
+                  OogsObject* o = ImageImport(Pres()->currentContext, &place, &style, nullptr);
+                  GlobalFree(g);
+                  ASSERT_NE(o, nullptr);
+                  OogsSelect(o);
+                  UndoDataChanged(Pres(), 0, 1);
+                  uint32_t size = 0;
+                  uint8_t* bits = nullptr;
+                  PageBmpGetBits(Pres()->currentPage, &size, &bits);
+                  Command(506);
+                },
+                [&] {
+                  cancelled = CropDialog();
+                  PostMessage(cancelled, WM_COMMAND, IDCANCEL, 0);
+                },
+                [&] {
+                  changedAfterCancel = UndoIsDataChanged(Pres());
+                  PageBmpQuery(Pres()->currentPage, &bitsAfterCancel, &asMaster);
+                  Command(506);
+                },
+                [&] {
+                  accepted = CropDialog();
+                  PostMessage(accepted, WM_COMMAND, IDOK, 0);
+                },
+                [&] {
+                  changedAfterOk = UndoIsDataChanged(Pres());
+                  PageBmpQuery(Pres()->currentPage, &bitsAfterOk, &asMaster);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(cancelled, 0);
+  EXPECT_NE(accepted, 0);
+  EXPECT_EQ(changedAfterCancel, 0);
+  EXPECT_NE(bitsAfterCancel, 0);
+  EXPECT_NE(changedAfterOk, 0);
+  EXPECT_EQ(bitsAfterOk, 0);
 }
 
 }  // namespace
