@@ -175,6 +175,34 @@ TEST_F(DialogManager, MnemonicsClickPushButtonsInPlaceAndMoveTheFocusToOtherCont
   EXPECT_EQ(Commands(), expected);
 }
 
+// Two buttons with one mnemonic: each press moves the focus to the other and sets
+// neither, so the user can reach both and choose with Space.
+TEST_F(DialogManager, ASharedMnemonicMovesBetweenItsButtonsWithoutClicking) {
+  Serve({{101, Template(kPopup, 10, 10, 200, 100, "Shared",
+                        {
+                            {8, 8, 90, 12, 21, kChild | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, "BUTTON", "O&ffset copy"},
+                            {8, 22, 90, 12, 22, kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, "BUTTON", "&Function keys"},
+                            {100, 8, 40, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, "BUTTON", "Cancel"},
+                        })}});
+  std::vector<int> focus;
+  UINT offset = 9, keys = 9;
+  t::SetIdleScript({
+      [&] { AltKey('F'); },
+      [&] { focus.push_back(FocusId()); AltKey('F'); },
+      [&] { focus.push_back(FocusId()); AltKey('F'); },
+      [&] {
+        focus.push_back(FocusId());
+        offset = IsDlgButtonChecked(DialogOf(), 21);
+        keys = IsDlgButtonChecked(DialogOf(), 22);
+        t::KeyPress(VK_ESCAPE);
+      },
+  });
+  DialogBoxParam(kModule, MAKEINTRESOURCE(101), 0, RecordingDlgProc, 0);
+  EXPECT_EQ(focus, (std::vector<int>{22, 21, 22}));
+  EXPECT_EQ(offset, 0u);
+  EXPECT_EQ(keys, 0u);
+}
+
 TEST_F(DialogManager, CreationSendsSetFontBeforeInitDialogWithTheParameterAndTheFirstTabStop) {
   Serve({{100, WalkTemplate()}});
   HWND firstTab = 0;

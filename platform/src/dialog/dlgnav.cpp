@@ -76,7 +76,9 @@ HWND FindMnemonic(HWND dlg, HWND start, char ch) {
 
 // A mnemonic activates its control: push buttons are clicked where the focus
 // is; radio buttons and check boxes take the focus and are clicked; a static
-// text or group box gives the focus to the next tab stop after it.
+// text or group box gives the focus to the next tab stop after it. A mnemonic
+// that two buttons share only moves the focus to the next of them, so each
+// press reaches the other and none is set by mistake; Space then sets it.
 bool Mnemonic(HWND dlg, HWND focusCtl, char ch) {
   char c[2] = {ch, 0};
   AnsiLower(c);
@@ -92,6 +94,10 @@ bool Mnemonic(HWND dlg, HWND focusCtl, char ch) {
   }
   if (!IsWindowEnabled(target))
     return true;
+  if (FindMnemonic(dlg, target, c[0]) != target) {
+    FocusControl(dlg, target);
+    return true;
+  }
   if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
     controls::ClickButton(target);
     return true;
