@@ -165,6 +165,75 @@ void LearnStretch(PresInst* pres, OogsObject* object, const RECT& before) {
   pres->replicateArmed = 0;
 }
 
+// The one selected object that can drop into a placeholder block: no graphic
+// placement block, no master text block and no prompt; null otherwise.
+OogsObject* DropCandidate(PresInst* pres) {
+  if (pres->currentContext == nullptr || OogsCountSelected(pres->currentContext) != 1) return nullptr;
+  OogsObject* o = OogsFirstSelected(pres->currentContext);
+  if (o == nullptr || ObjPropHas(o, PROP_GRAPHIC_PLACE) || ObjPropHas(o, PROP_MASTER_TEXT) ||
+      ObjPropHas(o, PROP_PROMPT))
+    return nullptr;
+  return o;
+}
+
+// Highlights the blocks under a point (page units) that the dragged object would drop into.
+void HighlightBlocksAt(PresInst* pres, POINT at) {
+  GPage* page = Page(pres);
+  OogsObject* one = page ? DropCandidate(pres) : nullptr;
+  if (one == nullptr) return;
+  if (page->graphicCount > 0 && DrawWndBlocks().graphicBlockAt(page, at, 1)) OogsHideMarks(one, 2);
+  if (page->textCount > 0 && OogsGetType(one) == OOGS_TEXT) DrawWndBlocks().textBlockAt(page, at, 1);
+}
+
+// Records the dragged object where the drag began (command 1319) and puts it back
+// where it was dropped.
+void RecordDrop(PresInst* pres, OogsObject* one, OogsObject* p, int16_t dx, int16_t dy) {
+  OogsMoveObject(one, static_cast<int16_t>(-dx), static_cast<int16_t>(-dy));
+  CmdExecuteWith(pres, CMD_DROP, ObjectArgs(p));
+  OogsMoveObject(one, dx, dy);
+}
+
+// Drops the moved object into the graphic or text block under the point. Answers
+// whether a block took part.
+bool DropIntoBlocks(PresInst* pres, OogsObject* p, POINT at, int16_t dx, int16_t dy) {
+  GPage* page = Page(pres);
+  OogsObject* one = page ? DropCandidate(pres) : nullptr;
+  if (one == nullptr) return false;
+  const DrawWndBlockHooks& blocks = DrawWndBlocks();
+  const auto t = static_cast<int16_t>(ObjPropGet(one, PROP_TEXT_BLOCK));
+  int16_t g0 = 0, g = 0, n = 0;
+  bool took = false;
+  if (page->graphicCount > 0) {
+    g0 = static_cast<int16_t>(ObjPropGet(one, PROP_GRAPHIC_BLOCK));
+    g = blocks.graphicBlockAt(page, at, 0);
+    if (g || g0) {
+      RecordDrop(pres, one, p, dx, dy);
+      blocks.clearHighlights(page);
+      if (!blocks.graphicFilledOnDependents(pres, page, g)) blocks.fillGraphic(page, g, g0);
+      took = true;
+    }
+  }
+  if (page->textCount > 0 && OogsGetType(one) == OOGS_TEXT) {
+    n = blocks.textBlockAt(page, at, 0);
+    if ((n && !g && !g0) || (t && !g)) {
+      if (!took) RecordDrop(pres, one, p, dx, dy);
+      if (n && !g && blocks.textFilledOnDependents(pres, page, n)) {
+        ErrPush(ERR_ERROR, ERR_PROMPT_ELSEWHERE);
+      } else {
+        blocks.replace(page, g ? int16_t{0} : n);
+        // The block's prompt went or a new one came: the saved place of the object moved with it.
+        const auto after = static_cast<int16_t>(ObjPropGet(one, PROP_TEXT_BLOCK));
+        if (t && !after) UndoAdjustPlaceholder(pres, 1);
+        if (n && !t) UndoAdjustPlaceholder(pres, 0);
+      }
+      took = true;
+    }
+  }
+  // A block number that no block of this page matches takes no part: the move is
+  // recorded as a plain move, so that it can still be undone.
+  return took;
+}
+
 OogsLong EndMove(PresInst* pres, const OogsTrackReport* move, OogsObject* p) {
   OogsObject* object = FirstSelectedOf(pres, p);
   ReplicateState* r = pres->replicate;
@@ -173,14 +242,28 @@ OogsLong EndMove(PresInst* pres, const OogsTrackReport* move, OogsObject* p) {
     r->stepY = static_cast<int16_t>(r->stepY + move->dy);
   }
   pres->replicateArmed = 0;
+  // Where the object was let go: its centre after a move by the keys, else the cursor.
+  POINT at{};
+  if (pres->keyboardMove && object) {
+    RECT box;
+    OogsGetBox(object, &box);
+    at = POINT{static_cast<int16_t>((box.left + box.right) / 2), static_cast<int16_t>((box.top + box.bottom) / 2)};
+  } else {
+    GetCursorPos(&at);
+    ScreenToClient(pres->hwndDraw, &at);
+    DrawWndToPage(pres, &at, 1);
+  }
   pres->keyboardMove = 0;
   pres->moving = 0;
-  int16_t offset[2] = {move ? move->dx : int16_t{0}, move ? move->dy : int16_t{0}};
-  CmdArgs args = ObjectArgs(p);
-  args.w1 = static_cast<uint16_t>(offset[0]);
-  args.w2 = static_cast<uint16_t>(offset[1]);
-  CmdExecuteWith(pres, CMD_MOVED, args);
-  if (p) GPageObjectsMoved(Page(pres), p, 0, 1);
+  const int16_t dx = move ? move->dx : int16_t{0}, dy = move ? move->dy : int16_t{0};
+  const bool blocks = DropIntoBlocks(pres, p, at, dx, dy);
+  if (!blocks) {
+    CmdArgs args = ObjectArgs(p);
+    args.w1 = static_cast<uint16_t>(dx);
+    args.w2 = static_cast<uint16_t>(dy);
+    CmdExecuteWith(pres, CMD_MOVED, args);
+  }
+  if (p) GPageObjectsMoved(Page(pres), p, 0, blocks ? 3 : 1);
   InvalidateObjects(pres);
   DropImage(pres);
   return 1;
@@ -1046,6 +1129,14 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
   if (pres == nullptr) return 0;
   auto* object = reinterpret_cast<OogsObject*>(p);
   switch (message) {
+    case GR_INTRANSIT_MOVE:
+      if (object && (a != 0 || b != 0 || pres->moving)) {
+        RECT box;
+        OogsGetBox(object, &box);
+        HighlightBlocksAt(pres, POINT{static_cast<int16_t>((box.left + box.right) / 2),
+                                      static_cast<int16_t>((box.top + box.bottom) / 2)});
+      }
+      return 0;
     case GR_END_MOVE: return EndMove(pres, reinterpret_cast<const OogsTrackReport*>(a), object);
     case GR_END_STRETCH: {
       OogsObject* o = FirstSelectedOf(pres, object);
@@ -1173,6 +1264,11 @@ LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       POINT p{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};
       StatusReadoutUpdate(pres, p);
       if (pres->isActive) ToolboxSetCursor(pres, pres->currentTool, &p);
+      if (pres->currentTool == TOOL_POINTER && pres->moving && pres->buttonDown) {
+        POINT at = p;
+        DrawWndToPage(pres, &at, 1);
+        HighlightBlocksAt(pres, at);
+      }
       if (pres->currentTool == TOOL_PAN && pres->buttonDown) DrawWndPanDrag(pres, p);
       return 0;
     }

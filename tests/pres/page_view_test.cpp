@@ -23,9 +23,11 @@
 #include "edit/unitsgrid.h"
 #include "graphics/image.h"
 #include "graphics/image_obj.h"
+#include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
+#include "pres/objprop.h"
 #include "pres/pagebmp.h"
 #include "pres/pres.h"
 #include "pres/toolbox.h"
@@ -704,6 +706,103 @@ TEST_F(PageView, UndoOfTypingPutsTheTextBack) {
   EXPECT_EQ(typed, "Hello");
   EXPECT_NE(more, typed);
   EXPECT_EQ(undone, typed);
+}
+
+// A layout with one graphic block over the right half of the page, standing in
+// for the placeholder code: it highlights and fills as it is asked to.
+struct OneGraphicBlock {
+  static inline RECT frame{6000, 6500, 9500, 2000};
+  static inline int highlights = 0;
+  static inline std::vector<int> fills;
+  static int16_t At(GPage*, POINT p, int16_t highlight) {
+    const bool in = p.x >= frame.left && p.x <= frame.right && p.y <= frame.top && p.y >= frame.bottom;
+    if (in && highlight) ++highlights;
+    return in ? 1 : 0;
+  }
+  static void Fill(GPage* page, int16_t n, int16_t) {
+    fills.push_back(n);
+    if (OogsObject* o = OogsFirstSelected(page->context)) ObjPropSet(page, o, PROP_GRAPHIC_BLOCK, n);
+  }
+  static void Install(GPage* page) {
+    highlights = 0;
+    fills.clear();
+    DrawWndBlockHooks hooks{};
+    hooks.graphicBlockAt = At;
+    hooks.fillGraphic = Fill;
+    DrawWndSetBlockHooks(&hooks);
+    page->graphicCount = 1;
+  }
+};
+
+// Dragging an object onto an empty graphic block drops it in, recorded so that
+// undo puts it back where the drag began; a drag elsewhere is a plain move.
+TEST_F(PageView, DraggingIntoAGraphicBlockDropsItAndUndoTakesItOut) {
+  RECT drawn{}, afterUndo{};
+  uint16_t plain = 0, dropped = 0;
+  size_t objects = 0;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); },
+                [&] { DragIn(Device(1000, 6000), Device(3000, 4000)); },
+                [&] {
+                  drawn = Box(Drawn().at(0));
+                  OneGraphicBlock::Install(Pres()->currentPage);
+                  DragIn(Device(2000, 5000), Device(2500, 4500));  // still outside the block
+                },
+                [&] {
+                  plain = UndoPeekCommand(Pres());
+                  drawn = Box(Drawn().at(0));
+                  DragIn(Device(2500, 4500), Device(7500, 4500));
+                },
+                [&] {
+                  dropped = UndoPeekCommand(Pres());
+                  Undo();
+                },
+                [&] {
+                  objects = Drawn().size();
+                  if (objects) afterUndo = Box(Drawn()[0]);
+                }});
+  DrawWndSetBlockHooks(nullptr);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(plain, CMD_MOVED);
+  EXPECT_EQ(dropped, CMD_DROP);
+  EXPECT_EQ(OneGraphicBlock::fills, std::vector<int>{1});
+  EXPECT_GT(OneGraphicBlock::highlights, 0);
+  EXPECT_EQ(objects, 1u);
+  EXPECT_EQ(afterUndo.left, drawn.left);
+  EXPECT_EQ(afterUndo.top, drawn.top);
+  EXPECT_EQ(afterUndo.right, drawn.right);
+}
+
+// In Points Mode a click picks one point of the selected line, Shift adds or takes
+// away a point, and a click on a point already picked keeps the others.
+TEST_F(PageView, PointsModeClicksPickThePointsOfALine) {
+  std::vector<std::vector<int>> picked;
+  auto points = [&] {
+    std::vector<int> on;
+    OogsObject* line = Drawn().at(0);
+    for (int i = 0; i < 2; ++i) {
+      uint32_t v = 0;
+      PolyIsPointSelected(line, i, 3, &v);
+      if (v) on.push_back(i);
+    }
+    picked.push_back(on);
+  };
+  const POINT v0{1000, 6000}, v1{4000, 4000};
+  int rc = Run({[&] { ClickTool(TOOL_LINE); },
+                [&] { DragIn(Device(v0.x, v0.y), Device(v1.x, v1.y)); },
+                [&] {
+                  Pres()->pointsMode = 1;
+                  OogsSetViewAttr(Pres()->view, VA_POINTEDIT, 1);
+                  ClickPage(v0.x, v0.y);  // the line shows its points
+                },
+                [&] { ClickPage(v1.x, v1.y); },
+                [&] { points(); ClickPage(v0.x, v0.y, true); },
+                [&] { points(); ClickPage(v1.x, v1.y, true); },
+                [&] { points(); ClickPage(v0.x, v0.y); },
+                [&] { points(); ClickPage(v1.x, v1.y); },
+                [&] { points(); }});
+  EXPECT_EQ(rc, 0);
+  using P = std::vector<std::vector<int>>;
+  EXPECT_EQ(picked, (P{{1}, {0, 1}, {0}, {0}, {1}}));
 }
 
 TEST_F(PageView, PageSpaceToDeviceAndBackWithinOnePixelAtEveryZoom) {
