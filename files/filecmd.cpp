@@ -76,6 +76,7 @@ int FileCmdNewWindowName(const char* base, char* buffer) {
 int FileCmdCanCloseAll() { return 1; }
 
 void FileCmdCloseAll() {
+  if (App().mdiClient != 0) ShowWindow(App().mdiClient, SW_HIDE);
   HWND w;
   while ((w = AppSubsystems().presFirstWindow(App().mdiClient)) != 0) SendMessage(App().mdiClient, WM_MDIDESTROY, w, 0);
 }

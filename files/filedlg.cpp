@@ -114,6 +114,7 @@ void Refresh(HWND dialog, FileDlgData* d) {
   if (GetDlgItem(dialog, kDirs) != 0) DlgDirList(dialog, spec, kDirs, 0, DDL_DIRECTORY | DDL_EXCLUSIVE);
   FillFiles(dialog, d);
   ShowName(dialog, d->name);
+  ShowInfo(dialog, d);
   ErrClear();
 }
 
@@ -408,7 +409,11 @@ BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       Path directory = "";
       const int split = d->name[0] != 0 ? IOSplitPath(d->name, directory, nullptr) : 1;
       // A name in a folder that is gone starts in the current folder.
-      if (split == 1 || split == 3 || split == 5 || directory[0] == 0) IOGetCurDir(directory, 255);
+      if (split == 1 || split == 3 || split == 5 || directory[0] == 0) {
+        Path current = "";
+        IOGetCurDir(current, 255);
+        if (IOParsePath(current, directory) != 0) Copy(directory, current);
+      }
       ErrClear();
       Copy(d->startDir, directory);
       Copy(d->dir, directory);
@@ -554,7 +559,11 @@ BOOL FileDlgSaveAsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_INITDIALOG: {
       Path directory = "";
       if (d->name[0] != 0) IOSplitName(d->name, directory, nullptr);
-      if (directory[0] == 0) IOGetCurDir(directory, 255);
+      if (directory[0] == 0) {
+        Path current = "";
+        IOGetCurDir(current, 255);
+        if (IOParsePath(current, directory) != 0) Copy(directory, current);
+      }
       ErrClear();
       Copy(d->dir, directory);
       if (d->name[0] == 0) {
@@ -754,6 +763,29 @@ int FileDlgSaveConfirm(const char* title, PresDocFile* binding, char* path, HWND
 
 int FileDlgSaveReplace(const char* title, PresDocFile* binding, char* path) {
   return FileDlgSaveConfirm(title, binding, path, 0);
+}
+
+int DrwDlgDirList(HWND dialog, int listBox, const char* name, const char* extension) {
+  char pattern[8];
+  std::snprintf(pattern, sizeof pattern, "*.%.3s", extension != nullptr ? extension : "");
+  DlgDirList(dialog, pattern, listBox, 0, DDL_READWRITE | DDL_READONLY);
+  Path file = "";
+  IOSplitName(name != nullptr ? name : "", nullptr, file);
+  IOLowerName(file);
+  LRESULT found = 0;
+  const LRESULT n = SendDlgItemMessage(dialog, listBox, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n && file[0] != 0; ++i) {
+    char item[IO_PATH_SIZE] = "";
+    if (SendDlgItemMessage(dialog, listBox, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= IO_PATH_SIZE) continue;
+    SendDlgItemMessage(dialog, listBox, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+    if (std::strcmp(item, file) == 0) {
+      found = i;
+      break;
+    }
+  }
+  SendDlgItemMessage(dialog, listBox, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+  const LRESULT selected = SendDlgItemMessage(dialog, listBox, LB_GETCURSEL, 0, 0);
+  return selected >= 0 ? static_cast<int>(selected) : 0;
 }
 
 namespace {

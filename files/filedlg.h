@@ -89,6 +89,9 @@ int FileDlgSaveAs(uint16_t openCount, uint16_t modifiedCount, uint16_t typeCount
 // replaced by the display name, 2 on Cancel, or the error.
 int FileDlgSaveConfirm(const char* title, PresDocFile* binding, char* path, HWND owner);
 int FileDlgSaveReplace(const char* title, PresDocFile* binding, char* path);
+// Lists the current folder's files with the extension into a list box of the
+// caller's dialog and selects the one named (else the first); the index selected.
+int DrwDlgDirList(HWND dialog, int listBox, const char* name, const char* extension);
 // The questions before a modified window closes and before the program ends:
 // 0 with answer 1 (or 2 for all windows) save, 4 discard; 9585 on Cancel (not pushed).
 int FileDlgCloseQuestion(const char* path, const PresDocFile* binding, uint16_t* answer);

@@ -317,6 +317,7 @@ TEST_F(FileCommands, OpenListsTypedPatternsPickedTypesAndFolders) {
   std::vector<std::string> first, typed, picked, inSub, drives;
   std::string pattern, size, drive;
   bool kShown = false, stillOpen = false;
+  int namedIndex = -1, missingIndex = -1;
   char after[IO_PATH_SIZE] = "";
   const int rc = Run({
       [&] {
@@ -348,6 +349,10 @@ TEST_F(FileCommands, OpenListsTypedPatternsPickedTypesAndFolders) {
         Pick("File Open", 398, 0);
         DoubleClick("File Open", 224, "[sub]");
         inSub = Items(box, 214);
+        // A caller's list of one extension selects the named file, else the first.
+        filetest::WriteAll(dir + "/sub/f.pre", {1});
+        namedIndex = DrwDlgDirList(box, 214, "C:\\ELSEWHERE\\F.PRE", "PRE");
+        missingIndex = DrwDlgDirList(box, 214, "G.PRE", "PRE");
         Press("File Open", IDCANCEL);
       },
       [&] {
@@ -365,6 +370,8 @@ TEST_F(FileCommands, OpenListsTypedPatternsPickedTypesAndFolders) {
   EXPECT_EQ(pattern.substr(pattern.size() - 6), "\\*.P??") << pattern;
   EXPECT_EQ(picked, std::vector<std::string>{"c.mas"});
   EXPECT_EQ(inSub, std::vector<std::string>{"e.pre"});
+  EXPECT_EQ(namedIndex, 1);
+  EXPECT_EQ(missingIndex, 0);
   EXPECT_NE(std::find(drives.begin(), drives.end(), "[-c-]"), drives.end());
   EXPECT_EQ(drive, "[-c-]");
   EXPECT_EQ(IOCompareNames(after, dos.c_str()), 0) << after;  // Cancel goes back to the folder at opening
