@@ -98,7 +98,7 @@ uint32_t DrwWriteRecords(PresInst* pres, const PresDocFile* binding, IOFile* fil
 uint32_t DrwReadRecords(PresInst* pres, IOFile* file, uint32_t version, uint32_t flags, uint8_t* info, void* owner) {
   const DrwRecordTable& t = DrwRecords();
   std::vector<uint8_t> buffer(OSP_MAX_LOGICAL);
-  DrwReadState s{pres, file, flags, version, 0, info, 0, owner};
+  DrwReadState s{pres, file, flags, version, 0, info, 0, owner, nullptr, nullptr};
   if (t.readBegin != nullptr) t.readBegin(&s);
   uint32_t result = 0;
   uint16_t last = 0;

@@ -54,12 +54,26 @@ struct DrwReadState {
   uint8_t* info;       // the 621-byte information record, or null
   int infoRead;        // 1 when record 2 was read whole
   void* owner;         // the record readers' own state (pages, groups, objects)
+  // What the owners of other objects (charts, metafile objects) need of the
+  // page reader: the page being read (null before the first page record or
+  // after a damaged one), and the join of an object they made into the page's
+  // open group, after which property records belong to it.
+  void* (*currentPage)(DrwReadState* state) = nullptr;
+  uint32_t (*joinObject)(DrwReadState* state, void* object) = nullptr;
 };
 // A record reader: 0 to go on, else the error that ends the read.
 using DrwRecordReader = uint32_t (*)(DrwReadState* state, uint16_t tag, const uint8_t* data, uint16_t length);
 
+// The writer of objects another owner saves (a chart, a metafile object):
+// sets *written when the object was its own and it wrote the records.
+using DrwObjectWriter = uint32_t (*)(PresInst* pres, void* page, void* object, IOFile* file, uint32_t flags,
+                                     int* written);
+
 struct DrwRecordTable {
   DrwStepWriter steps[DRW_STEP_COUNT] = {};
+  // Tried in this order before an object is written as a page object.
+  DrwObjectWriter chartObject = nullptr;
+  DrwObjectWriter metafileObject = nullptr;
   // Fills record 2 (621 bytes) from the presentation; null writes none.
   void (*fillPresInfo)(PresInst* pres, uint8_t* info) = nullptr;
   // Readers by tag (below 512; others are skipped).

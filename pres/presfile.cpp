@@ -90,12 +90,20 @@ uint32_t WriteImageBits(OogsContext* context, OogsObject* image, IOFile* file) {
   return OspIOWriteRec(file, OSP_TAG_PIXELS_END, 0, nullptr);
 }
 
-uint32_t WriteObject(OogsContext* context, OogsObject* object, IOFile* file) {
+uint32_t WriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile* file, uint32_t flags) {
+  OogsContext* context = page->context;
+  const DrwRecordTable& t = DrwRecords();
+  for (DrwObjectWriter other : {t.chartObject, t.metafileObject}) {
+    int written = 0;
+    if (other == nullptr) continue;
+    if (uint32_t e = other(pres, page, object, file, flags, &written)) return e;
+    if (written) return 0;
+  }
   if (object->type == kTypeGroup) {
     if (uint32_t e = OspIOWriteRec(file, OSP_TAG_GROUP_BEGIN, 0, nullptr)) return e;
     if (uint32_t e = WriteProperties(file, object)) return e;
     for (OogsObject* c = GroupLastChild(object); c != nullptr; c = GroupPrevChild(c))
-      if (uint32_t e = WriteObject(context, c, file)) return e;
+      if (uint32_t e = WriteObject(pres, page, c, file, flags)) return e;
     return OspIOWriteRec(file, OSP_TAG_GROUP_END, 0, nullptr);
   }
   if (Saved(object->type)) {
@@ -113,7 +121,7 @@ uint32_t WriteObject(OogsContext* context, OogsObject* object, IOFile* file) {
   return WriteProperties(file, object);
 }
 
-uint32_t WritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file) {
+uint32_t WritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, uint32_t flags) {
   uint8_t rec[kPageRecord] = {};
   const int master = page->master != nullptr ? GPageListIndexOf(pres->masters, page->master) : 0;
   OspPut16(rec + 2, master > 0 ? static_cast<uint16_t>(master) : 0xFFFF);
@@ -127,22 +135,24 @@ uint32_t WritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file) {
   if (page->context == nullptr) return 0;
   for (OogsObject* o = OogsLastObject(page->context); o != nullptr; o = OogsStepObject(o, 1)) {
     if (o == page->background) continue;
-    if (uint32_t e = WriteObject(page->context, o, file)) return e;
+    if (uint32_t e = WriteObject(pres, page, o, file, flags)) return e;
   }
   return 0;
 }
 
-uint32_t WriteList(PresInst* pres, GPageList* list, uint16_t tag, IOFile* file) {
+uint32_t WriteList(PresInst* pres, GPageList* list, uint16_t tag, IOFile* file, uint32_t flags) {
   const int n = GPageListCount(list);
   for (int i = 1; i <= n; ++i)
-    if (uint32_t e = WritePage(pres, GPageListNth(list, i), tag, file)) return e;
+    if (uint32_t e = WritePage(pres, GPageListNth(list, i), tag, file, flags)) return e;
   return 0;
 }
 
-uint32_t WriteMasters(PresInst* pres, IOFile* file, uint32_t) {
-  return WriteList(pres, pres->masters, OSP_TAG_MASTER, file);
+uint32_t WriteMasters(PresInst* pres, IOFile* file, uint32_t flags) {
+  return WriteList(pres, pres->masters, OSP_TAG_MASTER, file, flags);
 }
-uint32_t WritePages(PresInst* pres, IOFile* file, uint32_t) { return WriteList(pres, pres->pages, OSP_TAG_PAGE, file); }
+uint32_t WritePages(PresInst* pres, IOFile* file, uint32_t flags) {
+  return WriteList(pres, pres->pages, OSP_TAG_PAGE, file, flags);
+}
 
 // Page images of one list: a header record, then one record per page that has a
 // current image (or every page when forced, rendering missing images).
@@ -309,6 +319,19 @@ void MakeUniqueName(PresInst* pres, GPageList* list, GPage* page) {
       return;
     }
   }
+}
+
+void* CurrentPage(DrwReadState* s) { return Owner(s)->page; }
+
+uint32_t JoinObject(DrwReadState* s, void* object) {
+  ReadOwner* o = Owner(s);
+  if (o->page == nullptr || object == nullptr) return 0;
+  return Join(o, static_cast<OogsObject*>(object));
+}
+
+void ReadBegin(DrwReadState* s) {
+  s->currentPage = CurrentPage;
+  s->joinObject = JoinObject;
 }
 
 uint32_t ReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
@@ -978,6 +1001,7 @@ void PresFileInstall() {
   t.readers[OSP_TAG_PAGE_IMAGE] = ReadImage;
   t.readers[OSP_TAG_MASTER_IMAGE] = ReadImage;
   for (uint8_t type : {2, 13, 14, 15, 16, 17}) t.readers[OSP_TAG_OBJECT_BASE + type] = ReadObject;
+  t.readBegin = ReadBegin;
   t.readEnd = ReadEnd;
   CmdSeamRegister(1293, LoadDo, nullptr, nullptr);
   CmdSeamRegister(1294, SaveDo, nullptr, nullptr);

@@ -678,6 +678,7 @@ TEST_F(PresFileTest, DefaultPresentationIsSavedAndUsed) {
         p = PresFromWindow(Frame().activePres);
         ASSERT_NE(p, nullptr);
         PrefSetString(PREF_TEMPLATE_DIR, Dos("templates").c_str());
+        PrefSetBits(PREF_SAVE_MODE, 0);  // ask before a file is replaced
         char path[IO_PATH_SIZE];
         DrwDefaultPresPath(path);
         EXPECT_EQ(std::string(path), Dos("templates") + "\\DEFAULT.PRE");
@@ -824,6 +825,58 @@ TEST_F(PresFileTest, OlderTextAttributesWaitForThePalette) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(StyleColour(read, TE_FONTCOLOR), 7);
     EXPECT_EQ(p->palOldMap, nullptr) << "the renumbering ends with the file";
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  });
+}
+
+// An owner of other objects (as charts and metafile objects are) writes the
+// objects that are its own and reads them back into the page being read,
+// inside the open group: here ellipses travel as records 36 of their box and
+// come back as rectangles.
+TEST_F(PresFileTest, OtherOwnersWriteAndReadTheirObjects) {
+  WithPresentation([&](PresInst* p) {
+    const DrwRecordTable saved = DrwRecords();
+    DrwRecords().metafileObject = [](PresInst*, void*, void* object, IOFile* file, uint32_t, int* written) {
+      auto* o = static_cast<OogsObject*>(object);
+      if (OogsGetType(o) != 15) return 0u;
+      RECT r{};
+      OogsGetBox(o, &r);
+      uint8_t rec[8];
+      OspPut16(rec, uint16_t(r.left)), OspPut16(rec + 2, uint16_t(r.top));
+      OspPut16(rec + 4, uint16_t(r.right)), OspPut16(rec + 6, uint16_t(r.bottom));
+      *written = 1;
+      return OspIOWriteRec(file, OSP_TAG_METAFILE, sizeof rec, rec);
+    };
+    DrwRecords().readers[OSP_TAG_METAFILE] = [](DrwReadState* s, uint16_t, const uint8_t* data, uint16_t length) {
+      auto* page = static_cast<GPage*>(s->currentPage(s));
+      if (page == nullptr || length < 8) return 0u;
+      RECT r{int16_t(OspGet16(data)), int16_t(OspGet16(data + 2)), int16_t(OspGet16(data + 4)),
+             int16_t(OspGet16(data + 6))};
+      RectStyle style{};
+      OogsDefaultStyle(s->pres->view, &style);
+      return s->joinObject(s, RectCreate(page->context, &r, &style));
+    };
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    GPage* first = GPageListNth(p->pages, 1);
+    RECT box{500, 3000, 1500, 2000};
+    OogsObject* g = GroupCreate(first->context);
+    ASSERT_EQ(GroupAddChild(g, EllipseCreate(first->context, &box, &style)), 0);
+    ASSERT_EQ(SaveTo(p, Dos("others.pre")), 1);
+    const int ok = LoadFrom(p, Dos("others.pre"));
+    DrwRecords() = saved;
+    ASSERT_EQ(ok, 1) << NewestError();
+    GPage* read = GPageListNth(p->pages, 1);
+    OogsObject* group = OogsStepObject(OogsLastObject(read->context), 1);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(OogsGetType(group), 9);
+    OogsObject* child = GroupFirstChild(group);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(OogsGetType(child), 2);
+    RECT r{};
+    OogsGetBox(child, &r);
+    EXPECT_EQ(r.left, box.left);
+    EXPECT_EQ(r.right, box.right);
     PostMessage(App().frame, WM_CLOSE, 0, 0);
   });
 }
