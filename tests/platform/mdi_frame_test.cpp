@@ -714,3 +714,32 @@ TEST_F(MdiTest, MinimizingTheActiveChildActivatesTheNextOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A minimized child's title looks like an active caption while that child is
+// the active one, and plain once another child takes over.
+TEST_F(MdiTest, AMinimizedChildsTitleShowsWhetherItIsActive) {
+  HWND a = Doc("One"), b = Doc("Two");
+  SetActiveWindow(frame);
+  ShowWindow(a, SW_MINIMIZE);
+  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(a), 0);
+  plat::test::PumpUntilIdle();
+  const COLORREF c = GetSysColor(COLOR_ACTIVECAPTION);
+  const uint32_t caption = (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+  auto captionUnder = [&] {
+    RECT ir;
+    GetWindowRect(a, &ir);
+    int n = 0;
+    for (int y = ir.bottom + 1; y < ir.bottom + 20; ++y)
+      for (int x = std::max(0, ir.left - 10); x < ir.right + 10; ++x) n += plat::test::ScreenPixel(x, y) == caption;
+    return n;
+  };
+  ASSERT_EQ(Active(), a);
+  EXPECT_GT(captionUnder(), 20);
+  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(b), 0);
+  plat::test::PumpUntilIdle();
+  EXPECT_EQ(captionUnder(), 0);
+}
+
+}  // namespace

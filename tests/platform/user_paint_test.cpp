@@ -653,3 +653,32 @@ TEST_F(PaintTest, AMinimizedTopLevelWindowsTitleShowsUnderItsIcon) {
   ASSERT_FALSE(IntersectRect(&x, &under, &now));
   EXPECT_EQ(inkUnder(ir), 0);
 }
+
+namespace {
+
+// The title under an icon shows whether its window is the active one: an active
+// caption's colour behind it while active, the bare desktop once another is.
+TEST_F(PaintTest, AnIconsTitleShowsItsWindowsActivation) {
+  HWND top = Coloured(0, 20, 20, 300, 200, RGB(255, 0, 0), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND other = Coloured(0, 400, 300, 200, 100, RGB(0, 255, 0), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  PumpUntilIdle();
+  const uint32_t caption = Px(GetSysColor(COLOR_ACTIVECAPTION));
+  ShowWindow(top, SW_MINIMIZE);
+  SetActiveWindow(top);
+  PumpUntilIdle();
+  RECT ir;
+  GetWindowRect(top, &ir);
+  auto captionUnder = [&] {
+    int n = 0;
+    for (int y = ir.bottom + 1; y < ir.bottom + 20; ++y)
+      for (int x = std::max(0, ir.left - 10); x < ir.right + 10; ++x) n += ScreenPixel(x, y) == caption;
+    return n;
+  };
+  ASSERT_EQ(GetActiveWindow(), top);
+  EXPECT_GT(captionUnder(), 20);
+  SetActiveWindow(other);
+  PumpUntilIdle();
+  EXPECT_EQ(captionUnder(), 0);
+}
+
+}  // namespace

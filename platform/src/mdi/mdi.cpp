@@ -290,11 +290,19 @@ void PaintClient(HWND client) {
   HDC dc = BeginPaint(client, &ps);
   if (Client* c = Live(client)) {
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    // The active child's title looks like an active caption while the frame is active.
+    const bool frameActive = GetActiveWindow() == c->frame;
     for (HWND child : c->children) {
       RECT r;
       if (!IconTitleRect(client, child, &r))
         continue;
+      const bool active = frameActive && child == c->active;
+      if (active) {
+        HBRUSH fill = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+        FillRect(dc, &r, fill);
+        DeleteObject(fill);
+      }
+      SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT));
       std::string t = TextOf(child);
       DWORD ext = GetTextExtent(dc, t.c_str(), static_cast<int>(t.size()));
       int x = r.left + std::max(2, (r.right - r.left - static_cast<int>(LOWORD(ext))) / 2);
@@ -348,6 +356,9 @@ void Activate(HWND client, HWND child) {
   }
   if ((c = Live(client)))
     BuildList(*c);
+  for (HWND changed : {old, child})
+    if (changed && IsWindow(changed) && IsIconic(changed))
+      RefreshIconTitle(client, changed);
   Sync(client);
 }
 
@@ -768,8 +779,11 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
         c->barCommand = 0;
         break;
       case WM_NCACTIVATE:
-        if (c->active)
+        if (c->active) {
           SendMessage(c->active, WM_NCACTIVATE, wp, lp);
+          if ((c = Live(client)) && c->active && IsIconic(c->active))
+            RefreshIconTitle(client, c->active);
+        }
         break;
       case WM_SETFOCUS:
         SetFocus(c->active && !IsIconic(c->active) ? c->active : client);

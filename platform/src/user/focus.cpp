@@ -18,6 +18,11 @@ void Activate(HWND h, int how, bool bringToTop) {
   if (h && !W(h))
     h = 0;
   s.active = h;
+  // The title under an icon shows whether its window is the active one.
+  for (HWND changed : {old, h})
+    if (Wnd* cw = W(changed))
+      if (Box title = DesktopIconTitle(cw); !title.Empty())
+        ExposeScreen(Area{title});
   // The program becomes active before its first window does, and inactive after its last one.
   SyncAppActivation();
   if (h && (!W(h) || s.active != h))

@@ -232,7 +232,8 @@ Box DesktopIconTitle(const Wnd* w) {
 
 namespace {
 // The titles of minimized top-level windows, on the parts of the desktop
-// being painted (what windows cover stays theirs).
+// being painted (what windows cover stays theirs). The active window's title is
+// drawn like an active caption, the others in white straight on the desktop.
 void PaintIconTitles(const Area& desktop) {
   for (HWND t : TopLevelsInZOrder()) {
     Wnd* w = W(t);
@@ -250,7 +251,14 @@ void PaintIconTitles(const Area& desktop) {
       IntersectClipRect(dc, b.l, b.t, b.r, b.b);
       SelectObject(dc, GetStockObject(SYSTEM_FONT));
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOW));
+      const bool active = U().active == t;
+      if (active) {
+        RECT whole = ToRect(tb);
+        HBRUSH fill = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+        FillRect(dc, &whole, fill);
+        DeleteObject(fill);
+      }
+      SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_WINDOW));
       RECT r = ToRect(Box{tb.l + 2, tb.t + 1, tb.r - 2, tb.b});
       DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
       RestoreDC(dc, -1);
