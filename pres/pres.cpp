@@ -19,6 +19,7 @@
 #include "app/unitfld.h"
 #include "files/filecmd.h"
 #include "graphics/image_obj.h"
+#include "graphics/oogs_group.h"
 #include "graphics/oogs.h"
 #include "graphics/xform.h"
 #include "pres/gpage.h"
@@ -224,6 +225,69 @@ int16_t* PrereleaseWordsOf(void* pres) { return P(pres)->options; }
 void* HeapsOf(void* pres) { return pres; }
 void EnableUndoOf(void* pres, int on) { UndoEnable(P(pres), on); }
 
+// Texts are type 14; type 4 is the text kind of older drawings, counted with them.
+constexpr uint8_t kOldTextType = 4;
+
+// A text, or a plain group that holds one somewhere in its nested groups.
+bool HoldsText(OogsObject* o) {
+  const uint8_t type = OogsGetType(o);
+  if (type == kOldTextType || type == OOGS_TEXT) return true;
+  if (type != OOGS_GROUP || ObjPropHas(o, PROP_CHART)) return false;
+  for (OogsObject* m = GroupFirstChild(o); m != nullptr; m = m->next)
+    if (HoldsText(m)) return true;
+  return false;
+}
+
+// The selected objects of the current page counted by kind, for the menus.
+void CountSelection(PresInst* pres, MenuGrayCensus* out) {
+  *out = MenuGrayCensus{};
+  OogsContext* context = pres != nullptr ? pres->currentContext : nullptr;
+  if (context == nullptr) return;
+  for (OogsObject* o = OogsFirstSelected(context); o != nullptr; o = OogsStepSelected(o, -1)) {
+    ++out->total;
+    OogsLong closed = 0;
+    switch (OogsGetType(o)) {
+      case OOGS_RECT:
+      case OOGS_ELLIPSE: ++out->rectsEllipses; break;
+      case kOldTextType:
+      case OOGS_TEXT: {
+        ++out->texts;
+        const uintptr_t block = ObjPropHas(o, PROP_TEXT_BLOCK) ? ObjPropGet(o, PROP_TEXT_BLOCK) : 0;
+        if (block >= 1 && block <= 100) ++out->layoutTexts;
+        break;
+      }
+      case OOGS_GROUP:
+        if (ObjPropHas(o, PROP_CHART)) {
+          ++out->charts;
+        } else {
+          ++out->groups;
+          if (HoldsText(o)) ++out->groupsWithText;
+        }
+        break;
+      case OOGS_CLIENTBOX:
+        if (ObjPropHas(o, PROP_METAFILE)) ++out->metafiles;
+        break;
+      case OOGS_POLY:
+        OogsGetAttr(o, 47, &closed);
+        ++(closed ? out->polygons : out->lines);
+        break;
+      case OOGS_ARC:
+        OogsGetAttr(o, 47, &closed);
+        ++(closed ? out->closedArcs : out->openArcs);
+        break;
+      case OOGS_IMAGE: {
+        ++out->images;
+        // A picture whose file could not be read is only a placeholder: nothing to crop.
+        ImageStyle style{};
+        OogsGetStyle(o, &style);
+        if (style.missing == 1) out->imageStyleFlag = 1;
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
 // The page view's zoom factor now; 0 without a page view.
 double ZoomNow(PresInst* pres) {
   double z = 0;
@@ -299,6 +363,7 @@ void PresInstallHooks() {
   hooks.applyView = DrawWndUndoViewApply;
   hooks.scrollTo = DrawWndUndoViewScroll;
   // View In and Out stay available until the page view's zoom reaches its limit.
+  hooks.countSelection = CountSelection;
   hooks.zoomCanGrow = [](PresInst* pres) { return pres != nullptr && ZoomNow(pres) < pres->zoomMax ? 1 : 0; };
   hooks.zoomCanShrink = [](PresInst* pres) { return pres != nullptr && ZoomNow(pres) > pres->zoomMin ? 1 : 0; };
   CmdSeamInstall(&hooks);

@@ -870,20 +870,27 @@ TEST_F(PageView, TheTextToolPickedWhileAnArcWaitsTakesTheNextClick) {
 
 namespace {
 
+// The menu bar's popup whose first item is the given command, as the user opens it.
+void OpenPopup(UINT firstItem) {
+  HMENU found = 0;
+  for (int i = 0; i < GetMenuItemCount(Pres()->hMenuFrame) && found == 0; ++i) {
+    HMENU sub = GetSubMenu(Pres()->hMenuFrame, i);
+    if (sub != 0 && GetMenuItemID(sub, 0) == firstItem) found = sub;
+  }
+  SendMessage(Frame().activePres, WM_INITMENUPOPUP, static_cast<WPARAM>(found), 0);
+}
+
+UINT Grayed(UINT id) { return GetMenuState(Pres()->hMenuFrame, id, MF_BYCOMMAND) & MF_GRAYED; }
+
 // View In and Out are offered while the zoom can still grow or shrink.
 TEST_F(PageView, ViewInAndOutAreGrayOnlyAtTheirLimits) {
   struct Seen {
     UINT in, out;
   } fitted{}, largest{}, smallest{};
   auto look = [](Seen* s) {
-    HMENU view = 0;
-    for (int i = 0; i < GetMenuItemCount(Pres()->hMenuFrame) && view == 0; ++i) {
-      HMENU sub = GetSubMenu(Pres()->hMenuFrame, i);
-      if (sub != 0 && GetMenuItemID(sub, 0) == CMD_ZOOM_FULL) view = sub;
-    }
-    SendMessage(Frame().activePres, WM_INITMENUPOPUP, static_cast<WPARAM>(view), 2);
-    s->in = GetMenuState(Pres()->hMenuFrame, CMD_ZOOM_IN, MF_BYCOMMAND) & MF_GRAYED;
-    s->out = GetMenuState(Pres()->hMenuFrame, CMD_ZOOM_OUT, MF_BYCOMMAND) & MF_GRAYED;
+    OpenPopup(CMD_ZOOM_FULL);
+    s->in = Grayed(CMD_ZOOM_IN);
+    s->out = Grayed(CMD_ZOOM_OUT);
   };
   int rc = Run({[&] {
     SetWindowPos(Pres()->hwndDraw, 0, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
@@ -963,6 +970,49 @@ TEST_F(PageView, CropBitmapRunsTheCropDialogOnTheSelectedPicture) {
   EXPECT_NE(bitsAfterCancel, 0);
   EXPECT_NE(changedAfterOk, 0);
   EXPECT_EQ(bitsAfterOk, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Style and Arrange menus offer what fits the objects selected on the page.
+TEST_F(PageView, TheMenusFollowWhatIsSelected) {
+  struct Seen {
+    UINT attributes, group, align, rotate, toLines;
+  };
+  Seen none{}, one{}, two{};
+  auto look = [](Seen* s) {
+    OpenPopup(261);
+    s->attributes = Grayed(261);
+    OpenPopup(501);
+    s->group = Grayed(501);
+    s->align = Grayed(503);
+    s->rotate = Grayed(504);
+    s->toLines = Grayed(581);
+  };
+  int rc = Run({[&] { ClickTool(TOOL_RECT); },
+                [&] { DragIn(Device(2000, 6000), Device(4000, 4000)); },
+                [&] {
+                  look(&one);
+                  ClickTool(TOOL_ELLIPSE);
+                },
+                [&] { DragIn(Device(5000, 6000), Device(7000, 4000)); },
+                [&] {
+                  for (OogsObject* o : Drawn()) OogsSelect(o);
+                  look(&two);
+                  OogsDeselectAll(Pres()->currentContext);
+                  look(&none);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(none.attributes, 0u);
+  EXPECT_NE(none.align, 0u);
+  EXPECT_EQ(one.attributes, 0u);
+  EXPECT_NE(one.group, 0u);
+  EXPECT_EQ(one.align, 0u);
+  EXPECT_EQ(one.rotate, 0u);
+  EXPECT_EQ(one.toLines, 0u);
+  EXPECT_EQ(two.group, 0u);
 }
 
 }  // namespace
