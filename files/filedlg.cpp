@@ -486,7 +486,12 @@ BOOL FileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-int FileDlgTakeName(HWND dialog, FileDlgData* d) {
+namespace {
+
+// The full path of the name typed into field 204: an empty base is "*", a name
+// without extension takes the chosen type's, and a name without a drive or root
+// is taken in the folder shown. 0 when it makes no path.
+int TypedPath(HWND dialog, const FileDlgData* d, char* full) {
   Path text, directory, file, base;
   GetDlgItemText(dialog, kName, text, IO_PATH_SIZE);
   IOSplitName(text, directory, file);
@@ -502,12 +507,14 @@ int FileDlgTakeName(HWND dialog, FileDlgData* d) {
   const bool rooted = IOHasDrive(text) || text[0] == '\\' || text[0] == '/' || (text[0] != 0 && text[1] == ':');
   Copy(joined, rooted ? directory : d->dir);
   if (!rooted && directory[0] != 0 && IOAppendPath(joined, directory) != 0) return 0;
+  return IOAppendPath(joined, named) == 0 && IOParsePath(joined, full) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int FileDlgTakeName(HWND dialog, FileDlgData* d) {
   Path full;
-  if (IOAppendPath(joined, named) != 0 || IOParsePath(joined, full) != 0) {
-    Focus(dialog, d, kName);
-    return 0;
-  }
-  if (FileDlgCheckPath(full) != 0) {
+  if (!TypedPath(dialog, d, full) || FileDlgCheckPath(full) != 0) {
     Focus(dialog, d, kName);
     return 0;
   }
@@ -621,15 +628,27 @@ BOOL FileDlgSaveAsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
           FileDlgData list = *d;
           list.browse = 0;
           list.title[0] = 0;
-          if (d->saveScope != 2) FileDlgTakeName(dialog, &list);
+          if (d->saveScope != 2) TypedPath(dialog, &list, list.name);
           ErrClear();
           IOSplitName(list.name, list.dir, nullptr);
           Copy(list.name, list.dir);
-          if (DlgRunOwned(kDlgListFiles, FileDlgProc, &list, dialog) == 0) {
-            Copy(d->name, list.name);
-            Scope(dialog, d, 1);
-            EndDialog(dialog, 0);
+          if (DlgRunOwned(kDlgListFiles, FileDlgProc, &list, dialog) != 0) return TRUE;
+          Scope(dialog, d, 1);
+          uint16_t kind = 0;
+          IOPathKind(list.name, &kind);
+          ErrClear();
+          if (kind == IO_KIND_DIRECTORY || kind == IO_KIND_WILDCARD || IOHasWildcard(list.name)) {
+            // A folder was picked: the name is still to be typed, in that folder.
+            Copy(d->dir, list.dir);
+            Path shown;
+            Copy(shown, list.dir);
+            if (IOAppendPath(shown, "") != 0) ErrClear();
+            ShowKept(dialog, s, shown);
+            Focus(dialog, d, kName);
+            return TRUE;
           }
+          Copy(d->name, list.name);
+          EndDialog(dialog, 0);
           return TRUE;
         }
         case IDOK:

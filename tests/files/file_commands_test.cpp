@@ -566,4 +566,44 @@ TEST_F(FileCommands, AFailedSaveKeepsTheDocumentAndSaysSo) {
   EXPECT_NE(modified, 0);
 }
 
+TEST_F(FileCommands, SaveAsListFilesPicksAFileOrAFolder) {
+  std::filesystem::create_directories(dir + "/sub");
+  std::string field, bound, listed;
+  bool backInSaveAs = false;
+  const int rc = Run({
+      [&] {
+        PrefSetBits(PREF_SAVE_MODE, 2);
+        IOSetCurDir(dos.c_str());
+        Command(66);
+      },
+      [&] { Answer("File Save As", "old"); },
+      [&] { Command(66); },
+      [&] { Press("File Save As", 384); },
+      [&] {
+        HWND box = DialogTitled("List Files");
+        ASSERT_NE(box, 0);
+        listed = Text(box, 204);
+        Answer("List Files", dos + "\\sub");  // a folder: the name is still to come
+      },
+      [&] {
+        HWND box = DialogTitled("File Save As");
+        backInSaveAs = box != 0;
+        ASSERT_NE(box, 0);
+        field = Text(box, 204);
+        Press("File Save As", 384);
+      },
+      [&] { DoubleClick("List Files", 224, "[..]"); },
+      [&] { DoubleClick("List Files", 214, "old.pre"); },  // an existing file ends Save As
+      [&] {
+        bound = BoundPath(Frame().activePres);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(IOCompareNames(listed.c_str(), (dos + "\\*.PRE").c_str()), 0) << listed;
+  EXPECT_TRUE(backInSaveAs);
+  EXPECT_EQ(IOCompareNames(field.c_str(), (dos + "\\sub\\").c_str()), 0) << field;
+  EXPECT_EQ(IOCompareNames(bound.c_str(), (dos + "\\old.pre").c_str()), 0) << bound;
+}
+
 }  // namespace
