@@ -279,7 +279,8 @@ int FileCmdSaveAll() {
       const uint16_t count = FileCmdTypeList(&types);
       char name[IO_PATH_SIZE] = "";
       uint16_t answer = 3;
-      e = FileDlgSaveAs(static_cast<uint16_t>(OpenCount()), 1, count, &types, nullptr, name, &answer);
+      // Every window is being saved already: "All files" is not offered again.
+      e = FileDlgSaveAs(1, 1, count, &types, nullptr, name, &answer);
       if (e == 0) e = FileCmdSaveAnswer(answer, w, name, "", 1);
     }
     if (e != 0) return e;

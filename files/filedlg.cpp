@@ -693,9 +693,9 @@ int NeedReservation(const PresDocFile* binding, const char* path) {
   uint16_t state = 0;
   if (ToolResStateQuery(binding, &state) == 0 && state == 1) return 0;
   ErrClear();
-  ErrPush1(ERR_ERROR, ERR_DLG_NO_RESERVATION, path);
+  ErrPush1(ERR_ERROR, ERR_TOOL_NOT_RESERVED, path);
   ErrShow();
-  return ERR_DLG_NO_RESERVATION;
+  return ERR_TOOL_NOT_RESERVED;
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ struct PresDocFile;
 
 inline constexpr int FILE_TYPES_MAX = 15;
 
-inline constexpr uint16_t ERR_DLG_NO_RESERVATION = 9591;  // "Cannot save file %s -- you do not have the reservation"
 inline constexpr uint16_t ERR_DLG_NOT_READY = 9592;       // "Drive %s is not ready -- close the drive door and retry"
 inline constexpr uint16_t ERR_DLG_NO_DIRECTORY = 9593;    // "Cannot find directory %s"
 inline constexpr uint16_t ERR_DLG_DISK = 9594;            // "Disk error"

@@ -275,6 +275,16 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* b, char* displa
   }
   if (target[0] == 0) return static_cast<int>(PushPath(ERR_TOOL_BAD_WINDOW, target));
   const bool same = IOCompareNames(target, b->path) == 0;
+  // A file that another window or program holds reserved is not written: the
+  // temporary file would otherwise replace it behind the holder's back.
+  if (same && b->resFile == nullptr && FileExists(b->path)) {
+    IOFile* probe = nullptr;
+    if (IOOpen(Oem(b->path).text, IO_RECORD_RW, &probe) != 0) {
+      ErrClear();
+      return static_cast<int>(PushPath(ERR_TOOL_NOT_RESERVED, b->path));
+    }
+    IOClose(probe, 1);
+  }
   if (backup && same && !(b->flags & TOOL_NEW) && FileExists(b->path)) {
     IOFile* source = b->resFile;
     bool opened = false;

@@ -19,6 +19,7 @@ inline constexpr uint16_t ERR_TOOL_CANT_OPEN = 9584;   // "Cannot open file %s"
 inline constexpr uint16_t ERR_TOOL_CANT_CLOSE = 9585;  // "(Internal error) Cannot close file"
 inline constexpr uint16_t ERR_TOOL_BAD_WINDOW = 9589;  // "(Internal error) Invalid window name %s"
 inline constexpr uint16_t ERR_TOOL_NO_BACKUP = 9590;   // "Cannot save the backup file"
+inline constexpr uint16_t ERR_TOOL_NOT_RESERVED = 9591; // "Cannot save file %s -- you do not have the reservation"
 inline constexpr uint16_t ERR_TOOL_SAVE_FAILED = 9597; // "The file %s was not saved; the copy on disk is unchanged."
 
 // Binding flags.
@@ -49,7 +50,7 @@ int ToolOpenFile(const char* path, PresDocFile** binding, int mode, char* displa
 int ToolNewFile(const char* path, PresDocFile** binding, char* displayName);
 // Prepares a save to path (null: the binding's own): backup, reservation of a
 // new target, and the temporary file that ToolFileRecHandle hands out until
-// ToolSaveEnd.
+// ToolSaveEnd. A file that someone else holds reserved is not written (9591).
 int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* binding, char* displayName);
 // Ends the save ToolSaveFile began. written = 1: the temporary file is
 // flushed and put in the document's place, and only then does the binding take

@@ -85,6 +85,23 @@ TEST_F(Binding, ReservationFollowsTheStoredMode) {
   EXPECT_EQ(ToolCloseFile(nullptr), 0);
 }
 
+TEST_F(Binding, OnlyTheReservationHolderWritesTheFile) {
+  WriteDocument("held.pre", 1, 1, 1);
+  const std::vector<uint8_t> before = ReadAll(Linux("held.pre"));
+  PresDocFile* holder = nullptr;
+  PresDocFile* reader = nullptr;
+  ASSERT_EQ(ToolOpenFile(Dos("held.pre").c_str(), &holder, 1, nullptr), 0);
+  ASSERT_EQ(ToolOpenFile(Dos("held.pre").c_str(), &reader, 1, nullptr), 0);  // read-only
+  EXPECT_EQ(Save(reader, nullptr, 2, 7), ERR_TOOL_NOT_RESERVED);
+  EXPECT_EQ(ReadAll(Linux("held.pre")), before);
+  EXPECT_TRUE(NoTemporaries());
+  EXPECT_EQ(ToolCloseFile(reader), 0);
+  ErrClear();
+  EXPECT_EQ(Save(holder, nullptr, 2, 7), 0);
+  EXPECT_NE(ReadAll(Linux("held.pre")), before);
+  EXPECT_EQ(ToolCloseFile(holder), 0);
+}
+
 TEST_F(Binding, GetRefusesAFileChangedOnDisk) {
   WriteDocument("c.pre", 0, 1, 1);
   PresDocFile* b = nullptr;
