@@ -606,4 +606,49 @@ TEST_F(FileCommands, SaveAsListFilesPicksAFileOrAFolder) {
   EXPECT_EQ(IOCompareNames(bound.c_str(), (dos + "\\old.pre").c_str()), 0) << bound;
 }
 
+TEST_F(FileCommands, OpenWithReplaceTakesOverTheActiveWindow) {
+  int objects = -1, windows = -1;
+  bool asked = false;
+  std::string bound;
+  const int rc = Run({
+      [&] {
+        PrefSetBits(PREF_SAVE_MODE, 0);
+        IOSetCurDir(dos.c_str());
+        Draw(Active());
+        Command(66);
+      },
+      [&] { Answer("File Save As", "deck"); },
+      [&] {
+        Draw(Active());
+        UndoDataChanged(Active(), 1, 0);
+        Command(62);
+      },
+      [&] {
+        HWND box = DialogTitled("File Open");
+        ASSERT_NE(box, 0);
+        CheckDlgButton(box, 399, 1);
+        Answer("File Open", "DECK.PRE");  // the name of the open window, in another case
+      },
+      [&] {
+        HWND box = DialogTitled("Close Window");
+        asked = box != 0;
+        ASSERT_NE(box, 0);
+        Press("Close Window", 234);  // No: the changes go
+      },
+      [&] {
+        windows = PresentationCount();
+        objects = ObjectsOnFirstPage(Active());
+        bound = BoundPath(Frame().activePres);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(objects, 1);
+  EXPECT_EQ(IOCompareNames(bound.c_str(), (dos + "\\deck.pre").c_str()), 0) << bound;
+  EXPECT_TRUE(PrefGetBool(PREF_FILE_REPLACE));
+  PrefSetBool(PREF_FILE_REPLACE, 0);
+}
+
 }  // namespace
