@@ -1,13 +1,23 @@
 // The editing subsystem's entries as the presentation reaches them.
 #include "pres/presedit.h"
 
+#include "app/err.h"
+
 namespace {
 
 int InitNothing(PresInst*) { return 1; }
 void NoDefaults(PresInst*, GPage*, OogsObject*) {}
 void NoCommand(PresInst*, int) {}
 void NoView(PresInst*) {}
-void NoDialog(PresInst*, int, int, int) {}
+
+// A dialog the user asked for (a double click on a tool, a double click on an
+// object) that is not there says so rather than doing nothing.
+void NotThere(const char* what) {
+  ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, what);
+  ErrShow();
+}
+void NoDialog(PresInst*, int defaults, int, int) { NotThere(defaults ? "262" : "261"); }
+void NoSymbols(PresInst*) { NotThere("Add Symbols"); }
 
 // Without the editing subsystem the presentation still knows what is edited.
 void BeginEdit(PresInst* pres, HWND, OogsObject* object) {
@@ -20,7 +30,15 @@ void EndEdit(PresInst* pres) {
 }
 void NoRuler(PresInst*, int, int) {}
 
-const PresEditHooks kFallback{InitNothing, NoDefaults, NoCommand, NoView, NoDialog, NoView, BeginEdit, EndEdit, NoRuler};
+const PresEditHooks kFallback{.attrInstInit = InitNothing,
+                              .attrApplyDefaults = NoDefaults,
+                              .unitsGridCmd = NoCommand,
+                              .unitsGridApplyView = NoView,
+                              .attrDlgCmd = NoDialog,
+                              .symbolBrowse = NoSymbols,
+                              .textEditBegin = BeginEdit,
+                              .textEditEnd = EndEdit,
+                              .rulerUpdate = NoRuler};
 PresEditHooks g_edit = kFallback;
 
 }  // namespace

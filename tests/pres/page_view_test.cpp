@@ -1016,3 +1016,35 @@ TEST_F(PageView, TheMenusFollowWhatIsSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// A double click on a tool asks for its default attributes; while that dialog is
+// not there, the user is told so instead of seeing nothing happen.
+TEST_F(PageView, ADoubleClickOnAToolSaysWhenItsDialogIsMissing) {
+  int16_t tool = -1;
+  std::string said;
+  int rc = Run({[&] {
+                  auto* rec = static_cast<ToolboxRec*>(Pres()->toolbox);
+                  RECT r{};
+                  GetWindowRect(rec->buttons[TOOL_ELLIPSE], &r);
+                  DoubleClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                },
+                [&] {
+                  for (const WindowInfo& w : WindowTree()) {
+                    if (w.depth != 0 || !w.visible || w.title != "Error") continue;
+                    for (HWND c = GetWindow(w.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                      char text[128] = {};
+                      GetWindowText(c, text, sizeof text);
+                      said += text;
+                    }
+                    PostMessage(w.hwnd, WM_COMMAND, IDOK, 0);
+                  }
+                },
+                [&] { tool = Pres()->currentTool; }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tool, TOOL_ELLIPSE);
+  EXPECT_NE(said.find("262 not implemented"), std::string::npos) << said;
+}
+
+}  // namespace
