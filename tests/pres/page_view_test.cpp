@@ -653,7 +653,9 @@ std::string TextOf(OogsObject* o) {
   return buffer;
 }
 
+// A click of its own: later than a double click would be after the last press.
 void ClickPage(int x, int y, bool shift = false) {
+  AdvanceClock(GetDoubleClickTime() + 1);
   const POINT at = Device(x, y);
   const POINT s = ClientPoint(Pres()->hwndDraw, at.x, at.y);
   if (shift) KeyDown(VK_SHIFT);
