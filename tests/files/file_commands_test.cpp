@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -649,6 +650,59 @@ TEST_F(FileCommands, OpenWithReplaceTakesOverTheActiveWindow) {
   EXPECT_EQ(IOCompareNames(bound.c_str(), (dos + "\\deck.pre").c_str()), 0) << bound;
   EXPECT_TRUE(PrefGetBool(PREF_FILE_REPLACE));
   PrefSetBool(PREF_FILE_REPLACE, 0);
+}
+
+TEST_F(FileCommands, DrivesBoxListsMappedDrivesAndRefusesOneNotReady) {
+  // D: maps to a folder of its own; the map lives in the platform's settings.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string ini = (config != nullptr && config[0] == '/' ? std::string(config)
+                                                                  : std::string(home ? home : "/tmp") + "/.config") +
+                          "/tav/platform.ini";
+  const std::vector<uint8_t> oldIni = filetest::ReadAll(ini);
+  std::filesystem::create_directories(dir + "/ddrive");
+  filetest::WriteAll(dir + "/ddrive/on_d.pre", {1});
+  std::ofstream(ini) << "[Drives]\nD=" << dir << "/ddrive\n";
+  ReloadDriveMap();
+  std::vector<std::string> drives, onD;
+  std::string nameOnD, refused;
+  bool stayed = false;
+  const int rc = Run({
+      [&] {
+        IOSetCurDir(dos.c_str());
+        Command(62);
+      },
+      [&] {
+        HWND box = DialogTitled("File Open");
+        ASSERT_NE(box, 0);
+        drives = Items(box, 397, true);
+        const auto d = std::find(drives.begin(), drives.end(), "[-d-]");
+        ASSERT_NE(d, drives.end());
+        Pick("File Open", 397, static_cast<int>(d - drives.begin()));
+        onD = Items(box, 214);
+        nameOnD = Text(box, 204);
+        FailDriveNotReady(3, true);
+        Pick("File Open", 397, static_cast<int>(d - drives.begin()));
+      },
+      [&] {
+        HWND box = DialogTitled("Error");
+        if (box != 0) refused = Text(box, 13);
+        DismissError();
+        FailDriveNotReady(3, false);
+        stayed = DialogTitled("File Open") != 0;
+        Press("File Open", IDCANCEL);
+      },
+      [&] { PostMessage(App().frame, WM_CLOSE, 0, 0); },
+  });
+  if (oldIni.empty()) std::filesystem::remove(ini);
+  else filetest::WriteAll(ini, oldIni);
+  ReloadDriveMap();
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(std::find(drives.begin(), drives.end(), "[-c-]"), drives.end());
+  EXPECT_EQ(onD, std::vector<std::string>{"on_d.pre"});
+  EXPECT_EQ(nameOnD, "D:\\*.PRE");
+  EXPECT_NE(refused.find("not ready"), std::string::npos) << refused;
+  EXPECT_TRUE(stayed);
 }
 
 }  // namespace
