@@ -881,4 +881,58 @@ TEST_F(PresFileTest, OtherOwnersWriteAndReadTheirObjects) {
   });
 }
 
+// Cached images of pages and Looksheets come back with the file, unless they
+// were made on a display of another resolution or name a position the list
+// does not have; either way the file opens.
+TEST_F(PresFileTest, PageImagesComeBackOnlyWhereTheyFit) {
+  WithPresentation([&](PresInst* p) {
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    RECT a{100, 3000, 900, 1000};
+    GPage* page = GPageListNth(p->pages, 1);
+    GPage* master = GPageListNth(p->masters, 1);
+    ASSERT_NE(RectCreate(page->context, &a, &style), nullptr);
+    ASSERT_NE(RectCreate(master->context, &a, &style), nullptr);
+    uint32_t size = 0;
+    uint8_t* bits = nullptr;
+    ASSERT_TRUE(PageBmpGetBits(page, &size, &bits));
+    ASSERT_TRUE(PageBmpGetBits(master, &size, &bits));
+    ASSERT_EQ(SaveTo(p, Dos("images.pre")), 1);
+    const std::vector<uint8_t> bytes = FileBytes(dir + "/images.pre");
+    struct Case {
+      const char* what;
+      uint16_t tag;  // the record patched, 0 none
+      size_t at;     // the u16 patched within its data
+      uint16_t add;
+      int page, master;  // images expected afterwards
+    };
+    const Case cases[] = {
+        {"as saved", 0, 0, 0, 1, 1},
+        {"pages from another display", OSP_TAG_PAGE_IMAGES, 4, 1, 0, 1},
+        {"Looksheets of another kind of header", OSP_TAG_MASTER_IMAGES, 2, 1, 1, 0},
+        {"a page position past the list", OSP_TAG_PAGE_IMAGE, 0, 5, 0, 1},
+        {"a Looksheet position past the list", OSP_TAG_MASTER_IMAGE, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+      std::vector<uint8_t> patched = bytes;
+      int found = 0;
+      for (const Physical& r : PhysicalRecords(bytes))
+        if (r.tag == c.tag) {
+          uint8_t* field = &patched[r.at + 4 + c.at];
+          OspPut16(field, uint16_t(OspGet16(field) + c.add));
+          ++found;
+        }
+      ASSERT_EQ(found, c.tag != 0 ? 1 : 0) << c.what;
+      PutBytes(dir + "/patched.pre", patched, patched.size());
+      ASSERT_EQ(LoadFrom(p, Dos("patched.pre")), 1) << c.what << ": " << NewestError();
+      int16_t pageBits = 0, masterBits = 0;
+      PageBmpQuery(GPageListNth(p->pages, 1), &pageBits, nullptr);
+      PageBmpQuery(GPageListNth(p->masters, 1), &masterBits, nullptr);
+      EXPECT_EQ(pageBits, c.page) << c.what;
+      EXPECT_EQ(masterBits, c.master) << c.what;
+    }
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  });
+}
+
 }  // namespace
