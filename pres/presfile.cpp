@@ -922,8 +922,9 @@ void DrwDefaultPresPath(char* out) {
   char name[16] = "";
   LoadResStringCopy(APP_STRING_LIST, 226, sizeof name, name);
   if (name[0] == 0) std::snprintf(name, sizeof name, "DEFAULT.PRE");
-  std::snprintf(out, IO_PATH_SIZE, "%s", PrefView().templateDir);
-  if (IOAppendPath(out, name) != 0) out[0] = 0;
+  // An empty folder setting means the current folder, as its default "." does.
+  std::snprintf(out, IO_PATH_SIZE, "%s", PrefView().templateDir[0] != 0 ? PrefView().templateDir : ".");
+  if (IOAppendPath(out, name) != 0 || IOParsePath(out, out) != 0) out[0] = 0;
 }
 
 // The target gets a binding of its own for the write, which goes through the

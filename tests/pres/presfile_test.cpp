@@ -21,6 +21,7 @@
 #include "app/tavapp.h"
 #include "edit/attrtab.h"
 #include "files/drwfile.h"
+#include "files/iofile.h"
 #include "files/ospio.h"
 #include "files/tool.h"
 #include "graphics/image.h"
@@ -677,11 +678,16 @@ TEST_F(PresFileTest, DefaultPresentationIsSavedAndUsed) {
       [&] {
         p = PresFromWindow(Frame().activePres);
         ASSERT_NE(p, nullptr);
-        PrefSetString(PREF_TEMPLATE_DIR, Dos("templates").c_str());
         PrefSetBits(PREF_SAVE_MODE, 0);  // ask before a file is replaced
+        // The folder's default "." gives a whole path, so the replace question
+        // knows a file the save itself made.
         char path[IO_PATH_SIZE];
+        PrefSetString(PREF_TEMPLATE_DIR, ".");
         DrwDefaultPresPath(path);
-        EXPECT_EQ(std::string(path), Dos("templates") + "\\DEFAULT.PRE");
+        EXPECT_EQ(IOHasDrive(path), 1) << path;
+        PrefSetString(PREF_TEMPLATE_DIR, Dos("templates").c_str());
+        DrwDefaultPresPath(path);
+        EXPECT_EQ(IOCompareNames(path, (Dos("templates") + "\\DEFAULT.PRE").c_str()), 0) << path;
         PresDocFile* own = p->file;
         OogsDefaultStyle(p->view, &style);
         ASSERT_NE(RectCreate(GPageListNth(p->masters, 1)->context, &a, &style), nullptr);
