@@ -97,8 +97,8 @@ void Refresh(HWND dialog, FileDlgData* d) {
     return;
   }
   if (HWND drives = GetDlgItem(dialog, kDrives)) {
-    char spec[8] = "*.*";
-    DlgDirListComboBox(dialog, spec, kDrives, 0, DDL_DRIVES | DDL_EXCLUSIVE);
+    char pattern[8] = "*.*";
+    DlgDirListComboBox(dialog, pattern, kDrives, 0, DDL_DRIVES | DDL_EXCLUSIVE);
     char item[8];
     std::snprintf(item, sizeof item, "[-%c-]", d->dir[0]);
     const LRESULT n = SendMessage(drives, CB_GETCOUNT, 0, 0);
@@ -110,8 +110,8 @@ void Refresh(HWND dialog, FileDlgData* d) {
     }
     IOSetCurDir(d->dir);
   }
-  char spec[8] = "*.*";
-  if (GetDlgItem(dialog, kDirs) != 0) DlgDirList(dialog, spec, kDirs, 0, DDL_DIRECTORY | DDL_EXCLUSIVE);
+  char pattern[8] = "*.*";
+  if (GetDlgItem(dialog, kDirs) != 0) DlgDirList(dialog, pattern, kDirs, 0, DDL_DIRECTORY | DDL_EXCLUSIVE);
   FillFiles(dialog, d);
   ShowName(dialog, d->name);
   ShowInfo(dialog, d);
