@@ -582,7 +582,7 @@ void DropList(GPageList* list) {
 bool FillEmpty(PresInst* pres, GPageList* list) {
   if (GPageListCount(list) > 0) return true;
   char name[GPAGE_NAME_SIZE];
-  GPageDefaultName(pres, list == pres->masters || list == nullptr ? pres->masters : list, name);
+  GPageDefaultName(pres, list, name);
   GPage* page = GPageCreate(pres, name);
   if (page == nullptr || !GPageListInsert(list, 1, page)) {
     GPageDelete(page);
@@ -743,7 +743,6 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
   void* kept = t.keepState != nullptr ? t.keepState(pres) : nullptr;
   uint32_t e = DrwReadRecords(pres, file, version, flags, info.data(), &owner);
   int ok = e == 0;
-  if (ok && kind == DRW_KIND_MAS && GPageListCount(owner.masters) == 0) ok = 0;  // a set without Looksheets
   if (ok && kind == DRW_KIND_MAS) ok = RelinkMasters(pres, owner.masters);
   if (t.endState != nullptr) t.endState(pres, kept, ok);
   if (kind == DRW_KIND_PAL || !ok) {
@@ -761,9 +760,6 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
     }
     DropList(pres->pages);
     pres->pages = owner.pages;
-    // Pages read without their images keep none drawn on an old master.
-    if (!(flags & DRW_PAGES))
-      for (int i = 1; i <= GPageListCount(pres->pages); ++i) PageBmpDrop(GPageListNth(pres->pages, i));
   } else {
     DropList(owner.pages);
     // A Looksheet set keeps the presentation's own information.
@@ -790,7 +786,7 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
   }
   if (pres->shownList == pres->masters) ModeIndSet(pres->hwndPres, kLooksheetIndicator);
   else ModeIndRemove(pres->hwndPres, kLooksheetIndicator);
-  (void)command;
+  (void)command;  // the calling command (File Open, or a window's first load) changes nothing here yet
   BusyEnd();
   return ok;
 }
