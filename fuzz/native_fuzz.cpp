@@ -60,13 +60,26 @@ void ReadIntoPresentation(const std::string& dos) {
   DrwReadFileByName(g_pres, dos.c_str(), 1303, 0, 0);
 }
 
+// The file's extension chooses what a load reads (older presentations and
+// symbol libraries read other records): the input's last byte picks one.
 int OneInput(const uint8_t* data, size_t size) {
-  const std::string dos = fuzz_input::Write(data, size);
+  std::string dos = fuzz_input::Write(data, size);
   if (dos.empty()) return 0;
+  static const char* const kExtensions[] = {".pre", ".prs", ".sym"};
+  const char* ext = kExtensions[size > 0 ? data[size - 1] % 3 : 0];
+  std::string file = fuzz_input::g_file;
+  if (std::string(ext) != ".pre") {
+    const std::string renamed = file.substr(0, file.size() - 4) + ext;
+    if (std::rename(file.c_str(), renamed.c_str()) == 0) {
+      file = renamed;
+      dos = dos.substr(0, dos.size() - 4) + ext;
+    }
+  }
   ReadRecords(dos);
   ErrClear();
   if (g_pres != nullptr) ReadIntoPresentation(dos);
   ErrClear();
+  if (file != fuzz_input::g_file) std::remove(file.c_str());
   return 0;
 }
 
