@@ -369,7 +369,8 @@ void GPageMakeCurrent(PresInst* pres, GPage* page) {
   GPageLock(page);
   if (pres->hwndDraw && pres->currentContext) {
     OogsAttachWindow(pres->currentContext, pres->hwndDraw);
-    OogsInvalidateObject(pres->currentContext, nullptr);
+    // Another page replaces the whole picture, the backdrop round the page too.
+    PresInvalidatePage(pres);
   }
   PresShowPageStatus(pres);
 }

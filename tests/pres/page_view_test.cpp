@@ -536,7 +536,7 @@ TEST_F(PageView, CachedMastersArePaintedOnceAndLookTheSame) {
   };
   GPage* a = nullptr;
   GPage* b = nullptr;
-  std::vector<uint32_t> direct, firstCached, secondCached;
+  std::vector<uint32_t> direct, firstCached, secondCached, zoomedCached, zoomedDirect;
   Seen first, second, afterB, afterA, afterB2, dropped, zoomed;
   const int before = PrefGetInt(PREF_CACHED_MASTERS);
   int rc = Run({[&] {
@@ -562,8 +562,10 @@ TEST_F(PageView, CachedMastersArePaintedOnceAndLookTheSame) {
                   PageBmpDrop(b);  // what an edit of the master does
                   dropped = seen();
                   Command(CMD_ZOOM_IN);
-                  PagePixels();
+                  zoomedCached = PagePixels();
                   zoomed = seen();
+                  PrefSetInt(PREF_CACHED_MASTERS, 0);
+                  zoomedDirect = PagePixels();
                 }});
   PrefSetInt(PREF_CACHED_MASTERS, before);
   EXPECT_EQ(rc, 0);
@@ -589,6 +591,7 @@ TEST_F(PageView, CachedMastersArePaintedOnceAndLookTheSame) {
   EXPECT_EQ(dropped.back, first.back);
   EXPECT_EQ(zoomed.frontPage, b);
   EXPECT_NE(zoomed.front, 0u);
+  EXPECT_EQ(zoomedCached, zoomedDirect);
 }
 
 void Undo() {
@@ -1047,6 +1050,37 @@ TEST_F(PageView, ADoubleClickOnAToolSaysWhenItsDialogIsMissing) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(tool, TOOL_ELLIPSE);
   EXPECT_NE(said.find("262 not implemented"), std::string::npos) << said;
+}
+
+}  // namespace
+
+namespace {
+
+// Switching from the master pages back to the pages shows the page, not what the
+// master view left on the screen.
+TEST_F(PageView, SwitchingBackFromTheMastersShowsThePage) {
+  uint32_t onMaster = 0, onPage = 0, blank = 0;
+  int rc = Run({[&] {
+                  const POINT p = Device(3500, 4500);
+                  blank = WindowPixel(Pres()->hwndDraw, p.x, p.y);
+                  Command(225);
+                },
+                [&] { ClickTool(TOOL_RECT); },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] {
+                  UpdateWindow(Pres()->hwndDraw);
+                  const POINT p = Device(3500, 4500);
+                  onMaster = WindowPixel(Pres()->hwndDraw, p.x, p.y);
+                  Command(225);
+                },
+                [&] {
+                  UpdateWindow(Pres()->hwndDraw);
+                  const POINT p = Device(3500, 4500);
+                  onPage = WindowPixel(Pres()->hwndDraw, p.x, p.y);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(onMaster, blank);
+  EXPECT_EQ(onPage, blank);
 }
 
 }  // namespace
