@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint16_t ERR_NO_MEMORY = 9628;
 constexpr uint16_t kFirstBitmap = 3;
+constexpr UINT CMD_GRAPH_NEW = 5001;  // Graph New, which the chart tool does from the toolbox
 constexpr DWORD kStylePointer = 0xC100;  // latching, shown down
 constexpr DWORD kStyleTool = 0x8100;     // latching
 
@@ -241,6 +242,11 @@ void DrawWndToolCommand(PresInst* pres, int16_t tool, int32_t notification) {
       args.object = object;
       CmdExecuteWith(pres, CMD_OBJECT_ADDED, args);
       CmdExecuteWith(pres, 1323, args);
+    } else if (ErrCount(0, nullptr, nullptr) == 0) {
+      // No chart and nothing said why: there is no chart code to make one, as
+      // Graph New reports it too.
+      PresReportNotImplemented(CMD_GRAPH_NEW);
+      ErrShow();
     }
     ToolboxSelectTool(pres, TOOL_POINTER, 1);
   }

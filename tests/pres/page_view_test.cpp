@@ -1024,6 +1024,21 @@ TEST_F(PageView, TheMenusFollowWhatIsSelected) {
 
 namespace {
 
+// The texts of the error box now shown, which is then closed with OK.
+std::string AnswerErrorBox() {
+  std::string said;
+  for (const WindowInfo& w : WindowTree()) {
+    if (w.depth != 0 || !w.visible || w.title != "Error") continue;
+    for (HWND c = GetWindow(w.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char text[128] = {};
+      GetWindowText(c, text, sizeof text);
+      said += text;
+    }
+    PostMessage(w.hwnd, WM_COMMAND, IDOK, 0);
+  }
+  return said;
+}
+
 // A double click on a tool asks for its default attributes; while that dialog is
 // not there, the user is told so instead of seeing nothing happen.
 TEST_F(PageView, ADoubleClickOnAToolSaysWhenItsDialogIsMissing) {
@@ -1035,21 +1050,24 @@ TEST_F(PageView, ADoubleClickOnAToolSaysWhenItsDialogIsMissing) {
                   GetWindowRect(rec->buttons[TOOL_ELLIPSE], &r);
                   DoubleClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
                 },
-                [&] {
-                  for (const WindowInfo& w : WindowTree()) {
-                    if (w.depth != 0 || !w.visible || w.title != "Error") continue;
-                    for (HWND c = GetWindow(w.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                      char text[128] = {};
-                      GetWindowText(c, text, sizeof text);
-                      said += text;
-                    }
-                    PostMessage(w.hwnd, WM_COMMAND, IDOK, 0);
-                  }
-                },
+                [&] { said = AnswerErrorBox(); },
                 [&] { tool = Pres()->currentTool; }});
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(tool, TOOL_ELLIPSE);
   EXPECT_NE(said.find("262 not implemented"), std::string::npos) << said;
+}
+
+// The chart tool without the chart code to make a chart says so and goes back to
+// the pointer.
+TEST_F(PageView, TheChartToolSaysWhenNoChartCanBeMade) {
+  int16_t tool = -1;
+  std::string said;
+  int rc = Run({[&] { ClickTool(TOOL_CHART); },
+                [&] { said = AnswerErrorBox(); },
+                [&] { tool = Pres()->currentTool; }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tool, TOOL_POINTER);
+  EXPECT_NE(said.find("5001 not implemented"), std::string::npos) << said;
 }
 
 }  // namespace
