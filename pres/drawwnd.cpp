@@ -9,6 +9,7 @@
 #include "app/cmd.h"
 #include "app/cmd_seams.h"
 #include "app/err.h"
+#include "app/modeind.h"
 #include "app/prefs.h"
 #include "app/statline.h"
 #include "app/tavapp.h"
@@ -21,6 +22,7 @@
 #include "pres/presint.h"
 #include "pres/toolbox.h"
 #include "text/fm.h"
+#include "text/te.h"
 
 namespace {
 
@@ -1243,7 +1245,13 @@ LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: return 0;
+    case WM_KILLFOCUS:
+      // The caret of the text being edited follows the focus.
+      if (pres && pres->textEditObject)
+        if (TeBlock* block = TextObjBlock(static_cast<OogsObject*>(pres->textEditObject)))
+          TeBlockShowCaret(block, m == WM_SETFOCUS ? 1 : 0);
+      CursorShowDefault();
+      return 0;
     case WM_ERASEBKGND: return 1;  // the engine's paint erases
     case WM_PAINT: {
       PAINTSTRUCT ps;
