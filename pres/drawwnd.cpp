@@ -13,6 +13,7 @@
 #include "app/prefs.h"
 #include "app/statline.h"
 #include "app/tavapp.h"
+#include "graphics/marker.h"
 #include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
 #include "pres/gpage.h"
@@ -433,9 +434,10 @@ void DrawWndSetupView(PresInst* pres, int16_t newSpace, int16_t applyView) {
   XfSetRectPair(pres->xfDraw, &pres->pageFrame, &paper);
   if (applyView) DrawWndApplyView(pres, &pres->viewState);
   pres->pageScale = static_cast<double>(int32_t{f.right} - f.left) / w * 254.0;
+  // Line markers are a quarter inch of the page wide and high.
   if (pres->markerPort) {
-    const int16_t size = static_cast<int16_t>(pres->pageScale * 0.25);
-    (void)size;  // the marker port takes its size from the view's line unit
+    const auto size = static_cast<uint16_t>(static_cast<int16_t>(pres->pageScale * 0.25));
+    MarkerPortSet(pres->markerPort, MARKER_PARAM_SIZE, static_cast<intptr_t>(size | (uint32_t{size} << 16)));
   }
   if (pres->fontContext) {
     XfMapping fonts;

@@ -1,12 +1,16 @@
 // Repainting the page view of a page with 2,000 mixed rectangles, rounded
 // rectangles and ellipses, fitted to the window and at 400 % zoom. The baseline,
 // measured in the same run, repaints the same page view with the page's
-// background alone.
+// background alone. A page whose master holds those objects is repainted with
+// "Cached Masters" on; the same function first times it with the master drawn
+// directly ("direct_ms").
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "pres/drawwnd.h"
@@ -20,6 +24,7 @@ namespace {
 constexpr int kObjects = 2000;
 
 PresInst* g_pres = nullptr;
+GPage* g_master = nullptr;
 
 void Repaint() {
   InvalidateRect(g_pres->hwndDraw, nullptr, TRUE);
@@ -46,8 +51,7 @@ void ShowObjects(bool on) {
       OogsSetAttrByte(o, static_cast<uint8_t>(on ? (OogsGetAttrByte(o) | OA_SHOWN) : (OogsGetAttrByte(o) & ~OA_SHOWN)));
 }
 
-void Fill() {
-  GPage* page = g_pres->currentPage;
+void Fill(GPage* page) {
   const RECT f = g_pres->pageFrame;
   std::mt19937 rng(2000);
   for (int i = 0; i < kObjects; ++i) {
@@ -93,7 +97,25 @@ void BM_PageZoom400(benchmark::State& state) {
   Zoom400();
   for (auto _ : state) Repaint();
 }
+void BM_MasterCachedFit(benchmark::State& state) {
+  Fit();
+  GPageSetMaster(g_pres->currentPage, g_master);
+  ShowObjects(false);
+  const int before = PrefGetInt(PREF_CACHED_MASTERS);
+  PrefSetInt(PREF_CACHED_MASTERS, 0);
+  constexpr int kDirect = 5;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kDirect; ++i) Repaint();
+  const std::chrono::duration<double, std::milli> direct = std::chrono::steady_clock::now() - start;
+  state.counters["direct_ms"] = direct.count() / kDirect;
+  PrefSetInt(PREF_CACHED_MASTERS, 2);
+  for (auto _ : state) Repaint();
+  PrefSetInt(PREF_CACHED_MASTERS, before);
+  ShowObjects(true);
+  GPageSetMaster(g_pres->currentPage, nullptr);
+}
 BENCHMARK(BM_BackgroundOnlyFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasterCachedFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundOnlyZoom400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageZoom400)->Unit(benchmark::kMillisecond);
@@ -110,7 +132,12 @@ int main(int argc, char** argv) {
                              [] {
                                g_pres = PresFromWindow(Frame().activePres);
                                if (g_pres == nullptr) return;
-                               Fill();
+                               Fill(g_pres->currentPage);
+                               g_master = GPageCreate(g_pres, "Master");
+                               if (g_master == nullptr ||
+                                   !GPageListInsert(g_pres->masters, GPageListCount(g_pres->masters) + 1, g_master))
+                                 return;
+                               Fill(g_master);
                                benchmark::RunSpecifiedBenchmarks();
                              }});
   std::string line;
