@@ -152,8 +152,9 @@ HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show) {
       PresDocFile* file = nullptr;
       char windowName[APP_PATH_SIZE];
       if (AppSubsystems().toolOpenFile(name, &file, 1, windowName) == 0) {
-        if (AppSubsystems().presCreateWindow(name, windowName, file, PRES_CREATE_OPENED, 1) == 0) return 0;
-        opened = true;
+        // A file that cannot be read (damaged, or of another kind) is reported like one that
+        // cannot be opened, and the program starts with a new presentation instead of ending.
+        if (AppSubsystems().presCreateWindow(name, windowName, file, PRES_CREATE_OPENED, 1) != 0) opened = true;
       }
     }
   }

@@ -289,6 +289,10 @@ TEST_F(TavStart, LinuxPathsBeginningWithPOpenAndNeverPrint) {
 TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
   std::string longName(300, 'A');
   std::string missing = DosPath(TempDir() + "/NOSUCH");
+  // A presentation file cut short: its end record is missing.
+  std::string broken = TempDir() + "/BROKEN.PRE";
+  WriteNativeFile(broken);
+  std::filesystem::resize_file(broken, std::filesystem::file_size(broken) - 4);
   struct Case {
     std::string line;
     std::string start;  // the start of the reported text
@@ -297,6 +301,7 @@ TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
       {"/p " + longName, "Directory path name AAAA"},
       {std::string(5000, 'B') + " more words", "Directory path name BBBB"},
       {missing, "Cannot find file "},
+      {DosPath(broken), "Corrupted Osprel File."},
   };
   for (const Case& c : cases) {
     SetUp();
