@@ -329,7 +329,8 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
     if (n <= H().pageCount(pres) && n != H().currentPagePos(pres)) CmdExecute(pres, 1287, Hi(n), Lo(n), 0, 0);
   } else if (command >= 3000 && command <= 3999) {
     const int n = static_cast<int>(command) - 3000;
-    if (n <= H().masterPageCount(pres)) MenuCommand(pres, window, command, w1, w2);
+    // A layout that nothing assigns yet is reported as not implemented below.
+    if (n <= H().masterPageCount(pres)) handled = MenuCommand(pres, window, command, w1, w2) != 0;
   } else {
     switch (command) {
       case 76: SendMessage(H().frame(), WM_CLOSE, 0, 0); break;

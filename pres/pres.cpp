@@ -20,6 +20,7 @@
 #include "files/filecmd.h"
 #include "graphics/image_obj.h"
 #include "graphics/oogs_group.h"
+#include "graphics/oogs_text.h"
 #include "graphics/oogs.h"
 #include "graphics/xform.h"
 #include "pres/gpage.h"
@@ -36,6 +37,7 @@ PresInst* P(void* pres) { return static_cast<PresInst*>(pres); }
 const PresInst* P(const void* pres) { return static_cast<const PresInst*>(pres); }
 
 constexpr UINT CMD_CROP_BITMAP = 506;
+constexpr UINT CMD_TEXT_EDIT = 304, CMD_TEXT_EDIT_KEY = 951;  // Text Edit and its key F2
 
 // Crop Bitmap on the front-most selected object (the menu offers it only for one
 // picture): a changed crop changes the document and the page's cached image.
@@ -47,6 +49,19 @@ void CropBitmap(PresInst* pres) {
   UndoDataChanged(pres, 1, 1);
   if (pres->currentPage != nullptr) PageBmpDrop(pres->currentPage);
   OogsInvalidateObject(context, front);
+}
+
+// Text Edit (F2): the back-most selected text goes into editing with the text
+// tool, the caret at its end.
+void EditSelectedText(PresInst* pres) {
+  OogsContext* context = pres != nullptr ? pres->currentContext : nullptr;
+  if (context == nullptr) return;
+  OogsObject* back = nullptr;
+  for (OogsObject* o = OogsFirstSelected(context); o != nullptr; o = OogsStepSelected(o, -1))
+    if (OogsGetType(o) == OOGS_TEXT) back = o;
+  if (back == nullptr) return;
+  ToolboxSelectTool(pres, TOOL_TEXT, 1);
+  TextObjBeginEdit(back, 2);
 }
 
 // The menu commands a presentation takes from the dispatcher: the File menu's,
@@ -74,6 +89,8 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
       return 1;
     case 268: PresEdit().unitsGridCmd(pres, static_cast<int>(command)); return 1;
     case CMD_CROP_BITMAP: CropBitmap(pres); return 1;
+    case CMD_TEXT_EDIT:
+    case CMD_TEXT_EDIT_KEY: EditSelectedText(pres); return 1;
     case 628: DrwSaveDefaultPres(pres); return 1;
     default: return 0;
   }

@@ -58,6 +58,7 @@ class MenuGray : public ::testing::Test {
     CmdSeamHooks hooks{};
     hooks.frame = Frame;
     hooks.pageCount = OnePage;
+    hooks.masterPageCount = OnePage;
     hooks.undoPageCreate = TestUndoPage;
     CmdSeamInstall(&hooks);
     CmdSeamRegister(1287, DoChangePage, nullptr, nullptr);
@@ -201,7 +202,7 @@ TEST_F(MenuGray, CommandsWithoutTheirSubsystemSaySo) {
   } cases[] = {
       {622, "User Setup"},   {264, "Choose Palette"}, {267, "Edit Palette"},
       {229, "Page Sorter"},  {230, "Text Outliner"},      {5001, "Graph New"},     {247, "F7 new page"},
-      {507, "Points Mode, Shift+F6"},
+      {507, "Points Mode, Shift+F6"}, {3001, "the first looksheet for the page"},
   };
   for (const Case& c : cases) {
     ErrClear();

@@ -1102,3 +1102,37 @@ TEST_F(PageView, SwitchingBackFromTheMastersShowsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text Edit (F2) takes the selected text back into editing, so typing goes on at
+// its end.
+TEST_F(PageView, TextEditTakesTheSelectedTextBackIntoEditing) {
+  std::string text;
+  int16_t tool = -1;
+  int rc = Run({[&] { ClickTool(TOOL_TEXT); },
+                [&] { ClickPage(2000, 6000); },
+                [&] { TypeText("Hi"); },
+                [&] { KeyPress(VK_ESCAPE); },
+                [&] {
+                  ClickTool(TOOL_POINTER);
+                  for (OogsObject* o : Drawn()) OogsSelect(o);
+                  KeyPress(VK_F2);
+                },
+                [&] {
+                  tool = Pres()->currentTool;
+                  TypeText("!");
+                },
+                [&] {
+                  char buffer[64] = {};
+                  const std::vector<OogsObject*> drawn = Drawn();
+                  if (drawn.size() == 1 && TextObjTextSize(drawn[0], 0) < static_cast<OogsLong>(sizeof buffer))
+                    TextObjGetText(drawn[0], buffer, 0);
+                  text = buffer;
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tool, TOOL_TEXT);
+  EXPECT_EQ(text, "Hi!");
+}
+
+}  // namespace
