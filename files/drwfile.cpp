@@ -72,7 +72,7 @@ uint32_t DrwWriteRecords(PresInst* pres, const PresDocFile* binding, IOFile* fil
   const DrwRecordTable& t = DrwRecords();
   auto step = [&](DrwWriteStep s) -> uint32_t { return t.steps[s] != nullptr ? t.steps[s](pres, file, flags) : 0; };
   if (t.writeBegin != nullptr) t.writeBegin(pres, flags);
-  uint32_t e = OspWriteHeader(binding, file, flags);
+  uint32_t e = DrwWriteHeader(binding, file, flags);
   const bool pagesOrMasters = (flags & (DRW_PAGES | DRW_MASTERS)) != 0;
   if (e == 0 && (flags & DRW_SYMBOLS)) e = step(DRW_STEP_SYMBOLS);
   if (e == 0 && pagesOrMasters && !(flags & DRW_SYMBOLS)) e = step(DRW_STEP_PAGE_IMAGES);

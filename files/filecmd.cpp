@@ -109,7 +109,11 @@ void SetWindowFile(HWND w, PresDocFile* f) {
   if (g_pres.setWindowFile != nullptr) g_pres.setWindowFile(w, f);
 }
 int16_t* OpenKind(HWND w) { return w != 0 && g_pres.openKind != nullptr ? g_pres.openKind(w) : nullptr; }
-uint16_t BackupPref() { return PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0; }
+}  // namespace
+
+uint16_t FileCmdBackupPref() { return PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0; }
+
+namespace {
 
 int OpenCount() {
   int n = 0;
@@ -131,7 +135,7 @@ int WriteAndEnd(HWND window, PresDocFile* b, const char* path) {
 
 // Saves a bound window under its own name without asking.
 int SaveInPlace(HWND window, PresDocFile* b) {
-  if (int e = ToolSaveFile(nullptr, BackupPref(), b, nullptr)) return e;
+  if (int e = ToolSaveFile(nullptr, FileCmdBackupPref(), b, nullptr)) return e;
   return WriteAndEnd(window, b, b->path);
 }
 
@@ -144,7 +148,7 @@ int FileCmdSaveAnswer(uint16_t answer, HWND window, char* name, const char* oldN
   if (answer == 1 && b != nullptr) {
     if (askReplace) {
       if (int e = FileDlgSaveReplace(nullptr, b, name)) return e;
-    } else if (int e = ToolSaveFile(nullptr, BackupPref(), b, nullptr)) {
+    } else if (int e = ToolSaveFile(nullptr, FileCmdBackupPref(), b, nullptr)) {
       return e;
     }
     return WriteAndEnd(window, b, b->path);

@@ -51,6 +51,8 @@ int FileCmdSave(HWND active, UINT command, int askReplace = 1);
 int FileCmdSaveAll();
 // The number of presentation windows with unsaved changes.
 int FileCmdCountModified();
+// 1 when the Save preference asks for a backup copy of the file being replaced.
+uint16_t FileCmdBackupPref();
 // Before a presentation window closes: asks (ask 1) or takes the answer given
 // (1 or 2 save, 4 discard), saves when asked to, releases the binding; 1 when
 // the window may close.

@@ -50,6 +50,9 @@ uint32_t OspIOReadRec(IOFile* file, uint16_t* tag, uint16_t* length, void* buffe
     // than the caller's buffer is refused before anything is written past it.
     uint8_t chunk[IO_MAX_RECORD];
     if (uint32_t e = IOGetRec(file, &t, &n, chunk)) {
+      // A record cut short or with an impossible length means the file itself
+      // is damaged: say so in the container's terms, not the record layer's.
+      if (e == ERR_IO_REC_LENGTH) return Corrupt();
       ErrPush(ERR_ERROR, static_cast<uint16_t>(e));
       return e;
     }
@@ -97,7 +100,7 @@ uint32_t ToolReadHeader(PresDocFile* binding, uint8_t* header) {
   return 0;
 }
 
-uint32_t OspWriteHeader(const PresDocFile* binding, IOFile* file, uint32_t saveFlags) {
+uint32_t DrwWriteHeader(const PresDocFile* binding, IOFile* file, uint32_t saveFlags) {
   uint8_t h[OSP_HEADER_SIZE] = {};
   ToolInitHeader(h, binding);
   const bool old = (saveFlags & OSP_SAVE_OLD_FORMAT) != 0;

@@ -71,7 +71,7 @@ uint32_t OspIOReadRec(IOFile* file, uint16_t* tag, uint16_t* length, void* buffe
 // Opens a native file for reading through a new binding and checks its header.
 uint32_t OspIOOpenFile(const char* path, PresDocFile** binding, uint32_t* version, uint16_t readOnly);
 // Writes the header record (and, for version 9, the format-9 marker) for a binding.
-uint32_t OspWriteHeader(const PresDocFile* binding, IOFile* file, uint32_t saveFlags);
+uint32_t DrwWriteHeader(const PresDocFile* binding, IOFile* file, uint32_t saveFlags);
 
 // The header record's fields: the binding's part (bytes 0-13 and 48-59) and the check.
 void ToolInitHeader(uint8_t* header, const PresDocFile* binding);

@@ -32,7 +32,7 @@ uint32_t PushPath(uint16_t id, const char* path) {
   return id;
 }
 
-bool FileExists(const char* ansiPath) {
+bool ToolFileExists(const char* ansiPath) {
   IOFindRecord r{};
   return IOFindFile(Oem(ansiPath).text, &r) != 0;
 }
@@ -53,7 +53,7 @@ uint32_t ToolReserve(PresDocFile* b) {
     b->fileIsReserved = 1;
     b->resFile = b->file;
   } else if (b->resFile == nullptr) {
-    const uint16_t mode = FileExists(b->path) ? IO_RECORD_RW : IO_RECORD_NEW;
+    const uint16_t mode = ToolFileExists(b->path) ? IO_RECORD_RW : IO_RECORD_NEW;
     IOFile* f = nullptr;
     if (uint32_t e = IOOpen(Oem(b->path).text, mode, &f)) {
       PushPath(ERR_TOOL_CANT_OPEN, b->path);
@@ -93,7 +93,7 @@ uint32_t ToolRelease(PresDocFile* b) {
   b->resFile = nullptr;
   b->resState = 0;
   b->fileIsReserved = 0;
-  if ((b->flags & TOOL_CREATED) && b->file == nullptr && FileExists(b->path) && !notReady) {
+  if ((b->flags & TOOL_CREATED) && b->file == nullptr && ToolFileExists(b->path) && !notReady) {
     if (IOSysDelete(Oem(b->path).text) != 0) {
       ErrClear();
       ErrPush1(ERR_WARNING, ERR_TOOL_DELETE, b->path);
@@ -277,7 +277,7 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* b, char* displa
   const bool same = IOCompareNames(target, b->path) == 0;
   // A file that another window or program holds reserved is not written: the
   // temporary file would otherwise replace it behind the holder's back.
-  if (same && b->resFile == nullptr && FileExists(b->path)) {
+  if (same && b->resFile == nullptr && ToolFileExists(b->path)) {
     IOFile* probe = nullptr;
     if (IOOpen(Oem(b->path).text, IO_RECORD_RW, &probe) != 0) {
       ErrClear();
@@ -285,7 +285,7 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* b, char* displa
     }
     IOClose(probe, 1);
   }
-  if (backup && same && !(b->flags & TOOL_NEW) && FileExists(b->path)) {
+  if (backup && same && !(b->flags & TOOL_NEW) && ToolFileExists(b->path)) {
     IOFile* source = b->resFile;
     bool opened = false;
     if (source == nullptr) {
@@ -415,7 +415,7 @@ int ToolSaveEnd(PresDocFile* b, int written, char* displayName) {
     const bool neverSaved = (old->flags & TOOL_CREATED) != 0;
     if (old->file == old->resFile) old->file = nullptr;
     result = CloseFiles(old);
-    if (neverSaved && FileExists(old->path)) IOSysDelete(Oem(old->path).text);
+    if (neverSaved && ToolFileExists(old->path)) IOSysDelete(Oem(old->path).text);
     if (result != 0) PushPath(static_cast<uint16_t>(result), old->path);
     MMBlkFree(old);
   }

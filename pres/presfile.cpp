@@ -19,6 +19,7 @@
 #include "app/statline.h"
 #include "app/tavapp.h"
 #include "files/drwfile.h"
+#include "files/filecmd.h"
 #include "files/filedlg.h"
 #include "files/tool.h"
 #include "graphics/pbc.h"
@@ -806,7 +807,7 @@ int DrwReadFileByName(PresInst* pres, const char* path, uint16_t command, uint16
 
 namespace {
 
-int LoadDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
+int DrwLoadFileCmd(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   if (undoData) *undoData = nullptr;
   if (pres == nullptr) return 0;
   IOFile* file = ToolFileRecHandle(pres->file);
@@ -834,7 +835,7 @@ int LoadDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   return ok;
 }
 
-int SaveDo(PresInst* pres, int, void** undoData, const CmdArgs& args) {
+int DrwSaveFileCmd(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   if (undoData) *undoData = nullptr;
   if (pres == nullptr) return 0;
   IOFile* file = ToolFileRecHandle(pres->file);
@@ -912,7 +913,7 @@ std::string DrwMapFontColor(PresInst* pres, const char* text, size_t length, Drw
   return in.substr(0, at + 3) + std::to_string(map(pres, number)) + in.substr(end);
 }
 
-int DrwBackupPref() { return PrefGetBits(PREF_SAVE_MODE) == 1 ? 1 : 0; }
+int DrwBackupPref() { return FileCmdBackupPref(); }
 
 void DrwDefaultPresPath(char* out) {
   char name[16] = "";
@@ -1000,6 +1001,6 @@ void PresFileInstall() {
   for (uint8_t type : {2, 13, 14, 15, 16, 17}) t.readers[OSP_TAG_OBJECT_BASE + type] = ReadObject;
   t.readBegin = ReadBegin;
   t.readEnd = ReadEnd;
-  CmdSeamRegister(1293, LoadDo, nullptr, nullptr);
-  CmdSeamRegister(1294, SaveDo, nullptr, nullptr);
+  CmdSeamRegister(1293, DrwLoadFileCmd, nullptr, nullptr);
+  CmdSeamRegister(1294, DrwSaveFileCmd, nullptr, nullptr);
 }

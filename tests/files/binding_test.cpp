@@ -28,7 +28,7 @@ protected:
     ASSERT_EQ(IOOpen(Dos(name).c_str(), IO_RECORD_NEW, &f), 0u);
     PresDocFile mode{};
     mode.resMode = resMode;
-    ASSERT_EQ(OspWriteHeader(&mode, f, 0), 0u);
+    ASSERT_EQ(DrwWriteHeader(&mode, f, 0), 0u);
     ASSERT_EQ(WriteBody(f, records, fill), 0u);
     ASSERT_EQ(IOClose(f, 0), 0u);
   }
@@ -42,7 +42,7 @@ protected:
   static int Save(PresDocFile* b, const char* path, int records, uint8_t fill) {
     if (int e = ToolSaveFile(path, 0, b, nullptr)) return e;
     IOFile* f = ToolFileRecHandle(b);
-    const bool written = OspWriteHeader(b, f, 0) == 0 && WriteBody(f, records, fill) == 0;
+    const bool written = DrwWriteHeader(b, f, 0) == 0 && WriteBody(f, records, fill) == 0;
     return ToolSaveEnd(b, written ? 1 : 0, nullptr) != 0 || !written ? 1 : 0;
   }
   bool NoTemporaries() const {
@@ -239,7 +239,7 @@ TEST_F(Binding, ASaveKilledHalfwayLeavesTheOriginalWhole) {
     PresDocFile* b = nullptr;
     if (ToolOpenFile(Dos("k.pre").c_str(), &b, 1, nullptr) != 0 || ToolSaveFile(nullptr, 0, b, nullptr) != 0) _exit(2);
     IOFile* f = ToolFileRecHandle(b);
-    OspWriteHeader(b, f, 0);
+    DrwWriteHeader(b, f, 0);
     WriteBody(f, 200, 9);
     IOCommit(f);  // half the document is on disk
     kill(getpid(), SIGKILL);

@@ -567,6 +567,49 @@ TEST_F(FileCommands, AFailedSaveKeepsTheDocumentAndSaysSo) {
   EXPECT_NE(modified, 0);
 }
 
+// A file cut short inside a record's data or inside a record header, opened
+// from File Open: the box names the damage in the file's own terms and no
+// window opens.
+TEST_F(FileCommands, TruncatedFileFromOpenSaysItIsCorrupted) {
+  std::vector<uint8_t> whole;
+  std::vector<std::string> texts;
+  std::vector<int> windows;
+  std::vector<Step> steps = {
+      [&] {
+        Draw(Active());
+        Command(66);
+      },
+      [&] { Answer("File Save As", dos + "\\whole"); },
+      [&] {
+        whole = filetest::ReadAll(dir + "/whole.pre");
+        Command(64);
+      },
+  };
+  // Byte 100 lies in the data of the information record (after the 68-byte
+  // header and the 12-byte format marker); two bytes short of the end cut the
+  // last record's header.
+  for (int cut = 0; cut < 2; ++cut) {
+    steps.push_back([&, cut] {
+      const size_t keep = cut == 0 ? 100 : whole.size() - 2;
+      std::ofstream(dir + "/cut.pre", std::ios::binary)
+          .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(keep));
+      Command(62);
+    });
+    steps.push_back([&] { Answer("File Open", dos + "\\cut.pre"); });
+    steps.push_back([&] {
+      HWND box = DialogTitled("Error");
+      texts.push_back(box != 0 ? Text(box, 13) : "");
+      DismissError();
+    });
+    steps.push_back([&] { windows.push_back(PresentationCount()); });
+  }
+  steps.push_back([&] { PostMessage(App().frame, WM_CLOSE, 0, 0); });
+  EXPECT_EQ(Run(std::move(steps)), 0);
+  ASSERT_GT(whole.size(), 120u);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Corrupted Osprel File.", "Corrupted Osprel File."}));
+  EXPECT_EQ(windows, (std::vector<int>{0, 0}));
+}
+
 TEST_F(FileCommands, SaveAsListFilesPicksAFileOrAFolder) {
   std::filesystem::create_directories(dir + "/sub");
   std::string field, bound, listed;

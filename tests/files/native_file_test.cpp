@@ -28,7 +28,7 @@ protected:
   void WriteNative(const std::string& name, uint32_t version, const char* magic = "OSPR", uint16_t minor = 4,
                    uint16_t major = 1) {
     IOFile* f = Create(name);
-    ASSERT_EQ(OspWriteHeader(nullptr, f, 0), 0u);
+    ASSERT_EQ(DrwWriteHeader(nullptr, f, 0), 0u);
     IOClose(f, 0);
     std::vector<uint8_t> bytes = ReadAll(Linux(name));
     uint8_t* h = bytes.data() + 4;
@@ -118,7 +118,7 @@ TEST_F(NativeFile, BrokenChainsAreCorrupt) {
 
 TEST_F(NativeFile, HeaderIsWrittenAsStoredAndChecked) {
   IOFile* f = Create("h.pre");
-  ASSERT_EQ(OspWriteHeader(nullptr, f, 0), 0u);
+  ASSERT_EQ(DrwWriteHeader(nullptr, f, 0), 0u);
   IOClose(f, 0);
   const std::vector<uint8_t> b = ReadAll(Linux("h.pre"));
   ASSERT_EQ(b.size(), 4u + 64 + 4 + 8);
@@ -138,7 +138,7 @@ TEST_F(NativeFile, HeaderIsWrittenAsStoredAndChecked) {
   EXPECT_EQ(OspGet16(&b[70]), 8);
   // The older format has no marker and version 8.0.
   f = Create("old.prs");
-  ASSERT_EQ(OspWriteHeader(nullptr, f, OSP_SAVE_OLD_FORMAT), 0u);
+  ASSERT_EQ(DrwWriteHeader(nullptr, f, OSP_SAVE_OLD_FORMAT), 0u);
   IOClose(f, 0);
   const std::vector<uint8_t> o = ReadAll(Linux("old.prs"));
   ASSERT_EQ(o.size(), 68u);

@@ -509,8 +509,7 @@ TEST_F(PresFileTest, DamagedFilesChangeNothing) {
         ErrClear();
         const std::string what = "cut at " + std::to_string(cut) + " of " + std::to_string(bytes.size());
         EXPECT_EQ(LoadFrom(p, Dos("cut.pre")), 0) << what;
-        if (cut == records[i].at) EXPECT_EQ(NewestError(), ERR_OSP_CORRUPT) << what;
-        else EXPECT_TRUE(NewestError() == ERR_OSP_CORRUPT || NewestError() == ERR_IO_REC_LENGTH) << what;
+        EXPECT_EQ(NewestError(), ERR_OSP_CORRUPT) << what;
         unchanged(what);
       }
     }
