@@ -37,6 +37,7 @@ PresInst* P(void* pres) { return static_cast<PresInst*>(pres); }
 const PresInst* P(const void* pres) { return static_cast<const PresInst*>(pres); }
 
 constexpr UINT CMD_CROP_BITMAP = 506;
+constexpr UINT CMD_SELECT_ALL = 165, CMD_SELECT_NONE = 166;
 constexpr UINT CMD_TEXT_EDIT = 304, CMD_TEXT_EDIT_KEY = 951;  // Text Edit and its key F2
 
 // Crop Bitmap on the front-most selected object (the menu offers it only for one
@@ -64,6 +65,26 @@ void EditSelectedText(PresInst* pres) {
   TextObjBeginEdit(back, 2);
 }
 
+// Select All in the page view: every object of the current page but its
+// background, back to front, each with its marks. Other views take none of it.
+int SelectAllObjects(PresInst* pres) {
+  if (pres == nullptr || pres->viewMode != PRES_VIEW_PAGE || pres->currentPage == nullptr) return 0;
+  OogsContext* context = pres->currentContext;
+  if (context == nullptr) return 1;
+  for (OogsObject* o = OogsLastObject(context); o != nullptr; o = OogsStepObject(o, 1)) {
+    if (o == pres->currentPage->background || OogsIsSelected(o)) continue;
+    OogsSelect(o);
+    OogsShowMarks(o, 1);
+  }
+  return 1;
+}
+
+int SelectNoObject(PresInst* pres) {
+  if (pres == nullptr || pres->viewMode != PRES_VIEW_PAGE) return 0;
+  if (pres->currentContext != nullptr) DrawWndDeselectAll(pres->currentContext);
+  return 1;
+}
+
 // The menu commands a presentation takes from the dispatcher: the File menu's,
 // the two status fields, and printing every page on the way out.
 int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, LRESULT*) {
@@ -88,6 +109,8 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
       if (pres->view) OogsSetViewAttr(pres->view, VA_AREARULE, command == 161 ? 1 : 2);
       return 1;
     case 268: PresEdit().unitsGridCmd(pres, static_cast<int>(command)); return 1;
+    case CMD_SELECT_ALL: return SelectAllObjects(pres);
+    case CMD_SELECT_NONE: return SelectNoObject(pres);
     case CMD_CROP_BITMAP: CropBitmap(pres); return 1;
     case CMD_TEXT_EDIT:
     case CMD_TEXT_EDIT_KEY: EditSelectedText(pres); return 1;

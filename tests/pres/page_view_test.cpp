@@ -1136,3 +1136,33 @@ TEST_F(PageView, TextEditTakesTheSelectedTextBackIntoEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edit Select All takes every drawn object of the page, and Select None lets
+// them all go; neither touches the page's background.
+TEST_F(PageView, SelectAllAndNoneTakeEveryObjectOfThePage) {
+  int all = -1, none = -1, drawn = 0;
+  bool backgroundSelected = true;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); },
+                [&] { DragIn(Device(2000, 6000), Device(4000, 4000)); },
+                [&] { ClickTool(TOOL_ELLIPSE); },
+                [&] { DragIn(Device(5000, 6000), Device(7000, 4000)); },
+                [&] {
+                  drawn = static_cast<int>(Drawn().size());
+                  KeyPress(VK_F4);
+                },
+                [&] {
+                  all = OogsCountSelected(Pres()->currentContext);
+                  backgroundSelected = OogsIsSelected(Pres()->currentPage->background) != 0;
+                  Command(166);
+                  none = OogsCountSelected(Pres()->currentContext);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(drawn, 2);
+  EXPECT_EQ(all, 2);
+  EXPECT_FALSE(backgroundSelected);
+  EXPECT_EQ(none, 0);
+}
+
+}  // namespace
