@@ -833,9 +833,15 @@ void DrawMasterOn(PresInst* pres, HDC dc, GPage* master) {
   OogsGetViewAttr(pres->view, VA_PF_MARKS, &marks);
   OogsGetViewAttr(pres->view, VA_PF_GRID, &grid);
   const RECT& f = pres->pageFrame;
+  // The saved DC state holds the pen and brush selected now, and restoring it
+  // selects them again behind the drawing context's back. So the context lets go
+  // of its pen and brush on both sides: none of them is deleted while a saved
+  // state still holds it, and none is taken for selected when it is not.
+  if (pres->pbc) PBCReset(pres->pbc);
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, f.left, f.top, f.right, f.bottom);
   ObjRenderToDCEx(pres, master, 0, dc, 0);
+  if (pres->pbc) PBCReset(pres->pbc);
   RestoreDC(dc, saved);
   OogsSetViewAttr(pres->view, VA_PF_ERASE, erase);
   OogsSetViewAttr(pres->view, VA_PF_MARKS, marks);
@@ -1300,7 +1306,17 @@ LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         case TOOL_POLYGON: case TOOL_LINE: case TOOL_ARROW: case TOOL_CURVE: case TOOL_POLYLINE:
           ApplyReadoutMode(pres, STATUS_MODE_ANCHOR);
           break;
-        default: break;
+        default: {
+          // A size shows only while a figure is dragged or stretched; the released
+          // point is a plain position again, also when the tool is kept for the
+          // next figure (the engine may have gone back to the pointer already).
+          const StatusReadout* readout = pres->readout;
+          if (readout && readout->mode == STATUS_MODE_SIZE) {
+            StatusReadoutSetMode(pres, STATUS_MODE_POSITION, nullptr);
+            StatusReadoutUpdate(pres, POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))});
+          }
+          break;
+        }
       }
       if (pres->currentTool == TOOL_PAN) {
         ReleaseCapture();

@@ -94,6 +94,20 @@ int GPageDelete(GPage* page) {
 int GPageLock(GPage*) { return 1; }
 int GPageUnlock(GPage*) { return 0; }
 
+namespace {
+
+// The look of a page's own background: its two colours and pattern, no edge.
+void OwnBackgroundStyle(const GPage* page, RectStyle* style) {
+  style->line.color = static_cast<uint16_t>(page->colour1);
+  style->line.width = kEdgeWidthThin;
+  style->line.style = kEdgeStyleNone;
+  style->fill.foreground = static_cast<uint16_t>(page->colour1);
+  style->fill.background = static_cast<uint16_t>(page->colour2);
+  style->fill.style = static_cast<uint8_t>(page->pattern & 0xFF);
+}
+
+}  // namespace
+
 OogsObject* GPageMakeBackground(PresInst* pres, GPage* page) {
   if (pres == nullptr || page == nullptr || page->context == nullptr) return nullptr;
   const RECT box = pres->pageFrame;
@@ -110,12 +124,7 @@ OogsObject* GPageMakeBackground(PresInst* pres, GPage* page) {
     }
     return backdrop;
   }
-  style.line.color = static_cast<uint16_t>(page->colour1);
-  style.line.width = kEdgeWidthThin;
-  style.line.style = kEdgeStyleNone;
-  style.fill.foreground = static_cast<uint16_t>(page->colour1);
-  style.fill.background = static_cast<uint16_t>(page->colour2);
-  style.fill.style = static_cast<uint8_t>(page->pattern & 0xFF);
+  OwnBackgroundStyle(page, &style);
   // The page-border frame (a group with the usable area of the output page) waits
   // for the output device, which knows that area; every border mode shows the
   // plain background until then.
@@ -138,6 +147,27 @@ int GPageSetMaster(GPage* page, GPage* master) {
   OogsObject* last = OogsLastObject(page->context);
   if (last && last != page->background) OogsReorder(page->background, last, 2);
   return 1;
+}
+
+void PageMasterImageOutput(GPage* page, uint16_t restore) {
+  if (page == nullptr) return;
+  // The first page of the chain without a master shows the background that all
+  // of the chain paints; a damaged chain that loops stops after as many steps as
+  // the presentation has pages.
+  GPage* root = page;
+  int steps = page->pres ? GPageListCount(page->pres->masters) + GPageListCount(page->pres->pages) : 0;
+  while (root->master && root->master != root && steps-- > 0) root = root->master;
+  if (root->master || root->background == nullptr) return;
+  RectStyle style{};
+  if (OogsGetStyle(root->background, &style) == 0) return;
+  if (restore) {
+    // Made again as the page's own background says, in place: the object stays,
+    // so a caller walking the page's objects keeps its place.
+    OwnBackgroundStyle(root, &style);
+  } else {
+    style.line.style = kEdgeStyleNone;
+  }
+  OogsSetStyle(root->background, &style);
 }
 
 void GPageRebuildMasterImages(PresInst* pres) {

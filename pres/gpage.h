@@ -66,6 +66,9 @@ void GPageRebuildCharts(GPage* page, int16_t a, int16_t b);
 int16_t GPageEnumObjects(uint32_t data, GPage* page, GPageEnumProc callback, int16_t a, int16_t b);
 void GPageDropPaintCache(GPage* page);
 OogsObject* GPageMakeBackground(PresInst* pres, GPage* page);
+// Output of a page to another device: restore 0 takes the edge off the background
+// at the root of the page's master chain, restore 1 gives it its own look again.
+void PageMasterImageOutput(GPage* page, uint16_t restore);
 
 GPageList* GPageListCreate(PresInst* pres);
 int GPageListInsert(GPageList* list, int n, GPage* page);

@@ -131,8 +131,11 @@ int16_t PageBmpRender(GPage* page, uintptr_t which, const RECT* area, uint8_t** 
     const RECT paper{0, pres->pageHeight, pres->pageWidth, 0};
     XfSetRectPair(xf, &pres->pageFrame, &paper);
     XfFitRect(xf, area, &all, nullptr);
+    // The background at the root of the master chain goes out without its edge.
+    PageMasterImageOutput(page, 0);
     ObjRenderToDCEx(pres, page, which, mem, 1);
     (void)asMaster;  // placeholder prompts of empty blocks come with the layouts
+    PageMasterImageOutput(page, 1);
   }
   SelectObject(mem, old);
   // The rows as 4-bit pixels; kept RLE4-encoded when that is strictly smaller.

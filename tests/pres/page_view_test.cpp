@@ -16,6 +16,7 @@
 #include "app/err.h"
 #include "app/mm.h"
 #include "app/prefs.h"
+#include "app/statline.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "app/unitfld.h"
@@ -131,6 +132,38 @@ TEST_F(PageView, RectangleToolDrawsAndUndoRemovesIt) {
   EXPECT_EQ(type, OOGS_RECT);
   EXPECT_EQ(afterUndo, 0u);
   EXPECT_EQ(again, 1u);
+}
+
+// The readout shows the figure's size only while it is dragged: after the
+// release it is a position again, also while the tool stays chosen for the next.
+TEST_F(PageView, TheSizeReadoutEndsWithTheDrag) {
+  struct Seen {
+    int16_t mode = -1;
+    std::string size;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    const StatusReadout* r = Pres()->readout;
+    seen.push_back(r ? Seen{r->mode, r->size} : Seen{});
+  };
+  int rc = Run({[&] {
+                  static_cast<UserSetupRec*>(Pres()->userSetup)->keepTool = 1;
+                  Pres()->unitsGrid->showCoordinates = 1;
+                  ClickTool(TOOL_RECT);
+                },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); }, look,
+                [&] {
+                  const POINT at = ClientPoint(Pres()->hwndDraw, Device(7000, 2000).x, Device(7000, 2000).y);
+                  MouseMove(at.x, at.y);
+                },
+                look, [&] { ClickTool(TOOL_ELLIPSE); }, [&] { DragIn(Device(6000, 6000), Device(8000, 4000)); },
+                look});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.mode, STATUS_MODE_POSITION);
+    EXPECT_EQ(s.size, "");
+  }
 }
 
 TEST_F(PageView, ZoomStopsAtItsLimitsAndFullPageFitsAgain) {
@@ -330,6 +363,34 @@ TEST_F(PageView, ThePageImageIsDroppedByAnEditAndRenderedAgain) {
   EXPECT_EQ(hasBitsAfterEdit, 0);
   EXPECT_FALSE(after.empty());
   EXPECT_NE(before, after);
+}
+
+// A page image is output to another device: the page background's edge is left
+// out of it, and the background keeps its own look once the image is made.
+TEST_F(PageView, APageImageLeavesOutTheBackgroundsEdge) {
+  std::vector<uint8_t> plain, edged;
+  int styleAfter = -1;
+  int rc = Run({[&] {
+    GPage* page = Pres()->currentPage;
+    auto image = [&](std::vector<uint8_t>& out) {
+      PageBmpDrop(page);
+      uint32_t size = 0;
+      uint8_t* bits = nullptr;
+      if (PageBmpGetBits(page, &size, &bits)) out.assign(bits, bits + size);
+    };
+    image(plain);
+    RectStyle style{};
+    OogsGetStyle(page->background, &style);
+    style.line = LineAttr{0, 60, 0, 0};  // a wide solid edge in another colour than the fill
+    OogsSetStyle(page->background, &style);
+    image(edged);
+    OogsGetStyle(page->background, &style);
+    styleAfter = style.line.style;
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(plain.empty());
+  EXPECT_EQ(plain, edged);
+  EXPECT_EQ(styleAfter, 8);
 }
 
 // One segment ends a line of either tool; the arrow tool's line gets its arrowhead.
@@ -602,6 +663,40 @@ void Undo() {
 
 // Undo first shows the page as it was when the undone edit was made: the zoom it
 // was made at, or the place it was scrolled to.
+// Painting a master in the page view leaves the drawing tools as the page's own
+// objects expect them: a page rectangle filled like the master's is drawn in
+// that fill, and no pen or brush is deleted while a device context holds it.
+TEST_F(PageView, ThePagesObjectsAfterItsMasterKeepTheirFill) {
+  uint32_t onMaster = 0, onPage = 1, bare = 0;
+  size_t notes = 9;
+  int rc = Run({[&] {
+    PrefSetInt(PREF_CACHED_MASTERS, 0);
+    GPage* master = MasterWithRectangle("Filled", RECT{1000, 6000, 3000, 4000});
+    ASSERT_NE(master, nullptr);
+    GPage* page = Pres()->currentPage;
+    GPageSetMaster(page, master);
+    RectStyle style{};
+    OogsDefaultStyle(Pres()->view, &style);
+    style.fill.foreground = 3;
+    style.fill.style = 16;
+    const RECT box{6000, 6000, 8000, 4000};
+    RectCreate(page->context, &box, &style);
+    ClearEvents();
+    InvalidateRect(Pres()->hwndDraw, nullptr, TRUE);
+    UpdateWindow(Pres()->hwndDraw);
+    const POINT a = Device(2000, 5000), b = Device(7000, 5000), c = Device(5000, 2000);
+    onMaster = WindowPixel(Pres()->hwndDraw, a.x, a.y);
+    onPage = WindowPixel(Pres()->hwndDraw, b.x, b.y);
+    bare = WindowPixel(Pres()->hwndDraw, c.x, c.y);
+    notes = 0;
+    for (const Event& e : Events()) notes += e.category == "contract" ? 1 : 0;
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(onMaster, bare);
+  EXPECT_EQ(onPage, onMaster);
+  EXPECT_EQ(notes, 0u);
+}
+
 TEST_F(PageView, UndoPutsBackTheZoomAndTheScrollOfTheEdit) {
   int16_t fitAfterUndo = 0;
   XfMapping drawnAt{}, scrolledDrawnAt{}, scrolledAfterUndo{};
