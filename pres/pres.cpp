@@ -328,6 +328,17 @@ void CountSelection(PresInst* pres, MenuGrayCensus* out) {
   }
 }
 
+// What the status line names of a selected object beyond its type: the layout
+// blocks it fills or offers, and a metafile picture.
+void ObjectMarks(void*, void* object, StatusSelection* out) {
+  const auto* o = static_cast<const OogsObject*>(object);
+  out->hasProperty1 = ObjPropHas(o, PROP_MASTER_TEXT);
+  out->hasProperty2 = ObjPropHas(o, PROP_TEXT_BLOCK);
+  out->property2 = out->hasProperty2 ? static_cast<int>(ObjPropGet(o, PROP_TEXT_BLOCK)) : 0;
+  out->hasProperty4 = ObjPropHas(o, PROP_GRAPHIC_PLACE);
+  out->metafile = ObjPropHas(o, PROP_METAFILE);
+}
+
 // The page view's zoom factor now; 0 without a page view.
 double ZoomNow(PresInst* pres) {
   double z = 0;
@@ -428,6 +439,7 @@ void PresInstallHooks() {
   status.pageName = CurrentPageName;
   status.pageNameIsUnique = NameIsUnique;
   status.setPageName = SetPageName;
+  status.objectMarks = ObjectMarks;
   StatusSetPresHooks(&status);
 
   UserSetupHooks setup{};

@@ -1261,3 +1261,42 @@ TEST_F(PageView, SelectAllAndNoneTakeEveryObjectOfThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status line names a selected text by the layout block it fills or offers.
+TEST_F(PageView, TheStatusLineNamesTextsByTheirLayoutBlocks) {
+  struct Case {
+    int16_t tag;
+    uintptr_t value;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0, 0, "Text Block"},
+      {PROP_TEXT_BLOCK, 3, "Looksheet Text Block"},
+      {PROP_TEXT_BLOCK, 103, "Text Block"},
+      {PROP_MASTER_TEXT, 1, "Looksheet Text Block"},
+      {PROP_GRAPHIC_PLACE, 1, "Placement Block"},
+  };
+  std::vector<std::string> shown;
+  int rc = Run({[&] { ClickTool(TOOL_TEXT); },
+                [&] { ClickPage(2000, 6000); },
+                [&] { TypeText("Hi"); },
+                [&] { KeyPress(VK_ESCAPE); },
+                [&] {
+                  OogsObject* text = Drawn().at(0);
+                  DrawWndSelectNew(Pres(), text, 0);
+                  for (const Case& c : cases) {
+                    ObjPropRemoveAll(text);
+                    if (c.tag) ObjPropSet(Pres()->currentPage, text, c.tag, c.value);
+                    StatusShowSelection(Pres());
+                    shown.push_back(CtrlLineFieldText(0));
+                  }
+                  ObjPropRemoveAll(text);
+                }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].name) << i;
+}
+
+}  // namespace
