@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -608,6 +609,67 @@ TEST_F(FileCommands, TruncatedFileFromOpenSaysItIsCorrupted) {
   ASSERT_GT(whole.size(), 120u);
   EXPECT_EQ(texts, (std::vector<std::string>{"Corrupted Osprel File.", "Corrupted Osprel File."}));
   EXPECT_EQ(windows, (std::vector<int>{0, 0}));
+}
+
+// Network Options shows the binding's reservation and mode, releases and
+// switches to manual, and refuses to take the reservation back once someone
+// else changed the file on disk.
+TEST_F(FileCommands, NetworkOptionsReleasesAndRefusesAChangedFile) {
+  std::vector<int> shown;  // Get, Release, Automatic, Manual checked when first shown
+  std::vector<std::string> controls;
+  uint16_t stateAfter = 9, modeAfter = 9, stateRefused = 9;
+  std::string titleAfter, refusal;
+  const int rc = Run({
+      [&] {
+        Draw(Active());
+        Command(66);
+      },
+      [&] { Answer("File Save As", dos + "\\net"); },
+      [&] { Command(68); },
+      [&] {
+        HWND box = DialogTitled("File Network Options");
+        ASSERT_NE(box, 0);
+        for (int id : {214, 224, 244, 254}) shown.push_back(IsDlgButtonChecked(box, id) ? 1 : 0);
+        for (int id : {214, 224, 244, 254, 1, 2}) controls.push_back(Text(box, id));
+        Press("File Network Options", 224);
+        Press("File Network Options", 254);
+        Press("File Network Options", IDOK);
+      },
+      [&] {
+        PresDocFile* b = Active()->file;
+        ToolResStateQuery(b, &stateAfter);
+        ToolResModeQuery(b, &modeAfter);
+        char title[300] = "";
+        GetWindowText(Frame().activePres, title, sizeof title);
+        titleAfter = title;
+        // Another program writes the file while this window does not hold it.
+        auto path = std::filesystem::path(dir) / "net.pre";
+        if (!std::filesystem::exists(path)) path = std::filesystem::path(dir) / "NET.PRE";
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(30));
+        Command(68);
+      },
+      [&] {
+        Press("File Network Options", 214);
+        Press("File Network Options", IDOK);
+      },
+      [&] {
+        HWND box = DialogTitled("Error");
+        refusal = box != 0 ? Text(box, 13) : "";
+        DismissError();
+      },
+      [&] {
+        ToolResStateQuery(Active()->file, &stateRefused);
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(shown, (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(controls, (std::vector<std::string>{"&Get", "&Release", "&Automatic", "&Manual", "OK", "Cancel"}));
+  EXPECT_EQ(stateAfter, 0);
+  EXPECT_EQ(modeAfter, 0);
+  EXPECT_NE(titleAfter.find(" (RO)"), std::string::npos) << titleAfter;
+  EXPECT_EQ(refusal, "File on disk is different from the file in the window");
+  EXPECT_EQ(stateRefused, 0);
 }
 
 TEST_F(FileCommands, SaveAsListFilesPicksAFileOrAFolder) {
