@@ -138,6 +138,38 @@ TEST_F(Binding, MissingPipeAndBrokenFilesAreRefused) {
   EXPECT_EQ(ToolOpenFile(Dos("big.pre").c_str(), &b, 1, nullptr), ERR_OSP_BAD_HEADER);
 }
 
+// What is not a plain file, a pipe or a character device, is refused at every
+// door without being read or written: its kind, the write check, opening,
+// a new binding and Save As onto it.
+TEST_F(Binding, PipesAndDevicesAreRefusedEverywhere) {
+  ASSERT_EQ(mkfifo(Linux("pipe.pre").c_str(), 0600), 0);
+  WriteDocument("doc.pre", 1, 1, 0x11);
+  for (const std::string& path : {Dos("pipe.pre"), std::string("C:\\DEV\\NULL")}) {
+    uint16_t kind = 0;
+    EXPECT_EQ(IOPathKind(path.c_str(), &kind), 0) << path;
+    EXPECT_EQ(kind, IO_KIND_DEVICE) << path;
+    ErrClear();
+    EXPECT_EQ(DrwWriteFilename(path.c_str(), 1, 1), 0) << path;
+    EXPECT_EQ(NewestError(), ERR_BAD_NAME) << path;
+    PresDocFile* b = nullptr;
+    ErrClear();
+    EXPECT_EQ(ToolOpenFile(path.c_str(), &b, 1, nullptr), ERR_TOOL_BAD_NAME) << path;
+    EXPECT_EQ(b, nullptr);
+    ErrClear();
+    EXPECT_NE(ToolNewFile(path.c_str(), &b, nullptr), 0) << path;
+    EXPECT_TRUE(HasError(ERR_TOOL_BAD_NAME)) << path << ": " << NewestError();
+    EXPECT_EQ(b, nullptr);
+    // Save As of a document onto it keeps the document's own binding.
+    ASSERT_EQ(ToolOpenFile(Dos("doc.pre").c_str(), &b, 1, nullptr), 0);
+    ErrClear();
+    EXPECT_NE(ToolSaveFile(path.c_str(), 0, b, nullptr), 0) << path;
+    EXPECT_TRUE(HasError(ERR_TOOL_BAD_NAME)) << path << ": " << NewestError();
+    EXPECT_EQ(IOCompareNames(b->path, Dos("doc.pre").c_str()), 0) << b->path;
+    EXPECT_EQ(b->resState, 1);
+    ToolCloseFile(b);
+  }
+}
+
 TEST_F(Binding, NewFileNeverSavedGoesWithItsBinding) {
   PresDocFile* b = nullptr;
   ASSERT_EQ(ToolNewFile(Dos("fresh.pre").c_str(), &b, nullptr), 0);
