@@ -41,6 +41,15 @@ int FileCmdCheckOpen(const char* path) {
   return 0;
 }
 
+int FileCmdNameInUse(const char* name) {
+  for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0; w = AppSubsystems().presNextWindow(w)) {
+    char title[IO_PATH_SIZE];
+    GetWindowText(w, title, sizeof title);
+    if (std::strcmp(title, name) == 0) return 1;
+  }
+  return 0;
+}
+
 int FileCmdNewWindowName(const char* base, char* buffer) {
   buffer[0] = 0;
   // A base ending in a number counts on from it; any other gets 1, 2, 3 ... after
@@ -58,14 +67,7 @@ int FileCmdNewWindowName(const char* base, char* buffer) {
   for (unsigned long n = number + 1; n < number + 10000; ++n) {
     char name[IO_PATH_SIZE];
     std::snprintf(name, sizeof name, "%s%lu", stem, n);
-    bool used = false;
-    for (HWND w = AppSubsystems().presFirstWindow(App().mdiClient); w != 0 && !used;
-         w = AppSubsystems().presNextWindow(w)) {
-      char title[IO_PATH_SIZE];
-      GetWindowText(w, title, sizeof title);
-      used = std::strcmp(title, name) == 0;
-    }
-    if (!used) {
+    if (!FileCmdNameInUse(name)) {
       std::snprintf(buffer, IO_PATH_SIZE, "%s", name);
       return 0;
     }

@@ -33,6 +33,9 @@ struct AppSubsystemHooks;  // app/subsys.h
 // Fills the frame's entries of the File commands and paths (the join step at start-up).
 void FilesJoinApp(AppSubsystemHooks* hooks);
 
+// 1 when a presentation window has exactly this title.
+int FileCmdNameInUse(const char* name);
+
 void FileCmdDispatch(HWND window, UINT command);
 int FileCmdQueryExit();
 int FileCmdCanCloseAll();
