@@ -120,14 +120,10 @@ uint32_t DrwWriteHeader(const PresDocFile* binding, IOFile* file, uint32_t saveF
   return OspIOWriteRec(file, OSP_TAG_FORMAT9, sizeof marker, marker);
 }
 
-uint32_t OspIOOpenFile(const char* path, PresDocFile** binding, uint32_t* version, uint16_t readOnly) {
-  *binding = nullptr;
+uint32_t OspCheckHeader(PresDocFile* binding, const char* path, uint32_t* version) {
   *version = 0;
-  if (FileCmdCheckOpen(path) != 0) return ERR_FILE_ALREADY_OPEN;
-  PresDocFile* b = nullptr;
-  if (int e = ToolOpenFile(path, &b, readOnly ? 0 : 1, nullptr)) return static_cast<uint32_t>(e);
   uint8_t h[OSP_HEADER_SIZE];
-  uint32_t e = ToolReadHeader(b, h);
+  uint32_t e = ToolReadHeader(binding, h);
   if (e == 0) *version = OspGet32(h + 18);
   if (e != 0 || std::memcmp(h + 22, kMagic, 4) != 0) {
     ErrPush1(ERR_ERROR, ERR_OSP_NOT_NATIVE, path);
@@ -138,6 +134,16 @@ uint32_t OspIOOpenFile(const char* path, PresDocFile** binding, uint32_t* versio
     ErrPush(ERR_ERROR, ERR_OSP_VERSION);
     e = ERR_OSP_VERSION;
   }
+  return e;
+}
+
+uint32_t OspIOOpenFile(const char* path, PresDocFile** binding, uint32_t* version, uint16_t readOnly) {
+  *binding = nullptr;
+  *version = 0;
+  if (FileCmdCheckOpen(path) != 0) return ERR_FILE_ALREADY_OPEN;
+  PresDocFile* b = nullptr;
+  if (int e = ToolOpenFile(path, &b, readOnly ? 0 : 1, nullptr)) return static_cast<uint32_t>(e);
+  const uint32_t e = OspCheckHeader(b, path, version);
   if (e != 0) {
     ToolCloseFile(b);
     return e;

@@ -68,6 +68,9 @@ inline constexpr uint16_t ERR_OSP_IS_DIRECTORY = 9335; // "DrwWriteFilename() Fi
 uint32_t OspIOWriteRec(IOFile* file, uint16_t tag, uint16_t length, const void* data);
 // Reads one logical record into a buffer of at least 32768 bytes.
 uint32_t OspIOReadRec(IOFile* file, uint16_t* tag, uint16_t* length, void* buffer);
+// Reads the binding's header and checks that it is a native file of version 8
+// or 9: 0 with the version, or the error pushed (9302 with the path, 9336).
+uint32_t OspCheckHeader(PresDocFile* binding, const char* path, uint32_t* version);
 // Opens a native file for reading through a new binding and checks its header.
 uint32_t OspIOOpenFile(const char* path, PresDocFile** binding, uint32_t* version, uint16_t readOnly);
 // Writes the header record (and, for version 9, the format-9 marker) for a binding.

@@ -75,7 +75,7 @@ uint32_t WriteProperties(IOFile* file, const OogsObject* object) {
 
 // Pixel data in pieces of whole rows of at most 4096 bytes; a row longer than
 // that is cut into pieces of 4096 bytes, which the reader joins the same way.
-uint32_t WriteImageBits(OogsContext* context, OogsObject* image, IOFile* file) {
+uint32_t DrwWriteImageBits(OogsContext* context, OogsObject* image, IOFile* file) {
   uint32_t stride = 0, rows = 0;
   ImageObjGetDims(context, image, &stride, &rows);
   if (stride > 0 && rows > 0) {
@@ -91,7 +91,7 @@ uint32_t WriteImageBits(OogsContext* context, OogsObject* image, IOFile* file) {
   return OspIOWriteRec(file, OSP_TAG_PIXELS_END, 0, nullptr);
 }
 
-uint32_t WriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile* file, uint32_t flags) {
+uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile* file, uint32_t flags) {
   OogsContext* context = page->context;
   const DrwRecordTable& t = DrwRecords();
   for (DrwObjectWriter other : {t.chartObject, t.metafileObject}) {
@@ -104,7 +104,7 @@ uint32_t WriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile* fi
     if (uint32_t e = OspIOWriteRec(file, OSP_TAG_GROUP_BEGIN, 0, nullptr)) return e;
     if (uint32_t e = WriteProperties(file, object)) return e;
     for (OogsObject* c = GroupLastChild(object); c != nullptr; c = GroupPrevChild(c))
-      if (uint32_t e = WriteObject(pres, page, c, file, flags)) return e;
+      if (uint32_t e = DrwWriteObject(pres, page, c, file, flags)) return e;
     return OspIOWriteRec(file, OSP_TAG_GROUP_END, 0, nullptr);
   }
   if (Saved(object->type)) {
@@ -117,12 +117,12 @@ uint32_t WriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile* fi
                                    static_cast<uint16_t>(length), record.data()))
       return e;
     if (object->type == kTypeImage)
-      if (uint32_t e = WriteImageBits(context, object, file)) return e;
+      if (uint32_t e = DrwWriteImageBits(context, object, file)) return e;
   }
   return WriteProperties(file, object);
 }
 
-uint32_t WritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, uint32_t flags) {
+uint32_t DrwWritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, uint32_t flags) {
   uint8_t rec[kPageRecord] = {};
   const int master = page->master != nullptr ? GPageListIndexOf(pres->masters, page->master) : 0;
   OspPut16(rec + 2, master > 0 ? static_cast<uint16_t>(master) : 0xFFFF);
@@ -136,7 +136,7 @@ uint32_t WritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, uint
   if (page->context == nullptr) return 0;
   for (OogsObject* o = OogsLastObject(page->context); o != nullptr; o = OogsStepObject(o, 1)) {
     if (o == page->background) continue;
-    if (uint32_t e = WriteObject(pres, page, o, file, flags)) return e;
+    if (uint32_t e = DrwWriteObject(pres, page, o, file, flags)) return e;
   }
   return 0;
 }
@@ -144,7 +144,7 @@ uint32_t WritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, uint
 uint32_t WriteList(PresInst* pres, GPageList* list, uint16_t tag, IOFile* file, uint32_t flags) {
   const int n = GPageListCount(list);
   for (int i = 1; i <= n; ++i)
-    if (uint32_t e = WritePage(pres, GPageListNth(list, i), tag, file, flags)) return e;
+    if (uint32_t e = DrwWritePage(pres, GPageListNth(list, i), tag, file, flags)) return e;
   return 0;
 }
 
@@ -159,7 +159,7 @@ uint32_t WritePages(PresInst* pres, IOFile* file, uint32_t flags) {
 // current image (or every page when forced, rendering missing images).
 constexpr uint16_t kImagesHeader = 72;
 
-uint32_t WriteImageList(PresInst* pres, IOFile* file, GPageList* list, bool masters, bool force) {
+uint32_t DrwWritePageImages(PresInst* pres, IOFile* file, GPageList* list, bool masters, bool force) {
   const int n = GPageListCount(list);
   PageBmpHeader bmp;
   PageBmpInfo(pres, &bmp);
@@ -201,18 +201,18 @@ uint32_t WriteImageList(PresInst* pres, IOFile* file, GPageList* list, bool mast
   return 0;
 }
 
-uint32_t WritePageImages(PresInst* pres, IOFile* file, uint32_t flags) {
+uint32_t WriteAllPageImages(PresInst* pres, IOFile* file, uint32_t flags) {
   if (flags & DRW_PAGES)
-    if (uint32_t e = WriteImageList(pres, file, pres->pages, false, (flags & DRW_ALL_PAGE_IMAGES) != 0)) return e;
+    if (uint32_t e = DrwWritePageImages(pres, file, pres->pages, false, (flags & DRW_ALL_PAGE_IMAGES) != 0)) return e;
   if (flags & DRW_MASTERS)
-    if (uint32_t e = WriteImageList(pres, file, pres->masters, true, (flags & DRW_ALL_MASTER_IMAGES) != 0)) return e;
+    if (uint32_t e = DrwWritePageImages(pres, file, pres->masters, true, (flags & DRW_ALL_MASTER_IMAGES) != 0)) return e;
   return 0;
 }
 
 // Records 29 and 30: the text engine's numbered attributes, each entry's font
 // colour renumbered for the file. The numbering lasts until the pages were
 // written (the text objects refer to it) and ends in EndWrite.
-uint32_t WriteTextAttrs(PresInst* pres, IOFile* file, uint32_t) {
+uint32_t DrwWriteFontTable(PresInst* pres, IOFile* file, uint32_t) {
   if (pres->textEngine == nullptr) return 0;
   const uint16_t count = TeAttrTableBeginSave(pres->textEngine);
   uint8_t head[2];
@@ -335,7 +335,7 @@ void ReadBegin(DrwReadState* s) {
   s->joinObject = JoinObject;
 }
 
-uint32_t ReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
+uint32_t DrwReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {
   ReadOwner* o = Owner(s);
   o->page = nullptr;
   o->last = nullptr;
@@ -818,17 +818,8 @@ int DrwLoadFileCmd(PresInst* pres, int, void** undoData, const CmdArgs& args) {
   const char* path = static_cast<const char*>(args.object);
   char name[IO_PATH_SIZE];
   ToolFileName(pres->file, name);
-  uint8_t header[OSP_HEADER_SIZE];
-  uint32_t e = ToolReadHeader(pres->file, header);
-  const uint32_t version = e == 0 ? OspGet32(header + 18) : 0;
-  if (e != 0 || std::memcmp(header + 22, "OSPR", 4) != 0) {
-    ErrPush1(ERR_ERROR, ERR_OSP_NOT_NATIVE, name);
-    return 0;
-  }
-  if ((version >> 16) != 8 && (version >> 16) != 9) {
-    ErrPush(ERR_ERROR, ERR_OSP_VERSION);
-    return 0;
-  }
+  uint32_t version = 0;
+  if (OspCheckHeader(pres->file, name, &version) != 0) return 0;
   const int ok = DrwReadFile(pres, file, version, path != nullptr && path[0] ? path : name, args.w2, 1);
   if (ok) UndoDiscardAll(pres);  // only a load that replaced the document ends what can be undone
   PresResetFileFields(pres);
@@ -977,15 +968,15 @@ int DrwSaveDefaultPres(PresInst* pres) {
 
 void PresFileInstall() {
   DrwRecordTable& t = DrwRecords();
-  t.steps[DRW_STEP_PAGE_IMAGES] = WritePageImages;
-  t.steps[DRW_STEP_TEXT_ATTRS] = WriteTextAttrs;
+  t.steps[DRW_STEP_PAGE_IMAGES] = WriteAllPageImages;
+  t.steps[DRW_STEP_TEXT_ATTRS] = DrwWriteFontTable;
   t.steps[DRW_STEP_MASTERS] = WriteMasters;
   t.steps[DRW_STEP_PAGES] = WritePages;
   t.fillPresInfo = DrwFillPresInfo;
   t.writeBegin = BeginWrite;
   t.writeEnd = EndWrite;
-  t.readers[OSP_TAG_PAGE] = ReadPage;
-  t.readers[OSP_TAG_MASTER] = ReadPage;
+  t.readers[OSP_TAG_PAGE] = DrwReadPage;
+  t.readers[OSP_TAG_MASTER] = DrwReadPage;
   t.readers[OSP_TAG_PROPERTY] = ReadProperty;
   t.readers[OSP_TAG_GROUP_BEGIN] = ReadGroupBegin;
   t.readers[OSP_TAG_GROUP_END] = ReadGroupEnd;
