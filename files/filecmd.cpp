@@ -336,7 +336,8 @@ int FileCmdQueryExit() {
   return all;
 }
 
-void FileCmdDispatch(HWND window, UINT command) {
+uint16_t FileCmdDispatch(HWND, UINT command) {
+  uint16_t result = 1;
   switch (command) {
     case 61: {  // New
       char name[IO_PATH_SIZE];
@@ -351,11 +352,11 @@ void FileCmdDispatch(HWND window, UINT command) {
       break;
     }
     case 62:  // Open
-      FileCmdOpen(Frame().activePres);
+      if (FileCmdOpen(Frame().activePres) != 0) result = 0;
       break;
     case 65:  // Save
     case 66:  // Save As
-      if (Frame().activePres != 0) FileCmdSave(Frame().activePres, command);
+      if (Frame().activePres != 0 && FileCmdSave(Frame().activePres, command) == 0) result = 0;
       break;
     case 67: {  // Directory
       char path[IO_PATH_SIZE];
@@ -380,10 +381,11 @@ void FileCmdDispatch(HWND window, UINT command) {
       AppReportNotImplemented(command);
       break;
   }
+  return result;
 }
 
 void FilesJoinApp(AppSubsystemHooks* hooks) {
-  hooks->fileCmdDispatch = FileCmdDispatch;
+  hooks->fileCmdDispatch = [](HWND window, UINT command) { FileCmdDispatch(window, command); };
   hooks->fileCmdQueryExit = FileCmdQueryExit;
   hooks->fileCmdNewWindowName = FileCmdNewWindowName;
   hooks->toolOpenFile = ToolOpenFile;

@@ -36,7 +36,8 @@ void FilesJoinApp(AppSubsystemHooks* hooks);
 // 1 when a presentation window has exactly this title.
 int FileCmdNameInUse(const char* name);
 
-void FileCmdDispatch(HWND window, UINT command);
+// Runs a File command; 0 when Open or Save failed or was cancelled, else 1.
+uint16_t FileCmdDispatch(HWND window, UINT command);
 int FileCmdQueryExit();
 int FileCmdCanCloseAll();
 void FileCmdCloseAll();

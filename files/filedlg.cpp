@@ -830,7 +830,8 @@ int FileDlgCloseQuestion(const char* path, const PresDocFile* binding, uint16_t*
   if (binding != nullptr && !binding->fileIsReserved) {
     char text[512] = "", caption[64] = "", format[400] = "";
     if (App().resources == 0 || LoadString(App().resources, kStrCloseText, format, sizeof format) <= 0)
-      std::snprintf(format, sizeof format, "File '%%1' currently open read-only and has been modified.");
+      std::snprintf(format, sizeof format, "File '%%1' currently open read-only and has been modified. Do you want to close the window "
+                    "without saving changes?");
     if (App().resources == 0 || LoadString(App().resources, kStrCloseCaption, caption, sizeof caption) <= 0)
       std::snprintf(caption, sizeof caption, "File Close");
     const char* mark = std::strstr(format, "%1");
