@@ -141,6 +141,38 @@ TEST_F(RecordFile, CreateModesAndWrongUses) {
   IOClose(f, 1);
 }
 
+// A file held open is emptied and written again from the start; its date and
+// time are set back through the handle, which a read-only file refuses.
+TEST_F(RecordFile, TruncateRewritesFromTheStartAndStampsNeedWriteAccess) {
+  IOFile* f = Create("held.dat");
+  std::vector<uint8_t> data(3000, 0x66);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(IOPutRec(f, 1, IO_MAX_RECORD, data.data()), 0u);
+  ASSERT_EQ(IOCommit(f), 0u);
+  ASSERT_EQ(IOTruncate(f), 0u);
+  EXPECT_TRUE(ReadAll(Linux("held.dat")).empty());
+  ASSERT_EQ(IOPutRec(f, 7, 2, "ok"), 0u);
+  uint32_t size = 0;
+  IOGetSize(f, &size);
+  EXPECT_EQ(size, 6u);
+  IOFindRecord stamp{};
+  stamp.writeDate = static_cast<uint16_t>((2020 - 1980) << 9 | 5 << 5 | 17);
+  stamp.writeTime = static_cast<uint16_t>(10 << 11 | 30 << 5);
+  ASSERT_EQ(IOCommit(f), 0u);
+  EXPECT_EQ(IOSetStamp(f, &stamp), 0u);
+  EXPECT_EQ(IOClose(f, 1), 0u);
+  EXPECT_EQ(ReadAll(Linux("held.dat")), (std::vector<uint8_t>{7, 0, 2, 0, 'o', 'k'}));
+  IOFindRecord found{};
+  ASSERT_TRUE(IOFindFile(Dos("held.dat").c_str(), &found));
+  EXPECT_EQ(found.writeDate, stamp.writeDate);
+  EXPECT_EQ(found.writeTime, stamp.writeTime);
+  f = OpenRead("held.dat");
+  ErrClear();
+  EXPECT_EQ(IOSetStamp(f, &stamp), ERR_IO_OPEN_TYPE);
+  EXPECT_EQ(IOTruncate(f), ERR_IO_OPEN_TYPE);
+  IOClose(f, 1);
+  EXPECT_EQ(ReadAll(Linux("held.dat")).size(), 6u);
+}
+
 TEST_F(RecordFile, FailedWritesAreReported) {
   IOFile* f = Create("full.dat");
   std::vector<uint8_t> data(IO_MAX_RECORD, 0x55);
