@@ -934,6 +934,9 @@ int DrwWriteNamedFile(PresInst* pres, const char* path, uint32_t flags) {
   return ok;
 }
 
+// Caption of the replace question of Tools Save Default Presentation (general string 193).
+constexpr uint16_t kStrSaveDefaultTitle = 193;
+
 int DrwSaveDefaultPres(PresInst* pres) {
   if (pres == nullptr) return 0;
   char path[IO_PATH_SIZE];
@@ -951,7 +954,9 @@ int DrwSaveDefaultPres(PresInst* pres) {
   // The replace question, then the save's preparation.
   char target[IO_PATH_SIZE];
   std::snprintf(target, sizeof target, "%s", path);
-  const int asked = FileDlgSaveConfirm(nullptr, b, target, App().frame);
+  char title[64] = "";
+  LoadResStringCopy(APP_STRING_LIST, kStrSaveDefaultTitle, sizeof title, title);
+  const int asked = FileDlgSaveConfirm(title[0] != 0 ? title : nullptr, b, target, App().frame);
   int ok = 0;
   if (asked == 0) {
     pres->file = b;

@@ -700,8 +700,8 @@ TEST_F(PresFileTest, DefaultPresentationIsSavedAndUsed) {
       [&] {
         HWND box = 0;
         for (const WindowInfo& w : WindowTree())
-          if (w.depth == 0 && w.visible && w.title == "File Save Replace") box = w.hwnd;
-        ASSERT_NE(box, 0u) << "the replace question";
+          if (w.depth == 0 && w.visible && w.title == "Tools Save Default Presentation") box = w.hwnd;
+        ASSERT_NE(box, 0u) << "the replace question, captioned with the command";
         asked = true;
         SendMessage(box, WM_COMMAND, 244, 0);  // Replace
       },
