@@ -150,8 +150,8 @@ std::string BoundPath(HWND window) {
 }
 
 TEST_F(FileCommands, DrawingSavedUnderANewNameOpensAgain) {
-  int drawn = 0, reopened = -1, windowsAfterClose = -1, refusedWindows = -1;
-  std::string title;
+  int drawn = 0, reopened = -1, windowsAfterClose = -1, refusedWindows = -1, otherFolderWindows = -1;
+  std::string title, otherFolder;
   const int rc = Run({
       [&] {
         PresInst* p = Active();
@@ -184,9 +184,24 @@ TEST_F(FileCommands, DrawingSavedUnderANewNameOpensAgain) {
         HWND box = DialogTitled("Error");
         if (box != 0) SendMessage(box, WM_COMMAND, IDOK, 0);
         refusedWindows = PresentationCount();
+        // A file of the same name in another folder counts as open too.
+        std::filesystem::create_directories(dir + "/other");
+        for (const char* name : {"/talk.pre", "/TALK.PRE"})
+          if (std::filesystem::exists(dir + name)) std::filesystem::copy_file(dir + name, dir + "/other/TALK.PRE");
+        PrefSetBool(PREF_FILE_REPLACE, 0);  // open beside, not in place of the window
+        Command(62);
+      },
+      [&] { Answer("File Open", dos + "\\other\\talk.pre"); },
+      [&] {
+        HWND box = DialogTitled("Error");
+        otherFolder = box != 0 ? Text(box, 13) : "";
+        DismissError();
+        otherFolderWindows = PresentationCount();
       },
       [&] { PostMessage(App().frame, WM_CLOSE, 0, 0); },
   });
+  EXPECT_EQ(otherFolder, "File TALK.PRE is already open.");
+  EXPECT_EQ(otherFolderWindows, 1);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(drawn, 2);
   EXPECT_NE(title.find("TALK.PRE"), std::string::npos) << title;
