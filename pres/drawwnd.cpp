@@ -8,6 +8,7 @@
 
 #include "app/cmd.h"
 #include "app/cmd_seams.h"
+#include "app/ctlline.h"
 #include "app/err.h"
 #include "app/modeind.h"
 #include "app/prefs.h"
@@ -1101,6 +1102,9 @@ OogsLong TextBlockNav(PresInst* pres, OogsObject* from, bool towardFront) {
 OogsLong RotateEnd(PresInst* pres, const OogsTrackReport* report, OogsObject* p) {
   GPage* page = Page(pres);
   if (page) DrawWndBlocks().markSelectedGraphic(page, 0);
+  // The angle goes with the rotation; the next pointer move shows the position.
+  CtrlLineClearField(2);
+  pres->readoutSaved = 0;
   ReplicateState* r = pres->replicate;
   if (r && report && r->page == pres->currentPage) {
     r->angle += report->angle;
@@ -1206,6 +1210,7 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
     case GR_AREADETECTPOINT: DrawWndSelectPoint(object, static_cast<int16_t>(a), 1); return 1;
     case GR_INSTRANSIT_ROTATE:
       if (pres->unitsGrid && pres->unitsGrid->showCoordinates) {
+        if (!pres->readoutSaved) CtrlLineClearField(2);  // the angle takes the place of the position
         pres->readoutSaved = 1;
         StatusReadoutShowAngle(pres, static_cast<int32_t>((static_cast<uint32_t>(a) << 16) | (b & 0xFFFF)));
       }

@@ -166,6 +166,27 @@ TEST_F(PageView, TheSizeReadoutEndsWithTheDrag) {
   }
 }
 
+// While objects turn, the readout shows the angle; when the rotation ends the
+// angle is taken off the control line.
+TEST_F(PageView, TheRotationAngleLeavesTheReadoutWithTheRotation) {
+  std::string during, after = "unset";
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    p->unitsGrid->showCoordinates = 1;
+    const OogsClientFrame frame{static_cast<OogsLong>(reinterpret_cast<uintptr_t>(p)), p->hdcDraw, p->hwndDraw,
+                                p->currentContext};
+    DrawWndClientCallback(&frame, GR_INSTRANSIT_ROTATE, 0, 45, 0);
+    during = CtrlLineFieldText(2) ? CtrlLineFieldText(2) : "";
+    OogsTrackReport report{};
+    DrawWndClientCallback(&frame, GR_INSTRANSIT_ROTATE_END,
+                          static_cast<OogsLong>(reinterpret_cast<uintptr_t>(&report)), 0, 0);
+    after = CtrlLineFieldText(2) ? CtrlLineFieldText(2) : "";
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(during.find("45"), std::string::npos) << during;
+  EXPECT_EQ(after, "");
+}
+
 TEST_F(PageView, ZoomStopsAtItsLimitsAndFullPageFitsAgain) {
   std::vector<double> in, out;
   int16_t fitAfterZoom = 1, fitAfterFull = 0;
