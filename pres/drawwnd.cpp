@@ -1312,11 +1312,11 @@ LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           ApplyReadoutMode(pres, STATUS_MODE_ANCHOR);
           break;
         default: {
-          // A size shows only while a figure is dragged or stretched; the released
-          // point is a plain position again, also when the tool is kept for the
-          // next figure (the engine may have gone back to the pointer already).
+          // A size or a move's offset shows only while the mouse drags; the
+          // released point is a plain position again, also when the tool is kept
+          // for the next figure or another tool is chosen before the next move.
           const StatusReadout* readout = pres->readout;
-          if (readout && readout->mode == STATUS_MODE_SIZE) {
+          if (readout && (readout->mode == STATUS_MODE_SIZE || readout->mode == STATUS_MODE_POS_OFFSET)) {
             StatusReadoutSetMode(pres, STATUS_MODE_POSITION, nullptr);
             StatusReadoutUpdate(pres, POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))});
           }

@@ -134,8 +134,9 @@ TEST_F(PageView, RectangleToolDrawsAndUndoRemovesIt) {
   EXPECT_EQ(again, 1u);
 }
 
-// The readout shows the figure's size only while it is dragged: after the
-// release it is a position again, also while the tool stays chosen for the next.
+// The readout shows the figure's size or the move's offset only while the mouse
+// drags: after the release it is a position again, also while the tool stays
+// chosen for the next figure.
 TEST_F(PageView, TheSizeReadoutEndsWithTheDrag) {
   struct Seen {
     int16_t mode = -1;
@@ -157,9 +158,10 @@ TEST_F(PageView, TheSizeReadoutEndsWithTheDrag) {
                   MouseMove(at.x, at.y);
                 },
                 look, [&] { ClickTool(TOOL_ELLIPSE); }, [&] { DragIn(Device(6000, 6000), Device(8000, 4000)); },
+                look, [&] { ClickTool(TOOL_POINTER); }, [&] { DragIn(Device(7000, 5000), Device(7500, 5500)); },
                 look});
   EXPECT_EQ(rc, 0);
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   for (const Seen& s : seen) {
     EXPECT_EQ(s.mode, STATUS_MODE_POSITION);
     EXPECT_EQ(s.size, "");
