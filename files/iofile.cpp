@@ -17,6 +17,9 @@ constexpr WORD kRequestWrite = 0x20A2;   // read and write, deny write, not inhe
 constexpr WORD kRequestCreate = 0x60A2;  // read and write, deny write, not inherited, write-through
 constexpr WORD kActionCreateReplace = 0x12;
 constexpr WORD kDosWriteFault = 29;
+// A failed open of an existing file, whatever the system said, is reported as
+// a possibly missing file.
+constexpr WORD kDosOpenFailed = 1;
 
 int g_failAfter = -1;
 
@@ -170,14 +173,14 @@ uint32_t IOSysOpenRead(const char* path, uint16_t* handle) {
   HFILE h = HFILE_ERROR;
   WORD e = DosOpen(path, kRequestRead, &h);
   *handle = e == 0 ? static_cast<uint16_t>(h) : static_cast<uint16_t>(0xFFFF);
-  return IOSysError(e);
+  return IOSysError(e == 0 ? 0 : kDosOpenFailed);
 }
 
 uint32_t IOSysOpenWrite(const char* path, uint16_t* handle) {
   HFILE h = HFILE_ERROR;
   WORD e = DosOpen(path, kRequestWrite, &h);
   *handle = e == 0 ? static_cast<uint16_t>(h) : static_cast<uint16_t>(0xFFFF);
-  return IOSysError(e);
+  return IOSysError(e == 0 ? 0 : kDosOpenFailed);
 }
 
 uint32_t IOSysClose(uint16_t handle) {

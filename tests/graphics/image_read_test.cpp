@@ -337,7 +337,7 @@ TEST_F(ImageReaders, OpeningFallsBackToTheBareNameThenGivesUp) {
   ImageSlotFree(slot);
   ErrClear();
   EXPECT_EQ(ImageReadBmp("C:\\no\\such\\folder\\gone.bmp", 0), -2);
-  EXPECT_EQ(NewestError(), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(NewestError(), ERR_DOS_BASE + 1);  // the file layer's "Possible missing file."
   ErrClear();
   EXPECT_EQ(ImageReadTarga("C:\\no\\such\\folder\\here.tga", 0), -2);  // the DOS-level reader does not
   IOSetCurDir((std::string("C:\\") + old).c_str());
