@@ -141,11 +141,12 @@ TEST_F(PageView, TheSizeReadoutEndsWithTheDrag) {
   struct Seen {
     int16_t mode = -1;
     std::string size;
+    int16_t tool = -1;
   };
   std::vector<Seen> seen;
   auto look = [&] {
     const StatusReadout* r = Pres()->readout;
-    seen.push_back(r ? Seen{r->mode, r->size} : Seen{});
+    seen.push_back(r ? Seen{r->mode, r->size, Pres()->currentTool} : Seen{});
   };
   int rc = Run({[&] {
                   static_cast<UserSetupRec*>(Pres()->userSetup)->keepTool = 1;
@@ -166,6 +167,10 @@ TEST_F(PageView, TheSizeReadoutEndsWithTheDrag) {
     EXPECT_EQ(s.mode, STATUS_MODE_POSITION);
     EXPECT_EQ(s.size, "");
   }
+  // "Keep tool active": the drawing tool is chosen again after each figure.
+  EXPECT_EQ(seen[0].tool, TOOL_RECT);
+  EXPECT_EQ(seen[2].tool, TOOL_ELLIPSE);
+  EXPECT_EQ(seen[3].tool, TOOL_POINTER);
 }
 
 // While objects turn, the readout shows the angle; when the rotation ends the
@@ -441,6 +446,33 @@ TEST_P(LineTool, OneSegmentAndTheToolsArrowheads) {
 INSTANTIATE_TEST_SUITE_P(PageView, LineTool,
                          ::testing::Values(std::pair<int16_t, OogsLong>{TOOL_ARROW, 1},
                                            std::pair<int16_t, OogsLong>{TOOL_LINE, 0}));
+
+// A polyline in progress ends when its tool is chosen again (from a menu: its
+// button ignores a click while it is down) or another tool is chosen; switching
+// among the polygon, curve and polyline tools goes on with it.
+class FigureInProgress : public PageView, public ::testing::WithParamInterface<std::pair<int16_t, size_t>> {};
+
+TEST_P(FigureInProgress, EndsWhenItsToolIsChosenAgainOrLeft) {
+  const auto [again, expected] = GetParam();
+  size_t objects = 0;
+  auto at = [](int x, int y) -> Step {
+    return [x, y] {
+      const POINT d = Device(x, y);
+      const POINT s = ClientPoint(Pres()->hwndDraw, d.x, d.y);
+      Click(s.x, s.y);
+    };
+  };
+  int rc = Run({[&] { ClickTool(TOOL_POLYLINE); }, at(1000, 6000), at(2000, 5000), at(3000, 6000),
+                [&] { ToolboxSelectTool(Pres(), again, 1); }, [&] { ClickTool(TOOL_POLYLINE); }, at(5000, 3000), at(6000, 2000),
+                at(7000, 3000), [&] { ClickTool(TOOL_POINTER); }, [&] { objects = Drawn().size(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(objects, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageView, FigureInProgress,
+                         ::testing::Values(std::pair<int16_t, size_t>{TOOL_POLYLINE, 2},
+                                           std::pair<int16_t, size_t>{TOOL_RECT, 2},
+                                           std::pair<int16_t, size_t>{TOOL_POLYGON, 1}));
 
 TEST_F(PageView, TwoLinesDrawnOneAfterTheOtherMakeTwoObjects) {
   size_t afterFirst = 0, afterSecond = 0;
