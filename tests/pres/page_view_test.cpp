@@ -194,6 +194,44 @@ TEST_F(PageView, TheRotationAngleLeavesTheReadoutWithTheRotation) {
   EXPECT_EQ(after, "");
 }
 
+// The page space is 10,000 units on the page's longer side, the other side in
+// proportion; the frame is the page in it and the scale its units per inch.
+TEST_F(PageView, ThePageSpaceFollowsThePagesShape) {
+  struct Case {
+    int16_t width, height;  // tenths of a millimetre
+    RECT space;
+  } cases[] = {{2790, 2160, {0, 7741, 10000, 0}}, {2160, 2790, {0, 10000, 7741, 0}}, {2000, 2000, {0, 10000, 10000, 0}}};
+  std::vector<RECT> spaces, frames;
+  std::vector<double> scales;
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    const int16_t w = p->pageWidth, h = p->pageHeight;
+    for (const Case& c : cases) {
+      p->pageWidth = c.width;
+      p->pageHeight = c.height;
+      DrawWndSetupView(p, 1, 1);
+      spaces.push_back(p->pageRect);
+      frames.push_back(p->pageFrame);
+      scales.push_back(p->pageScale);
+    }
+    p->pageWidth = w;
+    p->pageHeight = h;
+    DrawWndSetupView(p, 1, 1);
+  }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(spaces.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const RECT& want = cases[i].space;
+    EXPECT_EQ(spaces[i].left, want.left);
+    EXPECT_EQ(spaces[i].top, want.top);
+    EXPECT_EQ(spaces[i].right, want.right);
+    EXPECT_EQ(spaces[i].bottom, want.bottom);
+    const double fw = frames[i].right - frames[i].left, fh = frames[i].top - frames[i].bottom;
+    EXPECT_NEAR(fw / fh, double{cases[i].width} / cases[i].height, 0.001) << i;
+    EXPECT_NEAR(scales[i], fw / cases[i].width * 254.0, 1e-9) << i;
+  }
+}
+
 TEST_F(PageView, ZoomStopsAtItsLimitsAndFullPageFitsAgain) {
   std::vector<double> in, out;
   int16_t fitAfterZoom = 1, fitAfterFull = 0;
