@@ -355,7 +355,8 @@ TEST_F(PageView, ALengthReadsInEveryUnit) {
   std::vector<std::string> shown;
   int rc = Run({[&] {
     PresInst* p = Pres();
-    HWND field = CreateWindow("Edit", "", WS_CHILD, 0, 0, 80, 20, p->hwndDraw, 0, 0, nullptr);
+    // A field of its own: as a child of the page view its notices would read as tool choices.
+    HWND field = CreateWindow("Edit", "", WS_POPUP, 0, 0, 80, 20, 0, 0, 0, nullptr);
     const int32_t inch = static_cast<int32_t>(std::lround(p->pageScale));
     for (int16_t unit = UNIT_MM; unit <= UNIT_PICA; ++unit) {
       p->unitsGrid->unit = unit;
