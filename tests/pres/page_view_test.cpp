@@ -232,6 +232,32 @@ TEST_F(PageView, ThePageSpaceFollowsThePagesShape) {
   }
 }
 
+// Moving the copy that Replicate made teaches Replicate the step: the move's
+// offset is added to it, in page units.
+TEST_F(PageView, MovingAReplicatedObjectLearnsTheStep) {
+  RECT before{}, after{};
+  int16_t stepX = 0, stepY = 0;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); }, [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] {
+                  ReplicateState* r = Pres()->replicate;
+                  r->page = Pres()->currentPage;
+                  r->stepX = 100;
+                  r->stepY = -100;
+                  before = Box(Drawn().at(0));
+                  DragIn(Device(3500, 4500), Device(4500, 4000));
+                },
+                [&] {
+                  after = Box(Drawn().at(0));
+                  stepX = Pres()->replicate->stepX;
+                  stepY = Pres()->replicate->stepY;
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_GT(after.left, before.left);
+  EXPECT_LT(after.top, before.top);
+  EXPECT_EQ(stepX, 100 + (after.left - before.left));
+  EXPECT_EQ(stepY, -100 + (after.top - before.top));
+}
+
 TEST_F(PageView, ZoomStopsAtItsLimitsAndFullPageFitsAgain) {
   std::vector<double> in, out;
   int16_t fitAfterZoom = 1, fitAfterFull = 0;
