@@ -318,9 +318,9 @@ void FileDlgFormatInfo(uint32_t size, uint16_t date, uint16_t time, char* sizeTe
   const unsigned long k = size >= 1 && size <= 1024 ? 1 : size / 1024;
   std::snprintf(sizeText, 16, "%lu", k);
   const int year = 80 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
-  std::snprintf(dateText, 16, "%2.2d/%02.2d/%02.2d", month, day, year % 100);
+  std::snprintf(dateText, 16, "%2.2d/%2.2d/%2.2d", month, day, year % 100);
   const int hour = time >> 11, minute = (time >> 5) & 63;
-  std::snprintf(timeText, 16, "%2.2d:%02.2d %cm", hour % 12, minute, hour < 12 ? 'a' : 'p');
+  std::snprintf(timeText, 16, "%2.2d:%2.2d %cm", hour % 12, minute, hour < 12 ? 'a' : 'p');
 }
 
 void FileDlgInitData(FileDlgData* d) { std::memset(d, 0, sizeof *d); }
