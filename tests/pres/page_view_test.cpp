@@ -25,6 +25,7 @@
 #include "graphics/image.h"
 #include "graphics/image_obj.h"
 #include "graphics/oogs_poly.h"
+#include "graphics/pbc.h"
 #include "graphics/oogs_text.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
@@ -484,6 +485,42 @@ TEST_F(PageView, APageImageLeavesOutTheBackgroundsEdge) {
   EXPECT_FALSE(plain.empty());
   EXPECT_EQ(plain, edged);
   EXPECT_EQ(styleAfter, 8);
+}
+
+// Rendering a page into another device context binds the view and the drawing
+// context to it for the time only, and leaves the view's paint switches on.
+TEST_F(PageView, RenderingIntoAnotherDCPutsTheViewBack) {
+  HDC viewBefore = 0, viewAfter = 1;
+  bool pbcBack = false;
+  OogsLong erase = 0, marks = 0, grid = 0, stored = -1, storedBefore = -2;
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    int flag = 0;
+    viewBefore = OogsGetDevice(p->view, &flag);
+    const HDC pbcBefore = PBCGetDC(p->pbc, nullptr);
+    OogsGetViewAttr(p->view, VA_PF_STORED, &storedBefore);
+    for (uint16_t a : {VA_PF_ERASE, VA_PF_MARKS, VA_PF_GRID}) OogsSetViewAttr(p->view, a, 0);
+    HDC mem = CreateCompatibleDC(p->hdcDraw);
+    HBITMAP bitmap = CreateCompatibleBitmap(p->hdcDraw, 64, 48);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    ObjRenderToDC(p, p->currentPage, mem, 1);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    viewAfter = OogsGetDevice(p->view, &flag);
+    pbcBack = PBCGetDC(p->pbc, nullptr) == pbcBefore;
+    OogsGetViewAttr(p->view, VA_PF_ERASE, &erase);
+    OogsGetViewAttr(p->view, VA_PF_MARKS, &marks);
+    OogsGetViewAttr(p->view, VA_PF_GRID, &grid);
+    OogsGetViewAttr(p->view, VA_PF_STORED, &stored);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(viewAfter, viewBefore);
+  EXPECT_TRUE(pbcBack);
+  EXPECT_EQ(erase, 1);
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(grid, 1);
+  EXPECT_EQ(stored, storedBefore);
 }
 
 // One segment ends a line of either tool; the arrow tool's line gets its arrowhead.
