@@ -410,11 +410,17 @@ void GPageDefaultName(PresInst* pres, GPageList* list, char* out) {
   char stem[GPAGE_NAME_SIZE];
   LoadResStringCopy(APP_STRING_LIST, masters ? 19 : 18, sizeof stem - 1, stem);
   if (stem[0] == 0) std::snprintf(stem, sizeof stem, "%s", masters ? "Looksheet" : "Page");
-  const int count = GPageListCount(list);
   for (int n = 1;; ++n) {
     std::snprintf(out, GPAGE_NAME_SIZE, "%.68s %d", stem, n);
-    bool used = false;
-    for (int i = 1; i <= count && !used; ++i) used = SameName(GPageListNth(list, i)->name, out);
-    if (!used) return;
+    if (!GPageNameUsed(list, out, nullptr)) return;
   }
+}
+
+bool GPageNameUsed(GPageList* list, const char* name, const GPage* except) {
+  const int n = GPageListCount(list);
+  for (int i = 1; i <= n; ++i) {
+    GPage* p = GPageListNth(list, i);
+    if (p != except && SameName(p->name, name)) return true;
+  }
+  return false;
 }

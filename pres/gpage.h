@@ -83,3 +83,6 @@ void GPageMakeCurrent(PresInst* pres, GPage* page);
 // The default name of a new page of the list: "Page n" or "Looksheet n", the
 // first n that no page of the list has (letters compared without case).
 void GPageDefaultName(PresInst* pres, GPageList* list, char* out);
+// True when a page of the list other than `except` bears the name (letters a to z
+// compare as capitals).
+bool GPageNameUsed(GPageList* list, const char* name, const GPage* except);

@@ -281,29 +281,10 @@ uint32_t Join(ReadOwner* o, OogsObject* object) {
   return 0;
 }
 
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
-bool NameUsed(GPageList* list, const char* name, const GPage* except) {
-  const int n = GPageListCount(list);
-  for (int i = 1; i <= n; ++i) {
-    GPage* p = GPageListNth(list, i);
-    if (p != except && SameName(p->name, name)) return true;
-  }
-  return false;
-}
-
 // A page name met twice in the list gets its stem (the name without its
 // trailing digits, or the list's default stem) and the first free number.
 void MakeUniqueName(PresInst* pres, GPageList* list, GPage* page) {
-  if (page->name[0] != 0 && !NameUsed(list, page->name, page)) return;
+  if (page->name[0] != 0 && !GPageNameUsed(list, page->name, page)) return;
   char stem[GPAGE_NAME_SIZE];
   std::snprintf(stem, sizeof stem, "%s", page->name);
   for (size_t n = std::strlen(stem); n > 0 && stem[n - 1] >= '0' && stem[n - 1] <= '9'; --n) stem[n - 1] = 0;
@@ -315,7 +296,7 @@ void MakeUniqueName(PresInst* pres, GPageList* list, GPage* page) {
   for (int n = 1; n < 100000; ++n) {
     char name[GPAGE_NAME_SIZE];
     std::snprintf(name, sizeof name, "%.70s%d", stem, n);
-    if (!NameUsed(list, name, page)) {
+    if (!GPageNameUsed(list, name, page)) {
       std::memcpy(page->name, name, sizeof name);
       return;
     }
