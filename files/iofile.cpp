@@ -169,19 +169,21 @@ uint32_t IOSysCreate(const char* path, uint16_t* handle) {
   return IOSysError(e);
 }
 
-uint32_t IOSysOpenRead(const char* path, uint16_t* handle) {
+namespace {
+
+// Opens an existing file with the given DOS request.
+uint32_t OpenExisting(const char* path, WORD request, uint16_t* handle) {
   HFILE h = HFILE_ERROR;
-  WORD e = DosOpen(path, kRequestRead, &h);
+  WORD e = DosOpen(path, request, &h);
   *handle = e == 0 ? static_cast<uint16_t>(h) : static_cast<uint16_t>(0xFFFF);
   return IOSysError(e == 0 ? 0 : kDosOpenFailed);
 }
 
-uint32_t IOSysOpenWrite(const char* path, uint16_t* handle) {
-  HFILE h = HFILE_ERROR;
-  WORD e = DosOpen(path, kRequestWrite, &h);
-  *handle = e == 0 ? static_cast<uint16_t>(h) : static_cast<uint16_t>(0xFFFF);
-  return IOSysError(e == 0 ? 0 : kDosOpenFailed);
-}
+}  // namespace
+
+uint32_t IOSysOpenRead(const char* path, uint16_t* handle) { return OpenExisting(path, kRequestRead, handle); }
+
+uint32_t IOSysOpenWrite(const char* path, uint16_t* handle) { return OpenExisting(path, kRequestWrite, handle); }
 
 uint32_t IOSysClose(uint16_t handle) {
   const bool fault = Faulted();
@@ -479,7 +481,7 @@ uint32_t IOTruncate(IOFile* file) {
 
 uint32_t IOSetStamp(IOFile* file, const IOFindRecord* stamp) {
   if (file == nullptr || file->access != IO_ACCESS_WRITE) return BadCall();
-  return IOSysError(DosSetFileTime(file->handle, stamp->writeDate, stamp->writeTime));
+  return IOSysSetTime(file->handle, uint32_t{stamp->writeDate} | uint32_t{stamp->writeTime} << 16);
 }
 
 uint32_t IOGetAccess(IOFile* file, uint16_t* access) {
