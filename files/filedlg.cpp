@@ -21,6 +21,14 @@ constexpr int kAllFiles = 364, kCurrentOnly = 374, kListFiles = 384;
 constexpr int kReplace = 244, kBackup = 254, kReplacePath = 224;
 constexpr uint16_t kStrAllModified = 9103;
 
+// The DOS errors a path check sorts into the dialogs' own messages.
+constexpr int kPathNotFound = ERR_DOS_BASE + 3;
+constexpr int kSectorNotFound = ERR_DOS_BASE + 27;
+constexpr int kWrongDisk = ERR_DOS_BASE + 34;
+constexpr int kBadNetPath = ERR_DOS_BASE + 53;
+constexpr int kNetDeviceGone = ERR_DOS_BASE + 55;
+constexpr int kBadNetName = ERR_DOS_BASE + 67;
+
 using Path = char[IO_PATH_SIZE];
 
 void Copy(char* out, const char* text) {
@@ -335,16 +343,16 @@ int FileDlgCheckPath(char* path) {
     else path[0] = 0;
   };
   switch (e) {
-    case 9842:
-    case 9873: ErrPush1(ERR_ERROR, ERR_DLG_NO_DIRECTORY, path); return ERR_DLG_NO_DIRECTORY;
+    case kPathNotFound:
+    case kWrongDisk: ErrPush1(ERR_ERROR, ERR_DLG_NO_DIRECTORY, path); return ERR_DLG_NO_DIRECTORY;
     case ERR_DRIVE_NOT_READY:
       ErrPush1(ERR_ERROR, ERR_DLG_NOT_READY, path);
       cut();
       return ERR_DLG_NOT_READY;
-    case 9866: ErrPush1(ERR_ERROR, ERR_DLG_DISK, path); return ERR_DLG_DISK;
-    case 9892:
-    case 9894:
-    case 9906:
+    case kSectorNotFound: ErrPush1(ERR_ERROR, ERR_DLG_DISK, path); return ERR_DLG_DISK;
+    case kBadNetPath:
+    case kNetDeviceGone:
+    case kBadNetName:
       ErrPush1(ERR_ERROR, ERR_DLG_NETWORK, path);
       cut();
       return ERR_DLG_NETWORK;
