@@ -6,22 +6,10 @@
 
 #include "app/dbg.h"
 #include "app/loadres.h"
+#include "files/ospio.h"
 #include "win/windows.h"
 
 namespace {
-
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  PutU16(p, static_cast<uint16_t>(v));
-  PutU16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 constexpr uint32_t kEdgeKinds = 0xDF;  // 0-4, 6, 7
 constexpr uint32_t kAreaKinds = 0xCB;  // 0, 1, 3, 6, 7
@@ -195,9 +183,9 @@ int16_t AttrFillTable(const AttrTable* table, uint8_t* buffer) {
   uint8_t* p = buffer;
   for (int16_t k = 0; k < ATTR_KIND_COUNT; ++k) {
     for (int i = 0; i < AttrKindCount(k); ++i) {
-      PutU16(p, static_cast<uint16_t>(k));
-      PutU16(p + 2, g_attr.lists[k][i]);
-      PutU32(p + 4, table->defaults.entries[k][i].value);
+      OspPut16(p, static_cast<uint16_t>(k));
+      OspPut16(p + 2, g_attr.lists[k][i]);
+      OspPut32(p + 4, table->defaults.entries[k][i].value);
       p += 8;
     }
   }
@@ -209,19 +197,19 @@ int16_t AttrReadTable(AttrTable* table, uint32_t length, const uint8_t* data) {
   const uint32_t count = length / 8;
   for (uint32_t n = 0; n < count; ++n) {
     const uint8_t* p = data + 8 * n;
-    const uint16_t kind = GetU16(p), id = GetU16(p + 2);
+    const uint16_t kind = OspGet16(p), id = OspGet16(p + 2);
     // The stored faces are atoms of the program run that wrote the file; the
     // face records that follow bring the names.
     if (id >= 77 && id <= 79) continue;
     if (kind >= ATTR_KIND_COUNT) continue;
-    AttrSetValue(static_cast<int16_t>(kind), table->defaults.entries[kind], id, GetU32(p + 4), 1);
+    AttrSetValue(static_cast<int16_t>(kind), table->defaults.entries[kind], id, OspGet32(p + 4), 1);
   }
   return 1;
 }
 
 void AttrReadFaceName(AttrTable* table, uint32_t length, const uint8_t* data) {
   if (table == nullptr || data == nullptr || length < 5) return;
-  const uint16_t kind = GetU16(data), id = GetU16(data + 2);
+  const uint16_t kind = OspGet16(data), id = OspGet16(data + 2);
   if (kind >= ATTR_KIND_COUNT) return;
   char name[ATTR_FACE_MAX + 1] = {};
   const uint32_t room = length - 4;
@@ -236,8 +224,8 @@ int AttrFaceRecord(const AttrTable* table, uint16_t id, uint8_t* out) {
   if (table && AttrGetValue(ATTR_KIND_TEXT, table->defaults.entries[ATTR_KIND_TEXT], id, &atom, nullptr) && atom)
     GetAtomName(static_cast<ATOM>(atom), name, sizeof name);
   const int n = static_cast<int>(std::strlen(name));
-  PutU16(out, ATTR_KIND_TEXT);
-  PutU16(out + 2, id);
+  OspPut16(out, ATTR_KIND_TEXT);
+  OspPut16(out + 2, id);
   std::memcpy(out + 4, name, static_cast<size_t>(n));
   out[4 + n] = 0;
   out[5 + n] = 0;

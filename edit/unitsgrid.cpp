@@ -5,21 +5,12 @@
 
 #include "app/tavdlg.h"
 #include "app/unitfld.h"
+#include "files/ospio.h"
 
 namespace {
 
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, static_cast<uint16_t>(v));
-  Put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
+// Fields of the stored record are signed words.
+int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(OspGet16(p)); }
 
 constexpr uint32_t kGridDotColour = 0x04000000;  // black, as an RGB colour of the engine
 
@@ -140,12 +131,12 @@ void UnitsDlgOk(HWND dialog, UnitsDlgData* d) {
 void UnitsGridToBytes(const UnitsGrid* g, uint8_t out[UNITS_GRID_BYTES]) {
   const int16_t words[6] = {g->showRuler, g->bigCrosshair, g->pageBorders, g->showCoordinates, g->displayGrid,
                             g->snapToGrid};
-  for (int i = 0; i < 6; ++i) Put16(out + 2 * i, static_cast<uint16_t>(words[i]));
-  Put32(out + 12, g->gridX);
-  Put32(out + 16, g->gridY);
-  Put16(out + 20, static_cast<uint16_t>(g->unit));
-  Put16(out + 22, static_cast<uint16_t>(g->replicateOffset));
-  Put16(out + 24, 0);
+  for (int i = 0; i < 6; ++i) OspPut16(out + 2 * i, static_cast<uint16_t>(words[i]));
+  OspPut32(out + 12, g->gridX);
+  OspPut32(out + 16, g->gridY);
+  OspPut16(out + 20, static_cast<uint16_t>(g->unit));
+  OspPut16(out + 22, static_cast<uint16_t>(g->replicateOffset));
+  OspPut16(out + 24, 0);
 }
 
 int UnitsGridFromBytes(UnitsGrid* g, const uint8_t* in, uint32_t length) {
@@ -153,8 +144,8 @@ int UnitsGridFromBytes(UnitsGrid* g, const uint8_t* in, uint32_t length) {
   g->showRuler = Get16(in);
   g->displayGrid = Get16(in + 8);
   g->snapToGrid = Get16(in + 10);
-  g->gridX = Get32(in + 12);
-  g->gridY = Get32(in + 16);
+  g->gridX = OspGet32(in + 12);
+  g->gridY = OspGet32(in + 16);
   const int16_t unit = Get16(in + 20);
   g->unit = unit >= UNIT_MM && unit <= UNIT_PICA ? unit : UNIT_MM;
   return 1;

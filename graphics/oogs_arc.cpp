@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "files/ospio.h"
 #include "graphics/gfxalloc.h"
 #include "graphics/gfxmath.h"
 #include "graphics/oogs_arc.h"
@@ -181,9 +182,8 @@ OogsObject* ArcLoad(OogsContext* c, const OogsRecordHead* head, const uint8_t* d
   if (in) in = LoadFillAttr(v, in, end, &fill);
   constexpr int kRest = 2 + 4 + 1 + 8 + 13 * 4;
   if (!in || end - in < kRest) return nullptr;
-  const uint16_t closed = static_cast<uint16_t>(in[0] | (in[1] << 8));
-  const int32_t radius = static_cast<int32_t>(uint32_t{in[2]} | (uint32_t{in[3]} << 8) | (uint32_t{in[4]} << 16) |
-                                              (uint32_t{in[5]} << 24));
+  const uint16_t closed = OspGet16(in);
+  const int32_t radius = static_cast<int32_t>(OspGet32(in + 2));
   const uint8_t segments = in[6];
   // Seven stored Bézier points hold one or two segments, nothing more.
   if (segments != 1 && segments != 2) return nullptr;

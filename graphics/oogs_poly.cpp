@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/ospio.h"
 #include "graphics/gfxalloc.h"
 #include "graphics/gfxmath.h"
 #include "graphics/gradient.h"
@@ -687,7 +688,6 @@ uint8_t* Put16(uint8_t* out, uint16_t v) {
   *out++ = static_cast<uint8_t>(v >> 8);
   return out;
 }
-uint16_t Get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
 
 void Save(OogsView* v, PolyData* d, uint8_t* out) {
   out = SaveLineAttr(v, out, &d->attr.line);
@@ -735,7 +735,7 @@ OogsObject* Load(OogsContext* c, const OogsRecordHead* head, const uint8_t* data
   const uint8_t* in = LoadLineAttr(v, data, end, &line);
   if (in) in = LoadFillAttr(v, in, end, &fill);
   if (!in || end - in < 19) return nullptr;
-  const uint16_t n = Get16(in), sections = Get16(in + 2);
+  const uint16_t n = OspGet16(in), sections = OspGet16(in + 2);
   const uint8_t flags = in[4], ends = in[5], marker = in[6];
   in += 7;
   POINT start, box[2];
@@ -746,7 +746,7 @@ OogsObject* Load(OogsContext* c, const OogsRecordHead* head, const uint8_t* data
   const uint8_t* headers = in;
   uint32_t sum = 0, stored = 0;
   for (uint16_t s = 0; s < sections; ++s) {
-    const uint16_t count = Get16(headers + 3 * s);
+    const uint16_t count = OspGet16(headers + 3 * s);
     if (count == 0) return nullptr;
     sum += count;
     stored += uint32_t{count} * ((headers[3 * s + 2] & 1) ? 3 : 1);
@@ -774,7 +774,7 @@ OogsObject* Load(OogsContext* c, const OogsRecordHead* head, const uint8_t* data
   d->flags[0] = PT_FIGURE;
   for (uint16_t s = 0; s < sections; ++s) {
     PolySection& sec = d->sect[s];
-    sec.count = Get16(headers + 3 * s);
+    sec.count = OspGet16(headers + 3 * s);
     sec.kind = headers[3 * s + 2];
     const int k = PolyStride(sec);
     sec.points = static_cast<POINT*>(GfxAlloc(c->heap, sizeof(POINT) * sec.count * k));
