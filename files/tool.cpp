@@ -442,7 +442,7 @@ int ToolCloseFile(PresDocFile* b) {
   if (e != ERR_DRIVE_NOT_READY && (b->flags & TOOL_CREATED)) {
     if (IOSysDelete(Oem(b->path).text) != 0) {
       ErrClear();
-      ErrPush1(ERR_WARNING, 9586, b->path);
+      ErrPush1(ERR_WARNING, ERR_TOOL_CLOSE_DELETE, b->path);
     }
   }
   MMBlkFree(b);

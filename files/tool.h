@@ -17,6 +17,7 @@ inline constexpr uint16_t ERR_TOOL_BAD_NAME = 9582;    // "File name %s is inval
 inline constexpr uint16_t ERR_TOOL_DELETE = 9583;      // "(Internal error) Cannot delete file %s"
 inline constexpr uint16_t ERR_TOOL_CANT_OPEN = 9584;   // "Cannot open file %s"
 inline constexpr uint16_t ERR_TOOL_CANT_CLOSE = 9585;  // "(Internal error) Cannot close file"
+inline constexpr uint16_t ERR_TOOL_CLOSE_DELETE = 9586; // "(Internal error) Cannot delete file %s", on closing
 inline constexpr uint16_t ERR_TOOL_BAD_WINDOW = 9589;  // "(Internal error) Invalid window name %s"
 inline constexpr uint16_t ERR_TOOL_NO_BACKUP = 9590;   // "Cannot save the backup file"
 inline constexpr uint16_t ERR_TOOL_NOT_RESERVED = 9591; // "Cannot save file %s -- you do not have the reservation"
