@@ -395,10 +395,16 @@ int IOCopyFile(const char* source, const char* destination, uint16_t create) {
   uint16_t in = 0xFFFF, out = 0xFFFF;
   if (e == 0) e = static_cast<int>(IOSysOpenRead(from, &in));
   if (e == 0) e = static_cast<int>(create ? IOSysCreate(to, &out) : IOSysOpenWrite(to, &out));
+  // A copy cut short by a failed write, or by a failed read of a source into a
+  // file this copy created, goes: it must not pass for a whole one.
   bool writeFailed = false;
   while (e == 0) {
     uint16_t got = 0;
-    if ((e = static_cast<int>(IOSysReadCount(in, block, kCopyBlock, &got))) != 0 || got == 0) break;
+    if ((e = static_cast<int>(IOSysReadCount(in, block, kCopyBlock, &got))) != 0) {
+      writeFailed = create != 0;
+      break;
+    }
+    if (got == 0) break;
     if ((e = static_cast<int>(IOSysWrite(out, block, got))) != 0) writeFailed = true;
   }
   if (e == 0) e = static_cast<int>(IOSysSetTime(out, uint32_t{src.writeDate} | uint32_t{src.writeTime} << 16));

@@ -109,10 +109,15 @@ TEST_F(PathOps, KindsCopiesAndBackups) {
   EXPECT_EQ(IOCopyFile(Dos("none.pre").c_str(), Dos("x.pre").c_str(), 1), ERR_NO_SOURCE);
   ASSERT_EQ(IOCopyFile(Dos("talk.pre").c_str(), Dos("copy.pre").c_str(), 1), 0) << NewestError();
   EXPECT_EQ(ReadAll(Linux("copy.pre")), ReadAll(Linux("talk.pre")));
-  // A copy that meets a full disk leaves no partial file.
+  // A copy that meets a full disk, or a source it cannot read, leaves no partial file.
   plat::test::FailDiskFullAfter(1000);
   ErrClear();
   EXPECT_EQ(IOCopyFile(Dos("talk.pre").c_str(), Dos("part.pre").c_str(), 1), ERR_DISK_FULL);
+  plat::test::ClearFileFaults();
+  EXPECT_FALSE(std::filesystem::exists(Linux("part.pre")));
+  plat::test::FailReads(true);
+  ErrClear();
+  EXPECT_NE(IOCopyFile(Dos("talk.pre").c_str(), Dos("part.pre").c_str(), 1), 0);
   plat::test::ClearFileFaults();
   EXPECT_FALSE(std::filesystem::exists(Linux("part.pre")));
   // The backup beside the file, with the extension BAK.
