@@ -77,6 +77,16 @@ double ScaleNow(PresInst* pres) {
   return z;
 }
 
+// A zoom factor cut so that the view's scale stays within the page view's limits.
+double LimitZoomFactor(PresInst* pres, double factor) {
+  const double scale = pres->viewState.scale > 0 ? pres->viewState.scale : ScaleNow(pres);
+  if (scale > 0) {
+    if (scale * factor > pres->zoomMax) factor = pres->zoomMax / scale;
+    if (scale * factor < pres->zoomMin) factor = pres->zoomMin / scale;
+  }
+  return factor;
+}
+
 // What the page area shows, in page units (left, top, right, bottom; y up).
 RECT VisiblePage(PresInst* pres) {
   RECT area;
@@ -600,13 +610,8 @@ void DrawWndZoom(PresInst* pres, int command) {
     DrawWndPageArea(pres, &area);
     POINT centre{static_cast<int16_t>((area.left + area.right) / 2), static_cast<int16_t>((area.top + area.bottom) / 2)};
     DrawWndToPage(pres, &centre, 1);
-    double factor = command == CMD_ZOOM_IN ? 4.0 / 3.0 : 0.75;
-    const double scale = pres->viewState.scale > 0 ? pres->viewState.scale : ScaleNow(pres);
-    if (scale > 0) {
-      if (scale * factor > pres->zoomMax) factor = pres->zoomMax / scale;
-      if (scale * factor < pres->zoomMin) factor = pres->zoomMin / scale;
-    }
-    XfZoomAbout(pres->xfDraw, factor, centre, &next.mapping);
+    const double factor = command == CMD_ZOOM_IN ? 4.0 / 3.0 : 0.75;
+    XfZoomAbout(pres->xfDraw, LimitZoomFactor(pres, factor), centre, &next.mapping);
   }
   DrawWndApplyView(pres, &next);
 }
@@ -628,12 +633,7 @@ void DrawWndZoomToRect(PresInst* pres, int command, const RECT* device) {
     factor = 4.0 / 3.0;
   else
     factor = std::min(static_cast<double>(area.right - area.left) / rw, static_cast<double>(area.bottom - area.top) / rh);
-  const double scale = pres->viewState.scale > 0 ? pres->viewState.scale : ScaleNow(pres);
-  if (scale > 0) {
-    if (scale * factor > pres->zoomMax) factor = pres->zoomMax / scale;
-    if (scale * factor < pres->zoomMin) factor = pres->zoomMin / scale;
-  }
-  XfZoomAbout(pres->xfDraw, factor, centre, &next.mapping);
+  XfZoomAbout(pres->xfDraw, LimitZoomFactor(pres, factor), centre, &next.mapping);
   DrawWndApplyView(pres, &next);
 }
 

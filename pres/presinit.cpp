@@ -39,7 +39,6 @@ namespace {
 
 constexpr uint16_t kCmdLoad = 1293;
 constexpr int kHeapObjects = 1, kHeapText = 4, kHeapPbc = 5, kHeapMarker = 6, kHeapOogs = 7, kHeapXor = 8;
-constexpr double kZoomMin = 0.2, kZoomMax = 5.0;
 // Output page until the output device sets it: 10 by 7.5 inches.
 constexpr int16_t kPageWidth = 2540, kPageHeight = 1905;
 
@@ -91,8 +90,8 @@ void SetPageSpace(PresInst* pres) {
   pres->pageRect = RECT{0, h, 10000, 0};
   pres->pageFrame = pres->pageRect;
   pres->pageScale = (pres->pageFrame.right - pres->pageFrame.left) * 254.0 / pres->pageWidth;
-  pres->zoomMin = kZoomMin;
-  pres->zoomMax = kZoomMax;
+  pres->zoomMin = ZOOM_MIN;
+  pres->zoomMax = ZOOM_MAX;
 }
 
 int CreatePaletteAndPbc(PresInst* pres) {
