@@ -127,6 +127,17 @@ void SetViewButtons(PresInst* pres) {
   for (int m = 0; m < 3; ++m) IconBoxSelect(PresChild(pres, modeOf[m]), pres->viewMode == m ? 1 : 0);
 }
 
+// The first presentation window from `w` on among its siblings; icon titles
+// (owned windows) are passed over.
+HWND PresWindowFrom(HWND w) {
+  for (; w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char cls[32];
+    GetClassName(w, cls, sizeof cls);
+    if (lstrcmpi(cls, "VXWMdiPres") == 0 && GetWindow(w, GW_OWNER) == 0) return w;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void PresWndResetForTest() { S() = PresWndModule{}; }
@@ -350,25 +361,9 @@ int PresSetTextEditMode(PresInst* pres, int on) {
   return on;
 }
 
-HWND PresFirstWindow(HWND mdiClient) {
-  if (mdiClient == 0) return 0;
-  for (HWND w = GetWindow(mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    char cls[32];
-    GetClassName(w, cls, sizeof cls);
-    if (lstrcmpi(cls, "VXWMdiPres") == 0 && GetWindow(w, GW_OWNER) == 0) return w;
-  }
-  return 0;
-}
+HWND PresFirstWindow(HWND mdiClient) { return mdiClient == 0 ? 0 : PresWindowFrom(GetWindow(mdiClient, GW_CHILD)); }
 
-HWND PresNextWindow(HWND window) {
-  if (window == 0) return 0;
-  for (HWND w = GetWindow(window, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    char cls[32];
-    GetClassName(w, cls, sizeof cls);
-    if (lstrcmpi(cls, "VXWMdiPres") == 0 && GetWindow(w, GW_OWNER) == 0) return w;
-  }
-  return 0;
-}
+HWND PresNextWindow(HWND window) { return window == 0 ? 0 : PresWindowFrom(GetWindow(window, GW_HWNDNEXT)); }
 
 void PagePopupMenu(HWND window, HWND field) {
   PresInst* pres = Rec(window);
