@@ -122,11 +122,17 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
   return WriteProperties(file, object);
 }
 
+// A page's name in the 80-byte field of its page and image records: the name
+// and zeros after it, so no bytes of an earlier, longer name reach the file.
+void PutPageName(uint8_t* field, const GPage* page) {
+  std::memcpy(field, page->name, std::min<size_t>(std::strlen(page->name), 79));
+}
+
 uint32_t DrwWritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, uint32_t flags) {
   uint8_t rec[kPageRecord] = {};
   const int master = page->master != nullptr ? GPageListIndexOf(pres->masters, page->master) : 0;
   OspPut16(rec + 2, master > 0 ? static_cast<uint16_t>(master) : 0xFFFF);
-  std::memcpy(rec + 4, page->name, std::min<size_t>(std::strlen(page->name), 79));
+  PutPageName(rec + 4, page);
   OspPut32(rec + 84, ColourOut(pres, page->colour1));
   OspPut32(rec + 88, ColourOut(pres, page->colour2));
   OspPut32(rec + 92, page->pattern);
@@ -192,7 +198,7 @@ uint32_t DrwWritePageImages(PresInst* pres, IOFile* file, GPageList* list, bool 
     if (size + PAGEBMP_RECORD_HEAD > OSP_MAX_LOGICAL) continue;  // cannot be one record
     rec.assign(PAGEBMP_RECORD_HEAD + size, 0);
     OspPut16(rec.data(), static_cast<uint16_t>(p));
-    std::memcpy(rec.data() + 4, page->name, std::min<size_t>(GPAGE_NAME_SIZE, 79));
+    PutPageName(rec.data() + 4, page);
     std::memcpy(rec.data() + PAGEBMP_RECORD_HEAD, bits, size);
     if (uint32_t e = OspIOWriteRec(file, masters ? OSP_TAG_MASTER_IMAGE : OSP_TAG_PAGE_IMAGE,
                                    static_cast<uint16_t>(rec.size()), rec.data()))

@@ -4,6 +4,8 @@
 // presentation keeps what it showed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -936,6 +938,33 @@ TEST_F(PresFileTest, PageImagesComeBackOnlyWhereTheyFit) {
       EXPECT_EQ(pageBits, c.page) << c.what;
       EXPECT_EQ(masterBits, c.master) << c.what;
     }
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  });
+}
+
+// A page renamed to a shorter name is saved with that name and zeros after
+// it: nothing of the earlier name is left in its page or image record.
+TEST_F(PresFileTest, RenamedPageLeavesNoOldNameInTheFile) {
+  WithPresentation([&](PresInst* p) {
+    GPage* page = GPageListNth(p->pages, 1);
+    std::snprintf(page->name, GPAGE_NAME_SIZE, "%s", "Quarterly results");
+    std::memcpy(page->name, "Q1", 3);  // a rename writes only the new name
+    uint32_t size = 0;
+    uint8_t* bits = nullptr;
+    ASSERT_TRUE(PageBmpGetBits(page, &size, &bits));
+    ASSERT_EQ(SaveTo(p, Dos("renamed.pre")), 1);
+    const std::vector<uint8_t> bytes = FileBytes(dir + "/renamed.pre");
+    int seen = 0;
+    for (const Physical& r : PhysicalRecords(bytes)) {
+      if (r.tag != OSP_TAG_PAGE && r.tag != OSP_TAG_PAGE_IMAGE) continue;
+      ASSERT_GE(r.length, 4 + GPAGE_NAME_SIZE);
+      const uint8_t* field = &bytes[r.at + 4 + 4];
+      const std::vector<uint8_t> want = {'Q', '1'};
+      EXPECT_EQ(std::vector<uint8_t>(field, field + 2), want) << r.tag;
+      EXPECT_EQ(std::count(field + 2, field + GPAGE_NAME_SIZE, 0), GPAGE_NAME_SIZE - 2) << r.tag;
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2);
     PostMessage(App().frame, WM_CLOSE, 0, 0);
   });
 }
