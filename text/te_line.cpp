@@ -58,7 +58,6 @@ void SegmentDeleted(TeElement* e, const TePosition* at, uint16_t count) {
   SegmentInvalidate(e);
   if (TeLine* line = OwnerLineOf(e)) InvalidateFollowing(&line->segment.element, at, int32_t{count} + 1);
 }
-void InvalidateFollowing(TeElement* line, const TePosition* at, int32_t count);
 // A change that starts in a tab segment can reach the lines after it as well.
 // The changed range may cover the segments after this one too.
 void SegmentAttrsChanged(TeElement* e, const TePosition* at, int32_t count) {
