@@ -684,6 +684,8 @@ OogsObject* OogsPick(OogsContext* context, POINT p, OogsObject* start);
 // List links: 1 in front of the target, 2 behind it.
 void OogsLinkFront(OogsContext* context, OogsObject* object);
 void OogsUnlink(OogsObject* object);
+// Links an unlinked object beside a target of the list that starts at *head.
+void OogsLinkBeside(OogsObject** head, OogsObject* object, OogsObject* target, int where);
 
 // ---------------------------------------------------------------------------
 // Tracking helpers.

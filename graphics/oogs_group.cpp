@@ -427,21 +427,7 @@ OogsObject* GroupPrevChild(OogsObject* member) { return member ? member->previou
 void GroupReorderChild(OogsObject* group, OogsObject* object, OogsObject* target, int where) {
   if (!IsGroup(group) || !object || !target || object == target) return;
   Unlink(group, object);
-  GroupData* d = Data(group);
-  if (where == 1) {
-    object->next = target;
-    object->previous = target->previous;
-    if (target->previous)
-      target->previous->next = object;
-    else
-      d->members = object;
-    target->previous = object;
-  } else {
-    object->previous = target;
-    object->next = target->next;
-    if (target->next) target->next->previous = object;
-    target->next = object;
-  }
+  OogsLinkBeside(&Data(group)->members, object, target, where);
   group->flags |= OF_CHANGED;
 }
 

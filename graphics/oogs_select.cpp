@@ -277,25 +277,28 @@ void OogsUnlink(OogsObject* object) {
   if (object->next) object->next->previous = object->previous;
 }
 
+void OogsLinkBeside(OogsObject** head, OogsObject* object, OogsObject* target, int where) {
+  if (where == 1) {
+    object->next = target;
+    object->previous = target->previous;
+    if (target->previous)
+      target->previous->next = object;
+    else
+      *head = object;
+    target->previous = object;
+  } else {
+    object->previous = target;
+    object->next = target->next;
+    if (target->next) target->next->previous = object;
+    target->next = object;
+  }
+}
+
 namespace {
 
 void LinkBeside(OogsObject* o, OogsObject* target, int where) {
-  OogsContext* c = target->context;
   OogsMarkChanged(o, 0);
-  if (where == 1) {
-    o->next = target;
-    o->previous = target->previous;
-    if (target->previous)
-      target->previous->next = o;
-    else
-      c->head = o;
-    target->previous = o;
-  } else {
-    o->previous = target;
-    o->next = target->next;
-    if (target->next) target->next->previous = o;
-    target->next = o;
-  }
+  OogsLinkBeside(&target->context->head, o, target, where);
 }
 
 }  // namespace
