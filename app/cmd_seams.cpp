@@ -1,10 +1,9 @@
 #include "app/cmd_seams.h"
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 
-#include "app/err.h"
+#include "app/subsys.h"
 #include "app/tavapp.h"
 
 namespace {
@@ -176,9 +175,7 @@ int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, const
   auto it = S().handlers.find(command);
   if (it == S().handlers.end() || !it->second.doHandler) {
     // The subsystem that runs it is not there yet: the user hears so.
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", unsigned{command});
-    ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
+    AppReportNotImplemented(command);
     return 0;
   }
   return it->second.doHandler(pres, mode, undoData, args);

@@ -11,6 +11,7 @@
 #include "app/mm.h"
 #include "app/mmdlg.h"
 #include "app/prefs.h"
+#include "app/subsys.h"
 #include "app/sysinfo.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
@@ -470,9 +471,7 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
   if (PresOf(window) == pres && CmdInTable(pres, static_cast<uint16_t>(command))) {
     CmdExecute(pres, static_cast<uint16_t>(command), 0, static_cast<uint16_t>(command), 0, 0);
   } else if (command <= 8000) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", command);
-    ErrPush1(ERR_ERROR, ERR_CMD_NOT_IMPLEMENTED, number);
+    AppReportNotImplemented(command);
   }
   return result;
 }
