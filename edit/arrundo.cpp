@@ -11,6 +11,7 @@
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/toolbox.h"
+#include "pres/ttextblk.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ int UndoRestoreCopies(PresInst* pres, int mode, void* undoData) {
     OogsSelect(o);
     if (ObjPropGet(o, PROP_GRAPHIC_BLOCK) || ObjPropGet(o, PROP_TEXT_BLOCK)) blocks = true;
   }
-  if (blocks) DrawWndBlocks().markDependents(page);
+  if (blocks) TBlkMarkDependents(page);
   GPageObjectsMoved(page, OogsSelectionRoot(page->context), 0, 10);
   Repaint(pres, mode);
   if (pres->hwndPres) {

@@ -9,6 +9,7 @@
 #include "pres/drawwnd.h"
 #include "pres/pagebmp.h"
 #include "pres/presedit.h"
+#include "pres/ttextblk.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void TRBeginTextEdit(PresInst* pres, HWND, OogsObject* object) {
   if (pres == nullptr) return;
   pres->textEditObject = object;
   PresSetTextEditMode(pres, 1);
-  if (pres->currentPage && object) DrawWndBlocks().clearPrompt(pres->currentPage, object);
+  if (pres->currentPage && object) TBlkClearPrompt(pres->currentPage, object);
   TRDestroy(pres);
   CmdArgs args;
   args.object = object;

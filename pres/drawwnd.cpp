@@ -23,6 +23,7 @@
 #include "pres/presedit.h"
 #include "pres/presint.h"
 #include "pres/toolbox.h"
+#include "pres/ttextblk.h"
 #include "text/fm.h"
 #include "text/te.h"
 
@@ -36,31 +37,8 @@ constexpr uint16_t ERR_NO_METAFILE_ATTRS = 9345;
 constexpr uint16_t ERR_LOOKSHEET_ATTRS = 9346;
 constexpr UINT CMD_FULL_PAGE_ITEM = 221;
 
-// Until the placeholder code installs its own, a page has no blocks.
-OogsObject* NoPrompt(GPage*, int16_t, GPage** owner) {
-  if (owner) *owner = nullptr;
-  return nullptr;
-}
-constexpr DrawWndBlockHooks kNoBlocks = {
-    .emptyGraphicPrompt = NoPrompt,
-    .showGraphicPrompts = [](GPage*, uint32_t, int16_t) {},
-    .textBlockAt = [](GPage*, POINT, int16_t) -> int16_t { return 0; },
-    .graphicBlockAt = [](GPage*, POINT, int16_t) -> int16_t { return 0; },
-    .clearHighlights = [](GPage*) {},
-    .replace = [](GPage*, int16_t) {},
-    .fillGraphic = [](GPage*, int16_t, int16_t) {},
-    .textFilledOnDependents = [](PresInst*, GPage*, int16_t) -> int16_t { return 0; },
-    .graphicFilledOnDependents = [](PresInst*, GPage*, int16_t) -> int16_t { return 0; },
-    .placeNewObject = [](GPage*, OogsObject*) {},
-    .markSelectedGraphic = [](GPage*, int16_t) {},
-    .fitGraphic = [](GPage*, OogsObject*, int16_t) {},
-    .clearPrompt = [](GPage*, OogsObject*) {},
-    .markDependents = [](GPage*) {},
-};
-
 struct DrawWndModule {
   RECT stretchStart{};  // the box of the object a stretch began on, for Replicate learning at its end
-  DrawWndBlockHooks blocks = kNoBlocks;
 };
 DrawWndModule g_draw;
 
@@ -195,8 +173,8 @@ void HighlightBlocksAt(PresInst* pres, POINT at) {
   GPage* page = Page(pres);
   OogsObject* one = page ? DropCandidate(pres) : nullptr;
   if (one == nullptr) return;
-  if (page->graphicCount > 0 && DrawWndBlocks().graphicBlockAt(page, at, 1)) OogsHideMarks(one, 2);
-  if (page->textCount > 0 && OogsGetType(one) == OOGS_TEXT) DrawWndBlocks().textBlockAt(page, at, 1);
+  if (page->graphicCount > 0 && TBlkGraphicBlockAt(page, at, 1)) OogsHideMarks(one, 2);
+  if (page->textCount > 0 && OogsGetType(one) == OOGS_TEXT) TBlkTextBlockAt(page, at, 1);
 }
 
 // Records the dragged object where the drag began (command 1319) and puts it back
@@ -213,28 +191,27 @@ bool DropIntoBlocks(PresInst* pres, OogsObject* p, POINT at, int16_t dx, int16_t
   GPage* page = Page(pres);
   OogsObject* one = page ? DropCandidate(pres) : nullptr;
   if (one == nullptr) return false;
-  const DrawWndBlockHooks& blocks = DrawWndBlocks();
   const auto t = static_cast<int16_t>(ObjPropGet(one, PROP_TEXT_BLOCK));
   int16_t g0 = 0, g = 0, n = 0;
   bool took = false;
   if (page->graphicCount > 0) {
     g0 = static_cast<int16_t>(ObjPropGet(one, PROP_GRAPHIC_BLOCK));
-    g = blocks.graphicBlockAt(page, at, 0);
+    g = TBlkGraphicBlockAt(page, at, 0);
     if (g || g0) {
       RecordDrop(pres, one, p, dx, dy);
-      blocks.clearHighlights(page);
-      if (!blocks.graphicFilledOnDependents(pres, page, g)) blocks.fillGraphic(page, g, g0);
+      TBlkClearHighlights(page);
+      if (!TBlkGraphicFilledOnDependents(pres, page, g)) TBlkFillGraphic(page, g, g0);
       took = true;
     }
   }
   if (page->textCount > 0 && OogsGetType(one) == OOGS_TEXT) {
-    n = blocks.textBlockAt(page, at, 0);
+    n = TBlkTextBlockAt(page, at, 0);
     if ((n && !g && !g0) || (t && !g)) {
       if (!took) RecordDrop(pres, one, p, dx, dy);
-      if (n && !g && blocks.textFilledOnDependents(pres, page, n)) {
+      if (n && !g && TBlkTextFilledOnDependents(pres, page, n)) {
         ErrPush(ERR_ERROR, ERR_PROMPT_ELSEWHERE);
       } else {
-        blocks.replace(page, g ? int16_t{0} : n);
+        TBlkReplace(page, g ? int16_t{0} : n);
         // The block's prompt went or a new one came: the saved place of the object moved with it.
         const auto after = static_cast<int16_t>(ObjPropGet(one, PROP_TEXT_BLOCK));
         if (t && !after) UndoAdjustPlaceholder(pres, 1);
@@ -342,7 +319,7 @@ OogsLong ModeChange(PresInst* pres, OogsLong oldMode, OogsLong newMode) {
       DropImage(pres);
       if (GPage* page = Page(pres))
         for (OogsObject* o = OogsFirstSelected(pres->currentContext); o; o = OogsStepSelected(o, -1))
-          DrawWndBlocks().placeNewObject(page, o);
+          TBlkPlaceNewObject(page, o);
       break;
     default: break;
   }
@@ -373,18 +350,6 @@ OogsLong BeginDrag(PresInst* pres, uint16_t message, OogsLong b, OogsObject* p) 
 
 // ---------------------------------------------------------------------------
 
-void DrawWndSetBlockHooks(const DrawWndBlockHooks* hooks) {
-  g_draw.blocks = kNoBlocks;
-  if (hooks == nullptr) return;
-#define TAKE(f) if (hooks->f) g_draw.blocks.f = hooks->f
-  TAKE(emptyGraphicPrompt); TAKE(showGraphicPrompts); TAKE(textBlockAt); TAKE(graphicBlockAt);
-  TAKE(clearHighlights); TAKE(replace); TAKE(fillGraphic); TAKE(textFilledOnDependents);
-  TAKE(graphicFilledOnDependents); TAKE(placeNewObject); TAKE(markSelectedGraphic); TAKE(fitGraphic);
-  TAKE(clearPrompt); TAKE(markDependents);
-#undef TAKE
-}
-
-const DrawWndBlockHooks& DrawWndBlocks() { return g_draw.blocks; }
 
 void DrawWndPageArea(PresInst* pres, RECT* out) {
   RECT r{};
@@ -991,10 +956,10 @@ bool KeyOf(PresInst* pres, GPage* master, CacheKey* k) {
 
 // Draws each empty graphic block's prompt of the page on top, shown again.
 void DrawGraphicPrompts(PresInst* pres, GPage* page, HDC dc) {
-  DrawWndBlocks().showGraphicPrompts(page, 0, 1);
+  TBlkShowGraphicPrompts(page, 0, 1);
   for (int16_t n = 1; n <= page->graphicCount; ++n) {
     GPage* owner = nullptr;
-    OogsObject* prompt = DrawWndBlocks().emptyGraphicPrompt(page, n, &owner);
+    OogsObject* prompt = TBlkEmptyGraphicPrompt(page, n, &owner);
     if (prompt == nullptr || owner == nullptr) continue;
     OogsSetAttrByte(prompt, static_cast<uint8_t>(OogsGetAttrByte(prompt) | OA_SHOWN));
     ObjRenderToDCEx(pres, owner, reinterpret_cast<uintptr_t>(prompt), dc, 1);
@@ -1004,7 +969,7 @@ void DrawGraphicPrompts(PresInst* pres, GPage* page, HDC dc) {
 bool AnyGraphicPromptShown(GPage* page) {
   for (int16_t n = 1; n <= page->graphicCount; ++n) {
     GPage* owner = nullptr;
-    OogsObject* prompt = DrawWndBlocks().emptyGraphicPrompt(page, n, &owner);
+    OogsObject* prompt = TBlkEmptyGraphicPrompt(page, n, &owner);
     if (prompt && (OogsGetAttrByte(prompt) & OA_SHOWN)) return true;
   }
   return false;
@@ -1020,7 +985,7 @@ void DrawWndPaintMaster(PresInst* pres, const OogsClientFrame* frame, GPage* mas
   GPage* page = pres->currentPage;
   const bool hidePrompts =
       page && frame->context == page->context && page->graphicCount > 0 && AnyGraphicPromptShown(page);
-  if (hidePrompts) DrawWndBlocks().showGraphicPrompts(page, 0, 0);
+  if (hidePrompts) TBlkShowGraphicPrompts(page, 0, 0);
   const int preference = PrefGetInt(PREF_CACHED_MASTERS);
   CacheKey key{};
   const bool cached = frame->hDC == pres->hdcDraw && preference != 0 && WorthCaching(pres, master) &&
@@ -1058,7 +1023,7 @@ OogsLong TextEnd(PresInst* pres, OogsObject* object) {
 OogsLong TextEditBegins(PresInst* pres, OogsObject* object) {
   GPage* page = Page(pres);
   const int16_t n = object ? static_cast<int16_t>(ObjPropGet(object, PROP_TEXT_BLOCK)) : 0;
-  if (page && n > 0 && n <= 100 && DrawWndBlocks().textFilledOnDependents(pres, page, n)) {
+  if (page && n > 0 && n <= 100 && TBlkTextFilledOnDependents(pres, page, n)) {
     DrawWndDeselect(object);
     ToolboxSelectTool(pres, TOOL_POINTER, 1);
     ErrPush(ERR_ERROR, ERR_PROMPT_ELSEWHERE);
@@ -1101,7 +1066,7 @@ OogsLong TextBlockNav(PresInst* pres, OogsObject* from, bool towardFront) {
 
 OogsLong RotateEnd(PresInst* pres, const OogsTrackReport* report, OogsObject* p) {
   GPage* page = Page(pres);
-  if (page) DrawWndBlocks().markSelectedGraphic(page, 0);
+  if (page) TBlkMarkSelectedGraphic(page, 0);
   // The angle goes with the rotation; the next pointer move shows the position.
   CtrlLineClearField(2);
   pres->readoutSaved = 0;
@@ -1114,7 +1079,7 @@ OogsLong RotateEnd(PresInst* pres, const OogsTrackReport* report, OogsObject* p)
   if (page && OogsCountSelected(pres->currentContext) == 1) {
     OogsObject* one = OogsFirstSelected(pres->currentContext);
     const auto n = static_cast<int16_t>(ObjPropGet(one, PROP_GRAPHIC_BLOCK));
-    if (n > 0 && n <= 100) DrawWndBlocks().fitGraphic(page, one, n);
+    if (n > 0 && n <= 100) TBlkFitGraphic(page, one, n);
   }
   if (p) {
     GPageObjectsMoved(page, p, 0, 4);
@@ -1179,7 +1144,7 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
       if (Page(pres) && Page(pres)->graphicCount > 0 && pres->buttonDown) {
         pres->buttonDown = 0;
         pres->moving = 0;
-        DrawWndBlocks().clearHighlights(Page(pres));
+        TBlkClearHighlights(Page(pres));
       }
       return 0;
     case GR_MODECHANGE: return ModeChange(pres, b, p);

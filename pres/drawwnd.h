@@ -27,34 +27,6 @@ inline constexpr uint16_t CMD_MOVED = 1286;
 inline constexpr uint16_t CMD_POINT_DRAG = 1318;
 inline constexpr uint16_t CMD_DROP = 1319;
 
-// What the page view asks of the placeholder blocks of a page's layout: the
-// prompts of graphic blocks around master painting, and the blocks that a dragged
-// object can drop into. The placeholder code installs its entries when it starts;
-// until then every page has no blocks and each entry does nothing.
-struct DrawWndBlockHooks {
-  // The master object that shows the prompt of graphic block n (1-based) while the
-  // block is empty, with the master page that owns it; null when the block is filled
-  // or there is no such block.
-  OogsObject* (*emptyGraphicPrompt)(GPage* page, int16_t n, GPage** owner);
-  void (*showGraphicPrompts)(GPage* page, uint32_t n, int16_t show);  // n 0: every block
-  int16_t (*textBlockAt)(GPage* page, POINT point, int16_t highlight);
-  int16_t (*graphicBlockAt)(GPage* page, POINT point, int16_t highlight);
-  void (*clearHighlights)(GPage* page);  // every text and graphic block loses its drag highlight
-  // The dragged text object goes into text block n (0: leaves its block).
-  void (*replace)(GPage* page, int16_t n);
-  // The selected object goes into graphic block n (0: leaves its block).
-  void (*fillGraphic)(GPage* page, int16_t n, int16_t dropNumber);
-  int16_t (*textFilledOnDependents)(PresInst* pres, GPage* page, int16_t n);
-  int16_t (*graphicFilledOnDependents)(PresInst* pres, GPage* page, int16_t n);
-  void (*placeNewObject)(GPage* page, OogsObject* object);  // after an object was drawn with a tool
-  void (*markSelectedGraphic)(GPage* page, int16_t on);
-  void (*fitGraphic)(GPage* page, OogsObject* object, int16_t n);
-  void (*clearPrompt)(GPage* page, OogsObject* object);  // typing begins in a prompt
-  void (*markDependents)(GPage* page);  // the pages that take their blocks from this master
-};
-// Copied; a null entry keeps its fallback. Null restores every fallback.
-void DrawWndSetBlockHooks(const DrawWndBlockHooks* hooks);
-const DrawWndBlockHooks& DrawWndBlocks();
 
 int16_t DrawWndInit(PresInst* pres);
 

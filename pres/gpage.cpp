@@ -11,6 +11,7 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 #include "pres/objprop.h"
+#include "pres/ttextblk.h"
 #include "links/tlm_pres.h"
 
 namespace {
@@ -78,6 +79,7 @@ int GPageDelete(GPage* page) {
   PresInst* pres = page->pres;
   PageBmpFree(page);
   TlmServPageRemoved(pres, page);
+  TBlkForgetPage(page);
   if (pres && pres->currentPage == page) pres->currentPage = nullptr;
   if (pres && page->context && pres->currentContext == page->context) {
     OogsDetachWindow(page->context);
@@ -183,6 +185,8 @@ void GPageRebuildMasterImages(PresInst* pres) {
 
 void GPageBackgroundChanged(PresInst* pres) {
   if (pres == nullptr) return;
+  PageBmpDropAll(pres);
+  if (pres->currentPage) TBlkBringUpToDate(pres->currentPage);
   PresInvalidatePage(pres);
 }
 
@@ -200,7 +204,11 @@ GPage* GPageCopy(PresInst* pres, GPage* source, int16_t linkFlag) {
     master = pos > 0 ? GPageListNth(pres->masters, pos) : nullptr;
   }
   GPageSetMaster(page, master);
-  GPageCopyAllObjects(source, page, 0, 0, 0, linkFlag);
+  TBlkSyncPage(page, 0);
+  if (!GPageCopyAllObjects(source, page, 0, 0, 0, linkFlag)) {
+    GPageDelete(page);
+    return nullptr;
+  }
   return page;
 }
 
@@ -220,8 +228,20 @@ void GPageRemoveObject(GPage* page, OogsObject* object) {
     }
   }
   if (object == page->background) page->background = nullptr;
-  ObjPropRemoveAll(object);
+  GPageObjectRemoved(page->pres, page, object, 0);
   OogsDeleteObject(object);
+}
+
+void GPageObjectRemoved(PresInst*, GPage* page, OogsObject* object, int16_t deletion) {
+  if (page == nullptr || object == nullptr) return;
+  if (!deletion && ObjPropList(object) != nullptr) {
+    if (ObjPropHas(object, PROP_GRAPHIC_PLACE)) TBlkMarkDependents(page);
+    if (ObjPropHas(object, PROP_GRAPHIC_BLOCK)) TBlkGraphicObjectRemoved(page, object);
+    if (ObjPropHas(object, PROP_MASTER_TEXT)) TBlkMarkDependents(page);
+    if (ObjPropHas(object, PROP_TEXT_BLOCK)) TBlkTextObjectRemoved(page, object);
+  }
+  TBlkForgetObject(page, object);
+  ObjPropRemoveAll(object);
 }
 
 void GPageRemoveObjects(GPage* page, OogsObject* which) {
@@ -238,25 +258,46 @@ void GPageRemoveObjects(GPage* page, OogsObject* which) {
   }
 }
 
-OogsObject* GPageCopyObject(GPage* source, GPage* target, OogsObject* object) {
+OogsObject* GPageCopyObjectRaw(GPage* source, GPage* target, OogsObject* object, int16_t withProperties) {
   if (source == nullptr || target == nullptr || object == nullptr) return nullptr;
+  OogsObject* copy = nullptr;
   if (IsPlainGroup(object)) {
-    OogsObject* group = GroupCreate(target->context);
-    if (group == nullptr) return nullptr;
+    copy = GroupCreate(target->context);
+    if (copy == nullptr) return nullptr;
     // Each member from the back-most becomes the group's front-most child.
     for (OogsObject* m = GroupLastChild(object); m; m = GroupPrevChild(m)) {
-      OogsObject* c = GPageCopyObject(source, target, m);
+      OogsObject* c = GPageCopyObjectRaw(source, target, m, withProperties);
       if (c == nullptr) {
-        GPageRemoveObject(target, group);
+        GPageRemoveObject(target, copy);
         return nullptr;
       }
       OogsUnlink(c);
-      GroupAddChild(group, c);
+      GroupAddChild(copy, c);
     }
-    return group;
+  } else {
+    copy = OogsCopyObject(target->context, object);
+    if (copy == nullptr) return nullptr;
+    OogsSetClientData(copy, 0);  // the property list stays with the original
   }
-  OogsObject* copy = OogsCopyObject(target->context, object);
-  if (copy) OogsSetClientData(copy, 0);  // the property list stays with the original
+  if (withProperties) {
+    int16_t tag = 0;
+    uintptr_t value = 0;
+    for (int16_t n = 1; ObjPropNth(object, n, &tag, &value); ++n)
+      if (!ObjPropSet(target, copy, tag, value)) {
+        GPageRemoveObject(target, copy);
+        return nullptr;
+      }
+  }
+  return copy;
+}
+
+OogsObject* GPageCopyObject(GPage* source, GPage* target, OogsObject* object) {
+  OogsObject* copy = GPageCopyObjectRaw(source, target, object, 0);
+  if (copy == nullptr) return nullptr;
+  // The roles a copy keeps: placement blocks, graphic block numbers, master text blocks.
+  if (ObjPropHas(object, PROP_GRAPHIC_PLACE)) copy = TBlkAdoptGraphicBlock(target, copy);
+  if (copy && ObjPropHas(object, PROP_GRAPHIC_BLOCK)) TBlkSetGraphicNumber(target, object, copy);
+  if (copy && ObjPropHas(object, PROP_MASTER_TEXT)) TBlkMarkMasterText(target, copy);
   return copy;
 }
 
@@ -278,6 +319,10 @@ int GPageCopyAllObjects(GPage* source, GPage* target, int16_t onlySelected, int1
     if (onlySelected && !OogsIsSelected(o)) continue;
     OogsObject* copy = GPageCopyObject(source, target, o);
     if (copy == nullptr) return 0;
+    if (ObjPropHas(o, PROP_TEXT_BLOCK)) {
+      copy = TBlkAdoptCopy(target, o, copy, onlySelected ? 0 : 1);
+      if (copy == nullptr) continue;  // a prompt: the target makes its own
+    }
     // The copies keep the front-to-back order of the source.
     OogsObject* back = target->background;
     if (back && copy != back) OogsReorder(copy, back, 1);
@@ -291,11 +336,46 @@ int GPageCopyAllObjects(GPage* source, GPage* target, int16_t onlySelected, int1
   return 1;
 }
 
-void GPageObjectsMoved(GPage* page, OogsObject* which, int16_t, int16_t) {
-  // Moves concern placeholder blocks and charts, which carry properties; plain
-  // objects need nothing here.
-  (void)page;
-  (void)which;
+namespace {
+
+// What follows from a move, resize or change of one object: placeholder blocks
+// refit their fillers or tell the pages that take them; groups pass it to their members.
+void ObjectChanged(GPage* page, OogsObject* o, int16_t a, int16_t b) {
+  if (ObjPropList(o) != nullptr) {
+    if (ObjPropHas(o, PROP_GRAPHIC_PLACE)) TBlkGraphicMasterChanged(page, o);
+    const auto g = static_cast<int16_t>(ObjPropGet(o, PROP_GRAPHIC_BLOCK));
+    if (TBlkIsGraphicBlock(o))
+      TBlkFitGraphic(page, o, g);
+    else if (ObjPropHas(o, PROP_MASTER_TEXT))
+      TBlkMasterTextChanged(page, o);
+    if (page->master && !TBlkIsGraphicBlock(o) && ObjPropHas(o, PROP_TEXT_BLOCK)) {
+      TBlkTextBlockChanged(page, o);
+      return;
+    }
+    // A chart takes its new frame from the chart code, which is not there yet.
+    if (ObjPropHas(o, PROP_CHART) || ObjPropHas(o, PROP_METAFILE)) return;
+  }
+  if (IsPlainGroup(o))
+    for (OogsObject* m = GroupLastChild(o); m;) {
+      OogsObject* front = GroupPrevChild(m);
+      ObjectChanged(page, m, a, b);
+      m = front;
+    }
+}
+
+}  // namespace
+
+void GPageObjectsMoved(GPage* page, OogsObject* which, int16_t a, int16_t b) {
+  if (page == nullptr || page->context == nullptr || which == nullptr) return;
+  if (which != GPAGE_SELECTED && which != OogsSelectionRoot(page->context)) {
+    ObjectChanged(page, which, a, b);
+    return;
+  }
+  for (OogsObject* o = OogsLastSelected(page->context); o;) {
+    OogsObject* front = OogsStepSelected(o, 1);
+    ObjectChanged(page, o, a, b);
+    o = front;
+  }
 }
 
 void GPageInvalidateLayout(GPage* page) {
@@ -308,7 +388,22 @@ void GPageInvalidateLayout(GPage* page) {
   }
 }
 
-void GPageRebuildCharts(GPage*, int16_t, int16_t) {}
+void GPageRebuildCharts(GPage* page, int16_t, int16_t) {
+  if (page == nullptr) return;
+  // Charts rebuild through the chart code, which is not there yet; the blocks are ours.
+  if (page->pres && page->pres->currentPage == page)
+    TBlkBringUpToDate(page);
+  else
+    TBlkSyncPage(page, 1);
+}
+
+int GPageChainHasMaster(const GPage* page, const GPage* target) {
+  if (page == nullptr || target == nullptr) return 0;
+  int steps = page->pres ? GPageListCount(page->pres->masters) + 1 : 1;
+  for (const GPage* m = page->master; m && steps-- > 0; m = m->master)
+    if (m == target) return 1;
+  return 0;
+}
 
 namespace {
 int16_t WalkFromBack(uint32_t data, GPage* page, OogsObject* last, GPageEnumProc callback, int16_t a, int16_t b) {
@@ -391,12 +486,16 @@ void GPageMakeCurrent(PresInst* pres, GPage* page) {
   if (page->list != pres->shownList) return;
   if (pres->currentPage == page && pres->currentContext == page->context) return;
   if (pres->currentContext) {
+    // The old page's layout shows all its graphic prompts again; the new page
+    // hides those it fills.
+    TBlkShowGraphicPrompts(pres->currentPage, 0, 1);
     OogsDetachWindow(pres->currentContext);
     GPageUnlock(pres->currentPage);
   }
   pres->currentPage = page;
   pres->currentContext = page->context;
   GPageLock(page);
+  TBlkBringUpToDate(page);
   if (pres->hwndDraw && pres->currentContext) {
     OogsAttachWindow(pres->currentContext, pres->hwndDraw);
     // Another page replaces the whole picture, the backdrop round the page too.

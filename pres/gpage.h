@@ -58,11 +58,20 @@ void GPageRemoveObjects(GPage* page, OogsObject* which);
 void GPageRemoveObject(GPage* page, OogsObject* object);
 OogsObject* GPageCopyObjects(GPage* source, GPage* target, OogsObject* which);
 OogsObject* GPageCopyObject(GPage* source, GPage* target, OogsObject* object);
+// The object engine's copy (groups member by member) without the roles a copy
+// takes on its new page; with withProperties the copy gets the source's
+// tagged properties as they are (undo copies, saved pages).
+OogsObject* GPageCopyObjectRaw(GPage* source, GPage* target, OogsObject* object, int16_t withProperties);
+// The placeholder effects of an object that goes (deletion 1: the whole page goes,
+// so no block is refilled), then its properties go.
+void GPageObjectRemoved(PresInst* pres, GPage* page, OogsObject* object, int16_t deletion);
 int GPageCopyAllObjects(GPage* source, GPage* target, int16_t onlySelected, int16_t selectCopies,
                         int16_t markCopies, int16_t linkFlag);
 void GPageObjectsMoved(GPage* page, OogsObject* which, int16_t a, int16_t b);
 void GPageInvalidateLayout(GPage* page);
 void GPageRebuildCharts(GPage* page, int16_t a, int16_t b);
+// 1 when target is the page's master, its master's master, and so on.
+int GPageChainHasMaster(const GPage* page, const GPage* target);
 int16_t GPageEnumObjects(uint32_t data, GPage* page, GPageEnumProc callback, int16_t a, int16_t b);
 void GPageDropPaintCache(GPage* page);
 OogsObject* GPageMakeBackground(PresInst* pres, GPage* page);

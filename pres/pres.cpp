@@ -30,6 +30,7 @@
 #include "pres/presedit.h"
 #include "pres/presint.h"
 #include "pres/toolbox.h"
+#include "pres/ttextblk.h"
 
 namespace {
 
@@ -148,16 +149,9 @@ void RemoveObject(GPage* page, void* object) { GPageRemoveObjects(page, static_c
 GPageList* ListCreate(PresInst* pres) { return GPageListCreate(pres); }
 
 // Saved copies on the undo page carry the tagged properties of their objects.
-void CopyProperties(GPage* to, OogsObject* from, OogsObject* copy) {
-  int16_t tag = 0;
-  uintptr_t value = 0;
-  for (int16_t n = 1; ObjPropNth(from, n, &tag, &value); ++n) ObjPropSet(to, copy, tag, value);
-}
 void* CopyForUndo(PresInst*, GPage* page, GPage* undoPage, void* object) {
   auto* o = static_cast<OogsObject*>(object);
-  OogsObject* copy = GPageCopyObject(page, undoPage, o);
-  if (copy) CopyProperties(undoPage, o, copy);
-  return copy;
+  return GPageCopyObjectRaw(page, undoPage, o, 1);
 }
 void DeleteCopy(GPage* undoPage, void* copy) {
   if (undoPage && copy) GPageRemoveObject(undoPage, static_cast<OogsObject*>(copy));
@@ -169,9 +163,8 @@ void* RestoreReplacing(PresInst* pres, GPage* page, void* copy, uint32_t, void* 
   GPage* undoPage = u ? u->undoPage : nullptr;
   auto* c = static_cast<OogsObject*>(copy);
   if (undoPage == nullptr || page == nullptr || c == nullptr) return nullptr;
-  OogsObject* back = GPageCopyObject(undoPage, page, c);
+  OogsObject* back = GPageCopyObjectRaw(undoPage, page, c, 1);
   if (back == nullptr) return nullptr;
-  CopyProperties(page, c, back);
   // The copy takes the place of the object it replaces.
   auto* old = static_cast<OogsObject*>(replaced);
   if (old && old != page->background && old->context == page->context) {
@@ -418,6 +411,7 @@ void PresInstallHooks() {
   hooks.zoomCanGrow = [](PresInst* pres) { return pres != nullptr && ZoomNow(pres) < pres->zoomMax ? 1 : 0; };
   hooks.zoomCanShrink = [](PresInst* pres) { return pres != nullptr && ZoomNow(pres) > pres->zoomMin ? 1 : 0; };
   CmdSeamInstall(&hooks);
+  TBlkInstall();
   PresFileInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
   CmdSeamRegister(225, PresMastersDo, PresMastersUndo, nullptr);

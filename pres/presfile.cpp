@@ -2,6 +2,7 @@
 // new page lists and puts them in place only when the whole file was read, so
 // a damaged file leaves the presentation as it was.
 #include "pres/presfile.h"
+#include "pres/ttextblk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -753,6 +754,16 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
     // A Looksheet set keeps the presentation's own information.
     DrwFillPresInfo(pres, info.data());
   }
+  // Master pages that take their layout from another master; a link that
+  // would close a chain into a loop is left out.
+  const int masterCount = GPageListCount(owner.masters);
+  for (auto& [page, number] : owner.masterNumbers) {
+    GPage* master = number > 0 && page->list == owner.masters ? GPageListNth(owner.masters, number) : nullptr;
+    int steps = masterCount + 1;
+    GPage* m = master;
+    while (m != nullptr && m != page && steps-- > 0) m = m->master;
+    if (master != nullptr && m == nullptr) GPageSetMaster(page, master);
+  }
   DropList(pres->masters);
   pres->masters = owner.masters;
   pres->shownList = pres->pages;
@@ -765,6 +776,7 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
     pres->pageRect.top = static_cast<int16_t>(OspGet32(info.data() + 294));
     DrawWndSetupView(pres, 0, 0);
   }
+  TBlkSyncAll(pres, 0);
   ok = DrwApplyPresInfo(pres, info.data(), OspGet16(info.data() + 310) != 0, flags);
   if (!ok) NoMemory();
   InstallImages(pres, &owner);

@@ -33,6 +33,7 @@
 #include "pres/pagebmp.h"
 #include "pres/pres.h"
 #include "pres/toolbox.h"
+#include "pres/ttextblk.h"
 #include "win/testing.h"
 #include "win/windows.h"
 
@@ -965,43 +966,32 @@ TEST_F(PageView, UndoOfTypingPutsTheTextBack) {
   EXPECT_EQ(undone, typed);
 }
 
-// A layout with one graphic block over the right half of the page, standing in
-// for the placeholder code: it highlights and fills as it is asked to.
+// A layout with one graphic block over the right half of the page: a placement
+// block on the first master, which the current page takes.
 struct OneGraphicBlock {
   static inline RECT frame{6000, 6500, 9500, 2000};
-  static inline int highlights = 0;
-  static inline std::vector<int> fills;
-  static int16_t At(GPage*, POINT p, int16_t highlight) {
-    const bool in = p.x >= frame.left && p.x <= frame.right && p.y <= frame.top && p.y >= frame.bottom;
-    if (in && highlight) ++highlights;
-    return in ? 1 : 0;
-  }
-  static void Fill(GPage* page, int16_t n, int16_t) {
-    fills.push_back(n);
-    if (OogsObject* o = OogsFirstSelected(page->context)) ObjPropSet(page, o, PROP_GRAPHIC_BLOCK, n);
-  }
-  static void Install(GPage* page) {
-    highlights = 0;
-    fills.clear();
-    DrawWndBlockHooks hooks{};
-    hooks.graphicBlockAt = At;
-    hooks.fillGraphic = Fill;
-    DrawWndSetBlockHooks(&hooks);
-    page->graphicCount = 1;
+  static void Install(PresInst* pres) {
+    GPage* master = GPageListNth(pres->masters, 1);
+    RECT box = frame;
+    OogsObject* place = TextObjCreateStyled(master->context, &box, nullptr);
+    ObjPropSet(master, place, PROP_GRAPHIC_PLACE, 0);
+    GPageSetMaster(pres->currentPage, master);
+    TBlkLayoutChanged(pres->currentPage);
   }
 };
 
 // Dragging an object onto an empty graphic block drops it in, recorded so that
 // undo puts it back where the drag began; a drag elsewhere is a plain move.
 TEST_F(PageView, DraggingIntoAGraphicBlockDropsItAndUndoTakesItOut) {
-  RECT drawn{}, afterUndo{};
+  RECT drawn{}, afterUndo{}, inBlock{};
   uint16_t plain = 0, dropped = 0;
+  uintptr_t filled = 0;
   size_t objects = 0;
   int rc = Run({[&] { ClickTool(TOOL_RECT); },
                 [&] { DragIn(Device(1000, 6000), Device(3000, 4000)); },
                 [&] {
                   drawn = Box(Drawn().at(0));
-                  OneGraphicBlock::Install(Pres()->currentPage);
+                  OneGraphicBlock::Install(Pres());
                   DragIn(Device(2000, 5000), Device(2500, 4500));  // still outside the block
                 },
                 [&] {
@@ -1011,18 +1001,23 @@ TEST_F(PageView, DraggingIntoAGraphicBlockDropsItAndUndoTakesItOut) {
                 },
                 [&] {
                   dropped = UndoPeekCommand(Pres());
+                  filled = ObjPropGet(Drawn().back(), PROP_GRAPHIC_BLOCK);
+                  inBlock = Box(Drawn().back());
                   Undo();
                 },
                 [&] {
                   objects = Drawn().size();
                   if (objects) afterUndo = Box(Drawn()[0]);
                 }});
-  DrawWndSetBlockHooks(nullptr);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(plain, CMD_MOVED);
   EXPECT_EQ(dropped, CMD_DROP);
-  EXPECT_EQ(OneGraphicBlock::fills, std::vector<int>{1});
-  EXPECT_GT(OneGraphicBlock::highlights, 0);
+  EXPECT_EQ(filled, 1u);
+  // Fitted into the block: as large as it goes with its shape kept, centred.
+  EXPECT_GE(inBlock.left, OneGraphicBlock::frame.left);
+  EXPECT_LE(inBlock.right, OneGraphicBlock::frame.right);
+  EXPECT_GE(inBlock.bottom, OneGraphicBlock::frame.bottom);
+  EXPECT_LE(inBlock.top, OneGraphicBlock::frame.top);
   EXPECT_EQ(objects, 1u);
   EXPECT_EQ(afterUndo.left, drawn.left);
   EXPECT_EQ(afterUndo.top, drawn.top);
