@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/gfxstart.h"
 #include "app/mm.h"
 #include "graphics/pbc.h"
 #include "text/te_compose.h"
@@ -25,6 +26,7 @@ Setup& World() {
     Setup w;
     setenv("TAV_DISPLAY", "headless", 0);
     MMInit("/tmp");
+    GfxStartup();
     w.heap = MMHeapCreate("Tav Main Text", 65000, 65000, 0);
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     FMInit(0, w.heap, screen);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/gfxstart.h"
 #include "app/mm.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
@@ -17,6 +18,7 @@ struct Space {
   OogsContext* ctx = nullptr;
   Space() {
     if (!MMIsInitialised()) MMInit("/tmp");
+    GfxStartup();  // every class, pictures among them, as the program has them
     MMHeapHandle heap = MMHeapCreate("Tav OOGS", 8192, 4096, 0);
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     HDC dc = CreateCompatibleDC(screen);

@@ -421,13 +421,8 @@ int16_t ImageObjSlot(const OogsObject* object) {
   return object != nullptr && object->type == OOGS_IMAGE ? *static_cast<const int16_t*>(object->classData) : -1;
 }
 
-void ImageObjRegisterClass() {
-  if (OogsClassOf(OOGS_IMAGE) != ImageObjClassProc) OogsRegisterClass(OOGS_IMAGE, ImageObjClassProc);
-}
-
 OogsObject* ImageImport(OogsContext* context, const RECT* placement, const ImageStyle* style, const uint8_t* extra) {
   if (context == nullptr || placement == nullptr || style == nullptr) return nullptr;
-  ImageObjRegisterClass();
   char path[IMAGE_PATH_SIZE];
   CopyPath(path, style->path);
   int16_t slot = -1;

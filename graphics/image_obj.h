@@ -47,8 +47,7 @@ enum : uint16_t {
   IMAGE_ATTR_INVERTED = 96,
 };
 
-// Registers the class procedure with the engine (done by the first import too).
-void ImageObjRegisterClass();
+// The class procedure (registered by GfxStartup).
 OogsLong ImageObjClassProc(uint16_t message, OogsContext* context, OogsObject* object, OogsLong p1, OogsLong p2);
 
 // placement: left, top, right, bottom in logical units; extra: an angle at its

@@ -17,23 +17,8 @@ struct ClassState {
   OogsDestroyHook destroyHook;
 };
 
-ClassState g_classes = {{
-    nullptr,            // 0
-    RootListClassProc,  // 1 selection root and ghost root
-    RectClassProc,      // 2 rectangle
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    GroupClassProc,      // 9 group
-    ClientBoxClassProc,  // 10 client box
-    nullptr, nullptr,
-    PolyClassProc,  // 13 polyline, polygon, curve
-    nullptr,  // 14 text
-    EllipseClassProc,  // 15 ellipse
-    ArcClassProc,      // 16 three-point arc (loads as a curve)
-    nullptr,           // 17 image (registers itself)
-    SeriesClassProc,   // 18 bar row
-    SeriesClassProc,   // 19 tick row
-    SeriesClassProc,   // 20 label row
-}, nullptr};
+// Filled by the engine's start-up (GfxStartup), the one place every class registers.
+ClassState g_classes{};
 
 OogsLong Call(uint16_t message, OogsContext* context, OogsObject* object, OogsLong p1, OogsLong p2) {
   if (!object) return 0;

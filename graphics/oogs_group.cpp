@@ -389,7 +389,6 @@ OogsLong GroupClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLon
 }
 
 OogsObject* GroupCreate(OogsContext* context) {
-  if (OogsClassOf(OOGS_GROUP) != GroupClassProc) OogsRegisterClass(OOGS_GROUP, GroupClassProc);
   void* data = nullptr;
   OogsObject* o = OogsNewObject(context, OOGS_GROUP, sizeof(GroupData), &data);
   if (!o) return nullptr;

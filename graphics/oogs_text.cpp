@@ -679,10 +679,6 @@ OogsObject* TextObjFromHookId(uint32_t id) {
   return it == HookIds().end() ? nullptr : it->second;
 }
 
-void TextObjRegisterClass() {
-  if (OogsClassOf(OOGS_TEXT) != TextObjClassProc) OogsRegisterClass(OOGS_TEXT, TextObjClassProc);
-  TextObjRegisterToolHandlers();
-}
 
 void TextObjPlaceAnchor(OogsObject* o) {
   TextObjData* d = Data(o);

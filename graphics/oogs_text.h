@@ -80,8 +80,7 @@ enum : uint16_t {
   TXC_SHOWCARET = 0x10, TXC_PUSHSELECTION = 0x20, TXC_POPSELECTION = 0x40,
 };
 
-// Registers the class (once; views do it when they are made).
-void TextObjRegisterClass();
+// The class procedure (registered by GfxStartup).
 OogsLong TextObjClassProc(uint16_t message, OogsContext* context, OogsObject* object, OogsLong p1, OogsLong p2);
 
 OogsObject* TextObjCreate(OogsContext* context, const RectData* shape, const TextObjInit* init,

@@ -119,9 +119,9 @@ OogsView* OogsCreateView(HINSTANCE instance, const OogsViewParams* params) {
   v->marker = params->marker;
   v->textEngine = params->textEngine;
   v->fontContext = params->fontContext;
-  TextObjRegisterClass();
   if (v->textEngine) TeEngineSetFrameHook(v->textEngine, OogsTextFrameHook);
-  // The tools of the shape classes that draw point by point.
+  // The tools of the text class and of the shape classes that draw point by point.
+  TextObjRegisterToolHandlers();
   PolyToolsInstall();
   ArcToolsInstall();
   v->tempHeap = params->tempHeap;

@@ -12,17 +12,21 @@
 
 #include "app/err.h"
 #include "app/prefs.h"
-#include "graphics/marker.h"
-#include "graphics/pbc.h"
 
 namespace {
 
 constexpr uint16_t kErrNoMemory = 9367;  // "Insufficient memory."
 constexpr double kTenthDegree = 0.001745329252;
 
+// The marker port's parameters the bullets set: the angle in tenths of a degree
+// and the size (width low word, height high word).
+constexpr int kMarkerAngle = 3;
+constexpr int kMarkerSize = 1;
+
 struct FMState {
   FMContext* current = nullptr;
   FMFace* displayFaces = nullptr;
+  FMDrawHooks draw{};
 };
 FMState g_fm;
 
@@ -411,8 +415,9 @@ POINT Pt(int32_t x, int32_t y) { return POINT{static_cast<decltype(POINT::x)>(x)
 
 POINT Rotated(const FMContext* c, POINT origin, POINT p) {
   if (c->angle == 0) return p;
+  if (g_fm.draw.rotatePoints == nullptr) return p;
   POINT out{};
-  XfRotatePoints(origin, c->angle * kTenthDegree, 1, &p, &out);
+  g_fm.draw.rotatePoints(origin, c->angle * kTenthDegree, 1, &p, &out);
   return out;
 }
 
@@ -450,12 +455,13 @@ int DrawRun(FMContext* c, const FMTextRun* run) {
   start = Rotated(c, origin, start);
   if (greek) {
     end = Rotated(c, origin, end);
-    if (PBCSetPen(c->pbc, 0, 1, c->color) != 0) return 0;
+    if (g_fm.draw.pbcSetPen != nullptr && g_fm.draw.pbcSetPen(c->pbc, 0, 1, c->color) != 0) return 0;
     MoveTo(dc, start.x, start.y);
     return LineTo(dc, end.x, end.y);
   }
-  PBCSetTextColor(c->pbc, c->color);
-  PBCSetBkMode(c->pbc, TRANSPARENT);
+  if (g_fm.draw.pbcSetTextColor != nullptr) g_fm.draw.pbcSetTextColor(c->pbc, c->color);
+  if (g_fm.draw.pbcSetBkMode != nullptr) g_fm.draw.pbcSetBkMode(c->pbc, TRANSPARENT);
+  else SetBkMode(dc, TRANSPARENT);
   return ExtTextOut(dc, start.x, start.y, 0, nullptr, run->chars, run->count, widths);
 }
 
@@ -474,16 +480,26 @@ int DrawBulletAt(FMContext* c, const char* bullet, uint32_t color) {
   int32_t w = DistDtoLX(c, em), h = DistDtoLY(c, em);
   c->advance = static_cast<int16_t>(c->advance + em);
   HDC dc = OutputDC(c);
-  if (dc == 0 || c->markers == nullptr) return 0;
+  const FMDrawHooks& d = g_fm.draw;
+  if (dc == 0 || c->markers == nullptr || d.markerPortSetDC == nullptr || d.markerPortSet == nullptr ||
+      d.markerDrawBullet == nullptr)
+    return 0;
   centre = Rotated(c, origin, centre);
-  PBCSetROP2(c->pbc, R2_COPYPEN);
-  if (!MarkerPortSetDC(c->markers, dc, 1)) return 0;
-  if (!MarkerPortSet(c->markers, MARKER_PARAM_ANGLE, c->angle)) return 0;
-  if (!MarkerPortSet(c->markers, MARKER_PARAM_SIZE, static_cast<intptr_t>((w & 0xFFFF) | ((h & 0xFFFF) << 16))))
+  if (d.pbcSetROP2 != nullptr) d.pbcSetROP2(c->pbc, R2_COPYPEN);
+  if (!d.markerPortSetDC(c->markers, dc, 1)) return 0;
+  if (!d.markerPortSet(c->markers, kMarkerAngle, c->angle)) return 0;
+  if (!d.markerPortSet(c->markers, kMarkerSize, static_cast<intptr_t>((w & 0xFFFF) | ((h & 0xFFFF) << 16))))
     return 0;
   int symbol = std::atoi(bullet + 1);
-  return MarkerDrawBullet(c->markers, static_cast<uint8_t>(symbol), centre, color);
+  return d.markerDrawBullet(c->markers, static_cast<uint8_t>(symbol), centre, color);
 }
+
+}  // namespace
+
+void FMInstallDrawHooks(const FMDrawHooks* hooks) { g_fm.draw = hooks != nullptr ? *hooks : FMDrawHooks{}; }
+const FMDrawHooks& FMDraw() { return g_fm.draw; }
+
+namespace {
 
 FMContext* Cur(FMContext* c) {
   g_fm.current = c;
@@ -540,8 +556,10 @@ int FMENUMFACESFUNC(const LOGFONT* lf, const TEXTMETRIC*, int fontType, LPARAM d
 
 uint16_t FMInit(HINSTANCE, MMHeapHandle heap, HDC screenDC) {
   // A list from an earlier start-up is forgotten, not freed: it went with the heaps
-  // of the run that made it.
+  // of the run that made it. The drawing hooks belong to the program, not the run.
+  const FMDrawHooks draw = g_fm.draw;
   g_fm = FMState{};
+  g_fm.draw = draw;
   g_fm.displayFaces = EnumFaces(heap, screenDC, true);
   for (FMFace* f = g_fm.displayFaces; f != nullptr; f = f->next)
     if (f->fontType == DEVICE_FONTTYPE) return 1;

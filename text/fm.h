@@ -14,6 +14,29 @@
 struct PBCContext;
 struct MarkerPort;
 
+// The drawing services of the graphics engine that the text engine draws through:
+// the pen and brush cache, bullets, and the turning of points. The text library
+// does not link the graphics engine (the engine builds on the text engine); the
+// graphics engine's start-up fills this table. Until it does, text draws in the
+// DC's own colours, unturned, without bullets.
+struct FMDrawHooks {
+  int (*pbcSetPen)(PBCContext* pbc, uint8_t style, int16_t width, uint32_t color);
+  COLORREF (*pbcSetTextColor)(PBCContext* pbc, uint32_t color);
+  int (*pbcSetBkMode)(PBCContext* pbc, int mode);
+  int (*pbcSetROP2)(PBCContext* pbc, int rop);
+  COLORREF (*pbcColorToRGB)(const PBCContext* pbc, uint32_t color);
+  HDC (*pbcGetDC)(const PBCContext* pbc, uint16_t* paletteDisabled);
+  int (*pbcSetDC)(PBCContext* pbc, HDC dc, uint16_t disablePalette);
+  int (*markerPortSetDC)(MarkerPort* port, HDC dc, uint16_t fillFlag);
+  int (*markerPortSet)(MarkerPort* port, int parameter, intptr_t value);
+  int (*markerDrawBullet)(MarkerPort* port, uint8_t bullet, POINT p, uint32_t color);
+  int (*rotatePoints)(POINT centre, double angle, uint16_t count, const POINT* in, POINT* out);
+};
+
+// Copies the table; null forgets it.
+void FMInstallDrawHooks(const FMDrawHooks* hooks);
+const FMDrawHooks& FMDraw();
+
 inline constexpr int FM_FACE_NAME = 32;  // 31 characters and a NUL
 inline constexpr int FM_CACHE_LIMIT = 15;
 

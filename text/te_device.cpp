@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graphics/pbc.h"
-#include "graphics/xform.h"
 #include "text/te_compose.h"
 
 namespace {
@@ -19,7 +17,9 @@ FMContext* Fonts(const TeDeviceParams* copy) { return copy != nullptr ? copy->fo
 FMTextRun Run(const char* chars, uint16_t count) { return FMTextRun{count, chars}; }
 
 void FillWith(HDC dc, PBCContext* pbc, const TeRect& r, uint32_t background) {
-  HBRUSH brush = CreateSolidBrush(PBCColorToRGB(pbc, background));
+  const FMDrawHooks& d = FMDraw();
+  const COLORREF rgb = d.pbcColorToRGB != nullptr ? d.pbcColorToRGB(pbc, background) : (background & 0x00FFFFFFu);
+  HBRUSH brush = CreateSolidBrush(rgb);
   HGDIOBJ old = SelectObject(dc, brush);
   PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
   SelectObject(dc, old);
@@ -115,9 +115,9 @@ void TeDeviceMoveTo(const TeDeviceParams* copy, const TePoint* point, const TePo
   FMContext* fc = Fonts(copy);
   if (fc == nullptr) return;
   POINT p{point != nullptr ? point->x : int16_t{0}, point != nullptr ? point->y : int16_t{0}};
-  if (angle != 0 && centre != nullptr) {
+  if (angle != 0 && centre != nullptr && FMDraw().rotatePoints != nullptr) {
     POINT c{centre->x, centre->y};
-    XfRotatePoints(c, angle * kTenthDegree, 1, &p, &p);
+    FMDraw().rotatePoints(c, angle * kTenthDegree, 1, &p, &p);
   }
   FMSetAngle(fc, angle);
   FMPoint at{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
@@ -190,10 +190,10 @@ TeOffscreen* TeDeviceBeginBuffer(const TeDeviceParams* copy, TeBackgroundHook ho
   if (hook != nullptr) hook(copy->window, rec->bufferDC, &band);
   else FillWith(rec->bufferDC, copy->pbcContext, band, background);
   FMBufferOn(fc);
-  if (copy->pbcContext != nullptr) {
+  if (copy->pbcContext != nullptr && FMDraw().pbcGetDC != nullptr && FMDraw().pbcSetDC != nullptr) {
     uint16_t paletteOff = 0;
-    PBCGetDC(copy->pbcContext, &paletteOff);
-    PBCSetDC(copy->pbcContext, rec->bufferDC, paletteOff);
+    FMDraw().pbcGetDC(copy->pbcContext, &paletteOff);
+    FMDraw().pbcSetDC(copy->pbcContext, rec->bufferDC, paletteOff);
   }
   return rec;
 }
@@ -205,10 +205,11 @@ TeOffscreen* TeDeviceEndBuffer(const TeDeviceParams* copy, TeOffscreen* rec) {
   DeleteObject(band);
   rec->savedBitmap = 0;
   if (FMContext* fc = Fonts(copy)) FMBufferOff(fc);
-  if (copy != nullptr && copy->pbcContext != nullptr) {
+  if (copy != nullptr && copy->pbcContext != nullptr && FMDraw().pbcGetDC != nullptr &&
+      FMDraw().pbcSetDC != nullptr) {
     uint16_t paletteOff = 0;
-    PBCGetDC(copy->pbcContext, &paletteOff);
-    PBCSetDC(copy->pbcContext, rec->screenDC, paletteOff);
+    FMDraw().pbcGetDC(copy->pbcContext, &paletteOff);
+    FMDraw().pbcSetDC(copy->pbcContext, rec->screenDC, paletteOff);
   }
   return rec;
 }

@@ -9,7 +9,7 @@
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "graphics/gfxdebug.h"
-#include "graphics/image_obj.h"
+#include "graphics/gfxstart.h"
 #include "graphics/marker.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
@@ -50,8 +50,8 @@ void TavJoinSubsystems() {
   EditJoinPres();
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
-  // Image objects are a class of the object engine outside its core.
-  ImageObjRegisterClass();
+  // The text engine's drawing hooks and every object class of the graphics engine.
+  GfxStartup();
   // The shared controls of the frame draw through the graphics engine's services.
   AppDrawServices draw{
       .pbcCreate = PBCCreate,

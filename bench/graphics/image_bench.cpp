@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfxstart.h"
 #include "app/err.h"
 #include "app/mm.h"
 #include "files/iofile.h"
@@ -36,6 +37,7 @@ std::string Dos(const std::string& linux) {
 
 void Start() {
   if (!MMIsInitialised()) MMInit("/tmp");
+  GfxStartup();
 }
 
 // Every corpus file the reader takes (24-bit pictures are refused at the header).

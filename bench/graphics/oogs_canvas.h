@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "graphics/gfxstart.h"
 #include "app/mm.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
@@ -23,6 +24,7 @@ struct OogsCanvas {
 
   OogsCanvas(int w, int h, const COLORREF* palette, uint16_t colours) {
     MMInit("/tmp");
+    GfxStartup();
     heap = MMHeapCreate("Tav OOGS", 32768, 16384, 0);
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     dc = CreateCompatibleDC(screen);

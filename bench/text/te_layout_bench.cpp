@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "graphics/gfxstart.h"
 #include "app/mm.h"
 #include "graphics/marker.h"
 #include "graphics/pbc.h"
@@ -53,6 +54,7 @@ void BM_ComposeThenRecomposeAfterOneEdit(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     MMInit("/tmp");
+    GfxStartup();
     Client client{MMHeapCreate("Tav Main Text", 65000, 65000, 0)};
     MMHeapHandle fmHeap = MMHeapCreate("Tav FMGR", 65000, 65000, 0);
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfxstart.h"
 #include "app/err.h"
 #include "app/mm.h"
 #include "graphics/image.h"
@@ -18,6 +19,7 @@
 namespace imgtest {
 
 inline void StartMemory() {
+  GfxStartup();
   if (!MMIsInitialised()) ASSERT_EQ(MMInit("/tmp"), 0);
 }
 

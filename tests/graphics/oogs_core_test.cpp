@@ -3,6 +3,15 @@
 // painting back to front with the abort question and the grid, and saved records.
 #include <cstring>
 
+#include "graphics/gfxstart.h"
+#include "graphics/image_obj.h"
+#include "graphics/oogs_arc.h"
+#include "graphics/oogs_group.h"
+#include "graphics/oogs_poly.h"
+#include "graphics/oogs_series.h"
+#include "graphics/oogs_text.h"
+#include "graphics/xform.h"
+#include "text/fm.h"
 #include "graphics/oogs_internal.h"
 #include "oogs_fixture.h"
 #include "oogs_test_class.h"
@@ -141,6 +150,24 @@ TEST_F(OogsCore, ClassRegistration) {
   EXPECT_EQ(OogsClassOf(OOGS_RECT), RectClassProc);
   EXPECT_EQ(OogsClassOf(kTestType), TestProc);
   EXPECT_EQ(OogsClassOf(200), nullptr);
+}
+
+// Start-up registers every class a saved page can hold, pictures and texts among
+// them, before any picture is imported or any view is made.
+TEST_F(OogsCore, StartupRegistersEveryClassAFileCanHold) {
+  GfxStartup();
+  const struct {
+    uint8_t type;
+    OogsClassProc proc;
+  } cases[] = {{OOGS_ROOT, RootListClassProc}, {OOGS_RECT, RectClassProc},       {OOGS_GROUP, GroupClassProc},
+               {OOGS_CLIENTBOX, ClientBoxClassProc}, {OOGS_POLY, PolyClassProc}, {OOGS_TEXT, TextObjClassProc},
+               {OOGS_ELLIPSE, EllipseClassProc}, {OOGS_ARC, ArcClassProc},       {OOGS_IMAGE, ImageObjClassProc},
+               {OOGS_BARSERIES, SeriesClassProc}, {OOGS_TICKSERIES, SeriesClassProc},
+               {OOGS_LABELSERIES, SeriesClassProc}};
+  for (const auto& c : cases) EXPECT_EQ(OogsClassOf(c.type), c.proc) << int{c.type};
+  // The text engine draws through the graphics engine's services from then on.
+  EXPECT_EQ(FMDraw().pbcSetTextColor, PBCSetTextColor);
+  EXPECT_EQ(FMDraw().rotatePoints, XfRotatePoints);
 }
 
 TEST_F(OogsCore, ViewDefaultsAndAttributeRoundTrips) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfxstart.h"
 #include "app/mm.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
@@ -77,6 +78,7 @@ class ViewFixture : public ::testing::Test {
 
   void Open(int dpi) {
     plat::test::StartHeadless(800, 600);
+    GfxStartup();
     plat::test::SetLogPixels(dpi);
     ASSERT_EQ(MMInit("/tmp"), 0);
     heap = MMHeapCreate("Tav OOGS", 4096, 1024, 0);

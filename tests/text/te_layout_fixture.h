@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfxstart.h"
 #include "graphics/marker.h"
 #include "graphics/pbc.h"
 #include "tests/text/te_fixture.h"
@@ -27,6 +28,7 @@ class LayoutFixture : public TextFixture {
  public:
   void SetUp() override {
     TextFixture::SetUp();
+    GfxStartup();
     screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     ASSERT_EQ(FMInit(0, heap, screen), 1) << "the display has scalable faces";
     reference = CreateCompatibleDC(screen);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfxstart.h"
 #include "app/mm.h"
 #include "app/tavapp.h"
 #include "graphics/image_obj.h"
@@ -153,6 +154,7 @@ LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool Open(int width, int height) {
   if (MMInit("/tmp") != 0) return false;
+  GfxStartup();
   App().instance = 1;
   App().resources = LoadLibrary("TAVRES.DLL");
   if (App().resources < 32) return false;

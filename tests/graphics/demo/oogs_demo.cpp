@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfxstart.h"
 #include "app/mm.h"
 #include "graphics/marker.h"
 #include "graphics/oogs.h"
@@ -265,6 +266,7 @@ void AddShapes(OogsContext* ctx) {
 
 bool Open(int width, int height) {
   if (MMInit("/tmp") != 0) return false;
+  GfxStartup();
   g_demo.heap = MMHeapCreate("Tav OOGS", 8192, 4096, 0);
   WNDCLASS wc{};
   wc.style = CS_OWNDC | CS_DBLCLKS;
