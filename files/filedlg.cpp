@@ -508,14 +508,23 @@ int TypedPath(HWND dialog, const FileDlgData* d, char* full) {
   if (base[0] == 0) Copy(base, "*");
   Path named;
   if (hasExt) std::snprintf(named, sizeof named, "%s.%s", base, ext);
-  else if (std::strlen(base) < 252 && d->typeCount > 0) std::snprintf(named, sizeof named, "%s.%s", base, d->types.ext[d->selected]);
+  else if (std::strlen(base) < 252 && d->typeCount > 0) {
+    // The extension added follows the name: small letters after a name that has any.
+    char added[4];
+    std::snprintf(added, sizeof added, "%s", d->types.ext[d->selected]);
+    Path upper;
+    Copy(upper, base);
+    if (std::strcmp(IOUpperCase(upper), base) != 0) IOLowerName(added);
+    std::snprintf(named, sizeof named, "%s.%s", base, added);
+  }
   else Copy(named, base);
   // A name without a drive or root is taken in the folder shown.
   Path joined;
   const bool rooted = IOHasDrive(text) || text[0] == '\\' || text[0] == '/' || (text[0] != 0 && text[1] == ':');
   Copy(joined, rooted ? directory : d->dir);
   if (!rooted && directory[0] != 0 && IOAppendPath(joined, directory) != 0) return 0;
-  return IOAppendPath(joined, named) == 0 && IOParsePath(joined, full) == 0 ? 1 : 0;
+  // The name keeps the case it was typed in: a new file is made with it.
+  return IOAppendPath(joined, named) == 0 && IOParsePathAsTyped(joined, full) == 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -288,6 +288,9 @@ uint32_t IOOpen(const char* path, uint16_t mode, IOFile** file) {
   f->bufSize = IO_BUFFER_SIZE;
   uint32_t e = ValidMode(mode) ? 0 : BadCall();
   if (e == 0) e = static_cast<uint32_t>(IOParsePath(path, f->path));
+  // A file this open makes is created with the case its name was typed in.
+  char spelt[IO_PATH_SIZE];
+  if (e == 0 && IOParsePathAsTyped(path, spelt) != 0) std::snprintf(spelt, sizeof spelt, "%s", f->path);
   if (e == 0 && f->create == IO_CREATE_EMPTY) {
     if (IOSysOpenWrite(f->path, &f->handle) == 0) {
       if (f->handle != 0xFFFF) {
@@ -301,12 +304,12 @@ uint32_t IOOpen(const char* path, uint16_t mode, IOFile** file) {
       }
     } else {
       ErrClear();
-      e = IOSysCreate(f->path, &f->handle);
+      e = IOSysCreate(spelt, &f->handle);
     }
     f->access = IO_ACCESS_WRITE;
   } else if (e == 0 && f->create == IO_CREATE_NEW) {
     int dir = 0;
-    e = IOCheckPath(f->path, &dir) == 0 ? BadCall() : IOSysCreate(f->path, &f->handle);
+    e = IOCheckPath(f->path, &dir) == 0 ? BadCall() : IOSysCreate(spelt, &f->handle);
     f->access = IO_ACCESS_WRITE;
   } else if (e == 0) {
     e = f->access == IO_ACCESS_READ ? IOSysOpenRead(f->path, &f->handle) : IOSysOpenWrite(f->path, &f->handle);

@@ -88,6 +88,9 @@ static_assert(sizeof(IOFindRecord) == 36);
 
 // ---- Paths. Buffers hold IO_PATH_SIZE characters.
 int IOParsePath(const char* text, char* out);
+// As IOParsePath, but the names keep the case they were typed in: the spelling
+// a new file is created with ("My Talk.pre").
+int IOParsePathAsTyped(const char* text, char* out);
 char* IOUpperCase(char* text);
 char* IOLowerName(char* text);
 int IOCompareNames(const char* a, const char* b);

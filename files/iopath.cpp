@@ -107,7 +107,9 @@ int IOHasDrive(const char* path) {
   return std::strlen(path) > 2 && IsLetter(path[0]) && path[1] == ':' && IsSeparator(path[2]) ? 1 : 0;
 }
 
-int IOParsePath(const char* text, char* out) {
+namespace {
+
+int ParsePath(const char* text, char* out, bool upper) {
   if (text == nullptr || text[0] == 0 || std::strlen(text) >= 255) return static_cast<int>(BadPath(text));
   char work[IO_PATH_SIZE];
   size_t len = 0;
@@ -160,10 +162,16 @@ int IOParsePath(const char* text, char* out) {
     if (!Append(work, len, start, n)) return static_cast<int>(BadPath(text));
   }
   if (len > root && work[len - 1] == '\\') work[--len] = 0;
-  IOUpperCase(work);
+  if (upper) IOUpperCase(work);
   std::memcpy(out, work, len + 1);
   return 0;
 }
+
+}  // namespace
+
+int IOParsePath(const char* text, char* out) { return ParsePath(text, out, true); }
+
+int IOParsePathAsTyped(const char* text, char* out) { return ParsePath(text, out, false); }
 
 int IOSplitRoot(const char* path, char* root, char* rest) {
   if (IOHasDrive(path)) {

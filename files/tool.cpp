@@ -47,15 +47,16 @@ bool IsDevice(IOFile* f) {
   return IOHandleType(f, &kind, nullptr) == 0 && kind != 1;
 }
 
-// Opens the reservation of the binding's path (the file held for writing).
-uint32_t ToolReserve(PresDocFile* b) {
+// Opens the reservation of the binding's path (the file held for writing). A new
+// file is created with the spelling typed (ANSI; null: the binding's path).
+uint32_t ToolReserve(PresDocFile* b, const char* typed = nullptr) {
   if (b->file != nullptr && b->file->access == IO_ACCESS_WRITE) {
     b->fileIsReserved = 1;
     b->resFile = b->file;
   } else if (b->resFile == nullptr) {
     const uint16_t mode = ToolFileExists(b->path) ? IO_RECORD_RW : IO_RECORD_NEW;
     IOFile* f = nullptr;
-    if (uint32_t e = IOOpen(Oem(b->path).text, mode, &f)) {
+    if (uint32_t e = IOOpen(Oem(mode == IO_RECORD_NEW && typed != nullptr ? typed : b->path).text, mode, &f)) {
       PushPath(ERR_TOOL_CANT_OPEN, b->path);
       return e;
     }
@@ -247,7 +248,7 @@ int ToolNewFile(const char* path, PresDocFile** binding, char* displayName) {
   PresDocFile* b = NewBinding();
   if (b == nullptr) return ERR_NOMEMORY;
   uint32_t e = static_cast<uint32_t>(Normalise(path, b->path));
-  if (e == 0) e = ToolReserve(b);
+  if (e == 0) e = ToolReserve(b, path);
   if (e == 0) {
     b->file = b->resFile;
     b->fileIsReserved = 1;
@@ -319,7 +320,7 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* b, char* displa
     b->fileIsReserved = 0;
     b->flags = 0;
     std::snprintf(b->path, sizeof b->path, "%s", target);
-    if (uint32_t e = ToolReserve(b)) {
+    if (uint32_t e = ToolReserve(b, path)) {
       *b = *old;
       MMBlkFree(old);
       return static_cast<int>(PushPath(static_cast<uint16_t>(e), target));

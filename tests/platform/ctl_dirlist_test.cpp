@@ -121,11 +121,14 @@ TEST_F(DirListTest, ExclusiveListsOnlyTheKindsAskedFor) {
   EXPECT_FALSE(Items(list).empty());
   List("*.*", DDL_EXCLUSIVE | DDL_DIRECTORY);
   EXPECT_EQ(Items(list), (std::vector<std::string>{"[floppy]", "[sub]"}));
+  // A hidden file is listed by its alias, in the list's small letters.
+  std::string secret = plat::dos::OemNameOf(".secret");
+  std::transform(secret.begin(), secret.end(), secret.begin(), [](unsigned char c) { return std::tolower(c); });
   List("*.*", DDL_HIDDEN);
-  EXPECT_TRUE(Has(Items(list), ".secret"));
+  EXPECT_TRUE(Has(Items(list), secret));
   EXPECT_TRUE(Has(Items(list), "alpha.txt"));  // without exclusive, normal files stay
   List("*.*", DDL_EXCLUSIVE | DDL_HIDDEN);
-  EXPECT_EQ(Items(list), std::vector<std::string>{".secret"});
+  EXPECT_EQ(Items(list), std::vector<std::string>{secret});
 }
 
 TEST_F(DirListTest, ReadOnlyFilesOnlyWhenAsked) {

@@ -63,8 +63,11 @@ TEST_F(DosFind, AttributesChooseDirectoriesAndHiddenFiles) {
   EXPECT_TRUE(dirs.count("Sub"));
   EXPECT_TRUE(dirs.count(".."));
   EXPECT_TRUE(dirs.count("."));
-  EXPECT_FALSE(dirs.count(".hidden"));
-  EXPECT_TRUE(Find("D:\\F\\*.*", DOS_ATTR_HIDDEN).count(".hidden"));
+  // A hidden name is listed by its alias, which a DOS path can carry.
+  const std::string hidden = plat::dos::OemNameOf(".hidden");
+  EXPECT_EQ(hidden.rfind("~X", 0), 0u);
+  EXPECT_FALSE(dirs.count(hidden));
+  EXPECT_TRUE(Find("D:\\F\\*.*", DOS_ATTR_HIDDEN).count(hidden));
   // The root of a drive has no "." and "..".
   auto top = Find("D:\\*.*", DOS_ATTR_DIRECTORY);
   EXPECT_TRUE(top.count("f"));

@@ -2,6 +2,8 @@
 // for names code page 850 cannot spell, current directories.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "kernel_b_fixture.h"
 
 namespace {
@@ -86,6 +88,65 @@ TEST_F(DosPath, NewNamesAreCreatedInLowerCase) {
   WriteFile(L("Reports/Keep.TXT"), "x");
   ASSERT_EQ(ToLinux("D:\\REPORTS\\KEEP.TXT", out, true), 0);
   EXPECT_EQ(out, L("Reports/Keep.TXT"));
+  // A name typed with small letters keeps its case.
+  ASSERT_EQ(ToLinux("D:\\REPORTS\\My Talk.pre", out, true), 0);
+  EXPECT_EQ(out, L("Reports/My Talk.pre"));
+  ASSERT_EQ(ToLinux("D:\\REPORTS\\\x84rger.PRE", out, true), 0);
+  EXPECT_EQ(out, L("Reports/\xC3\xA4rger.PRE"));
+}
+
+// A name in capitals is found in its lower-case spelling (the one the layer
+// creates) without the folder being read: a folder of thousands of names costs
+// nothing more. An unreadable folder shows that no listing was needed.
+TEST_F(DosPath, CapitalsFindTheLowerCaseNameWithoutReadingTheFolder) {
+  // In /tmp, which every user may enter: the look-up is made as a user who may
+  // not list the folder (as root every folder could be listed).
+  std::string top = "/tmp/tavlookupXXXXXX";
+  ASSERT_NE(mkdtemp(top.data()), nullptr);
+  const std::string closed = top + "/closed";
+  mkdir(closed.c_str(), 0755);
+  WriteFile(closed + "/~img12ab.tmp", "x");
+  WriteFile(closed + "/Mixed.Tmp", "x");
+  ASSERT_EQ(chmod(top.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(closed.c_str(), 0311), 0);  // may be entered, not listed
+  const std::string dos = "C:" + top + "/CLOSED/";
+  std::string out;
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(seteuid(65534), 0);
+  EXPECT_EQ(ToLinux(dos + "~IMG12AB.TMP", out), 0);
+  EXPECT_EQ(out, closed + "/~img12ab.tmp");
+  EXPECT_NE(ToLinux(dos + "MIXED.TMP", out), 0);  // needs the listing
+  if (root) ASSERT_EQ(seteuid(0), 0);
+  chmod(closed.c_str(), 0755);
+  EXPECT_EQ(ToLinux(dos + "MIXED.TMP", out), 0);
+  std::filesystem::remove_all(top);
+}
+
+// Hidden names (".config", ".cache", a project kept in a dot folder) and names of
+// only dots go by an alias: a DOS path cannot spell them, but they hold files
+// that open and save like any other.
+TEST_F(DosPath, HiddenNamesGetAnAliasThatResolvesBack) {
+  mkdir(L(".cache").c_str(), 0755);
+  mkdir(L(".cache/tav").c_str(), 0755);
+  WriteFile(L(".cache/tav/Talk.pre"), "x");
+  WriteFile(L(".hidden.pre"), "x");
+  WriteFile(L("..."), "x");
+  for (const std::string& n : {std::string(".cache/tav/Talk.pre"), std::string(".hidden.pre"), std::string("...")}) {
+    std::string dos = FromLinux(L(n));
+    ASSERT_FALSE(dos.empty()) << n;
+    EXPECT_EQ(dos.find("\\."), std::string::npos) << dos;
+    std::string back;
+    ASSERT_EQ(ToLinux(dos, back), 0) << dos;
+    EXPECT_EQ(back, L(n)) << dos;
+  }
+  const std::string dos = FromLinux(L(".hidden.pre"));
+  EXPECT_EQ(dos.substr(dos.rfind('\\') + 1, 2), "~X");
+  EXPECT_EQ(dos.substr(dos.size() - 4), ".pre");
+  // A new file in the hidden folder, through its alias.
+  const std::string folder = FromLinux(L(".cache/tav"));
+  std::string made;
+  ASSERT_EQ(ToLinux(folder + "\\New.pre", made, true), 0);
+  EXPECT_EQ(made, L(".cache/tav/New.pre"));
 }
 
 TEST_F(DosPath, TwoNamesDifferingOnlyInCaseAreAmbiguous) {

@@ -138,8 +138,11 @@ bool BadDosChar(uint8_t c) {
 }
 
 // The OEM spelling of a Linux name, when it has one that DOS paths can carry.
+// A name that begins with "." (a hidden folder or file) or is only dots and
+// blanks has none: a DOS path cannot name it, so it goes by an alias.
 bool Spell(const std::string& linuxName, std::string& oem) {
-  if (!cp::Utf8ToOem(linuxName, oem) || oem.empty())
+  if (!cp::Utf8ToOem(linuxName, oem) || oem.empty() || oem[0] == '.' ||
+      oem.find_last_not_of(". ") == std::string::npos)
     return false;
   for (char c : oem)
     if (BadDosChar(static_cast<uint8_t>(c)))
@@ -421,6 +424,14 @@ int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, b
   }
   if (errno == ENOTDIR)
     return 3;
+  // The name in lower case, as the layer creates names the system's code spells
+  // in capitals (temporary files, backups): found without reading the folder.
+  const bool capitals = cp::OemUpper(oemName) == oemName;
+  const std::string lowered = cp::OemToUtf8(cp::OemLower(oemName));
+  if (capitals && lowered != utf8 && lstat(Join(linuxDir, lowered).c_str(), &st) == 0) {
+    linuxName = lowered;
+    return 0;
+  }
   DIR* dir = opendir(linuxDir.c_str());
   if (!dir)
     return errno == ENOENT || errno == ENOTDIR ? 3 : ErrorFromErrno(errno);
@@ -451,7 +462,9 @@ int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, b
   if (keep != std::string::npos && keep + 1 < oemName.size())
     return Lookup(linuxDir, oemName.substr(0, keep + 1), last, forCreate, linuxName);
   if (last && forCreate) {
-    linuxName = cp::OemToUtf8(cp::OemLower(oemName));
+    // A name with a small letter is kept as it was typed; one all in capitals,
+    // as the system's code spells its own names, is created in lower case.
+    linuxName = capitals ? lowered : utf8;
     return 0;
   }
   return notFound;

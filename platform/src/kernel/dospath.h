@@ -9,11 +9,13 @@
 // Each component of a path is looked up in its Linux folder: the exact name
 // first, then the one name that equals it without regard to case (code page 850
 // case table); two or more such names make the path ambiguous, which is an error
-// (2 for the last component, 3 for a folder), never a guess. The last component of
-// a path being created that matches nothing is created in lower case. As in DOS,
+// (2 for the last component, 3 for a folder), never a guess; a name in capitals is
+// tried in lower case before the folder is read. The last component of a path
+// being created that matches nothing keeps its spelling when it holds a small
+// letter ("My Talk.pre"), else it is created in lower case. As in DOS,
 // trailing dots and blanks of a name are ignored when the name as given is absent.
 // A Linux name that code page 850 cannot spell (or that holds a character DOS
-// paths cannot carry) is seen as a stable alias "~X" + 8 hex digits of a hash of
+// paths cannot carry, begins with "." or is only dots and blanks) is seen as a stable alias "~X" + 8 hex digits of a hash of
 // the name, plus its extension when that can be spelt; the alias resolves back.
 #pragma once
 
@@ -28,7 +30,7 @@ namespace plat::dos {
 
 // Resolves a DOS path (OEM code page 850, drive letter optional, '\' or '/', relative
 // to the current directory of its drive) to a Linux path. forCreate: the last
-// component may be missing (it is then created in lower case).
+// component may be missing (see above for the spelling it is created with).
 // Returns 0 or a DOS error code (2, 3, 15, 21, 53 ...).
 int ToLinux(const std::string& dosPath, std::string& linuxPath, bool forCreate = false);
 // A Linux path as the system's code sees it: "C:\DATA\SALES.PRE" (code page 850).
