@@ -1,5 +1,4 @@
-// Chart model and data sheet: the operations the application frame calls. Until
-// the chart subsystem is built there are no chart windows and no data sheet.
+// Chart model: the operations the application frame calls at start-up.
 #pragma once
 
 #include "win/windows.h"
@@ -10,5 +9,5 @@ void ChObjJoinApp(AppSubsystemHooks* hooks);
 
 int ChObjEngineInit();
 int ChInitFileViewer(void* globalHeap);
-// The open data sheet's window, 0 when none is open.
+// The open data sheet's window, 0 when none is open (this build has no data sheet).
 HWND ChObjDataSheetWindow();
