@@ -156,7 +156,7 @@ void UnitsGridBlock(const UnitsGrid* g, OogsGridSettings* out) {
   out->snap = static_cast<uint16_t>(g->snapToGrid);
   out->visible = static_cast<uint16_t>(g->displayGrid);
   out->stored13 = 1;
-  out->layer = 1;
+  out->layer = 2;  // on the page, behind its objects
   out->stepX = Whole(g->gridX);
   out->stepY = Whole(g->gridY);
   out->intervalX = 1;

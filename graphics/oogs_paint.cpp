@@ -42,8 +42,11 @@ void Flush(OogsContext* c) {
     OogsBoxToDevice(view, &d);
     RECT r{d.left < d.right ? d.left : d.right, d.top < d.bottom ? d.top : d.bottom,
            d.left < d.right ? d.right : d.left, d.top < d.bottom ? d.bottom : d.top};
-    if (r.bottom == r.top) r.bottom = Int16Add(r.bottom, 1);
-    if (r.right == r.left) r.right = Int16Add(r.right, 1);
+    // A box holds its extreme points, and lines and curves light the pixels there,
+    // while an update rectangle leaves out its right and bottom edges: one pixel
+    // more each way, so that the vertices on those edges are repainted too.
+    r.right = Int16Add(r.right, 1);
+    r.bottom = Int16Add(r.bottom, 1);
     InvalidateRect(view->hwnd, &r, FALSE);
   }
   c->dirtyCount = 0;
@@ -119,10 +122,18 @@ void GridDots(OogsContext* c, const RECT& area) {
   if (OogsDeviceLength(view, xs) < 5 || DeviceLengthY(view, ys) < 5) return;
   const COLORREF color = OogsPBC(view) ? PBCColorToRGB(OogsPBC(view), g.color) : RGB(0, 0, 0);
   HDC dc = OogsDC(view);
+  // The dots lie on the page, the back-most object, and not beside it.
+  const int saved = SaveDC(dc);
+  if (OogsObject* back = OogsLastObject(c)) {
+    RECT b;
+    OogsGetBox(back, &b);
+    IntersectClipRect(dc, b.left, b.top, b.right, b.bottom);
+  }
   const int32_t x0 = (area.left - xs / 2) / xs * xs;
   const int32_t y0 = (area.bottom - ys / 2) / ys * ys;
   for (int32_t x = x0; x < area.right; x += xs)
     for (int32_t y = y0; y < int32_t{area.top} + ys; y += ys) SetPixel(dc, x, y, color);
+  RestoreDC(dc, saved);
 }
 
 bool AskAbort(OogsContext* c, OogsObject* o) {
@@ -139,12 +150,19 @@ void ClearPending(OogsObject* o) {
   o->flags &= static_cast<uint16_t>(~OF_REPAINT);
 }
 
-void PaintObjects(OogsContext* c, const RECT& area) {
+// gridBehind: the grid dots go right after the back-most object, the page, so
+// that they lie on the page and behind everything else.
+void PaintObjects(OogsContext* c, const RECT& area, bool gridBehind) {
   OogsView* view = c->view;
   view->flags1 |= VF1_PAINTING;
   const bool output = OogsOutputMode(view);
   const bool log = (Dbg().debugFlags & 0x4000) && Dbg().localDebugLevel > 2;
-  for (OogsObject* o = OogsLastObject(c); o; o = o->previous) {
+  OogsObject* const back = OogsLastObject(c);
+  for (OogsObject* o = back; o; o = o->previous) {
+    if (gridBehind && o != back) {
+      GridDots(c, area);
+      gridBehind = false;
+    }
     if (!(o->attr & OA_SHOWN)) continue;
     if (output) {
       if (AskAbort(c, o)) break;
@@ -166,6 +184,7 @@ void PaintObjects(OogsContext* c, const RECT& area) {
     }
     ClearPending(o);
   }
+  if (gridBehind) GridDots(c, area);
   view->flags1 &= static_cast<uint8_t>(~VF1_PAINTING);
 }
 
@@ -234,8 +253,11 @@ void OogsPaintArea(OogsContext* context, const RECT* area, int eraseAllowed) {
   OogsBusyOn(context);
   if (!output && (o.paintFlags & PF_ERASE) && eraseAllowed) Background(context, *area);
   const bool grid = !output && (o.paintFlags & PF_GRID) && o.grid.visible;
-  if (grid && o.grid.layer == 2) GridDots(context, *area);
-  if (o.paintFlags & PF_OBJECTS) PaintObjects(context, *area);
+  const bool behind = grid && o.grid.layer == 2;
+  if (o.paintFlags & PF_OBJECTS)
+    PaintObjects(context, *area, behind);
+  else if (behind)
+    GridDots(context, *area);
   if (grid && o.grid.layer == 1) GridDots(context, *area);
   OogsBusyOff(context);
   OogsShowCursor(view);

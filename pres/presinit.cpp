@@ -336,7 +336,7 @@ int PresInitObjectView(PresInst* pres) {
   OogsSetViewAttr(pres->view, VA_BACKGROUND, static_cast<OogsLong>(GPAGE_RGB_FLAG | RGB(192, 192, 192)));
   OogsSetViewAttr(pres->view, VA_BACKGROUND2, static_cast<OogsLong>(GPAGE_RGB_FLAG | RGB(0, 0, 0)));
   OogsSetViewAttr(pres->view, VA_PATTERN, 0);
-  OogsSetViewAttr(pres->view, VA_GRIDLAYER, 1);
+  OogsSetViewAttr(pres->view, VA_GRIDLAYER, 2);  // the grid lies on the page, behind its objects
   OogsSetViewAttr(pres->view, VA_POLY37, 45);
   OogsSetViewAttr(pres->view, VA_LINEUNIT, static_cast<OogsLong>(pres->pageScale * 0.01383));
   MarkerPortSet(pres->markerPort, MARKER_PARAM_SIZE, MAKELONG(200, 200));

@@ -540,15 +540,26 @@ TEST_F(OogsCore, GridDotsNeedFivePixels) {
     EXPECT_EQ(plat::test::PixelNear(Pixel(at, at), 0xC81E1E, 8), c.dots) << c.step;
     EXPECT_TRUE(plat::test::PixelNear(Pixel(at + 1, at + 1), 0xFFFFFF, 0)) << c.step;
   }
-  // In front of the objects the dots show on them; behind they are covered.
+  // Behind the objects the dots lie on the back-most object, the page, under the
+  // objects in front of it; in front they show on those objects too. Either way
+  // none is drawn beside the page.
   OogsSetViewAttr(view, VA_GRIDSTEPX, 10);
   OogsSetViewAttr(view, VA_GRIDSTEPY, 10);
+  TestCreate(ctx, RECT{0, 150, 150, 0}, 6);
   TestCreate(ctx, RECT{0, 100, 100, 0}, 3);
+  // The view erases only the page: the dots of the cases above go first.
+  HDC dc = GetDC(hwnd);
+  PatBlt(dc, 0, 0, 2000, 2000, WHITENESS);
+  ReleaseDC(hwnd, dc);
   Repaint();
   EXPECT_TRUE(plat::test::PixelNear(Pixel(50, 50), 0x147828, 8));
+  EXPECT_TRUE(plat::test::PixelNear(Pixel(120, 120), 0xC81E1E, 8));
+  EXPECT_FALSE(plat::test::PixelNear(Pixel(200, 200), 0xC81E1E, 8));
   OogsSetViewAttr(view, VA_GRIDLAYER, 1);
   Repaint();
   EXPECT_TRUE(plat::test::PixelNear(Pixel(50, 50), 0xC81E1E, 8));
+  EXPECT_TRUE(plat::test::PixelNear(Pixel(120, 120), 0xC81E1E, 8));
+  EXPECT_FALSE(plat::test::PixelNear(Pixel(200, 200), 0xC81E1E, 8));
 }
 
 TEST_F(OogsCore, MarksSurviveARepaint) {

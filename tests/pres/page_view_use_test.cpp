@@ -1,0 +1,196 @@
+// The page view as a user sees it in a window: what undo leaves on the screen,
+// where the grid dots go, the status line of a new window, the arc's rubber band
+// and an empty text block given up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/err.h"
+#include "app/program/join.h"
+#include "app/tavapp.h"
+#include "edit/unitsgrid.h"
+#include "graphics/oogs.h"
+#include "pres/drawwnd.h"
+#include "pres/gpage.h"
+#include "pres/pres.h"
+#include "pres/toolbox.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+using namespace plat::test;
+
+namespace {
+
+using Step = std::function<void()>;
+
+class PageViewUse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless(1024, 768);
+    TavJoinSubsystems();
+    PresResetForTest();
+    ErrClear();
+    ClearMessageBoxLog();
+  }
+  void TearDown() override { PresResetForTest(); }
+  int Run(std::vector<Step> steps) {
+    steps.insert(steps.begin(), [] {
+      if (Frame().activePres == 0) SendMessage(App().frame, WM_COMMAND, PRES_CREATE_NEW, 0);
+    });
+    SetIdleScript(std::move(steps));
+    std::string line;
+    return WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
+  }
+};
+
+PresInst* Pres() { return PresFromWindow(Frame().activePres); }
+
+std::vector<OogsObject*> Drawn() {
+  std::vector<OogsObject*> out;
+  GPage* page = Pres()->currentPage;
+  for (OogsObject* o = OogsLastObject(page->context); o; o = OogsStepObject(o, 1))
+    if (o != page->background) out.push_back(o);
+  return out;
+}
+
+void ClickTool(int16_t tool) {
+  auto* rec = static_cast<ToolboxRec*>(Pres()->toolbox);
+  RECT r{};
+  GetWindowRect(rec->buttons[tool], &r);
+  Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// A client point of the page view for page units.
+POINT Device(int x, int y) {
+  POINT p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  DrawWndToDevice(Pres(), &p, 1);
+  return p;
+}
+
+POINT Screen(POINT client) { return ClientPoint(Pres()->hwndDraw, client.x, client.y); }
+
+void DragIn(POINT a, POINT b) {
+  const POINT s = Screen(a), e = Screen(b);
+  MouseMove(s.x, s.y);
+  MouseDown(Button::Left, s.x, s.y);
+  for (int i = 1; i <= 4; ++i) MouseMove(s.x + (e.x - s.x) * i / 4, s.y + (e.y - s.y) * i / 4);
+  MouseUp(Button::Left, e.x, e.y);
+}
+
+Step ClickAt(int x, int y) {
+  return [x, y] {
+    const POINT s = Screen(Device(x, y));
+    Click(s.x, s.y);
+  };
+}
+Step DoubleClickAt(int x, int y) {
+  return [x, y] {
+    const POINT s = Screen(Device(x, y));
+    DoubleClick(s.x, s.y);
+  };
+}
+
+void Undo() {
+  KeyDown(VK_MENU);
+  KeyPress(VK_BACK);
+  KeyUp(VK_MENU);
+}
+
+// Pixels of the page view around a client point that differ from the page's white.
+int MarkedAround(POINT p, int reach = 4) {
+  int n = 0;
+  for (int y = p.y - reach; y <= p.y + reach; ++y)
+    for (int x = p.x - reach; x <= p.x + reach; ++x) n += WindowPixel(Pres()->hwndDraw, x, y) != 0xFFFFFFu;
+  return n;
+}
+
+// A new figure taken back by undo leaves the page as it was, its end points too.
+struct Figure {
+  const char* name;
+  int16_t tool;
+  std::vector<POINT> clicks;  // page units; the last is a double click (a drag for lines)
+};
+
+class UndoOfAFigure : public PageViewUse, public ::testing::WithParamInterface<Figure> {};
+
+TEST_P(UndoOfAFigure, LeavesNoDotsBehind) {
+  const Figure f = GetParam();
+  size_t drawn = 0, after = 9;
+  std::vector<int> before, marked;
+  std::vector<Step> steps{[&] { ClickTool(f.tool); }};
+  steps.push_back([&] {
+    for (const POINT p : f.clicks) before.push_back(MarkedAround(Device(p.x, p.y)));
+  });
+  if (f.tool == TOOL_LINE) {
+    steps.push_back([&] { DragIn(Device(f.clicks[0].x, f.clicks[0].y), Device(f.clicks[1].x, f.clicks[1].y)); });
+  } else {
+    for (size_t i = 0; i + 1 < f.clicks.size(); ++i) steps.push_back(ClickAt(f.clicks[i].x, f.clicks[i].y));
+    steps.push_back(DoubleClickAt(f.clicks.back().x, f.clicks.back().y));
+  }
+  steps.push_back([&] {
+    drawn = Drawn().size();
+    Undo();
+  });
+  steps.push_back([&] {
+    after = Drawn().size();
+    UpdateWindow(Pres()->hwndDraw);
+    for (const POINT p : f.clicks) marked.push_back(MarkedAround(Device(p.x, p.y)));
+  });
+  EXPECT_EQ(Run(std::move(steps)), 0);
+  EXPECT_EQ(drawn, 1u);
+  EXPECT_EQ(after, 0u);
+  EXPECT_EQ(marked, before) << f.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PageViewUse, UndoOfAFigure,
+    ::testing::Values(Figure{"line", TOOL_LINE, {{2000, 6000}, {5000, 4000}}},
+                      Figure{"polyline", TOOL_POLYLINE, {{2000, 6000}, {3000, 4000}, {5000, 5000}}},
+                      Figure{"polygon", TOOL_POLYGON, {{2000, 6000}, {3000, 4000}, {5000, 5000}}},
+                      Figure{"curve", TOOL_CURVE, {{2000, 6000}, {3000, 4000}, {5000, 5000}}}),
+    [](const ::testing::TestParamInfo<Figure>& i) { return std::string(i.param.name); });
+
+// The grid's dots lie on the page behind its objects: none on a filled
+// rectangle, none on the grey beside the page.
+TEST_F(PageViewUse, GridDotsLieOnThePageBehindItsObjects) {
+  int onPage = 0, onRect = 0, beside = 0, besideSeen = 0;
+  int rc = Run({[&] {
+                  UnitsGrid* g = Pres()->unitsGrid;
+                  g->displayGrid = 1;
+                  g->gridX = g->gridY = 500u << 16;
+                  UnitsGridApplyView(Pres());
+                  ClickTool(TOOL_RECT);
+                },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] {
+                  HWND view = Pres()->hwndDraw;
+                  InvalidateRect(view, nullptr, TRUE);
+                  UpdateWindow(view);
+                  const POINT a = Device(2300, 5700), b = Device(4700, 3300);
+                  const uint32_t fill = WindowPixel(view, (a.x + b.x) / 2 + 1, (a.y + b.y) / 2 + 1);
+                  for (int y = a.y; y <= b.y; ++y)
+                    for (int x = a.x; x <= b.x; ++x) onRect += WindowPixel(view, x, y) != fill;
+                  const POINT p = Device(6000, 6000), q = Device(9000, 3000);
+                  for (int y = p.y; y <= q.y; ++y)
+                    for (int x = p.x; x <= q.x; ++x) onPage += WindowPixel(view, x, y) != 0xFFFFFFu;
+                  // The grey beside the page's left edge, below the toolbox.
+                  RECT client{};
+                  GetClientRect(view, &client);
+                  const POINT left = Device(Pres()->pageFrame.left, 0);
+                  for (int y = client.bottom / 2; y < client.bottom; ++y)
+                    for (int x = 0; x < left.x - 1; ++x) {
+                      ++besideSeen;
+                      beside += WindowPixel(view, x, y) != 0xC0C0C0u;
+                    }
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_GT(onPage, 20);
+  EXPECT_EQ(onRect, 0);
+  EXPECT_GT(besideSeen, 1000);
+  EXPECT_EQ(beside, 0) << besideSeen;
+}
+
+}  // namespace
