@@ -329,7 +329,8 @@ OogsObject* ChCreateGroupObject(ChartRecord* chart) {
   GroupAddChild(group, frame);
   OogsSetPoints(group, GP_FRAME, reinterpret_cast<OogsLong>(&chart->frame));
   GroupSetClip(group, &chart->frame);
-  OogsSetAttr(group, 46, GROUP_SHAPE_DEFAULT);
+  // The group's handle shape is GROUP_SHAPE_DEFAULT from its creation; attribute
+  // 46 of this object engine is the members' base word, so it is not sent.
   return group;
 }
 
