@@ -302,7 +302,7 @@ int32_t AttrWriteFaceNames(PresInst* pres, void* file, int16_t type, AttrRecordW
   return error;
 }
 
-void ArrRegisterMouseEdits();
+void ArrRegisterCommands();
 
 namespace {
 void ApplyDefaultsHook(PresInst* pres, GPage* page, OogsObject* object) { AttrApplyDefaults(pres, page, object); }
@@ -390,5 +390,5 @@ void EditJoinPres() {
   records.readers[OSP_TAG_ATTR_FACE] = ReadAttributeRecord;
   records.keepState = KeepAttributes;
   records.endState = EndAttributes;
-  ArrRegisterMouseEdits();
+  ArrRegisterCommands();
 }
