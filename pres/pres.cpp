@@ -358,8 +358,6 @@ void PresJoinApp(AppSubsystemHooks* hooks) {
   hooks->drawWndProc = DRAWWNDPROC;
   hooks->toolboxWndProc = TOOLBOXWNDPROC;
   hooks->sorterWndProc = SORTERWNDPROC;
-  hooks->otlWndProc = OTLWNDPROC;
-  hooks->otlEditWndProc = OTLEDITWNDPROC;
   hooks->masterSampleProc = MASTERSAMPLEPROC;
   hooks->ssWndProc = SSWNDPROC;
   hooks->prtInit = PrtInit;
@@ -488,7 +486,5 @@ LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     default: return DefWindowProc(w, m, wp, lp);
   }
 }
-LRESULT OTLWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
-LRESULT OTLEDITWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 LRESULT MASTERSAMPLEPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 LRESULT SSWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }

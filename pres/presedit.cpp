@@ -29,6 +29,8 @@ void EndEdit(PresInst* pres) {
   pres->textEditObject = nullptr;
 }
 void NoRuler(PresInst*, int, int) {}
+int16_t EnterNothing(PresInst*) { return 1; }
+void NoOutliner(PresInst*) {}
 
 const PresEditHooks kFallback{.attrInstInit = InitNothing,
                               .attrApplyDefaults = NoDefaults,
@@ -38,7 +40,10 @@ const PresEditHooks kFallback{.attrInstInit = InitNothing,
                               .symbolBrowse = NoSymbols,
                               .textEditBegin = BeginEdit,
                               .textEditEnd = EndEdit,
-                              .rulerUpdate = NoRuler};
+                              .rulerUpdate = NoRuler,
+                              .otlEnterView = EnterNothing,
+                              .otlLeaveView = NoOutliner,
+                              .otlDestroy = NoOutliner};
 PresEditHooks g_edit = kFallback;
 
 }  // namespace
@@ -55,6 +60,9 @@ void PresSetEditHooks(const PresEditHooks* hooks) {
   if (hooks->textEditBegin) g_edit.textEditBegin = hooks->textEditBegin;
   if (hooks->textEditEnd) g_edit.textEditEnd = hooks->textEditEnd;
   if (hooks->rulerUpdate) g_edit.rulerUpdate = hooks->rulerUpdate;
+  if (hooks->otlEnterView) g_edit.otlEnterView = hooks->otlEnterView;
+  if (hooks->otlLeaveView) g_edit.otlLeaveView = hooks->otlLeaveView;
+  if (hooks->otlDestroy) g_edit.otlDestroy = hooks->otlDestroy;
 }
 
 const PresEditHooks& PresEdit() { return g_edit; }

@@ -19,6 +19,10 @@ struct PresEditHooks {
   void (*textEditBegin)(PresInst* pres, HWND parent, OogsObject* object);
   void (*textEditEnd)(PresInst* pres);
   void (*rulerUpdate)(PresInst* pres, int relayout, int refresh);
+  // The outliner: entering (0 refuses the view), leaving, and its record freed.
+  int16_t (*otlEnterView)(PresInst* pres);
+  void (*otlLeaveView)(PresInst* pres);
+  void (*otlDestroy)(PresInst* pres);
 };
 
 // Copied; a null entry keeps its fallback. Null restores every fallback.

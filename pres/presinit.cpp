@@ -274,7 +274,7 @@ int PresCreateChildren(PresInst* pres, HWND window) {
   put(PRES_ID_SORTER, CreateWindow("VXWSorter", "", WS_CHILD | WS_CLIPSIBLINGS, -1, -1, 0, 0, window,
                                    static_cast<HMENU>(PRES_ID_SORTER), inst, pres));
   put(PRES_ID_OUTLINER, CreateWindow("VXWOutliner", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, -1, -1, 0, 0,
-                                     window, static_cast<HMENU>(PRES_ID_OUTLINER), inst, nullptr));
+                                     window, static_cast<HMENU>(PRES_ID_OUTLINER), inst, pres));
   for (HWND h : pres->children)
     if (h == 0) {
       ErrPush(ERR_ERROR, ERR_NOMEMORY);
@@ -470,7 +470,9 @@ void PresInstDestroy(PresInst* pres) {
   // The control line belongs to the active presentation; with none active (the last
   // one is closing) nobody else's texts are there, so they go too.
   if (Frame().activePres == pres->hwndPres || Frame().activePres == 0) CtrlLineClearAll();
+  if (pres->viewMode == PRES_VIEW_OUTLINER) PresEdit().otlLeaveView(pres);
   if (pres->viewMode == PRES_VIEW_SORTER || pres->viewMode == PRES_VIEW_OUTLINER) pres->viewMode = PRES_VIEW_PAGE;
+  PresEdit().otlDestroy(pres);
   if (pres->currentContext) {
     OogsDetachWindow(pres->currentContext);
     pres->currentContext = nullptr;

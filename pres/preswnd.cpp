@@ -23,6 +23,7 @@
 #include "links/tlm_pres.h"
 #include "pres/gpage.h"
 #include "pres/drawwnd.h"
+#include "pres/presedit.h"
 #include "pres/presint.h"
 
 namespace {
@@ -198,6 +199,8 @@ HWND PresActiveView(PresInst* pres) {
 void PresSetViewMode(PresInst* pres, int16_t mode) {
   if (pres == nullptr) return;
   if (mode == PRES_VIEW_OUTLINER && pres->shownList != nullptr && pres->shownList == pres->masters) return;
+  const int16_t before = pres->viewMode;
+  if (before == PRES_VIEW_OUTLINER && mode != PRES_VIEW_OUTLINER) PresEdit().otlLeaveView(pres);
   pres->viewMode = mode;
   PresGrayViewMenus(pres);
   StatusShowSelection(pres);
@@ -214,6 +217,11 @@ void PresSetViewMode(PresInst* pres, int16_t mode) {
     EnableWindow(PresChild(pres, PRES_ID_HSCROLL), 1);
     SetScrollRange(PresChild(pres, PRES_ID_VSCROLL), SB_CTL, 0, 100, TRUE);
     FKeyShow(1);
+  }
+  if (mode == PRES_VIEW_OUTLINER && before != PRES_VIEW_OUTLINER && !PresEdit().otlEnterView(pres)) {
+    // An outline that could not be built is not shown: back to the view before.
+    PresSetViewMode(pres, before == PRES_VIEW_OUTLINER ? PRES_VIEW_PAGE : before);
+    return;
   }
   PresShowPageStatus(pres);
 }

@@ -6,6 +6,7 @@
 #include "app/subsys.h"
 #include "chart/model/chobj.h"
 #include "edit/attrtab.h"
+#include "edit/otl.h"
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "graphics/gfxdebug.h"
@@ -48,6 +49,7 @@ void TavJoinSubsystems() {
   TlmJoinApp(&hooks);
   TRJoinApp(&hooks);
   EditJoinPres();
+  OtlJoinApp(&hooks);
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
   // The text engine's drawing hooks and every object class of the graphics engine.
