@@ -23,6 +23,7 @@
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
 #include "pres/presedit.h"
+#include "pres/ttextblk.h"
 #include "text/fm.h"
 
 namespace {
@@ -1257,13 +1258,17 @@ void NameUnique(PresInst*, GPageList* list, GPage* page) {
     }
   }
 }
-int AssignLayout(PresInst*, GPage* page, GPage* master) { return GPageSetMaster(page, master); }
+int AssignLayout(PresInst*, GPage* page, GPage* master) {
+  const int ok = GPageSetMaster(page, master);
+  TBlkBringUpToDate(page);  // the layout's text blocks and their prompts
+  return ok;
+}
 void RemovePage(PresInst*, GPage* page) {
   GPageListUnlink(page);
   GPageDelete(page);
 }
 void SetCurrent(PresInst* pres, GPage* page) { GPageMakeCurrent(pres, page); }
-void TakeTextBlock(GPage* page, int16_t n) { DrawWndBlocks().replace(page, n); }
+void TakeTextBlock(GPage* page, int16_t n) { TBlkReplace(page, n); }
 
 const OtlPageHooks kPageFallback{NameUnique, AssignLayout, RemovePage, SetCurrent, TakeTextBlock};
 OtlPageHooks g_pages = kPageFallback;
