@@ -586,6 +586,9 @@ int16_t OogsNearestPoint(OogsObject* object, POINT p);
 // The saved record: offset of the class data (3), type, flags (bit 0: box undefined).
 inline constexpr int OOGS_RECORD_HEAD = 3;
 inline constexpr uint8_t OOGS_RECORD_UNDEFINED = 0x01;
+// The largest saved record (head included) a document file holds in one record;
+// the engine's copies of an object (clipboard, undo, the file) all go through it.
+inline constexpr uint32_t OOGS_RECORD_LIMIT = 32768;
 
 OogsObject* OogsNewObject(OogsContext* context, uint8_t type, uint16_t size, void** classData);
 OogsObject* OogsNewViewObject(OogsContext* context, uint8_t type, uint16_t size, void** classData);
@@ -619,7 +622,11 @@ int OogsDeleteObject(OogsObject* object);
 // copies already made and answers null.
 OogsObject* OogsCopyToContext(OogsContext* destination, OogsObject* object, int16_t dx, int16_t dy);
 OogsObject* OogsNotifyMessage(OogsContext* context, OogsObject* object, OogsObject* earlier, uint32_t flags);
-uint16_t OogsSavedSize(OogsObject* object);
+// The bytes the saved record of the object takes, head included; 0 only for a class
+// that saves nothing. The answer can pass what one record of a file holds
+// (OOGS_RECORD_LIMIT); a text's record is then shorter than the answer, which is room
+// for its work.
+uint32_t OogsSavedSize(OogsObject* object);
 OogsLong OogsSaveObject(OogsObject* object, uint8_t* buffer);
 // `length` is the number of bytes the record holds; a record shorter than its class
 // needs, or of a type without a class, gives null and changes nothing.

@@ -1,6 +1,8 @@
 // The object interface used outside the engine: creation, queries and changes that
 // go through class messages with the engine's bookkeeping, copying between
 // contexts, and the framing of saved object records.
+#include <algorithm>
+
 #include "graphics/gfxalloc.h"
 #include "graphics/oogs_internal.h"
 
@@ -216,12 +218,12 @@ uint8_t UndefinedFlag(OogsObject* o) {
 }
 }  // namespace
 
-uint16_t OogsSavedSize(OogsObject* object) {
+uint32_t OogsSavedSize(OogsObject* object) {
   if (!object) return 0;
   OogsCalcBox(object, &object->box);
   const OogsLong n = OogsSend(OBJ_SAVEDSIZE, object->context, object, 0, UndefinedFlag(object));
-  if (n <= 0 || n > 0xFFFF - OOGS_RECORD_HEAD) return 0;
-  return static_cast<uint16_t>(n + OOGS_RECORD_HEAD);
+  if (n <= 0) return 0;
+  return static_cast<uint32_t>(std::min<OogsLong>(n, 0x7FFFFFFF - OOGS_RECORD_HEAD) + OOGS_RECORD_HEAD);
 }
 
 OogsLong OogsSaveObject(OogsObject* object, uint8_t* buffer) {

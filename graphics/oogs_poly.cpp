@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/err.h"
 #include "files/ospio.h"
 #include "graphics/gfxalloc.h"
 #include "graphics/gfxmath.h"
@@ -689,6 +690,10 @@ uint8_t* Put16(uint8_t* out, uint16_t v) {
   return out;
 }
 
+// The saved form: the attributes and the fixed fields (30 bytes), 3 bytes a section, 4
+// a stored point.
+uint32_t SavedBody(uint32_t sections, uint32_t stored) { return 30 + 3 * sections + 4 * stored; }
+
 void Save(OogsView* v, PolyData* d, uint8_t* out) {
   out = SaveLineAttr(v, out, &d->attr.line);
   out = SaveFillAttr(v, out, &d->attr.fill);
@@ -966,7 +971,7 @@ OogsLong PolyClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong
     case OBJ_GETSHAPE:
     case OBJ_SETSHAPE: return 0;
     case OBJ_ALIGN: ComputeBox(c, o); return Align(d, static_cast<uint8_t>(p1), OogsAs<const RECT>(p2));
-    case OBJ_SAVEDSIZE: return static_cast<OogsLong>(30 + 3 * uint32_t{d->sections} + 4 * StoredCount(d));
+    case OBJ_SAVEDSIZE: return static_cast<OogsLong>(SavedBody(d->sections, StoredCount(d)));
     case OBJ_SAVE: Save(v, d, OogsAs<uint8_t>(p1)); return 0;
     case OBJ_SETPERPOINT:
       return OogsSetIndexList(c, &d->handles, static_cast<uint16_t>(d->n + 1), static_cast<uint16_t>(p1),
@@ -1029,6 +1034,7 @@ OogsLong PolyClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong
 OogsObject* PolyCreate(OogsContext* c, uint8_t kind, const POINT* start, uint16_t n, const POINT* points,
                        const FillAttr* fill, const LineAttr* line) {
   if (!c || !start || (n > 0 && !points) || n == 0xFFFF) return nullptr;
+  if (!PolyFitsRecord(n > 0 ? 1 : 0, uint32_t{n} * (kind == POLY_KIND_CURVE ? 3 : 1))) return nullptr;
   OogsObject* o = NewObject(c, false);
   if (!o) return nullptr;
   PolyData* d = PolyDataOf(o);
@@ -1066,6 +1072,7 @@ int PolyAddSection(OogsObject* o, uint8_t kind, uint16_t m, const POINT* points)
   if (!d || m == 0 || !points || uint32_t{d->n} + m >= 0xFFFF) return 0;
   MMHeapHandle heap = o->context->heap;
   const int k = kind == POLY_KIND_CURVE ? 3 : 1;
+  if (!PolyFitsRecord(uint32_t{d->sections} + 1, StoredCount(d) + uint32_t{m} * k)) return 0;
   auto* flags = static_cast<uint8_t*>(GfxAlloc(heap, size_t{d->n} + 1 + m));
   auto* sect = static_cast<PolySection*>(GfxAlloc(heap, sizeof(PolySection) * (size_t{d->sections} + 1)));
   auto* pts = static_cast<POINT*>(GfxAlloc(heap, sizeof(POINT) * m * k));
@@ -1087,6 +1094,12 @@ int PolyAddSection(OogsObject* o, uint8_t kind, uint16_t m, const POINT* points)
   o->flags |= OF_CHANGED;
   d->shape |= POLY_STALE;
   return 1;
+}
+
+bool PolyFitsRecord(uint32_t sections, uint32_t stored) {
+  if (OOGS_RECORD_HEAD + uint64_t{SavedBody(sections, stored)} <= OOGS_RECORD_LIMIT) return true;
+  ErrPush(ERR_ERROR, ERR_OSP_TOO_LARGE);
+  return false;
 }
 
 OogsObject* PolyCreateArc(OogsContext* c, const POINT* centre, int16_t rx, int16_t ry, double start, double sweep,

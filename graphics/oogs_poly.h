@@ -108,6 +108,10 @@ int PolyToolFinish(OogsContext* context);
 // Installs the handlers of the polyline and curve tools (modes 8 and 9).
 void PolyToolsInstall();
 
+// Whether a shape of this many sections and stored points still saves in one record;
+// when it does not, 9373 "Object is too large to save in file." is pushed.
+bool PolyFitsRecord(uint32_t sections, uint32_t stored);
+
 // Shared by the class, the editing operations and the tools.
 PolyData* PolyDataOf(OogsObject* object);
 int PolyStride(const PolySection& s);

@@ -67,6 +67,9 @@ bool Implode(MMHeapHandle heap, PolyData* d, const Shape& s) {
       runs.push_back({i, 0});
     ++runs.back().second;
   }
+  uint32_t stored = 0;
+  for (const Vx& x : s.v) stored += x.bezier ? 3 : 1;
+  if (!PolyFitsRecord(static_cast<uint32_t>(runs.size()), stored)) return false;
   auto* flags = static_cast<uint8_t*>(GfxAlloc(heap, size_t{n} + 1));
   auto* sect = runs.empty() ? nullptr : static_cast<PolySection*>(GfxAlloc(heap, sizeof(PolySection) * runs.size()));
   bool ok = flags && (runs.empty() || sect);

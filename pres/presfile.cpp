@@ -92,6 +92,37 @@ uint32_t DrwWriteImageBits(OogsContext* context, OogsObject* image, IOFile* file
   return OspIOWriteRec(file, OSP_TAG_PIXELS_END, 0, nullptr);
 }
 
+// The object the user must shorten, for the message of a save that cannot write it:
+// its kind, the start of a text, and its page.
+std::string DescribeObject(PresInst* pres, GPage* page, OogsObject* object) {
+  std::string what;
+  switch (object->type) {
+    case kTypeText: {
+      what = "The text";
+      std::vector<char> text(static_cast<size_t>(std::max<OogsLong>(TextObjTextSize(object, 0), 0)) + 1, 0);
+      TextObjGetText(object, text.data(), 0);
+      std::string start(text.data(), strnlen(text.data(), 24));
+      for (char& c : start)
+        if (static_cast<unsigned char>(c) < ' ') c = ' ';
+      if (!start.empty()) what += " \"" + start + (std::strlen(text.data()) > start.size() ? "...\"" : "\"");
+      break;
+    }
+    case 13: what = "The line or shape"; break;
+    case kTypeImage: what = "The picture"; break;
+    default: what = "An object"; break;
+  }
+  const bool master = pres->masters != nullptr && GPageListIndexOf(pres->masters, page) > 0;
+  what += master ? " on Looksheet \"" : " on page \"";
+  return what + page->name + "\".";
+}
+
+// A record the file cannot hold fails the save (nothing of it is left out quietly).
+uint32_t TooLarge(PresInst* pres, GPage* page, OogsObject* object) {
+  const std::string what = DescribeObject(pres, page, object);
+  ErrPush1(ERR_ERROR, ERR_OSP_TOO_LARGE, what.c_str());
+  return static_cast<uint32_t>(-1);
+}
+
 uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile* file, uint32_t flags) {
   OogsContext* context = page->context;
   const DrwRecordTable& t = DrwRecords();
@@ -109,11 +140,18 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
     return OspIOWriteRec(file, OSP_TAG_GROUP_END, 0, nullptr);
   }
   if (Saved(object->type)) {
-    const uint16_t size = OogsSavedSize(object);
-    if (size == 0) return 0;  // nothing, not even its properties
+    const uint32_t size = OogsSavedSize(object);
+    if (size == 0) return 0;  // the class saves nothing, not even its properties
     std::vector<uint8_t> record(size);
     OogsLong length = OogsSaveObject(object, record.data());
-    if (object->type != kTypeText || length <= 0 || length > size) length = size;
+    // A text answers the length it wrote (0: its lengths do not fit their fields);
+    // every other class fills what it asked for.
+    if (object->type == kTypeText) {
+      if (length <= 0 || static_cast<uint32_t>(length) > size) return TooLarge(pres, page, object);
+    } else {
+      length = size;
+    }
+    if (static_cast<uint32_t>(length) > OSP_MAX_LOGICAL) return TooLarge(pres, page, object);
     if (uint32_t e = OspIOWriteRec(file, static_cast<uint16_t>(OSP_TAG_OBJECT_BASE + object->type),
                                    static_cast<uint16_t>(length), record.data()))
       return e;

@@ -1,0 +1,219 @@
+// What a save cannot write it refuses: a text or a shape too large for one record
+// of the file fails the save with a message that names it, and the document on disk
+// stays as it was; what fits (a text of 30,000 characters) comes back whole. A
+// polyline too large to save is refused where its points are given.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/cmd.h"
+#include "app/err.h"
+#include "app/program/join.h"
+#include "app/tavapp.h"
+#include "files/ospio.h"
+#include "files/tool.h"
+#include "graphics/oogs.h"
+#include "graphics/oogs_poly.h"
+#include "graphics/oogs_text.h"
+#include "pres/gpage.h"
+#include "pres/pres.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+using namespace plat::test;
+
+namespace {
+
+class SaveLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless(1024, 768);
+    TavJoinSubsystems();
+    PresResetForTest();
+    const char* home = std::getenv("HOME");
+    dir = std::string(home ? home : "/tmp") + "/savelimits";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { PresResetForTest(); }
+  void WithPresentation(const std::function<void(PresInst*)>& body) {
+    bool ran = false;
+    SetIdleScript({[&] {
+      PresInst* p = PresFromWindow(Frame().activePres);
+      ASSERT_NE(p, nullptr);
+      ran = true;
+      body(p);
+      PostMessage(App().frame, WM_CLOSE, 0, 0);
+    }});
+    std::string line;
+    EXPECT_EQ(WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(ran);
+  }
+  std::string Dos(const std::string& name) const {
+    std::string p = "C:" + dir + "/" + name;
+    for (char& c : p)
+      if (c == '/') c = '\\';
+    return p;
+  }
+  std::string dir;
+};
+
+// Saves the presentation as File Save does to path (new or existing); 1 when it
+// reached the disk.
+int SaveTo(PresInst* p, const std::string& path, bool exists) {
+  PresDocFile* kept = p->file;
+  PresDocFile* b = nullptr;
+  if ((exists ? ToolOpenFile(path.c_str(), &b, 0, nullptr) : ToolNewFile(path.c_str(), &b, nullptr)) != 0) return 0;
+  p->file = b;
+  int ok = ToolSaveFile(nullptr, 0, b, nullptr) == 0;
+  ok = ok && CmdExecute(p, 1294, 0, 0, 0, 0) != 0;
+  ok = ToolSaveEnd(b, ok, nullptr) == 0 && ok;
+  ToolCloseFile(b);
+  p->file = kept;
+  return ok;
+}
+
+int LoadFrom(PresInst* p, const std::string& path) {
+  PresDocFile* kept = p->file;
+  PresDocFile* b = nullptr;
+  if (ToolOpenFile(path.c_str(), &b, 0, nullptr) != 0) return 0;
+  p->file = b;
+  const int ok = CmdExecute(p, 1293, 0, 62, 0, 0);
+  ToolCloseFile(b);
+  p->file = kept;
+  return ok;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+OogsObject* MakeText(PresInst* p, GPage* page, const std::string& text) {
+  RectData shape{};
+  RectStyle style;
+  OogsDefaultStyle(p->view, &style);
+  shape.attr = AttrBlock{style.base, style.line, style.fill};
+  shape.p[0] = POINT{500, 1000};
+  shape.p[1] = POINT{9000, 1000};
+  shape.p[2] = POINT{9000, 6000};
+  shape.p[3] = POINT{500, 6000};
+  TextObjInit init{static_cast<uint32_t>(text.size()), text.c_str(), 0, nullptr};
+  TextObjOptions opt{0, 0, 1, {0, 0, 0}, 1};
+  return TextObjCreate(page->context, &shape, &init, &opt);
+}
+
+std::string PlainText(OogsObject* o) {
+  std::string t(static_cast<size_t>(TextObjTextSize(o, 0)) + 1, '\0');
+  TextObjGetText(o, t.data(), 0);
+  t.resize(std::strlen(t.c_str()));
+  return t;
+}
+
+OogsObject* Front(GPage* page, uint8_t type) {
+  for (OogsObject* o = OogsLastObject(page->context); o; o = OogsStepObject(o, 1))
+    if (OogsGetType(o) == type) return o;
+  return nullptr;
+}
+
+// The text of the newest pending message's first argument, "" without one.
+std::string NewestArgument(DWORD* id) {
+  const ErrorStack& s = ErrStackView();
+  *id = 0;
+  if (s.count == 0) return "";
+  const ErrorEntry& e = s.entries[s.count - 1];
+  *id = e.messageId;
+  return e.argCount > 0 && e.args[0] != nullptr ? e.args[0] : "";
+}
+
+std::string Words(size_t n) {
+  std::string s;
+  while (s.size() < n) s += "word" + std::to_string(s.size() % 97) + " ";
+  s.resize(n);
+  return s;
+}
+
+TEST_F(SaveLimits, LongTextComesBackWholeAndOneTooLongFailsTheSave) {
+  WithPresentation([&](PresInst* p) {
+    GPage* page = GPageListNth(p->pages, 1);
+    std::snprintf(page->name, sizeof page->name, "Notes");
+    const std::string long30k = Words(30000);
+    ASSERT_NE(MakeText(p, page, long30k), nullptr);
+    ErrClear();
+    ASSERT_EQ(SaveTo(p, Dos("long.pre"), false), 1) << ErrStackView().count;
+    const std::vector<uint8_t> saved = FileBytes(dir + "/long.pre");
+
+    OogsClearContext(page->context);
+    ASSERT_EQ(LoadFrom(p, Dos("long.pre")), 1);
+    page = GPageListNth(p->pages, 1);
+    OogsObject* back = Front(page, 14);
+    ASSERT_NE(back, nullptr) << "the text was left out of the file";
+    EXPECT_EQ(PlainText(back), long30k);
+
+    // Past what one record holds: the save fails, names the text, and the file on
+    // disk is the one saved before.
+    ASSERT_NE(MakeText(p, page, "Too long " + Words(40000)), nullptr);
+    ErrClear();
+    EXPECT_EQ(SaveTo(p, Dos("long.pre"), true), 0);
+    DWORD id = 0;
+    const std::string named = NewestArgument(&id);
+    EXPECT_EQ(id, ERR_OSP_TOO_LARGE);
+    EXPECT_NE(named.find("\"Too long word"), std::string::npos) << named;
+    EXPECT_NE(named.find("page \"Notes\""), std::string::npos) << named;
+    EXPECT_TRUE(FileBytes(dir + "/long.pre") == saved) << "the document on disk changed";
+    ErrClear();
+  });
+}
+
+TEST_F(SaveLimits, PolylinesTooLargeForOneRecordAreRefusedWhereTheyAreMade) {
+  WithPresentation([&](PresInst* p) {
+    GPage* page = GPageListNth(p->pages, 1);
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    auto points = [](size_t n) {
+      std::vector<POINT> v(n);
+      for (size_t i = 0; i < n; ++i) v[i] = POINT{static_cast<int>(100 + i % 9000), static_cast<int>(100 + (i * 7) % 6000)};
+      return v;
+    };
+    const POINT start{50, 50};
+    ErrClear();
+    const std::vector<POINT> many = points(20000);
+    EXPECT_EQ(PolyCreate(page->context, POLY_KIND_LINE, &start, 20000, many.data(), &style.fill, &style.line), nullptr);
+    DWORD id = 0;
+    NewestArgument(&id);
+    EXPECT_EQ(id, ERR_OSP_TOO_LARGE) << "refused with a message";
+    ErrClear();
+    // The largest that saves: its record is exactly what the file holds.
+    const uint16_t most = (OOGS_RECORD_LIMIT - OOGS_RECORD_HEAD - 30 - 3) / 4;  // points after the start
+    const std::vector<POINT> fits = points(most);
+    OogsObject* line = PolyCreate(page->context, POLY_KIND_LINE, &start, most, fits.data(), &style.fill, &style.line);
+    ASSERT_NE(line, nullptr);
+    EXPECT_LE(OogsSavedSize(line), OOGS_RECORD_LIMIT);
+    // One more point is refused and the line stays as it was.
+    const POINT more{77, 77};
+    EXPECT_EQ(PolyAppendVertex(page->context, line, POLY_KIND_LINE, &more), 0);
+    NewestArgument(&id);
+    EXPECT_EQ(id, ERR_OSP_TOO_LARGE);
+    ErrClear();
+    uint16_t count = 0;
+    OogsGetPoints(line, PP_VERTEXCOUNT, &count);
+    ASSERT_EQ(SaveTo(p, Dos("line.pre"), false), 1);
+    OogsClearContext(page->context);
+    ASSERT_EQ(LoadFrom(p, Dos("line.pre")), 1);
+    OogsObject* back = Front(GPageListNth(p->pages, 1), 13);
+    ASSERT_NE(back, nullptr);
+    uint16_t backCount = 0;
+    OogsGetPoints(back, PP_VERTEXCOUNT, &backCount);
+    EXPECT_EQ(backCount, count);
+    EXPECT_EQ(backCount, most + 1);
+  });
+}
+
+}  // namespace
