@@ -117,7 +117,10 @@ uint32_t DrwReadRecords(PresInst* pres, IOFile* file, uint32_t version, uint32_t
       continue;
     }
     const uint32_t need = TagCondition(tag, version);
-    if (need != 0 && (flags & need) == 0) continue;
+    if (need != 0 && (flags & need) == 0) {
+      if ((tag == OSP_TAG_PAGE || tag == OSP_TAG_MASTER) && s.endPage != nullptr) s.endPage(&s);
+      continue;
+    }
     if (tag < 512 && t.readers[tag] != nullptr && (result = t.readers[tag](&s, tag, buffer.data(), length)) != 0)
       break;
     if (tag == OSP_TAG_PALETTE && t.afterPalette != nullptr &&

@@ -60,6 +60,9 @@ struct DrwReadState {
   // open group, after which property records belong to it.
   void* (*currentPage)(DrwReadState* state) = nullptr;
   uint32_t (*joinObject)(DrwReadState* state, void* object) = nullptr;
+  // A page record the read skips (its list is not read) ends the page before it,
+  // so the skipped page's objects do not land on that page.
+  void (*endPage)(DrwReadState* state) = nullptr;
 };
 // A record reader: 0 to go on, else the error that ends the read.
 using DrwRecordReader = uint32_t (*)(DrwReadState* state, uint16_t tag, const uint8_t* data, uint16_t length);

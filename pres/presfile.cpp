@@ -356,9 +356,19 @@ uint32_t JoinObject(DrwReadState* s, void* object) {
   return Join(o, static_cast<OogsObject*>(object));
 }
 
+// What follows a page record that is not read belongs to no page.
+void EndPage(DrwReadState* s) {
+  ReadOwner* o = Owner(s);
+  o->page = nullptr;
+  o->last = nullptr;
+  o->groups.clear();
+  o->image = nullptr;
+}
+
 void ReadBegin(DrwReadState* s) {
   s->currentPage = CurrentPage;
   s->joinObject = JoinObject;
+  s->endPage = EndPage;
 }
 
 uint32_t DrwReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t length) {

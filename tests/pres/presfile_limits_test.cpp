@@ -17,6 +17,7 @@
 #include "app/err.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "files/drwfile.h"
 #include "files/ospio.h"
 #include "files/tool.h"
 #include "graphics/oogs.h"
@@ -24,6 +25,7 @@
 #include "graphics/oogs_text.h"
 #include "pres/gpage.h"
 #include "pres/pres.h"
+#include "pres/presfile.h"
 #include "win/testing.h"
 #include "win/windows.h"
 
@@ -213,6 +215,33 @@ TEST_F(SaveLimits, PolylinesTooLargeForOneRecordAreRefusedWhereTheyAreMade) {
     OogsGetPoints(back, PP_VERTEXCOUNT, &backCount);
     EXPECT_EQ(backCount, count);
     EXPECT_EQ(backCount, most + 1);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A Looksheet set that also holds presentation pages: applying it takes only its
+// Looksheets, and the objects of its pages land on none of them.
+TEST_F(SaveLimits, ApplyingALooksheetSetLeavesItsPagesObjectsOut) {
+  WithPresentation([&](PresInst* p) {
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    GPage* master = GPageListNth(p->masters, 1);
+    GPage* page = GPageListNth(p->pages, 1);
+    RECT a{100, 3000, 900, 1000}, b{2000, 5000, 4000, 2500};
+    ASSERT_NE(RectCreate(master->context, &a, &style), nullptr);
+    ASSERT_NE(EllipseCreate(page->context, &b, &style), nullptr);
+    ASSERT_NE(EllipseCreate(page->context, &a, &style), nullptr);
+    ASSERT_EQ(DrwWriteNamedFile(p, Dos("both.mas").c_str(), DrwSaveFlags(DRW_KIND_MAS) | DRW_PAGES), 1);
+    ASSERT_EQ(DrwReadFileByName(p, Dos("both.mas").c_str(), 1303, 0, 0), 1);
+    ASSERT_EQ(GPageListCount(p->masters), 1);
+    std::vector<int> types;
+    GPage* applied = GPageListNth(p->masters, 1);
+    for (OogsObject* o = OogsLastObject(applied->context); o; o = OogsStepObject(o, 1))
+      if (o != applied->background) types.push_back(OogsGetType(o));
+    EXPECT_EQ(types, std::vector<int>{2}) << "only the Looksheet's own rectangle";
   });
 }
 
