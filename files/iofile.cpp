@@ -14,7 +14,9 @@ namespace {
 // DOS open requests: the low byte is access and sharing, the high byte the failure flags.
 constexpr WORD kRequestRead = 0x20C0;    // read only, others may read and write, not inherited
 constexpr WORD kRequestWrite = 0x20A2;   // read and write, deny write, not inherited
-constexpr WORD kRequestCreate = 0x60A2;  // read and write, deny write, not inherited, write-through
+// A file is created without write-through: a save syncs its temporary file
+// once, when it is whole, before it replaces the document.
+constexpr WORD kRequestCreate = 0x20A2;  // read and write, deny write, not inherited
 constexpr WORD kActionCreateReplace = 0x12;
 constexpr WORD kDosWriteFault = 29;
 // A failed open of an existing file, whatever the system said, is reported as

@@ -416,6 +416,8 @@ int IOCopyFile(const char* source, const char* destination, uint16_t create) {
     if ((e = static_cast<int>(IOSysWrite(out, block, got))) != 0) writeFailed = true;
   }
   if (e == 0) e = static_cast<int>(IOSysSetTime(out, uint32_t{src.writeDate} | uint32_t{src.writeTime} << 16));
+  // A copy is on the disk when it is reported made (a backup above all).
+  if (e == 0 && (e = static_cast<int>(IOSysError(DosCommit(out)))) != 0) writeFailed = true;
   MMTempFree(block);
   if (in != 0xFFFF) DosClose(in);
   if (out != 0xFFFF) {

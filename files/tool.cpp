@@ -14,6 +14,10 @@
 namespace {
 
 constexpr uint16_t kStrReadOnly = 9104;  // " (RO)"
+constexpr uint16_t kStrChangedAsk = 9614;  // the question before a file changed since it was read is written over
+constexpr WORD kDosAccessDenied = 5, kDosWriteProtected = 19, kDosSharing = 32, kDosLock = 33;
+constexpr WORD kRequestProbe = 0x20A2;   // read and write, deny write: as the reservation opens
+constexpr WORD kRequestSole = 0x2012;    // read and write, deny all: nobody else has it open
 constexpr uint16_t kDlgNetwork = 17;
 constexpr int kGet = 214, kRelease = 224, kAutomatic = 244, kManual = 254;
 
@@ -144,24 +148,112 @@ void DiscardSave(PresDocFile* b) {
   }
 }
 
-// A fresh temporary record file beside the target, so that putting it in the
-// target's place is a rename within one folder.
+// Temporary files of saves of this program that ended without finishing (the
+// program was killed, the machine stopped): each goes at the next save in its
+// folder. One that another save still has open, that this user may not write,
+// or that does not begin as a presentation file does, is left alone.
+void ClearStaleTemporaries(const char* folder) {
+  char pattern[IO_PATH_SIZE];
+  std::snprintf(pattern, sizeof pattern, "%s", folder);
+  if (IOAppendPath(pattern, "~TAV????.TMP") != 0) {
+    ErrClear();
+    return;
+  }
+  DOSFINDDATA d{};
+  for (WORD e = DosFindFirst(pattern, 0, &d); e == 0; e = DosFindNext(&d)) {
+    char path[IO_PATH_SIZE];
+    std::snprintf(path, sizeof path, "%s", folder);
+    if (IOAppendPath(path, d.name) != 0) {
+      ErrClear();
+      continue;
+    }
+    HFILE h = HFILE_ERROR;
+    if (DosOpen(path, kRequestSole, &h) != 0) continue;
+    char head[8] = {};
+    WORD got = 0;
+    const bool ours = DosRead(h, head, sizeof head, &got) == 0 && (got == 0 || (got == 8 && std::memcmp(head + 4, "KUVO", 4) == 0));
+    DosClose(h);
+    if (ours) DosDelete(path);
+  }
+}
+
+// A fresh temporary record file beside the file the document's name leads to
+// (through its symbolic links), so that putting it in the document's place is a
+// rename within one folder. Where that folder may not be written but the
+// document may, the temporary file goes to the private folder of temporary
+// files and the finished file is then written over the document in place.
 uint32_t OpenTemporary(PresDocFile* b) {
-  char folder[IO_PATH_SIZE];
-  IOSplitName(Oem(b->path).text, folder, nullptr);
+  char target[IO_PATH_SIZE], folder[IO_PATH_SIZE];
+  if (DosResolveLinks(Oem(b->path).text, target, sizeof target) != 0) std::snprintf(target, sizeof target, "%s", Oem(b->path).text);
+  IOSplitName(target, folder, nullptr);
+  ClearStaleTemporaries(folder);
+  uint32_t e = 0;
   for (unsigned n = 0; n < 1000; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "~TAV%04X.TMP", (GetTickCount() + n * 7919u) & 0xFFFF);
     char temp[IO_PATH_SIZE];
     std::snprintf(temp, sizeof temp, "%s", folder);
-    if (int e = IOAppendPath(temp, name)) return static_cast<uint32_t>(e);
+    if (int pe = IOAppendPath(temp, name)) return static_cast<uint32_t>(pe);
     IOFindRecord r{};
     if (IOFindFile(temp, &r)) continue;
-    if (uint32_t e = IOOpen(temp, IO_RECORD_NEW, &b->saveFile)) return e;
-    std::snprintf(b->saveTemp, sizeof b->saveTemp, "%s", b->saveFile->path);
+    e = IOOpen(temp, IO_RECORD_NEW, &b->saveFile);
+    break;
+  }
+  if (e == ERR_DOS_BASE + kDosAccessDenied && b->saveFile == nullptr && ToolFileExists(b->path)) {
+    ErrClear();
+    char temp[IO_PATH_SIZE];
+    if (GetTempFileName(0, "TAV", 0, temp) != 0) {
+      char privateFolder[IO_PATH_SIZE];
+      IOSplitName(temp, privateFolder, nullptr);
+      DosDelete(temp);
+      ClearStaleTemporaries(privateFolder);
+      e = IOOpen(temp, IO_RECORD_NEW, &b->saveFile);
+    } else {
+      e = PushPath(ERR_TOOL_CANT_OPEN, b->path);
+    }
+  }
+  if (e != 0 || b->saveFile == nullptr) {
+    if (e == ERR_DOS_BASE + kDosAccessDenied) {
+      ErrClear();
+      return PushPath(ERR_TOOL_FOLDER_READ_ONLY, b->path);
+    }
+    return e != 0 ? e : PushPath(ERR_TOOL_CANT_OPEN, b->path);
+  }
+  // The new file is the document's from its first byte: mode, group and owner.
+  DosCopyFileMode(static_cast<HFILE>(b->saveFile->handle), target);
+  std::snprintf(b->saveTemp, sizeof b->saveTemp, "%s", b->saveFile->path);
+  return 0;
+}
+
+// Why the file at path cannot be written (0: it can): someone else holds it,
+// the file is read-only, or its disk is.
+uint32_t WriteRefusal(const char* ansiPath) {
+  HFILE h = HFILE_ERROR;
+  const WORD e = DosOpen(Oem(ansiPath).text, kRequestProbe, &h);
+  if (e == 0) {
+    DosClose(h);
     return 0;
   }
-  return PushPath(ERR_TOOL_CANT_OPEN, b->path);
+  switch (e) {
+    case kDosSharing:
+    case kDosLock: return PushPath(ERR_TOOL_NOT_RESERVED, ansiPath);
+    case kDosAccessDenied: return PushPath(ERR_TOOL_FILE_READ_ONLY, ansiPath);
+    case kDosWriteProtected: return PushPath(ERR_TOOL_DISK_READ_ONLY, ansiPath);
+    default: IOSysError(e); return PushPath(ERR_TOOL_CANT_OPEN, ansiPath);
+  }
+}
+
+// True when the file on disk is still the one this binding read (its stamp and
+// size), or the user chose to write over the newer one.
+bool UnchangedOrOverwrite(PresDocFile* b) {
+  IOFindRecord now{};
+  if (!IOFindFile(Oem(b->path).text, &now)) return true;
+  if (now.writeDate == b->stamp.writeDate && now.writeTime == b->stamp.writeTime && now.size == b->stamp.size) return true;
+  char format[300] = "", text[600];
+  if (App().resources == 0 || LoadString(App().resources, kStrChangedAsk, format, sizeof format) <= 0)
+    std::snprintf(format, sizeof format, "File %%s was changed on disk after it was opened here. Save over it?");
+  std::snprintf(text, sizeof text, format, b->path);
+  return MessageBox(App().frame, text, "File Save", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 }  // namespace
@@ -277,14 +369,16 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* b, char* displa
   if (target[0] == 0) return static_cast<int>(PushPath(ERR_TOOL_BAD_WINDOW, target));
   const bool same = IOCompareNames(target, b->path) == 0;
   // A file that another window or program holds reserved is not written: the
-  // temporary file would otherwise replace it behind the holder's back.
+  // temporary file would otherwise replace it behind the holder's back. Nor is
+  // a read-only file or one on a read-only disk, and the message says which.
   if (same && b->resFile == nullptr && ToolFileExists(b->path)) {
-    IOFile* probe = nullptr;
-    if (IOOpen(Oem(b->path).text, IO_RECORD_RW, &probe) != 0) {
-      ErrClear();
-      return static_cast<int>(PushPath(ERR_TOOL_NOT_RESERVED, b->path));
+    if (uint32_t e = WriteRefusal(b->path)) return static_cast<int>(e);
+    // A copy read without the reservation: the file may have been saved by its
+    // holder since. Writing over that asks first.
+    if (!UnchangedOrOverwrite(b)) {
+      ErrPush(ERR_ERROR, ERR_TOOL_CHANGED);
+      return ERR_TOOL_CHANGED;
     }
-    IOClose(probe, 1);
   }
   if (backup && same && !(b->flags & TOOL_NEW) && ToolFileExists(b->path)) {
     IOFile* source = b->resFile;

@@ -22,6 +22,9 @@ inline constexpr uint16_t ERR_TOOL_BAD_WINDOW = 9589;  // "(Internal error) Inva
 inline constexpr uint16_t ERR_TOOL_NO_BACKUP = 9590;   // "Cannot save the backup file"
 inline constexpr uint16_t ERR_TOOL_NOT_RESERVED = 9591; // "Cannot save file %s -- you do not have the reservation"
 inline constexpr uint16_t ERR_TOOL_SAVE_FAILED = 9597; // "The file %s was not saved; the copy on disk is unchanged."
+inline constexpr uint16_t ERR_TOOL_FILE_READ_ONLY = 9611;   // "Cannot save file %s -- the file is read-only"
+inline constexpr uint16_t ERR_TOOL_DISK_READ_ONLY = 9612;   // "Cannot save file %s -- its disk is write-protected"
+inline constexpr uint16_t ERR_TOOL_FOLDER_READ_ONLY = 9613; // "Cannot save file %s -- you may not write in its folder"
 
 // Binding flags.
 inline constexpr uint16_t TOOL_CREATED = 0x02;   // created by this binding, holds no saved document yet

@@ -98,8 +98,19 @@ WORD DosDelete(LPCSTR path);
 // Renames or moves a file; the new name must not exist yet.
 WORD DosRename(LPCSTR oldPath, LPCSTR newPath);
 // Moves source over target, which may exist: the target is replaced in one step,
-// so it is always either the old file or the new one whole.
+// so it is always either the old file or the new one whole, and the folder is
+// synced. The file keeps what it was: a symbolic link stays a link and the file
+// it names is replaced; the new file takes the target's mode, group and (where
+// allowed) owner. A target with several hard links, or in another folder than
+// source, is written in place (its room taken first, so a full disk leaves it
+// untouched) and source is deleted: every name of it sees the new content.
 WORD DosReplaceFile(LPCSTR source, LPCSTR target);
+// The open file takes the mode, group and (where allowed) owner of the file at
+// path (through its links); 0 also when path does not exist.
+WORD DosCopyFileMode(HFILE handle, LPCSTR path);
+// The DOS path of the file a path names once its symbolic links are followed
+// (the path itself when it is no link, or names no file); 0 or a DOS error.
+WORD DosResolveLinks(LPCSTR path, LPSTR resolved, UINT size);
 // Last-write date and time in DOS packed form, local time.
 WORD DosGetFileTime(HFILE handle, WORD* date, WORD* time);
 WORD DosSetFileTime(HFILE handle, WORD date, WORD time);

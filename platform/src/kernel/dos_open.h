@@ -25,6 +25,7 @@ struct OpenDesc {
   ino_t ino = 0;
   std::string linuxPath;
   bool shared = false;             // entered in the sharing table
+  bool writeThrough = false;       // synced when closed
   ~OpenDesc();
 };
 

@@ -2,6 +2,7 @@
 #include "win/dosfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "core/core.h"
 #include "core/handles.h"
@@ -36,7 +38,12 @@ struct FileState {
 // Never destroyed, like the sharing table: files may still be opened and closed
 // while the process exits.
 FileState& Files() {
-  static FileState* s = new FileState;
+  static FileState* s = [] {
+    // A write past the file-size limit (ulimit -f) fails as a full disk does,
+    // and is reported so, instead of ending the program halfway through a save.
+    signal(SIGXFSZ, SIG_IGN);
+    return new FileState;
+  }();
   return *s;
 }
 
@@ -70,7 +77,9 @@ int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThro
   std::string path;
   if (int e = ToLinux(oemPath, path, missing == 1))
     return e;
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writeThrough ? O_DSYNC : 0);
+  // Write-through is kept by syncing the file when it is closed, not by waiting
+  // for the disk on every write.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // Write-only opens read as well where they may, so the sharing locks can be held.
   int fd = open(path.c_str(), flags | (access == 0 ? O_RDONLY : O_RDWR));
   if (fd < 0 && access == 1 && errno == EACCES)
@@ -91,6 +100,7 @@ int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThro
   d->fd = fd;
   d->access = access;
   d->sharing = sharing;
+  d->writeThrough = writeThrough && access != 0;
   d->linuxPath = path;
   struct stat st;
   if (fstat(fd, &st) != 0)
@@ -227,10 +237,14 @@ WORD DosExtendedOpen(LPCSTR path, WORD request, WORD attributes, WORD action, HF
 }
 
 WORD DosClose(HFILE handle) {
-  if (!Lookup(handle))
+  auto d = Lookup(handle);
+  if (!d)
     return 6;
+  WORD e = 0;
+  if (d->writeThrough && d->fd >= 0 && fsync(d->fd) != 0 && errno != EINVAL)
+    e = static_cast<WORD>(ErrorFromErrno(errno, true));
   Files().handles.Remove(static_cast<uint16_t>(handle));
-  return 0;
+  return e;
 }
 
 WORD DosRead(HFILE handle, LPVOID buffer, WORD count, WORD* done) {
@@ -293,8 +307,8 @@ WORD DosWrite(HFILE handle, const void* buffer, WORD count, WORD* done) {
     ssize_t n = write(d->fd, static_cast<const char*>(buffer) + put, want - put);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
-      break;  // a short write is how a full disk shows
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+      break;  // a short write is how a full disk (or the file-size limit) shows
     if (n < 0)
       return static_cast<WORD>(ErrorFromErrno(errno, true));
     put += static_cast<size_t>(n);
@@ -392,6 +406,97 @@ WORD DosRename(LPCSTR oldPath, LPCSTR newPath) {
   return 0;
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a Linux path names once its links are followed; the path itself when
+// it names nothing (a new file, or a dangling link whose end cannot be found).
+std::string Resolved(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real)
+    return path;
+  std::string out = real;
+  free(real);
+  return out;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// The file behind fd takes the owner, group and mode of st, as far as this
+// process may give them: the owner needs the right to give files away, the
+// group membership of it.
+void TakeOwnership(int fd, const struct stat& st) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0)
+    (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  fchmod(fd, st.st_mode & 07777);
+}
+
+// Writes the whole of from over the file to, in place: the room is taken
+// first, so a full disk fails before the file changes.
+int WriteInPlace(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return ErrorFromErrno(errno);
+  int out = open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) {
+    int e = ErrorFromErrno(errno, true);
+    close(in);
+    return e;
+  }
+  auto fail = [&](int err) {
+    close(in);
+    close(out);
+    return ErrorFromErrno(err, true);
+  };
+  struct stat st;
+  if (fstat(in, &st) != 0)
+    return fail(errno);
+  if (st.st_size > 0) {
+    int r = posix_fallocate(out, 0, st.st_size);
+    if (r != 0 && r != EOPNOTSUPP && r != EINVAL)
+      return fail(r == EFBIG ? ENOSPC : r);
+  }
+  std::vector<char> block(1 << 16);
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return fail(errno);
+    if (n == 0)
+      break;
+    for (ssize_t put = 0; put < n;) {
+      ssize_t w = pwrite(out, block.data() + put, static_cast<size_t>(n - put), at);
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w < 0)
+        return fail(errno == EFBIG ? ENOSPC : errno);
+      put += w;
+      at += w;
+    }
+  }
+  if (ftruncate(out, at) != 0 || fsync(out) != 0)
+    return fail(errno);
+  close(in);
+  if (close(out) != 0)
+    return ErrorFromErrno(errno, true);
+  unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
 WORD DosReplaceFile(LPCSTR source, LPCSTR target) {
   if (!source || !target)
     return 2;
@@ -400,12 +505,54 @@ WORD DosReplaceFile(LPCSTR source, LPCSTR target) {
     return static_cast<WORD>(e);
   if (int e = ToLinux(target, to, true))
     return static_cast<WORD>(e == 2 ? 3 : e);
+  const std::string real = Resolved(to);
   struct stat st;
-  if (lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+  const bool exists = stat(real.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode))
     return 5;
+  if (exists && S_ISREG(st.st_mode) &&
+      (st.st_nlink > 1 || Resolved(FolderOf(from)) != Resolved(FolderOf(real))))
+    return static_cast<WORD>(WriteInPlace(from, real));
+  if (exists) {
+    int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      TakeOwnership(fd, st);
+      close(fd);
+    }
+  }
   // rename(2) swaps the directory entry in one step: the target never stands half written.
-  if (rename(from.c_str(), to.c_str()) != 0)
+  if (rename(from.c_str(), real.c_str()) != 0)
     return static_cast<WORD>(ErrorFromErrno(errno, true));
+  SyncFolder(FolderOf(real));
+  return 0;
+}
+
+WORD DosCopyFileMode(HFILE handle, LPCSTR path) {
+  auto d = Lookup(handle);
+  if (!d)
+    return 6;
+  if (!path || d->fd < 0)
+    return 0;
+  std::string linux;
+  struct stat st;
+  if (ToLinux(path, linux) != 0 || stat(linux.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return 0;
+  TakeOwnership(d->fd, st);
+  return 0;
+}
+
+WORD DosResolveLinks(LPCSTR path, LPSTR resolved, UINT size) {
+  if (!path || !resolved || size == 0)
+    return 2;
+  std::string linux;
+  if (int e = ToLinux(path, linux, true))
+    return static_cast<WORD>(e);
+  std::string dos = FromLinux(Resolved(linux));
+  if (dos.empty())
+    dos = path;
+  if (dos.size() >= size)
+    return 3;
+  std::memcpy(resolved, dos.c_str(), dos.size() + 1);
   return 0;
 }
 

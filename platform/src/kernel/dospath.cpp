@@ -195,7 +195,7 @@ int ErrorFromErrno(int err, bool writing) {
     case EROFS: return 19;
     case EIO: return writing ? 29 : 30;
     case EEXIST: return 80;
-    case ENOSPC: case EDQUOT: return 82;
+    case ENOSPC: case EDQUOT: case EFBIG: return 82;
     default: return 5;
   }
 }
