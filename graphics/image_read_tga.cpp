@@ -95,6 +95,16 @@ int16_t ImageReadTarga(const char* path, int16_t spool) {
     }
   };
 
+  // Pixels are taken byte by byte from the reader's buffer (no call per pixel).
+  auto readPixel = [&](uint8_t* dest) {
+    for (int i = 0; i < pixelBytes; ++i) {
+      const int b = in.Byte();
+      if (b < 0) return false;
+      dest[i] = static_cast<uint8_t>(b);
+    }
+    return true;
+  };
+
   in.Seek(at);
   bool complete = true;
   int runLeft = 0;    // pixels left in the current run-length packet
@@ -112,13 +122,13 @@ int16_t ImageReadTarga(const char* path, int16_t spool) {
         }
         runLeft = (h & 0x7F) + 1;
         repeat = (h & 0x80) != 0;
-        if (repeat && !in.ReadAll(pixel, static_cast<uint32_t>(pixelBytes))) {
+        if (repeat && !readPixel(pixel)) {
           complete = false;
           break;
         }
       }
       if (!rle || !repeat) {
-        if (!in.ReadAll(pixel, static_cast<uint32_t>(pixelBytes))) {
+        if (!readPixel(pixel)) {
           complete = false;
           break;
         }

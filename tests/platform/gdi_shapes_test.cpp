@@ -451,4 +451,52 @@ TEST(GdiShapes, BrushOriginTakesEffectAtTheNextSelection) {
   DeleteObject(hatch);
 }
 
+// A mapping that takes the box to about 2^31 device pixels across, with a pen of 2^24
+// pixels: the pen's outer box is wider than int holds. Every shape kind is measured
+// right and the view, deep inside the shape, shows its fill.
+TEST(GdiShapes, WidePensOnBoxesWiderThanIntFillTheInside) {
+  MemDC m(40, 40);
+  SetMapMode(m.dc, MM_ANISOTROPIC);
+  SetWindowExt(m.dc, 1, 1);
+  SetViewportExt(m.dc, 32767, 32767);
+  HPEN pen = CreatePen(PS_SOLID, 1000, RGB(0, 0, 255));
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(m.dc, pen), oldBrush = SelectObject(m.dc, red);
+  const int e = 32767;
+  struct Case {
+    const char* name;
+    void (*draw)(HDC, int);
+    uint32_t inside;
+  };
+  const Case cases[] = {
+      {"Rectangle", [](HDC dc, int e) { Rectangle(dc, -e, -e, e, e); }, 0xFF0000u},
+      {"Ellipse", [](HDC dc, int e) { Ellipse(dc, -e, -e, e, e); }, 0xFF0000u},
+      {"RoundRect", [](HDC dc, int e) { RoundRect(dc, -e, -e, e, e, e, e); }, 0xFF0000u},
+      {"Chord", [](HDC dc, int e) { Chord(dc, -e, -e, e, e, e, 0, e, 0); }, 0xFF0000u},
+      {"Pie", [](HDC dc, int e) { Pie(dc, -e, -e, e, e, e, 0, e, 0); }, 0xFF0000u},
+      {"Arc", [](HDC dc, int e) { Arc(dc, -e, -e, e, e, e, 0, e, 0); }, kWhite},
+  };
+  for (const Case& c : cases) {
+    m.Clear(RGB(255, 255, 255));
+    c.draw(m.dc, e);
+    EXPECT_EQ(m.At(20, 20), c.inside) << c.name;
+    EXPECT_EQ(m.At(0, 39), c.inside) << c.name;
+  }
+  // A wide line from far left to far right, through the view (x scaled, y not).
+  SetViewportExt(m.dc, 32767, 1);
+  SetViewportOrg(m.dc, 0, 20);
+  HPEN wide = CreatePen(PS_SOLID, 2, RGB(0, 0, 255));  // 65534 pixels wide
+  SelectObject(m.dc, wide);
+  m.Clear(RGB(255, 255, 255));
+  POINT line[3] = {{-32767, 0}, {32767, 0}, {-32767, 1}};
+  Polyline(m.dc, line, 3);
+  EXPECT_EQ(m.At(20, 20), 0x0000FFu);
+  EXPECT_EQ(m.At(39, 0), 0x0000FFu);
+  SelectObject(m.dc, oldPen);
+  SelectObject(m.dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(wide);
+  DeleteObject(red);
+}
+
 }  // namespace

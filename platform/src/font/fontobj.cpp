@@ -289,7 +289,7 @@ RunLayout LayoutRun(const gdi::DC& dc, const Realised& r, const uint8_t* text, i
   int64_t x = 0;
   for (int i = 0; i < count; ++i) {
     out.x[i] = clampFar(x);
-    x += r.widths[text[i]] + extra;
+    x += CharWidth(r, text[i]) + extra;
     if (text[i] == 32 && (breakExtra || breakRem)) {
       x += breakExtra + (breaks < (breakRem < 0 ? -breakRem : breakRem) ? (breakRem > 0 ? 1 : -1) : 0);
       ++breaks;
@@ -374,7 +374,7 @@ BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths) {
   if (!r || !widths || first > last || last > 255)
     return FALSE;
   for (UINT c = first; c <= last; ++c)
-    widths[c - first] = LogX(*dc, r->widths[c]);
+    widths[c - first] = LogX(*dc, CharWidth(*r, static_cast<uint8_t>(c)));
   return TRUE;
 }
 

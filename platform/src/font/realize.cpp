@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <string>
 
@@ -190,6 +191,58 @@ Realised::~Realised() {
     FT_Done_Size(static_cast<FT_Size>(size));
 }
 
+namespace {
+
+// Realisations are kept process-wide by what makes them differ: the face entry asked
+// for, the style bits, the escapement and the device size. Fonts created anew with the
+// same description (a metafile that makes thousands, a document opened again) share
+// one realisation instead of each loading its face size anew. The least recently used
+// beyond kKept are let go (fonts still holding one keep it alive).
+struct RealKey {
+  const FaceEntry* want;
+  int style;  // bold 1, italic 2, underline 4, strike-out 8
+  int escapement, height, width;
+  auto operator<=>(const RealKey&) const = default;
+};
+constexpr size_t kKept = 128;
+struct RealCache {
+  std::list<std::pair<RealKey, std::shared_ptr<Realised>>> lru;  // most recent first
+  std::map<RealKey, decltype(lru)::iterator> at;
+};
+RealCache& Kept() {
+  static RealCache c;
+  return c;
+}
+
+std::shared_ptr<Realised> RealiseNew(const FaceEntry& want, const LOGFONT& lf, int deviceHeight, int deviceWidth) {
+  const bool bold = want.fixedSize ? want.fixedBold : lf.lfWeight >= 600;
+  const bool italic = !want.fixedSize && lf.lfItalic;
+  FT_Face face = nullptr;
+  const FaceEntry* entry = UsableEntry(want, bold, italic, face);
+  if (!entry)
+    return nullptr;
+  auto r = std::make_shared<Realised>();
+  r->reqHeight = deviceHeight;
+  r->reqWidth = deviceWidth;
+  r->entry = entry;
+  r->face = face;
+  FT_Size size = nullptr;
+  if (FT_New_Size(face, &size) != 0)
+    return nullptr;
+  r->size = size;
+  Measure(*r, face, lf, deviceHeight, deviceWidth);
+  FT_Activate_Size(size);
+  if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(r->xem), static_cast<FT_UInt>(r->yem)) != 0)
+    return nullptr;
+  FT_Set_Transform(face, nullptr, nullptr);
+  for (int c = 0; c < 256; ++c)
+    r->glyphIndex[c] = IndexFor(face, r->charSet, static_cast<uint8_t>(c));
+  r->widths.fill(Realised::kWidthUnknown);
+  return r;
+}
+
+}  // namespace
+
 Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth) {
   for (size_t i = 0; i < f.cache.size(); ++i) {
     if (f.cache[i]->reqHeight == deviceHeight && f.cache[i]->reqWidth == deviceWidth) {
@@ -202,38 +255,41 @@ Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth) {
     }
   }
   const FaceEntry& want = f.entry ? *f.entry : MapFace(f.lf);
-  const bool bold = want.fixedSize ? want.fixedBold : f.lf.lfWeight >= 600;
-  const bool italic = !want.fixedSize && f.lf.lfItalic;
-  FT_Face face = nullptr;
-  const FaceEntry* entry = UsableEntry(want, bold, italic, face);
-  if (!entry)
-    return nullptr;
-
-  auto r = std::make_unique<Realised>();
-  r->reqHeight = deviceHeight;
-  r->reqWidth = deviceWidth;
-  r->entry = entry;
-  r->face = face;
-  FT_Size size = nullptr;
-  if (FT_New_Size(face, &size) != 0)
-    return nullptr;
-  r->size = size;
-  Measure(*r, face, f.lf, deviceHeight, deviceWidth);
-  FT_Activate_Size(size);
-  if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(r->xem), static_cast<FT_UInt>(r->yem)) != 0)
-    return nullptr;
-  FT_Set_Transform(face, nullptr, nullptr);
-  for (int c = 0; c < 256; ++c) {
-    r->glyphIndex[c] = IndexFor(face, r->charSet, static_cast<uint8_t>(c));
-    int adv = 0;
-    if (FT_Load_Glyph(face, r->glyphIndex[c], kLoadFlags) == 0)
-      adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-    r->widths[c] = adv;
+  const LOGFONT& lf = f.lf;
+  const RealKey key{&want,
+                    (lf.lfWeight >= 600 ? 1 : 0) | (lf.lfItalic ? 2 : 0) | (lf.lfUnderline ? 4 : 0) |
+                        (lf.lfStrikeOut ? 8 : 0),
+                    lf.lfEscapement, deviceHeight, deviceWidth};
+  RealCache& kept = Kept();
+  std::shared_ptr<Realised> r;
+  if (auto it = kept.at.find(key); it != kept.at.end()) {
+    kept.lru.splice(kept.lru.begin(), kept.lru, it->second);
+    r = it->second->second;
+  } else {
+    r = RealiseNew(want, lf, deviceHeight, deviceWidth);
+    if (!r)
+      return nullptr;
+    kept.lru.emplace_front(key, r);
+    kept.at[key] = kept.lru.begin();
+    if (kept.lru.size() > kKept) {
+      kept.at.erase(kept.lru.back().first);
+      kept.lru.pop_back();
+    }
   }
   if (f.cache.size() >= kCachePerFont)
     f.cache.erase(f.cache.begin());
   f.cache.push_back(std::move(r));
   return f.cache.back().get();
+}
+
+int CharWidth(const Realised& r, uint8_t c) {
+  int& w = r.widths[c];
+  if (w == Realised::kWidthUnknown) {
+    FT_Face face = static_cast<FT_Face>(r.face);
+    FT_Activate_Size(static_cast<FT_Size>(r.size));
+    w = FT_Load_Glyph(face, r.glyphIndex[c], kLoadFlags) == 0 ? static_cast<int>((face->glyph->advance.x + 32) >> 6) : 0;
+  }
+  return w;
 }
 
 const Glyph& GlyphFor(Realised& r, uint8_t c) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,7 +42,10 @@ struct Realised {
   int escapement = 0;
   double cosA = 1.0, sinA = 0.0;
   std::array<uint32_t, 256> glyphIndex{};
-  std::array<int, 256> widths{};
+  // Advance widths, read from the face the first time each character is measured
+  // (kWidthUnknown until then); CharWidth answers them.
+  static constexpr int kWidthUnknown = INT32_MIN;
+  mutable std::array<int, 256> widths{};
   std::array<Glyph, 256> glyphs;
   // Glyphs too big to cache all: the last two rendered, so repeated text does not render them anew.
   std::array<std::pair<int, std::shared_ptr<const Glyph>>, 2> recentBig{};
@@ -53,7 +57,9 @@ struct Realised {
 struct FontObj : gdi::GdiObject {
   LOGFONT lf{};
   const FaceEntry* entry = nullptr;
-  std::vector<std::unique_ptr<Realised>> cache;  // most recent last
+  // Realisations this font used, most recent last; they are shared with every other
+  // font of the same face, style and size (see Realise).
+  std::vector<std::shared_ptr<Realised>> cache;
 };
 
 FontObj* LookupFont(HFONT font);
@@ -63,6 +69,9 @@ HFONT StockFont(int index);
 // none is selected); null when no face file can be loaded.
 Realised* RealiseFor(gdi::DC& dc);
 Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth);
+
+// A character's advance width in device pixels.
+int CharWidth(const Realised& r, uint8_t c);
 
 // A glyph's bitmap: cached for sizes up to a limit (CachesGlyphs), else rendered anew.
 const Glyph& GlyphFor(Realised& r, uint8_t c);

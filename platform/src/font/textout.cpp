@@ -333,7 +333,7 @@ LONG Tabbed(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, const int* 
   if (!r)
     return 0;
   const int avg = LogX(*dc, r->aveWidth);
-  const int space = LogX(*dc, r->widths[32]);
+  const int space = LogX(*dc, CharWidth(*r, 32));
   int pos = x - origin;  // logical, relative to the tab origin
   int start = 0;
   for (int i = 0; i <= count; ++i) {

@@ -6,8 +6,10 @@
 // - fills sample pixel centres (even-odd for ALTERNATE, non-zero for WINDING);
 // - arcs run counter-clockwise as seen on the output from the start ray to the end ray.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "core/core.h"
@@ -109,6 +111,329 @@ void LinePixels(int x0, int y0, int x1, int y1, std::vector<Pt>& out) {
   }
 }
 
+// The scan-line fill's tables (defined with the polygon fill below).
+struct ScanTables;
+ScanTables& Scan();
+const std::vector<int>& ScanSpans();
+std::pair<int, int> ScanPolygon(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode, int scale);
+
+// ---- Shapes as rows of spans ------------------------------------------------------------
+// Closed shapes and wide strokes are scan converted row by row into spans and painted
+// straight from them: no region is built and nothing is allocated per shape. The
+// region makers below use the same rows, so a region and a drawn shape always cover
+// the same pixels.
+
+// One row of a shape: sorted, disjoint spans x0 <= x < x1 that do not touch.
+struct RowSpans {
+  static constexpr int kMax = 24;  // the shapes here make at most a handful per row
+  int n = 0;
+  int x[2 * kMax];
+  void Clear() { n = 0; }
+  // Adds a span starting at or after every span already held (touching ones merge).
+  void Push(int a, int b) {
+    if (b <= a)
+      return;
+    if (n > 0 && x[2 * n - 1] >= a) {
+      x[2 * n - 1] = std::max(x[2 * n - 1], b);
+      return;
+    }
+    if (n < kMax) {
+      x[2 * n] = a;
+      x[2 * n + 1] = b;
+      ++n;
+    }
+  }
+};
+
+void RowOr(const RowSpans& a, const RowSpans& b, RowSpans& out) {
+  out.Clear();
+  int i = 0, j = 0;
+  while (i < a.n || j < b.n) {
+    if (j >= b.n || (i < a.n && a.x[2 * i] <= b.x[2 * j])) {
+      out.Push(a.x[2 * i], a.x[2 * i + 1]);
+      ++i;
+    } else {
+      out.Push(b.x[2 * j], b.x[2 * j + 1]);
+      ++j;
+    }
+  }
+}
+
+void RowAnd(const RowSpans& a, const RowSpans& b, RowSpans& out) {
+  out.Clear();
+  int i = 0, j = 0;
+  while (i < a.n && j < b.n) {
+    const int lo = std::max(a.x[2 * i], b.x[2 * j]), hi = std::min(a.x[2 * i + 1], b.x[2 * j + 1]);
+    if (lo < hi)
+      out.Push(lo, hi);
+    if (a.x[2 * i + 1] < b.x[2 * j + 1])
+      ++i;
+    else
+      ++j;
+  }
+}
+
+void RowDiff(const RowSpans& a, const RowSpans& b, RowSpans& out) {
+  out.Clear();
+  int j = 0;
+  for (int i = 0; i < a.n; ++i) {
+    int lo = a.x[2 * i];
+    const int hi = a.x[2 * i + 1];
+    while (j < b.n && b.x[2 * j + 1] <= lo)
+      ++j;
+    for (int k = j; k < b.n && b.x[2 * k] < hi; ++k) {
+      if (b.x[2 * k] > lo)
+        out.Push(lo, b.x[2 * k]);
+      lo = std::max(lo, b.x[2 * k + 1]);
+      if (lo >= hi)
+        break;
+    }
+    if (lo < hi)
+      out.Push(lo, hi);
+  }
+}
+
+// Every span narrowed by one pixel at both ends (spans of two pixels or less vanish).
+void RowNarrow(const RowSpans& a, RowSpans& out) {
+  out.Clear();
+  for (int i = 0; i < a.n; ++i)
+    if (static_cast<int64_t>(a.x[2 * i + 1]) - a.x[2 * i] > 2)
+      out.Push(a.x[2 * i] + 1, a.x[2 * i + 1] - 1);
+}
+
+int ClampToInt(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+// The ellipse inscribed in a box: the pixels whose centres lie inside it. Sizes are
+// taken in double precision, so boxes wider than int can hold are measured right.
+struct EllipseRows {
+  IRect box;
+  double cx = 0, cy = 0, a = 0, b = 0;
+  EllipseRows() = default;
+  explicit EllipseRows(const IRect& r) : box(r) {
+    cx = (static_cast<double>(r.left) + r.right) / 2.0;
+    cy = (static_cast<double>(r.top) + r.bottom) / 2.0;
+    a = (static_cast<double>(r.right) - r.left) / 2.0;
+    b = (static_cast<double>(r.bottom) - r.top) / 2.0;
+  }
+  void Row(int y, RowSpans& out) const {
+    out.Clear();
+    if (box.Empty() || y < box.top || y >= box.bottom)
+      return;
+    if (g_limit.on && (y < g_limit.r.top || y >= g_limit.r.bottom))
+      return;
+    const double dy = (y + 0.5 - cy) / b;
+    const double q = 1.0 - dy * dy;
+    if (q < 0)
+      return;
+    const double half = a * std::sqrt(q);
+    double lo = std::ceil(cx - half - 0.5 - 1e-9), hi = std::floor(cx + half - 0.5 + 1e-9) + 1;
+    lo = std::max(lo, static_cast<double>(box.left));
+    hi = std::min(hi, static_cast<double>(box.right));
+    if (g_limit.on) {
+      lo = std::max(lo, static_cast<double>(g_limit.r.left));
+      hi = std::min(hi, static_cast<double>(g_limit.r.right));
+    }
+    if (hi > lo)
+      out.Push(ClampToInt(lo), ClampToInt(hi));
+  }
+};
+
+struct RectRows {
+  IRect box;
+  RectRows() = default;
+  explicit RectRows(const IRect& r) : box(r) {}
+  void Row(int y, RowSpans& out) const {
+    out.Clear();
+    if (!box.Empty() && y >= box.top && y < box.bottom)
+      out.Push(box.left, box.right);
+  }
+};
+
+// A rectangle with rounded corners: two crossed rectangles and four corner ellipses of
+// the corner size (cut to the box's size).
+struct RoundRectRows {
+  IRect box;
+  bool plain = true;
+  IRect across, down;
+  EllipseRows corner[4];
+  RoundRectRows() = default;
+  RoundRectRows(const IRect& r, int64_t cw, int64_t ch) : box(r) {
+    if (r.Empty())
+      return;
+    cw = std::clamp<int64_t>(cw < 0 ? -cw : cw, 0, static_cast<int64_t>(r.right) - r.left);
+    ch = std::clamp<int64_t>(ch < 0 ? -ch : ch, 0, static_cast<int64_t>(r.bottom) - r.top);
+    if (cw < 2 || ch < 2)
+      return;
+    plain = false;
+    const int w = static_cast<int>(cw), h = static_cast<int>(ch);
+    across = IRect{r.left, r.top + h / 2, r.right, r.bottom - h / 2};
+    down = IRect{r.left + w / 2, r.top, r.right - w / 2, r.bottom};
+    corner[0] = EllipseRows(IRect{r.left, r.top, r.left + w, r.top + h});
+    corner[1] = EllipseRows(IRect{r.right - w, r.top, r.right, r.top + h});
+    corner[2] = EllipseRows(IRect{r.left, r.bottom - h, r.left + w, r.bottom});
+    corner[3] = EllipseRows(IRect{r.right - w, r.bottom - h, r.right, r.bottom});
+  }
+  void Row(int y, RowSpans& out) const {
+    out.Clear();
+    if (box.Empty() || y < box.top || y >= box.bottom)
+      return;
+    if (plain) {
+      out.Push(box.left, box.right);
+      return;
+    }
+    // up to six pieces, merged in order of their left ends
+    int piece[12], n = 0;
+    auto add = [&](int a, int b) {
+      if (b > a) {
+        piece[2 * n] = a;
+        piece[2 * n + 1] = b;
+        ++n;
+      }
+    };
+    if (!across.Empty() && y >= across.top && y < across.bottom)
+      add(across.left, across.right);
+    if (!down.Empty())
+      add(down.left, down.right);
+    RowSpans c;
+    for (const EllipseRows& e : corner) {
+      e.Row(y, c);
+      if (c.n)
+        add(c.x[0], c.x[1]);
+    }
+    for (int i = 1; i < n; ++i)
+      for (int k = i; k > 0 && piece[2 * k] < piece[2 * (k - 1)]; --k) {
+        std::swap(piece[2 * k], piece[2 * (k - 1)]);
+        std::swap(piece[2 * k + 1], piece[2 * (k - 1) + 1]);
+      }
+    for (int i = 0; i < n; ++i)
+      out.Push(piece[2 * i], piece[2 * i + 1]);
+  }
+};
+
+// Paints spans (device units relative to the DC origin, rows in increasing order)
+// with one source: straight into the raster when the clip is a rectangle, else
+// gathered into a region that is painted at the end with the same pixels.
+class SpanPainter {
+public:
+  SpanPainter(DC& dc, const Source* src, int rop2) : m_dc(dc), m_src(src), m_rop2(rop2) {
+    m_raster = Target(dc);
+    if (!m_raster || !src || rop2 == R2_NOP) {
+      m_src = nullptr;
+      return;
+    }
+    m_direct = EffectiveClipRect(dc, m_clip);
+    m_fast = !src->patterned && rop2 == R2_COPYPEN;
+  }
+  SpanPainter(const SpanPainter&) = delete;
+  SpanPainter& operator=(const SpanPainter&) = delete;
+  ~SpanPainter() { Finish(); }
+  bool On() const { return m_src != nullptr; }
+
+  void Span(int y, int x0, int x1) {
+    if (!m_src || x1 <= x0)
+      return;
+    if (!m_direct) {
+      if (m_rows.empty())
+        m_top = y;
+      const size_t at = static_cast<size_t>(static_cast<int64_t>(y) - m_top);
+      if (at >= m_rows.size())
+        m_rows.resize(at + 1);
+      m_rows[at].push_back(x0);
+      m_rows[at].push_back(x1);
+      return;
+    }
+    const int64_t ry = static_cast<int64_t>(y) + m_dc.orgY;
+    if (ry < m_clip.top || ry >= m_clip.bottom)
+      return;
+    const int a = static_cast<int>(std::max<int64_t>(static_cast<int64_t>(x0) + m_dc.orgX, m_clip.left));
+    const int b = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(x1) + m_dc.orgX, m_clip.right));
+    if (b <= a)
+      return;
+    const int yy = static_cast<int>(ry);
+    uint32_t* row = RowOf(*m_raster, yy);
+    if (m_fast) {
+      std::fill(row + a, row + b, m_src->solid);
+    } else {
+      for (int x = a; x < b; ++x)
+        if (!m_src->Skip(x, yy))
+          row[x] = Rop2(m_rop2, m_src->At(x, yy), row[x]);
+    }
+    m_box = IRect{std::min(m_box.left, a), std::min(m_box.top, yy), std::max(m_box.right, b), std::max(m_box.bottom, yy + 1)};
+  }
+  void Row(int y, const RowSpans& s) {
+    for (int i = 0; i < s.n; ++i)
+      Span(y, s.x[2 * i], s.x[2 * i + 1]);
+  }
+  void Finish() {
+    if (!m_src)
+      return;
+    if (m_direct) {
+      if (!m_box.Empty())
+        TargetChanged(m_dc, m_box);
+    } else if (!m_rows.empty()) {
+      PaintRegion(m_dc, Region::FromRows(m_top, m_rows), *m_src, m_rop2);
+    }
+    m_src = nullptr;
+  }
+
+private:
+  DC& m_dc;
+  const Source* m_src;
+  int m_rop2;
+  Raster* m_raster = nullptr;
+  bool m_direct = false, m_fast = false;
+  IRect m_clip;
+  IRect m_box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  int m_top = 0;
+  std::vector<std::vector<int>> m_rows;
+};
+
+// Spans gathered from overlapping pieces (y, x0, x1 each), painted once each pixel.
+struct SpanBag {
+  std::vector<std::array<int, 3>> spans;
+  void Add(int y, int x0, int x1) {
+    if (x1 > x0)
+      spans.push_back({y, x0, x1});
+  }
+  void Add(int y, const RowSpans& s) {
+    for (int i = 0; i < s.n; ++i)
+      Add(y, s.x[2 * i], s.x[2 * i + 1]);
+  }
+  // Sorts and merges the spans and paints them; the bag is empty afterwards.
+  void Paint(SpanPainter& p) {
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 0; i < spans.size();) {
+      const int y = spans[i][0];
+      int a = spans[i][1], b = spans[i][2];
+      size_t k = i + 1;
+      for (; k < spans.size() && spans[k][0] == y && spans[k][1] <= b; ++k)
+        b = std::max(b, spans[k][2]);
+      p.Span(y, a, b);
+      i = k;
+    }
+    spans.clear();
+    if (spans.capacity() > (1u << 16))
+      spans.shrink_to_fit();  // a huge stroke does not keep its memory
+  }
+};
+SpanBag& Bag() {
+  static SpanBag b;
+  return b;
+}
+
+// Pixels (sorted by row, then column; repeats allowed) painted as runs.
+void PaintPixelRuns(SpanPainter& p, const std::vector<Pt>& px) {
+  for (size_t i = 0; i < px.size();) {
+    const int y = px[i].second, a = px[i].first;
+    int b = a + 1;
+    size_t k = i + 1;
+    for (; k < px.size() && px[k].second == y && px[k].first <= b; ++k)
+      b = std::max(b, px[k].first + 1);
+    p.Span(y, a, b);
+    i = k;
+  }
+}
+
 // The one-pixel inner boundary: pixels of r with a 4-neighbour outside r.
 Region Boundary(const Region& r) { return r.InnerBoundary(); }
 
@@ -165,29 +490,81 @@ bool DashOn(const std::vector<int>& pat, int pos) {
   return true;
 }
 
-// A disc of diameter w centred on pixel (x, y).
-Region Disc(int x, int y, int w) {
-  int lo = w / 2;
-  return EllipseRegion(IRect{x - lo, y - lo, x - lo + w, y - lo + w});
+// A disc of diameter w centred on pixel (x, y), into the bag (only rows in the limit).
+void AddDisc(SpanBag& bag, int x, int y, int w) {
+  const int lo = w / 2;
+  const IRect box{x - lo, y - lo, x - lo + w, y - lo + w};
+  int top = box.top, bottom = box.bottom;
+  if (g_limit.on) {
+    if (box.right <= g_limit.r.left || box.left >= g_limit.r.right)
+      return;
+    top = std::max(top, g_limit.r.top);
+    bottom = std::min(bottom, g_limit.r.bottom);
+  }
+  const EllipseRows disc(box);
+  RowSpans s;
+  for (int yy = top; yy < bottom; ++yy) {
+    disc.Row(yy, s);
+    bag.Add(yy, s);
+  }
 }
 
-Region WideSegment(int x0, int y0, int x1, int y1, int w) {
-  Region r = Disc(x0, y0, w);
-  r = Region::Combine(r, Disc(x1, y1, w), Region::Op::Or);
-  double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
-  if (len > 0) {
-    double nx = -dy / len * w / 2.0, ny = dx / len * w / 2.0;
-    double cx0 = x0 + 0.5, cy0 = y0 + 0.5, cx1 = x1 + 0.5, cy1 = y1 + 0.5;
-    // Polygon of the band (in doubled units for sub-pixel precision).
-    std::vector<std::vector<std::pair<int, int>>> poly(1);
-    auto P = [&](double x, double y) { poly[0].emplace_back(static_cast<int>(std::lround(x * 256)), static_cast<int>(std::lround(y * 256))); };
-    P(cx0 + nx, cy0 + ny);
-    P(cx1 + nx, cy1 + ny);
-    P(cx1 - nx, cy1 - ny);
-    P(cx0 - nx, cy0 - ny);
-    r = Region::Combine(r, PolygonRegionFixed(poly, WINDING, 256), Region::Op::Or);
+// Cuts the segment from (x0, y0) to (x1, y1) to the rectangle lo..hi; false when
+// nothing of it lies inside.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double loX, double loY, double hiX, double hiY) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - loX, hiX - x0, y0 - loY, hiY - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0)
+        return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
   }
-  return r;
+  if (t0 > t1)
+    return false;
+  const double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
+  x0 = ax;
+  y0 = ay;
+  x1 = bx;
+  y1 = by;
+  return true;
+}
+
+// The band of width w along the segment between two pixel centres (without its round
+// ends), into the bag.
+void AddBand(SpanBag& bag, int x0, int y0, int x1, int y1, int w) {
+  const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0, len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0))
+    return;
+  const double nx = -dy / len * w / 2.0, ny = dx / len * w / 2.0;
+  double cx0 = x0 + 0.5, cy0 = y0 + 0.5, cx1 = x1 + 0.5, cy1 = y1 + 0.5;
+  // Far ends are first cut to the limit (grown by the width), so the fixed-point
+  // vertices below stay inside int; ends within reach are used as they are.
+  constexpr double kNear = 1 << 22;
+  if (g_limit.on && (std::abs(cx0) > kNear || std::abs(cy0) > kNear || std::abs(cx1) > kNear || std::abs(cy1) > kNear)) {
+    const double m = w + 2.0;
+    if (!ClipSegment(cx0, cy0, cx1, cy1, g_limit.r.left - m, g_limit.r.top - m, g_limit.r.right + m,
+                     g_limit.r.bottom + m))
+      return;
+  }
+  static std::vector<std::vector<std::pair<int, int>>> poly(1);
+  poly[0].clear();
+  auto P = [&](double x, double y) { poly[0].emplace_back(static_cast<int>(std::lround(x * 256)), static_cast<int>(std::lround(y * 256))); };
+  P(cx0 + nx, cy0 + ny);
+  P(cx1 + nx, cy1 + ny);
+  P(cx1 - nx, cy1 - ny);
+  P(cx0 - nx, cy0 - ny);
+  ScanPolygon(poly, WINDING, 256);
+  const std::vector<int>& spans = ScanSpans();
+  for (size_t i = 0; i + 2 < spans.size(); i += 3)
+    bag.Add(spans[i], spans[i + 1], spans[i + 2]);
 }
 
 // A solid thin polyline in R2_COPYPEN painted pixel by pixel where the clip is a
@@ -222,39 +599,46 @@ bool PaintSolidLineDirect(DC& dc, const std::vector<Pt>& path, uint32_t color) {
   return true;
 }
 
-// Strokes a polyline (device points). Solid pixels and (for styled pens in OPAQUE mode)
-// gap pixels are collected first, so no pixel is painted twice in one call.
+bool PixelBefore(const Pt& a, const Pt& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; }
+
+// Strokes a polyline (device points). Wide strokes are the union of round ends and
+// bands; thin ones are their pixels. Solid pixels and (for styled pens in OPAQUE mode)
+// gap pixels are gathered first, so no pixel is painted twice in one call.
 void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenInfo& pen) {
   if (pen.null || pts.empty())
     return;
   LimitScope limit(dc);
-  std::vector<Pt> path = pts;
+  static std::vector<Pt> path;
+  path.assign(pts.begin(), pts.end());
   if (closed && path.size() > 1)
     path.push_back(path.front());
+  const Source ink = SolidSource(pen.color);
   if (pen.width > 1) {
-    Region r;
+    SpanBag& bag = Bag();
+    for (const Pt& p : path)
+      AddDisc(bag, p.first, p.second, pen.width);
     for (size_t i = 0; i + 1 < path.size(); ++i)
-      r = Region::Combine(r, WideSegment(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, pen.width),
-                          Region::Op::Or);
-    if (path.size() == 1)
-      r = Disc(path[0].first, path[0].second, pen.width);
-    PaintRegion(dc, r, SolidSource(pen.color), dc.st.rop2);
+      AddBand(bag, path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, pen.width);
+    SpanPainter paint(dc, &ink, dc.st.rop2);
+    bag.Paint(paint);
     return;
   }
   const std::vector<int>& pat = DashPattern(pen.style);
   if (pat.empty() && dc.st.rop2 == R2_COPYPEN && PaintSolidLineDirect(dc, path, pen.color))
     return;
-  std::vector<Pt> on, off;
+  static std::vector<Pt> on, off, seg;
+  on.clear();
+  off.clear();
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     // pixels outside the limit still advance the dash pattern
     long long len = std::max(std::llabs(static_cast<long long>(path[i + 1].first) - path[i].first),
                              std::llabs(static_cast<long long>(path[i + 1].second) - path[i].second));
-    std::vector<Pt> seg;
-    LinePixels(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, seg);
     if (pat.empty()) {
-      on.insert(on.end(), seg.begin(), seg.end());
+      LinePixels(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, on);
       continue;
     }
+    seg.clear();
+    LinePixels(path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, seg);
     for (const Pt& p : seg) {
       // the step of this pixel along the segment
       long long step = std::max(std::llabs(static_cast<long long>(p.first) - path[i].first),
@@ -263,12 +647,22 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
     }
     dc.dashPos = static_cast<int>((dc.dashPos + len) % 720);  // 720: a multiple of every pattern
   }
-  Region ron = RegionFromPixels(std::move(on));
-  PaintRegion(dc, ron, SolidSource(pen.color), dc.st.rop2);
-  if (!off.empty() && dc.st.bkMode == OPAQUE) {
-    Region roff = Region::Combine(RegionFromPixels(std::move(off)), ron, Region::Op::Diff);
-    PaintRegion(dc, roff, SolidSource(ResolveColor(dc, dc.st.bkColor)), dc.st.rop2);
+  std::sort(on.begin(), on.end(), PixelBefore);
+  {
+    SpanPainter paint(dc, &ink, dc.st.rop2);
+    PaintPixelRuns(paint, on);
   }
+  if (!off.empty() && dc.st.bkMode == OPAQUE) {
+    std::sort(off.begin(), off.end(), PixelBefore);
+    seg.clear();
+    std::set_difference(off.begin(), off.end(), on.begin(), on.end(), std::back_inserter(seg), PixelBefore);
+    const Source gap = SolidSource(ResolveColor(dc, dc.st.bkColor));
+    SpanPainter paint(dc, &gap, dc.st.rop2);
+    PaintPixelRuns(paint, seg);
+  }
+  for (std::vector<Pt>* v : {&on, &off, &seg, &path})
+    if (v->capacity() > 65536)
+      *v = std::vector<Pt>();  // a very long line does not keep its memory
 }
 
 // The outline of a closed shape given by its region maker over a box (o: the shape over
@@ -290,19 +684,64 @@ IRect OuterBox(const IRect& box, const PenInfo& pen) {
   return IRect{box.left - w / 2, box.top - w / 2, box.right - 1 - w / 2 + w, box.bottom - 1 - w / 2 + w};
 }
 
-// Fills and outlines a closed shape: the brush fills the inside, the pen the outline.
-void DrawClosed(DC& dc, const std::function<Region(const IRect&)>& shape, const IRect& box) {
+// Fills and outlines a closed shape made by make(box) (rows of the shape over a box):
+// the brush fills the inside, the pen the outline. The outline of a thin pen is the
+// shape's one-pixel rim; a wide pen's is the shape over the pen's outer box less the
+// shape over that box made smaller by the width, and its rim.
+template <class Make>
+void DrawClosed(DC& dc, const Make& make, const IRect& box) {
   LimitScope limit(dc);
-  PenInfo pen = GetPen(dc);
-  IRect outer = OuterBox(box, pen);
-  Region area = shape(box);
-  bool same = outer.left == box.left && outer.top == box.top && outer.right == box.right && outer.bottom == box.bottom;
-  Region outline = pen.null ? Region() : ShapeOutline(shape, outer, pen.width, same ? &area : nullptr);
+  const PenInfo pen = GetPen(dc);
   Source brush;
-  if (BrushSource(dc, dc.st.brush, brush))
-    PaintRegion(dc, outline.Empty() ? area : Region::Combine(area, outline, Region::Op::Diff), brush, dc.st.rop2);
-  if (!pen.null)
-    PaintRegion(dc, outline, SolidSource(pen.color), dc.st.rop2);
+  const bool hasBrush = BrushSource(dc, dc.st.brush, brush);
+  const Source ink = SolidSource(pen.color);
+  SpanPainter fill(dc, hasBrush ? &brush : nullptr, dc.st.rop2);
+  SpanPainter stroke(dc, pen.null ? nullptr : &ink, dc.st.rop2);
+  if (!fill.On() && !stroke.On())
+    return;
+  const IRect outer = OuterBox(box, pen);
+  const auto area = make(box);
+  const auto shape = make(outer);
+  const int w = pen.width;
+  const bool wide = !pen.null && w > 1;
+  const IRect in{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
+  const auto inner = make(wide && !in.Empty() ? in : IRect{});
+  const int top = std::max(outer.top, g_limit.r.top), bottom = std::min(outer.bottom, g_limit.r.bottom);
+  RowSpans prev, cur, next, t1, t2, inside, rim, line, a, f;
+  if (!pen.null && top < bottom) {
+    shape.Row(top - 1, prev);
+    shape.Row(top, cur);
+  }
+  for (int y = top; y < bottom; ++y) {
+    if (!pen.null) {
+      shape.Row(y + 1, next);
+      RowNarrow(cur, t1);
+      RowAnd(t1, prev, t2);
+      RowAnd(t2, next, inside);
+      RowDiff(cur, inside, rim);
+      if (wide) {
+        inner.Row(y, t1);
+        RowDiff(cur, t1, t2);
+        RowOr(t2, rim, line);
+      } else {
+        line = rim;
+      }
+      stroke.Row(y, line);
+    }
+    if (fill.On()) {
+      area.Row(y, a);
+      if (pen.null) {
+        fill.Row(y, a);
+      } else {
+        RowDiff(a, line, f);
+        fill.Row(y, f);
+      }
+    }
+    if (!pen.null) {
+      prev = cur;
+      cur = next;
+    }
+  }
 }
 
 uint16_t W(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
@@ -332,8 +771,8 @@ double AngleOf(double x, double y, double cx, double cy) {
 
 // The point where the ray from the centre at angle a meets the ellipse.
 Pt RayPoint(const IRect& box, double a) {
-  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  double ra = (box.right - box.left) / 2.0, rb = (box.bottom - box.top) / 2.0;
+  double cx = (static_cast<double>(box.left) + box.right) / 2.0, cy = (static_cast<double>(box.top) + box.bottom) / 2.0;
+  double ra = (static_cast<double>(box.right) - box.left) / 2.0, rb = (static_cast<double>(box.bottom) - box.top) / 2.0;
   double c = std::cos(a), s = -std::sin(a);
   double t = (ra > 0 && rb > 0) ? 1.0 / std::sqrt((c * c) / (ra * ra) + (s * s) / (rb * rb)) : 0;
   double x = cx + t * c - 0.5, y = cy + t * s - 0.5;
@@ -346,7 +785,7 @@ Pt RayPoint(const IRect& box, double a) {
 Region Sweep(const Region& r, const IRect& box, double a0, double a1, bool full) {
   if (full)
     return r;
-  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double cx = (static_cast<double>(box.left) + box.right) / 2.0, cy = (static_cast<double>(box.top) + box.bottom) / 2.0;
   const double two = 2 * M_PI;
   double span = std::fmod(a1 - a0 + 2 * two, two);
   std::vector<Pt> keep;
@@ -371,7 +810,7 @@ void DrawArcShape(DC& dc, ArcKind kind, int l, int t, int r, int b, int xs, int 
   int dxs, dys, dxe, dye;
   LPtoDPWide(dc, xs, ys, dxs, dys);
   LPtoDPWide(dc, xe, ye, dxe, dye);
-  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double cx = (static_cast<double>(box.left) + box.right) / 2.0, cy = (static_cast<double>(box.top) + box.bottom) / 2.0;
   double a0 = AngleOf(dxs, dys, cx, cy), a1 = AngleOf(dxe, dye, cx, cy);
   bool full = dxs == dxe && dys == dye;
   PenInfo pen = GetPen(dc);
@@ -434,49 +873,33 @@ void DrawArcShape(DC& dc, ArcKind kind, int l, int t, int r, int b, int xs, int 
 Region EllipseRegion(const IRect& box) {
   if (box.Empty())
     return {};
-  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  double a = (box.right - box.left) / 2.0, b = (box.bottom - box.top) / 2.0;
   int top = box.top, bottom = box.bottom;
   if (g_limit.on) {
     top = std::max(top, g_limit.r.top);
     bottom = std::min(bottom, g_limit.r.bottom);
   }
-  if (bottom <= top)
-    return {};
+  const EllipseRows e(box);
   Region out;
+  RowSpans s;
   for (int y = top; y < bottom; ++y) {
-    double dy = (y + 0.5 - cy) / b;
-    double q = 1.0 - dy * dy;
-    if (q < 0)
-      continue;
-    double half = a * std::sqrt(q);
-    int x0 = static_cast<int>(std::ceil(cx - half - 0.5 - 1e-9));
-    int x1 = static_cast<int>(std::floor(cx + half - 0.5 + 1e-9)) + 1;
-    x0 = std::max(x0, box.left);
-    x1 = std::min(x1, box.right);
-    if (g_limit.on) {
-      x0 = std::max(x0, g_limit.r.left);
-      x1 = std::min(x1, g_limit.r.right);
-    }
-    out.AppendRow(y, x0, x1);
+    e.Row(y, s);
+    if (s.n)
+      out.AppendRow(y, s.x[0], s.x[1]);
   }
   return out;
 }
 
 Region RoundRectRegion(const IRect& box, int cw, int ch) {
+  // The same pieces as RoundRectRows, combined as bands so a tall box costs its corners.
+  const RoundRectRows rr(box, cw, ch);
   if (box.Empty())
     return {};
-  cw = std::clamp(std::abs(cw), 0, box.right - box.left);
-  ch = std::clamp(std::abs(ch), 0, box.bottom - box.top);
-  if (cw < 2 || ch < 2)
+  if (rr.plain)
     return Region(box);
-  Region r(IRect{box.left, box.top + ch / 2, box.right, box.bottom - ch / 2});
-  r = Region::Combine(r, Region(IRect{box.left + cw / 2, box.top, box.right - cw / 2, box.bottom}), Region::Op::Or);
-  for (IRect c : {IRect{box.left, box.top, box.left + cw, box.top + ch},
-                  IRect{box.right - cw, box.top, box.right, box.top + ch},
-                  IRect{box.left, box.bottom - ch, box.left + cw, box.bottom},
-                  IRect{box.right - cw, box.bottom - ch, box.right, box.bottom}})
-    r = Region::Combine(r, EllipseRegion(c), Region::Op::Or);
+  Region r(rr.across);
+  r = Region::Combine(r, Region(rr.down), Region::Op::Or);
+  for (const EllipseRows& c : rr.corner)
+    r = Region::Combine(r, EllipseRegion(c.box), Region::Op::Or);
   return r;
 }
 
@@ -500,6 +923,7 @@ ScanTables& Scan() {
   static ScanTables t;
   return t;
 }
+const std::vector<int>& ScanSpans() { return Scan().spans; }
 
 // The spans (y, x0, x1: pixels x0 <= x < x1) of a polygon set whose vertices are
 // in fixed point (scale units per pixel), sampled at pixel centres, into
@@ -805,7 +1229,7 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) {
   bool ok;
   DC* dc = Begin(h, "Rectangle", Args({l, t, r, b}), META_RECTANGLE, {W(b), W(r), W(t), W(l)}, ok);
   if (dc)
-    DrawClosed(*dc, [](const IRect& box) { return Region(box); }, MapRect(*dc, l, t, r, b));
+    DrawClosed(*dc, [](const IRect& box) { return RectRows(box); }, MapRect(*dc, l, t, r, b));
   return ok;
 }
 
@@ -815,7 +1239,7 @@ BOOL RoundRect(HDC h, int l, int t, int r, int b, int cw, int ch) {
                  {W(ch), W(cw), W(b), W(r), W(t), W(l)}, ok);
   if (dc) {
     int dcw = ScaleLengthX(*dc, cw), dch = ScaleLengthY(*dc, ch);
-    DrawClosed(*dc, [&](const IRect& box) { return RoundRectRegion(box, dcw, dch); }, MapRect(*dc, l, t, r, b));
+    DrawClosed(*dc, [&](const IRect& box) { return RoundRectRows(box, dcw, dch); }, MapRect(*dc, l, t, r, b));
   }
   return ok;
 }
@@ -824,7 +1248,7 @@ BOOL Ellipse(HDC h, int l, int t, int r, int b) {
   bool ok;
   DC* dc = Begin(h, "Ellipse", Args({l, t, r, b}), META_ELLIPSE, {W(b), W(r), W(t), W(l)}, ok);
   if (dc)
-    DrawClosed(*dc, EllipseRegion, MapRect(*dc, l, t, r, b));
+    DrawClosed(*dc, [](const IRect& box) { return EllipseRows(box); }, MapRect(*dc, l, t, r, b));
   return ok;
 }
 
