@@ -182,12 +182,19 @@ bool TargetIsMono(DC& dc) {
   return false;
 }
 
-Region EffectiveClip(DC& dc) {
+const Region& EffectiveClip(DC& dc) {
+  static const Region kNone;
   Raster* r = Target(dc);
   if (!r)
-    return {};
+    return kNone;
+  DC::ClipMemo& m = dc.clipMemo;
+  const bool window = dc.kind == DCKind::Window;
+  if (m.valid && m.hasRaster && m.width == r->width && m.height == r->height && m.orgX == dc.orgX &&
+      m.orgY == dc.orgY && m.window == window && (!window || m.visible == dc.visible) &&
+      m.hasClip == dc.st.hasClip && (!dc.st.hasClip || m.clip == dc.st.clip))
+    return m.result;
   Region clip(IRect{0, 0, r->width, r->height});
-  if (dc.kind == DCKind::Window) {
+  if (window) {
     clip = Region::Combine(clip, Region::FromRects(dc.visible), Region::Op::And);
   }
   if (dc.st.hasClip) {
@@ -195,7 +202,17 @@ Region EffectiveClip(DC& dc) {
     c.Offset(dc.orgX, dc.orgY);
     clip = Region::Combine(clip, c, Region::Op::And);
   }
-  return clip;
+  m.valid = m.hasRaster = true;
+  m.width = r->width;
+  m.height = r->height;
+  m.orgX = dc.orgX;
+  m.orgY = dc.orgY;
+  m.window = window;
+  m.visible = window ? dc.visible : std::vector<IRect>();
+  m.hasClip = dc.st.hasClip;
+  m.clip = dc.st.hasClip ? dc.st.clip : Region();
+  m.result = std::move(clip);
+  return m.result;
 }
 
 bool EffectiveClipRect(DC& dc, IRect& out) {
@@ -208,7 +225,7 @@ bool EffectiveClipRect(DC& dc, IRect& out) {
     out = IRect{0, 0, r->width, r->height};
     return true;
   }
-  Region clip = EffectiveClip(dc);
+  const Region& clip = EffectiveClip(dc);
   if (clip.Empty()) {
     out = IRect{};
     return true;

@@ -150,6 +150,15 @@ struct DC : GdiObject {
   std::vector<std::string> traceLog;
   std::vector<std::string> traceState;  // the DC state each traced call used
   bool invalid = false;  // its window is gone: drawing fails quietly
+  // The effective clip as last made, with what it was made of: it is made again only
+  // when one of those differs, so drawing call after call does not rebuild it.
+  struct ClipMemo {
+    bool valid = false, hasRaster = false, window = false, hasClip = false;
+    int width = 0, height = 0, orgX = 0, orgY = 0;
+    std::vector<IRect> visible;
+    Region clip;
+    Region result;
+  } clipMemo;
 };
 
 DC* LookupDC(HDC h);
@@ -159,8 +168,9 @@ DC* LookupDrawingDC(HDC h);
 // The pixels a DC draws into (null for information, metafile and recording DCs).
 Raster* Target(DC& dc);
 bool TargetIsMono(DC& dc);
-// The effective clip in raster coordinates: visible part, program clip, raster bounds.
-Region EffectiveClip(DC& dc);
+// The effective clip in raster coordinates: visible part, program clip, raster bounds
+// (kept with the DC: valid until the DC's clip, origin, visible part or target change).
+const Region& EffectiveClip(DC& dc);
 // The effective clip as one raster rectangle when it is one (empty when nothing
 // shows), without building the region in the common cases; false otherwise.
 bool EffectiveClipRect(DC& dc, IRect& out);

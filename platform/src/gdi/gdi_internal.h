@@ -1,6 +1,7 @@
 // Helpers shared by the GDI's own source files (not for other parts of the layer).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -89,6 +90,48 @@ inline uint32_t Rop2(int rop2, uint32_t s, uint32_t d) {
 }
 // Applies ternary code (bits 16-23 of rop) to pattern p, source s, destination d.
 uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d);
+// Walks the parts of spans that lie inside a clip region, rows mostly in increasing
+// order (a row above the last one looks its band up again).
+class ClipCursor {
+public:
+  ClipCursor() : m_bands(&None()) {}
+  explicit ClipCursor(const Region& clip) : m_bands(&clip.Bands()) {}
+  // Calls f(x0, x1) for each part of [x0, x1) on raster row y inside the clip.
+  template <class F>
+  void Span(int y, int x0, int x1, F&& f) {
+    const auto& b = *m_bands;
+    if (m_i > 0 && (m_i > b.size() || b[m_i - 1].bottom > y)) {
+      size_t lo = 0, hi = b.size();  // the first band whose bottom is below y
+      while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (b[mid].bottom <= y)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      m_i = lo;
+    }
+    while (m_i < b.size() && b[m_i].bottom <= y)
+      ++m_i;
+    if (m_i >= b.size() || y < b[m_i].top)
+      return;
+    const std::vector<int>& xs = b[m_i].xs;
+    for (size_t k = 0; k + 1 < xs.size() && xs[k] < x1; k += 2) {
+      const int lo = std::max(x0, xs[k]), hi = std::min(x1, xs[k + 1]);
+      if (lo < hi)
+        f(lo, hi);
+    }
+  }
+
+private:
+  static const std::vector<Region::Band>& None() {
+    static const std::vector<Region::Band> none;
+    return none;
+  }
+  const std::vector<Region::Band>* m_bands;
+  size_t m_i = 0;
+};
+
 // Paints rgn (device units relative to the DC origin) with src by rop2, inside the clip.
 void PaintRegion(DC& dc, const Region& rgn, const Source& src, int rop2);
 // Paints rgn with a ternary operation that does not use a source bitmap (PatBlt).

@@ -175,6 +175,11 @@ void PatRegion(DC& dc, const Region& rgn, const Source& src, uint8_t code) {
   for (const IRect& rc : area.Rects()) {
     for (int y = rc.top; y < rc.bottom; ++y) {
       uint32_t* row = RowOf(*r, y);
+      if (code == 0xF0 && !src.patterned) {  // a solid pattern copy: the commonest fill
+        for (int x = rc.left; x < rc.right; ++x)
+          row[x] = src.solid | (row[x] & 0xFF000000);
+        continue;
+      }
       for (int x = rc.left; x < rc.right; ++x) {
         switch (code) {
           case 0xF0: row[x] = src.At(x, y) | (row[x] & 0xFF000000); break;

@@ -11,6 +11,7 @@ namespace plat::gdi {
 struct IRect {  // wide device rectangle, right and bottom exclusive
   int left = 0, top = 0, right = 0, bottom = 0;
   bool Empty() const { return right <= left || bottom <= top; }
+  bool operator==(const IRect&) const = default;
 };
 
 class Region {

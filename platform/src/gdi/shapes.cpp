@@ -64,7 +64,7 @@ LimitState g_limit;
 struct LimitScope {
   LimitState saved;
   explicit LimitScope(DC& dc) : saved(g_limit) {
-    IRect b = EffectiveClip(dc).Box();
+    const IRect b = EffectiveClip(dc).Box();
     g_limit.on = true;
     g_limit.r = IRect{b.left - dc.orgX - 2, b.top - dc.orgY - 2, b.right - dc.orgX + 2, b.bottom - dc.orgY + 2};
   }
@@ -310,9 +310,8 @@ struct RoundRectRows {
   }
 };
 
-// Paints spans (device units relative to the DC origin, rows in increasing order)
-// with one source: straight into the raster when the clip is a rectangle, else
-// gathered into a region that is painted at the end with the same pixels.
+// Paints spans (device units relative to the DC origin, rows mostly in increasing
+// order) with one source straight into the raster, cut to the clip as they come.
 class SpanPainter {
 public:
   SpanPainter(DC& dc, const Source* src, int rop2) : m_dc(dc), m_src(src), m_rop2(rop2) {
@@ -321,7 +320,12 @@ public:
       m_src = nullptr;
       return;
     }
-    m_direct = EffectiveClipRect(dc, m_clip);
+    m_rect = EffectiveClipRect(dc, m_clip);
+    if (!m_rect) {
+      const Region& clip = EffectiveClip(dc);
+      m_clip = clip.Box();
+      m_cursor = ClipCursor(clip);
+    }
     m_fast = !src->patterned && rop2 == R2_COPYPEN;
   }
   SpanPainter(const SpanPainter&) = delete;
@@ -332,16 +336,6 @@ public:
   void Span(int y, int x0, int x1) {
     if (!m_src || x1 <= x0)
       return;
-    if (!m_direct) {
-      if (m_rows.empty())
-        m_top = y;
-      const size_t at = static_cast<size_t>(static_cast<int64_t>(y) - m_top);
-      if (at >= m_rows.size())
-        m_rows.resize(at + 1);
-      m_rows[at].push_back(x0);
-      m_rows[at].push_back(x1);
-      return;
-    }
     const int64_t ry = static_cast<int64_t>(y) + m_dc.orgY;
     if (ry < m_clip.top || ry >= m_clip.bottom)
       return;
@@ -350,42 +344,42 @@ public:
     if (b <= a)
       return;
     const int yy = static_cast<int>(ry);
-    uint32_t* row = RowOf(*m_raster, yy);
-    if (m_fast) {
-      std::fill(row + a, row + b, m_src->solid);
-    } else {
-      for (int x = a; x < b; ++x)
-        if (!m_src->Skip(x, yy))
-          row[x] = Rop2(m_rop2, m_src->At(x, yy), row[x]);
-    }
-    m_box = IRect{std::min(m_box.left, a), std::min(m_box.top, yy), std::max(m_box.right, b), std::max(m_box.bottom, yy + 1)};
+    if (m_rect)
+      Paint(yy, a, b);
+    else
+      m_cursor.Span(yy, a, b, [&](int lo, int hi) { Paint(yy, lo, hi); });
   }
   void Row(int y, const RowSpans& s) {
     for (int i = 0; i < s.n; ++i)
       Span(y, s.x[2 * i], s.x[2 * i + 1]);
   }
   void Finish() {
-    if (!m_src)
-      return;
-    if (m_direct) {
-      if (!m_box.Empty())
-        TargetChanged(m_dc, m_box);
-    } else if (!m_rows.empty()) {
-      PaintRegion(m_dc, Region::FromRows(m_top, m_rows), *m_src, m_rop2);
-    }
+    if (m_src && !m_box.Empty())
+      TargetChanged(m_dc, m_box);
     m_src = nullptr;
   }
 
 private:
+  void Paint(int y, int a, int b) {
+    uint32_t* row = RowOf(*m_raster, y);
+    if (m_fast) {
+      std::fill(row + a, row + b, m_src->solid);
+    } else {
+      for (int x = a; x < b; ++x)
+        if (!m_src->Skip(x, y))
+          row[x] = Rop2(m_rop2, m_src->At(x, y), row[x]);
+    }
+    m_box = IRect{std::min(m_box.left, a), std::min(m_box.top, y), std::max(m_box.right, b), std::max(m_box.bottom, y + 1)};
+  }
+
   DC& m_dc;
   const Source* m_src;
   int m_rop2;
   Raster* m_raster = nullptr;
-  bool m_direct = false, m_fast = false;
+  bool m_rect = false, m_fast = false;
   IRect m_clip;
+  ClipCursor m_cursor;
   IRect m_box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  int m_top = 0;
-  std::vector<std::vector<int>> m_rows;
 };
 
 // Spans gathered from overlapping pieces (y, x0, x1 each), painted once each pixel.
