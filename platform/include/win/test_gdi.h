@@ -41,6 +41,25 @@ struct FakePrinter {
 };
 void SetFakePrinter(const FakePrinter& p);
 
+// What the layer drew while shape recording is on, in raster pixels of the target:
+// benchmarks draw the same shapes another way to compare. Boxes are l <= x < r.
+struct DrawnShape {
+  enum Kind { Fill, Rect, Ellipse, RoundRect, Polygon, Polyline, Mask, Image } kind = Fill;
+  int l = 0, t = 0, r = 0, b = 0;
+  int cw = 0, ch = 0;                           // RoundRect corners
+  std::vector<std::pair<int, int>> points;      // Polygon rings one after another, Polyline
+  std::vector<int> rings;                       // Polygon: points of each ring
+  bool winding = false;
+  bool pen = false, brush = false;
+  int penWidth = 1;
+  uint32_t penColor = 0, brushColor = 0;        // 0x00RRGGBB; Mask: its colour in brushColor
+  std::vector<uint8_t> mask;                    // Mask: (r - l) x (b - t) bytes, >= 128 inside
+  std::vector<uint32_t> pixels;                 // Image: iw x ih source pixels drawn stretched to the box
+  int iw = 0, ih = 0;
+};
+void RecordDrawnShapes(bool on);
+std::vector<DrawnShape> TakeDrawnShapes();
+
 // The pixels of a bitmap (0x00RRGGBB, row-major) and a PNG of it.
 bool BitmapPixels(HBITMAP bm, std::vector<uint32_t>& out, int& width, int& height);
 bool WriteBitmapPng(HBITMAP bm, const std::string& path);

@@ -363,7 +363,8 @@ UINT SetTextAlign(HDC hdc, UINT align) {
   gdi::DC* dc = gdi::LookupDC(hdc);
   if (!dc)
     return 0;
-  gdi::TraceCall(*dc, "SetTextAlign(" + std::to_string(align) + ")");
+  if (gdi::Traces(*dc))
+    gdi::TraceCall(*dc, "SetTextAlign(" + std::to_string(align) + ")");
   const UINT prev = dc->st.textAlign;
   dc->st.textAlign = align;
   if (dc->kind == gdi::DCKind::MetaFile)
@@ -380,7 +381,8 @@ int SetTextCharacterExtra(HDC hdc, int extra) {
   gdi::DC* dc = gdi::LookupDC(hdc);
   if (!dc)
     return 0;
-  gdi::TraceCall(*dc, "SetTextCharacterExtra(" + std::to_string(extra) + ")");
+  if (gdi::Traces(*dc))
+    gdi::TraceCall(*dc, "SetTextCharacterExtra(" + std::to_string(extra) + ")");
   const int prev = dc->st.charExtra;
   dc->st.charExtra = extra;
   if (dc->kind == gdi::DCKind::MetaFile)
@@ -397,7 +399,8 @@ int SetTextJustification(HDC hdc, int breakExtra, int breakCount) {
   gdi::DC* dc = gdi::LookupDC(hdc);
   if (!dc)
     return 0;
-  gdi::TraceCall(*dc, "SetTextJustification(" + std::to_string(breakExtra) + "," + std::to_string(breakCount) + ")");
+  if (gdi::Traces(*dc))
+    gdi::TraceCall(*dc, "SetTextJustification(" + std::to_string(breakExtra) + "," + std::to_string(breakCount) + ")");
   dc->st.breakExtra = breakCount > 0 ? breakExtra : 0;
   dc->st.breakCount = breakCount > 0 ? breakCount : 0;
   if (dc->kind == gdi::DCKind::MetaFile)

@@ -70,6 +70,20 @@ void BlitImage(DC& dst, int dx, int dy, int dw, int dh, const uint32_t* px, int 
   area = Region::Combine(area, EffectiveClip(dst), Region::Op::And);
   if (area.Empty())
     return;
+  if (RecordingShapes() && needSrc && sl >= 0 && st >= 0 && sl + asw <= imgW && st + ash <= imgH) {
+    plat::test::DrawnShape s;
+    s.kind = plat::test::DrawnShape::Image;
+    s.l = dl + dst.orgX;
+    s.t = dt + dst.orgY;
+    s.r = s.l + aw;
+    s.b = s.t + ah;
+    s.iw = asw;
+    s.ih = ash;
+    for (int yy = 0; yy < ash; ++yy)
+      s.pixels.insert(s.pixels.end(), px + static_cast<size_t>(st + yy) * stride + sl,
+                      px + static_cast<size_t>(st + yy) * stride + sl + asw);
+    NoteShape(std::move(s));
+  }
   bool dstMono = TargetIsMono(dst);
   uint32_t fg = ResolveColor(dst, dst.st.textColor), bg = ResolveColor(dst, dst.st.bkColor);
   // Copy the source rectangle first when it is the same surface (overlapping blits).
@@ -283,7 +297,8 @@ BOOL BlitDC(HDC dst, int x, int y, int w, int hh, HDC src, int xs, int ys, int w
   DC* d = LookupDC(dst);
   if (!d)
     return FALSE;
-  TraceCall(*d, std::string(stretch ? "StretchBlt(" : "BitBlt(") + Args({x, y, w, hh, src, xs, ys, ws, hs, rop}) + ")");
+  if (Traces(*d))
+    TraceCall(*d, std::string(stretch ? "StretchBlt(" : "BitBlt(") + Args({x, y, w, hh, src, xs, ys, ws, hs, rop}) + ")");
   if (d->kind == DCKind::MetaFile)
     return MetaBlit(dst, x, y, w, hh, src, xs, ys, ws, hs, rop, stretch) ? TRUE : FALSE;
   if (d->invalid || !Target(*d))

@@ -222,6 +222,9 @@ const std::vector<PALETTEENTRY>& SystemPalette();
 void RegisterSysColors(COLORREF (*get)(int index));
 
 // ---- Tracing (the recording DC and the trace switch) ---------------------------------
+// Whether calls on the DC are logged (a recording DC, or tracing on): callers make
+// the text of a call only then.
+inline bool Traces(const DC& dc) { return dc.kind == DCKind::Recording || dc.trace; }
 // Logs one call when the DC is a recording DC or has tracing on.
 void TraceCall(DC& dc, const std::string& call);
 // Numbers as a traced call's arguments: "1,2,3".

@@ -705,7 +705,8 @@ int SetDIBitsToDevice(HDC h, int x, int y, int w, int hh, int xs, int ys, UINT s
   DibInfo info;
   if (!ParseDibHeader(bmi, 0x7FFFFFFF, usage, dc, info))
     return 0;
-  TraceCall(*dc, "SetDIBitsToDevice(" + Args({x, y, w, hh, xs, ys, start, lines}) + ")");
+  if (Traces(*dc))
+    TraceCall(*dc, "SetDIBitsToDevice(" + Args({x, y, w, hh, xs, ys, start, lines}) + ")");
   if (dc->kind == DCKind::MetaFile) {
     std::vector<uint16_t> p{W(usage), W(lines), W(start), W(ys), W(xs), W(hh), W(w), W(y), W(x)};
     AppendPackedDib(p, bmi, info, bits, static_cast<int>(lines));
@@ -731,7 +732,8 @@ int StretchDIBits(HDC h, int x, int y, int w, int hh, int xs, int ys, int ws, in
   DibInfo info;
   if (!ParseDibHeader(bmi, 0x7FFFFFFF, usage, dc, info))
     return 0;
-  TraceCall(*dc, "StretchDIBits(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+  if (Traces(*dc))
+    TraceCall(*dc, "StretchDIBits(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
                      std::to_string(hh) + "," + std::to_string(xs) + "," + std::to_string(ys) + "," +
                      std::to_string(ws) + "," + std::to_string(hs) + "," + std::to_string(rop) + ")");
   if (dc->kind == DCKind::MetaFile) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi/dc.h"
+#include "win/test_gdi.h"
 
 namespace plat::gdi {
 
@@ -143,6 +144,10 @@ void PatRegion(DC& dc, const Region& rgn, const Source& src, uint8_t code);
 // srcBk: the source DC's background pixel (colour-to-monochrome conversion).
 void BlitImage(DC& dst, int dx, int dy, int dw, int dh, const uint32_t* px, int stride, int imgW, int imgH,
                bool mono, uint32_t srcBk, int sx, int sy, int sw, int sh, DWORD rop);
+
+// ---- Shape recording for benchmarks (test_gdi.cpp) -----------------------------------
+bool RecordingShapes();
+void NoteShape(plat::test::DrawnShape&& s);
 
 // ---- Shapes (device space) ----------------------------------------------------------
 Region EllipseRegion(const IRect& box);

@@ -1,6 +1,7 @@
 // Combining sources with the destination: the 16 binary and 256 ternary raster
 // operations, brush sources (solid, hatch, pattern) and painting regions inside the clip.
 #include <algorithm>
+#include <cstring>
 
 #include "gdi/gdi_internal.h"
 
@@ -171,28 +172,44 @@ void PatRegion(DC& dc, const Region& rgn, const Source& src, uint8_t code) {
   Raster* r = Target(dc);
   if (!r || rgn.Empty() || code == 0xAA)
     return;
-  Region area = ClippedOnRaster(dc, rgn);
-  for (const IRect& rc : area.Rects()) {
-    for (int y = rc.top; y < rc.bottom; ++y) {
-      uint32_t* row = RowOf(*r, y);
-      if (code == 0xF0 && !src.patterned) {  // a solid pattern copy: the commonest fill
-        for (int x = rc.left; x < rc.right; ++x)
-          row[x] = src.solid | (row[x] & 0xFF000000);
-        continue;
-      }
-      for (int x = rc.left; x < rc.right; ++x) {
-        switch (code) {
-          case 0xF0: row[x] = src.At(x, y) | (row[x] & 0xFF000000); break;
-          case 0x5A: row[x] ^= src.At(x, y) & 0xFFFFFF; break;
-          case 0x55: row[x] ^= 0xFFFFFF; break;
-          case 0x00: row[x] &= 0xFF000000; break;
-          case 0xFF: row[x] |= 0xFFFFFF; break;
-          default: row[x] = Rop3(code, src.At(x, y), 0, row[x]); break;
-        }
+  // The region's spans cut to the clip as they are painted (no intersection made first).
+  const Region& clip = EffectiveClip(dc);
+  const IRect cb = clip.Box();
+  ClipCursor cursor(clip);
+  IRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  auto paint = [&](int y, int x0, int x1) {
+    uint32_t* row = RowOf(*r, y);
+    box = IRect{std::min(box.left, x0), std::min(box.top, y), std::max(box.right, x1), std::max(box.bottom, y + 1)};
+    if (code == 0xF0 && !src.patterned) {  // a solid pattern copy: the commonest fill
+      for (int x = x0; x < x1; ++x)
+        row[x] = src.solid | (row[x] & 0xFF000000);
+      return;
+    }
+    for (int x = x0; x < x1; ++x) {
+      switch (code) {
+        case 0xF0: row[x] = src.At(x, y) | (row[x] & 0xFF000000); break;
+        case 0x5A: row[x] ^= src.At(x, y) & 0xFFFFFF; break;
+        case 0x55: row[x] ^= 0xFFFFFF; break;
+        case 0x00: row[x] &= 0xFF000000; break;
+        case 0xFF: row[x] |= 0xFFFFFF; break;
+        default: row[x] = Rop3(code, src.At(x, y), 0, row[x]); break;
       }
     }
+  };
+  for (const Region::Band& band : rgn.Bands()) {
+    const int64_t top = std::max<int64_t>(static_cast<int64_t>(band.top) + dc.orgY, cb.top);
+    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(band.bottom) + dc.orgY, cb.bottom);
+    for (int64_t y = top; y < bottom; ++y)
+      for (size_t i = 0; i + 1 < band.xs.size(); i += 2) {
+        const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(band.xs[i]) + dc.orgX, cb.left);
+        const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(band.xs[i + 1]) + dc.orgX, cb.right);
+        if (x0 < x1)
+          cursor.Span(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1),
+                      [&](int a, int b) { paint(static_cast<int>(y), a, b); });
+      }
   }
-  TargetChanged(dc, area.Box());
+  if (!box.Empty())
+    TargetChanged(dc, box);
 }
 
 void FillRegionColor(DC& dc, const Region& rgn, COLORREF c) {
@@ -211,6 +228,20 @@ void DrawMask(DC& dc, int x, int y, int w, int h, const uint8_t* mask, int strid
   }
   area = Region::Combine(area, EffectiveClip(dc), Region::Op::And);
   uint32_t pixel = ResolveColor(dc, c);
+  if (RecordingShapes()) {
+    plat::test::DrawnShape s;
+    s.kind = plat::test::DrawnShape::Mask;
+    s.l = x + dc.orgX;
+    s.t = y + dc.orgY;
+    s.r = s.l + w;
+    s.b = s.t + h;
+    s.brush = true;
+    s.brushColor = pixel;
+    s.mask.resize(static_cast<size_t>(w) * h);
+    for (int yy = 0; yy < h; ++yy)
+      std::memcpy(s.mask.data() + static_cast<size_t>(yy) * w, mask + static_cast<size_t>(yy) * stride, static_cast<size_t>(w));
+    NoteShape(std::move(s));
+  }
   for (const IRect& rc : area.Rects()) {
     for (int yy = rc.top; yy < rc.bottom; ++yy) {
       uint32_t* row = RowOf(*r, yy);

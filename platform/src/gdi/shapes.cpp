@@ -295,8 +295,10 @@ struct RoundRectRows {
     if (!down.Empty())
       add(down.left, down.right);
     RowSpans c;
-    for (const EllipseRows& e : corner) {
-      e.Row(y, c);
+    for (int k = 0; k < 4; ++k) {
+      if (k > 0 && corner[k].box == corner[k - 1].box)
+        continue;  // a fully rounded box: the corners are one ellipse
+      corner[k].Row(y, c);
       if (c.n)
         add(c.x[0], c.x[1]);
     }
@@ -364,6 +366,17 @@ private:
     uint32_t* row = RowOf(*m_raster, y);
     if (m_fast) {
       std::fill(row + a, row + b, m_src->solid);
+    } else if (m_src->patterned && m_rop2 == R2_COPYPEN) {
+      // A brush pattern copied: its row of eight cells repeated (gaps of a transparent
+      // hatch left alone).
+      const int cy = ((y - m_src->orgY) & 7) << 3;
+      const uint32_t* cells = m_src->cell + cy;
+      const bool* gaps = m_src->cellTransparent + cy;
+      for (int x = a; x < b; ++x) {
+        const int cx = (x - m_src->orgX) & 7;
+        if (!m_src->anyTransparent || !gaps[cx])
+          row[x] = (cells[cx] & 0xFFFFFF) | (row[x] & 0xFF000000);
+      }
     } else {
       for (int x = a; x < b; ++x)
         if (!m_src->Skip(x, y))
@@ -405,6 +418,16 @@ struct SpanBag {
       p.Span(y, a, b);
       i = k;
     }
+    Clear();
+  }
+  // Paints the spans as they came, overlaps and all: for a copy of one solid colour,
+  // where painting a pixel twice changes nothing.
+  void PaintAsTheyCame(SpanPainter& p) {
+    for (const auto& sp : spans)
+      p.Span(sp[0], sp[1], sp[2]);
+    Clear();
+  }
+  void Clear() {
     spans.clear();
     if (spans.capacity() > (1u << 16))
       spans.shrink_to_fit();  // a huge stroke does not keep its memory
@@ -413,6 +436,20 @@ struct SpanBag {
 SpanBag& Bag() {
   static SpanBag b;
   return b;
+}
+
+// Pixels in any order painted as runs of neighbours left to right (for a copy of one
+// solid colour: a pixel painted twice changes nothing).
+void PaintPixelsAsTheyCame(SpanPainter& p, const std::vector<Pt>& px) {
+  for (size_t i = 0; i < px.size();) {
+    const int y = px[i].second, a = px[i].first;
+    int b = a + 1;
+    size_t k = i + 1;
+    for (; k < px.size() && px[k].second == y && px[k].first == b; ++k)
+      ++b;
+    p.Span(y, a, b);
+    i = k;
+  }
 }
 
 // Pixels (sorted by row, then column; repeats allowed) painted as runs.
@@ -614,7 +651,10 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
     for (size_t i = 0; i + 1 < path.size(); ++i)
       AddBand(bag, path[i].first, path[i].second, path[i + 1].first, path[i + 1].second, pen.width);
     SpanPainter paint(dc, &ink, dc.st.rop2);
-    bag.Paint(paint);
+    if (dc.st.rop2 == R2_COPYPEN)
+      bag.PaintAsTheyCame(paint);
+    else
+      bag.Paint(paint);
     return;
   }
   const std::vector<int>& pat = DashPattern(pen.style);
@@ -623,6 +663,13 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
   static std::vector<Pt> on, off, seg;
   on.clear();
   off.clear();
+  struct Trim {  // a very long line does not keep its memory
+    ~Trim() {
+      for (std::vector<Pt>* v : {&on, &off, &seg, &path})
+        if (v->capacity() > 65536)
+          *v = std::vector<Pt>();
+    }
+  } trim;
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     // pixels outside the limit still advance the dash pattern
     long long len = std::max(std::llabs(static_cast<long long>(path[i + 1].first) - path[i].first),
@@ -641,6 +688,18 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
     }
     dc.dashPos = static_cast<int>((dc.dashPos + len) % 720);  // 720: a multiple of every pattern
   }
+  if (dc.st.rop2 == R2_COPYPEN) {
+    // Copying solid colours: the gaps first, then the dashes over them, is the same
+    // as the gaps less the dashes; no pixel needs sorting out.
+    if (!off.empty() && dc.st.bkMode == OPAQUE) {
+      const Source gap = SolidSource(ResolveColor(dc, dc.st.bkColor));
+      SpanPainter paint(dc, &gap, R2_COPYPEN);
+      PaintPixelsAsTheyCame(paint, off);
+    }
+    SpanPainter paint(dc, &ink, R2_COPYPEN);
+    PaintPixelsAsTheyCame(paint, on);
+    return;
+  }
   std::sort(on.begin(), on.end(), PixelBefore);
   {
     SpanPainter paint(dc, &ink, dc.st.rop2);
@@ -654,9 +713,6 @@ void StrokePolyline(DC& dc, const std::vector<Pt>& pts, bool closed, const PenIn
     SpanPainter paint(dc, &gap, dc.st.rop2);
     PaintPixelRuns(paint, seg);
   }
-  for (std::vector<Pt>* v : {&on, &off, &seg, &path})
-    if (v->capacity() > 65536)
-      *v = std::vector<Pt>();  // a very long line does not keep its memory
 }
 
 // The outline of a closed shape given by its region maker over a box (o: the shape over
@@ -701,57 +757,95 @@ void DrawClosed(DC& dc, const Make& make, const IRect& box) {
   const IRect in{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
   const auto inner = make(wide && !in.Empty() ? in : IRect{});
   const int top = std::max(outer.top, g_limit.r.top), bottom = std::min(outer.bottom, g_limit.r.bottom);
-  RowSpans prev, cur, next, t1, t2, inside, rim, line, a, f;
+  const bool same = outer == box;  // the pen's shape is the brush's: its rows serve both
+  RowSpans rows[3], t1, t2, inside, rim, line, a, f;
+  int p = 0, c = 1, n = 2;  // rows of y - 1, y and y + 1
   if (!pen.null && top < bottom) {
-    shape.Row(top - 1, prev);
-    shape.Row(top, cur);
+    shape.Row(top - 1, rows[p]);
+    shape.Row(top, rows[c]);
   }
   for (int y = top; y < bottom; ++y) {
+    const RowSpans& cur = rows[c];
     if (!pen.null) {
-      shape.Row(y + 1, next);
+      shape.Row(y + 1, rows[n]);
       RowNarrow(cur, t1);
-      RowAnd(t1, prev, t2);
-      RowAnd(t2, next, inside);
+      RowAnd(t1, rows[p], t2);
+      RowAnd(t2, rows[n], inside);
       RowDiff(cur, inside, rim);
       if (wide) {
         inner.Row(y, t1);
         RowDiff(cur, t1, t2);
         RowOr(t2, rim, line);
-      } else {
-        line = rim;
       }
-      stroke.Row(y, line);
+      stroke.Row(y, wide ? line : rim);
     }
     if (fill.On()) {
-      area.Row(y, a);
       if (pen.null) {
+        area.Row(y, a);
         fill.Row(y, a);
       } else {
-        RowDiff(a, line, f);
+        if (!same)
+          area.Row(y, a);
+        RowDiff(same ? cur : a, wide ? line : rim, f);
         fill.Row(y, f);
       }
     }
     if (!pen.null) {
-      prev = cur;
-      cur = next;
+      const int was = p;
+      p = c;
+      c = n;
+      n = was;
     }
   }
 }
 
 uint16_t W(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
 
+// Notes a drawn shape (device box and points of the DC, pen and brush) while shape
+// recording is on.
+void Note(DC& dc, plat::test::DrawnShape::Kind kind, const IRect& box, const std::vector<std::vector<Pt>>* polys = nullptr,
+          int cw = 0, int ch = 0, bool brushToo = true) {
+  if (!RecordingShapes())
+    return;
+  plat::test::DrawnShape s;
+  s.kind = kind;
+  s.l = box.left + dc.orgX;
+  s.t = box.top + dc.orgY;
+  s.r = box.right + dc.orgX;
+  s.b = box.bottom + dc.orgY;
+  s.cw = cw;
+  s.ch = ch;
+  const PenInfo pen = GetPen(dc);
+  s.pen = !pen.null;
+  s.penWidth = pen.width;
+  s.penColor = pen.color;
+  Source brush;
+  s.brush = brushToo && BrushSource(dc, dc.st.brush, brush);
+  s.brushColor = brush.patterned ? brush.cell[0] : brush.solid;
+  s.winding = dc.st.polyFillMode == WINDING;
+  if (polys)
+    for (const auto& poly : *polys) {
+      s.rings.push_back(static_cast<int>(poly.size()));
+      for (const Pt& p : poly)
+        s.points.emplace_back(p.first + dc.orgX, p.second + dc.orgY);
+    }
+  NoteShape(std::move(s));
+}
+
 // Common start of a drawing call: traces it, records it on a metafile DC, and gives
 // the DC to draw on (null when there is nothing to draw: recorded, recording DC, no target).
-DC* Begin(HDC h, const char* name, const std::string& args, uint16_t fn, const std::vector<uint16_t>& params,
-          bool& ok) {
+// The trace text and the record's words are made only for a DC that keeps them.
+template <class ArgsFn, class ParamsFn>
+DC* Begin(HDC h, const char* name, const ArgsFn& args, uint16_t fn, const ParamsFn& params, bool& ok) {
   ok = false;
   DC* dc = LookupDC(h);
   if (!dc)
     return nullptr;
   ok = true;
-  TraceCall(*dc, std::string(name) + "(" + args + ")");
+  if (dc->kind == DCKind::Recording || dc->trace)
+    TraceCall(*dc, std::string(name) + "(" + args() + ")");
   if (dc->kind == DCKind::MetaFile) {
-    MetaRecord(h, fn, params);
+    MetaRecord(h, fn, params());
     return nullptr;
   }
   if (dc->invalid || !Target(*dc))
@@ -1003,34 +1097,6 @@ std::pair<int, int> ScanPolygon(const std::vector<std::vector<std::pair<int, int
   return {top, bottom};
 }
 
-// Paints spans (device units, as ScanPolygon gives them) cut to a clip rectangle,
-// pixel for pixel as PaintRegion paints the region they make.
-void PaintSpans(DC& dc, const std::vector<int>& spans, const IRect& clip, const Source& src, int rop2) {
-  Raster* r = Target(dc);
-  if (!r || rop2 == R2_NOP)
-    return;
-  IRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (size_t i = 0; i + 2 < spans.size(); i += 3) {
-    const int y = spans[i] + dc.orgY;
-    if (y < clip.top || y >= clip.bottom)
-      continue;
-    const int x0 = std::max(spans[i + 1] + dc.orgX, clip.left), x1 = std::min(spans[i + 2] + dc.orgX, clip.right);
-    if (x1 <= x0)
-      continue;
-    uint32_t* row = RowOf(*r, y);
-    if (!src.patterned && rop2 == R2_COPYPEN) {
-      std::fill(row + x0, row + x1, src.solid);
-    } else {
-      for (int x = x0; x < x1; ++x)
-        if (!src.Skip(x, y))
-          row[x] = Rop2(rop2, src.At(x, y), row[x]);
-    }
-    box = IRect{std::min(box.left, x0), std::min(box.top, y), std::max(box.right, x1), std::max(box.bottom, y + 1)};
-  }
-  if (!box.Empty())
-    TargetChanged(dc, box);
-}
-
 }  // namespace
 
 // Polygon vertices in fixed point (scale units per pixel), sampled at pixel centres.
@@ -1053,20 +1119,18 @@ Region PolygonRegionFixed(const std::vector<std::vector<std::pair<int, int>>>& p
   return r;
 }
 
-// Fills a polygon set with a brush straight from its spans when the DC's clip is a
-// rectangle; otherwise through its region, with the same pixels.
+// Fills a polygon set with a brush straight from its spans, cut to the clip as they
+// are painted.
 void FillPolygons(DC& dc, const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode,
                   const Source& brush, int rop2) {
   LimitScope limit(dc);
-  IRect clip;
-  if (!EffectiveClipRect(dc, clip)) {
-    PaintRegion(dc, PolygonRegion(polys, fillMode), brush, rop2);
-    return;
-  }
-  if (clip.Empty())
+  SpanPainter paint(dc, &brush, rop2);
+  if (!paint.On())
     return;
   ScanPolygon(polys, fillMode, 1);
-  PaintSpans(dc, Scan().spans, clip, brush, rop2);
+  const std::vector<int>& spans = Scan().spans;
+  for (size_t i = 0; i + 2 < spans.size(); i += 3)
+    paint.Span(spans[i], spans[i + 1], spans[i + 2]);
 }
 
 Region PolygonRegion(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode) {
@@ -1089,8 +1153,10 @@ BOOL MoveToEx(HDC h, int x, int y, POINT* prev) {
   DC* dc = LookupDC(h);
   if (!dc)
     return FALSE;
-  TraceCall(*dc, "MoveTo(" + Args({x, y}) + ")");
-  MetaRecord(h, META_MOVETO, {W(y), W(x)});
+  if (Traces(*dc))
+    TraceCall(*dc, "MoveTo(" + Args({x, y}) + ")");
+  if (dc->kind == DCKind::MetaFile)
+    MetaRecord(h, META_MOVETO, {W(y), W(x)});
   if (prev)
     *prev = POINT{static_cast<int16_t>(dc->st.curX), static_cast<int16_t>(dc->st.curY)};
   dc->st.curX = static_cast<int16_t>(x);
@@ -1116,12 +1182,16 @@ BOOL GetCurrentPositionEx(HDC h, POINT* p) {
 
 BOOL LineTo(HDC h, int x, int y) {
   bool ok;
-  DC* dc = Begin(h, "LineTo", Args({x, y}), META_LINETO, {W(y), W(x)}, ok);
+  DC* dc = Begin(h, "LineTo", [&] { return Args({x, y}); }, META_LINETO, [&] { return std::vector<uint16_t>{W(y), W(x)}; }, ok);
   if (DC* any = LookupDC(h)) {
     if (dc) {
       int x0, y0, x1, y1;
       LPtoDPWide(*dc, dc->st.curX, dc->st.curY, x0, y0);
       LPtoDPWide(*dc, x, y, x1, y1);
+      if (RecordingShapes()) {
+        const std::vector<std::vector<Pt>> line{{{x0, y0}, {x1, y1}}};
+        Note(*dc, plat::test::DrawnShape::Polyline, IRect{}, &line, 0, 0, false);
+      }
       StrokePolyline(*dc, {{x0, y0}, {x1, y1}}, false, GetPen(*dc));
     }
     any->st.curX = static_cast<int16_t>(x);
@@ -1165,10 +1235,15 @@ BOOL Polyline(HDC h, const POINT* pts, int count) {
   if (!pts || count < 2)
     return FALSE;
   bool ok;
-  DC* dc = Begin(h, "Polyline", PointArgs(pts, count), META_POLYLINE, PointParams(pts, count), ok);
+  DC* dc = Begin(h, "Polyline", [&] { return PointArgs(pts, count); }, META_POLYLINE, [&] { return PointParams(pts, count); }, ok);
   if (dc) {
     dc->dashPos = 0;
-    StrokePolyline(*dc, MapPoints(*dc, pts, count), false, GetPen(*dc));
+    std::vector<Pt> line = MapPoints(*dc, pts, count);
+    if (RecordingShapes()) {
+      const std::vector<std::vector<Pt>> one{line};
+      Note(*dc, plat::test::DrawnShape::Polyline, IRect{}, &one, 0, 0, false);
+    }
+    StrokePolyline(*dc, line, false, GetPen(*dc));
   }
   return ok;
 }
@@ -1182,18 +1257,22 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const int* counts, int polygons) {
       return FALSE;
     total += counts[i];
   }
-  std::vector<uint16_t> params{W(polygons)};
-  for (int i = 0; i < polygons; ++i)
-    params.push_back(W(counts[i]));
-  for (long i = 0; i < total; ++i) {
-    params.push_back(W(pts[i].x));
-    params.push_back(W(pts[i].y));
-  }
   bool ok;
   bool single = polygons == 1;
-  DC* dc = Begin(h, single ? "Polygon" : "PolyPolygon", PointArgs(pts, static_cast<int>(total)),
-                 single ? META_POLYGON : META_POLYPOLYGON,
-                 single ? PointParams(pts, counts[0]) : params, ok);
+  auto params = [&] {
+    if (single)
+      return PointParams(pts, counts[0]);
+    std::vector<uint16_t> p{W(polygons)};
+    for (int i = 0; i < polygons; ++i)
+      p.push_back(W(counts[i]));
+    for (long i = 0; i < total; ++i) {
+      p.push_back(W(pts[i].x));
+      p.push_back(W(pts[i].y));
+    }
+    return p;
+  };
+  DC* dc = Begin(h, single ? "Polygon" : "PolyPolygon", [&] { return PointArgs(pts, static_cast<int>(total)); },
+                 single ? META_POLYGON : META_POLYPOLYGON, params, ok);
   if (!dc)
     return ok;
   std::vector<std::vector<Pt>> polys;
@@ -1202,6 +1281,7 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const int* counts, int polygons) {
     polys.push_back(MapPoints(*dc, pts + at, counts[i]));
     at += counts[i];
   }
+  Note(*dc, plat::test::DrawnShape::Polygon, IRect{}, &polys);
   PenInfo pen = GetPen(*dc);
   Source brush;
   if (BrushSource(*dc, dc->st.brush, brush))
@@ -1221,28 +1301,36 @@ BOOL Polygon(HDC h, const POINT* pts, int count) {
 
 BOOL Rectangle(HDC h, int l, int t, int r, int b) {
   bool ok;
-  DC* dc = Begin(h, "Rectangle", Args({l, t, r, b}), META_RECTANGLE, {W(b), W(r), W(t), W(l)}, ok);
-  if (dc)
-    DrawClosed(*dc, [](const IRect& box) { return RectRows(box); }, MapRect(*dc, l, t, r, b));
+  DC* dc = Begin(h, "Rectangle", [&] { return Args({l, t, r, b}); }, META_RECTANGLE, [&] { return std::vector<uint16_t>{W(b), W(r), W(t), W(l)}; }, ok);
+  if (dc) {
+    const IRect box = MapRect(*dc, l, t, r, b);
+    Note(*dc, plat::test::DrawnShape::Rect, box);
+    DrawClosed(*dc, [](const IRect& box) { return RectRows(box); }, box);
+  }
   return ok;
 }
 
 BOOL RoundRect(HDC h, int l, int t, int r, int b, int cw, int ch) {
   bool ok;
-  DC* dc = Begin(h, "RoundRect", Args({l, t, r, b, cw, ch}), META_ROUNDRECT,
-                 {W(ch), W(cw), W(b), W(r), W(t), W(l)}, ok);
+  DC* dc = Begin(h, "RoundRect", [&] { return Args({l, t, r, b, cw, ch}); }, META_ROUNDRECT,
+                 [&] { return std::vector<uint16_t>{W(ch), W(cw), W(b), W(r), W(t), W(l)}; }, ok);
   if (dc) {
     int dcw = ScaleLengthX(*dc, cw), dch = ScaleLengthY(*dc, ch);
-    DrawClosed(*dc, [&](const IRect& box) { return RoundRectRows(box, dcw, dch); }, MapRect(*dc, l, t, r, b));
+    const IRect box = MapRect(*dc, l, t, r, b);
+    Note(*dc, plat::test::DrawnShape::RoundRect, box, nullptr, dcw, dch);
+    DrawClosed(*dc, [&](const IRect& box) { return RoundRectRows(box, dcw, dch); }, box);
   }
   return ok;
 }
 
 BOOL Ellipse(HDC h, int l, int t, int r, int b) {
   bool ok;
-  DC* dc = Begin(h, "Ellipse", Args({l, t, r, b}), META_ELLIPSE, {W(b), W(r), W(t), W(l)}, ok);
-  if (dc)
-    DrawClosed(*dc, [](const IRect& box) { return EllipseRows(box); }, MapRect(*dc, l, t, r, b));
+  DC* dc = Begin(h, "Ellipse", [&] { return Args({l, t, r, b}); }, META_ELLIPSE, [&] { return std::vector<uint16_t>{W(b), W(r), W(t), W(l)}; }, ok);
+  if (dc) {
+    const IRect box = MapRect(*dc, l, t, r, b);
+    Note(*dc, plat::test::DrawnShape::Ellipse, box);
+    DrawClosed(*dc, [](const IRect& box) { return EllipseRows(box); }, box);
+  }
   return ok;
 }
 
@@ -1252,8 +1340,8 @@ namespace {
 BOOL ArcCall(HDC h, const char* name, uint16_t fn, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe,
              int ye) {
   bool ok;
-  DC* dc = Begin(h, name, Args({l, t, r, b, xs, ys, xe, ye}), fn,
-                 {W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}, ok);
+  DC* dc = Begin(h, name, [&] { return Args({l, t, r, b, xs, ys, xe, ye}); }, fn,
+                 [&] { return std::vector<uint16_t>{W(ye), W(xe), W(ys), W(xs), W(b), W(r), W(t), W(l)}; }, ok);
   if (dc)
     DrawArcShape(*dc, kind, l, t, r, b, xs, ys, xe, ye);
   return ok;
@@ -1287,7 +1375,8 @@ int FillRect(HDC h, const RECT* rc, HBRUSH brush) {
   DC* dc = LookupDC(h);
   if (!dc || !rc)
     return FALSE;
-  TraceCall(*dc, "FillRect(" + Args({rc->left, rc->top, rc->right, rc->bottom, brush}) + ")");
+  if (Traces(*dc))
+    TraceCall(*dc, "FillRect(" + Args({rc->left, rc->top, rc->right, rc->bottom, brush}) + ")");
   if (dc->kind == DCKind::MetaFile) {
     // A metafile has no FillRect record: the period wrote the brush selection and a PATBLT.
     HBRUSH old = dc->st.brush;
@@ -1302,6 +1391,12 @@ int FillRect(HDC h, const RECT* rc, HBRUSH brush) {
   Source src;
   if (!BrushSource(*dc, brush, src))
     return TRUE;
+  if (RecordingShapes()) {
+    const HBRUSH was = dc->st.brush;
+    dc->st.brush = brush;
+    Note(*dc, plat::test::DrawnShape::Fill, MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom));
+    dc->st.brush = was;
+  }
   PatRegion(*dc, Region(MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom)), src, 0xF0);
   return TRUE;
 }
@@ -1310,7 +1405,8 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH brush) {
   DC* dc = LookupDC(h);
   if (!dc || !rc)
     return FALSE;
-  TraceCall(*dc, "FrameRect(" + Args({rc->left, rc->top, rc->right, rc->bottom, brush}) + ")");
+  if (Traces(*dc))
+    TraceCall(*dc, "FrameRect(" + Args({rc->left, rc->top, rc->right, rc->bottom, brush}) + ")");
   if (dc->kind == DCKind::MetaFile) {
     // no record of its own: the brush and four one-unit pattern blits
     HBRUSH old = dc->st.brush;
@@ -1339,7 +1435,8 @@ void InvertRect(HDC h, const RECT* rc) {
   DC* dc = LookupDC(h);
   if (!dc || !rc)
     return;
-  TraceCall(*dc, "InvertRect(" + Args({rc->left, rc->top, rc->right, rc->bottom}) + ")");
+  if (Traces(*dc))
+    TraceCall(*dc, "InvertRect(" + Args({rc->left, rc->top, rc->right, rc->bottom}) + ")");
   if (dc->kind == DCKind::MetaFile) {
     MetaPatBlt(h, DSTINVERT, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
     return;
@@ -1353,7 +1450,8 @@ void DrawFocusRect(HDC h, const RECT* rc) {
   DC* dc = LookupDC(h);
   if (!dc || !rc)
     return;
-  TraceCall(*dc, "DrawFocusRect(" + Args({rc->left, rc->top, rc->right, rc->bottom}) + ")");
+  if (Traces(*dc))
+    TraceCall(*dc, "DrawFocusRect(" + Args({rc->left, rc->top, rc->right, rc->bottom}) + ")");
   if (dc->invalid || !Target(*dc))
     return;
   IRect r = MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
@@ -1370,8 +1468,8 @@ void DrawFocusRect(HDC h, const RECT* rc) {
 
 BOOL PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
   bool ok;
-  DC* dc = Begin(h, "PatBlt", Args({x, y, w, hgt, static_cast<long long>(rop)}), META_PATBLT,
-                 {static_cast<uint16_t>(rop & 0xFFFF), static_cast<uint16_t>(rop >> 16), W(hgt), W(w), W(y), W(x)}, ok);
+  DC* dc = Begin(h, "PatBlt", [&] { return Args({x, y, w, hgt, static_cast<long long>(rop)}); }, META_PATBLT,
+                 [&] { return std::vector<uint16_t>{static_cast<uint16_t>(rop & 0xFFFF), static_cast<uint16_t>(rop >> 16), W(hgt), W(w), W(y), W(x)}; }, ok);
   if (!dc)
     return ok;
   uint8_t code = static_cast<uint8_t>(rop >> 16);
@@ -1379,6 +1477,8 @@ BOOL PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
   bool usesPattern = ((code >> 4) & 0x0F) != (code & 0x0F);
   if (usesPattern && !BrushSource(*dc, dc->st.brush, src))
     src = SolidSource(0);  // a null brush acts as black pattern bits
+  if (code == 0xF0)
+    Note(*dc, plat::test::DrawnShape::Fill, MapRect(*dc, x, y, x + w, y + hgt));
   PatRegion(*dc, Region(MapRect(*dc, x, y, x + w, y + hgt)), src, code);
   return TRUE;
 }
@@ -1387,7 +1487,8 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
   DC* dc = LookupDC(h);
   if (!dc)
     return static_cast<COLORREF>(-1);
-  TraceCall(*dc, "SetPixel(" + Args({x, y, static_cast<long long>(c)}) + ")");
+  if (Traces(*dc))
+    TraceCall(*dc, "SetPixel(" + Args({x, y, static_cast<long long>(c)}) + ")");
   if (MetaRecord(h, META_SETPIXEL, {static_cast<uint16_t>(c & 0xFFFF), static_cast<uint16_t>(c >> 16), W(y), W(x)}))
     return c;
   if (dc->invalid || !Target(*dc))
@@ -1420,7 +1521,8 @@ BOOL ExtFloodFill(HDC h, int x, int y, COLORREF c, UINT type) {
   DC* dc = LookupDC(h);
   if (!dc)
     return FALSE;
-  TraceCall(*dc, "ExtFloodFill(" + Args({x, y, static_cast<long long>(c), type}) + ")");
+  if (Traces(*dc))
+    TraceCall(*dc, "ExtFloodFill(" + Args({x, y, static_cast<long long>(c), type}) + ")");
   if (MetaRecord(h, META_FLOODFILL, {static_cast<uint16_t>(c & 0xFFFF), static_cast<uint16_t>(c >> 16), W(y), W(x)}))
     return TRUE;
   if (dc->invalid || !Target(*dc))

@@ -11,6 +11,22 @@ namespace {
 
 plat::test::FakePrinter g_fakePrinter;
 
+struct ShapeLog {
+  bool on = false;
+  std::vector<plat::test::DrawnShape> shapes;
+};
+ShapeLog& Shapes() {
+  static ShapeLog log;
+  return log;
+}
+
+}  // namespace
+
+bool RecordingShapes() { return Shapes().on; }
+void NoteShape(plat::test::DrawnShape&& s) { Shapes().shapes.push_back(std::move(s)); }
+
+namespace {
+
 class FakePrinterDevice : public PrinterDevice {
 public:
   FakePrinterDevice(const plat::test::FakePrinter& p, bool info) : m_p(p), m_info(info) {
@@ -166,5 +182,13 @@ bool WriteBitmapPng(HBITMAP h, const std::string& path) {
   cairo_surface_destroy(s);
   return ok;
 }
+
+}  // namespace plat::test
+
+namespace plat::test {
+
+void RecordDrawnShapes(bool on) { gdi::Shapes().on = on; }
+
+std::vector<DrawnShape> TakeDrawnShapes() { return std::move(gdi::Shapes().shapes); }
 
 }  // namespace plat::test
