@@ -145,12 +145,7 @@ void IconHostSetPos(UINT command) {
         if (w < PrefGetInt(PREF_ICONBAR_WIDTH)) w = PrefGetInt(PREF_ICONBAR_WIDTH);
         break;
     }
-    if (pos != ICONBAR_POS_FLOATING) {
-      POINT pt{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-      ClientToScreen(App().frame, &pt);
-      x = pt.x;
-      y = pt.y;
-    }
+    // A docked bar is a child of the frame: its place is in frame client coordinates.
     SendMessage(bar, WM_ICONBAR_SETFLOATING, pos == ICONBAR_POS_FLOATING ? 1 : 0, 0);
     SendMessage(bar, WM_ICONBAR_MOVE, static_cast<WPARAM>(x), y);
     SendMessage(bar, WM_ICONBAR_SETSIZE, static_cast<WPARAM>(w), hgt);

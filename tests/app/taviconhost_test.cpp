@@ -2,6 +2,8 @@
 // without any library at all.
 #include "app/taviconhost.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,21 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 TEST_F(IconHost, WithoutTheLibraryThereIsNoBar) {
+  // The program's folder holds the library; a module of a folder without one
+  // stands for a program installed without it.
+  std::string lonely = std::string(std::getenv("HOME")) + "/lonely";
+  std::filesystem::create_directories(lonely);
+  char self[260] = {};
+  GetModuleFileName(program, self, sizeof self);
+  std::string bin = self;
+  bin = bin.substr(2, bin.rfind('\\') - 2);
+  for (char& c : bin)
+    if (c == '\\') c = '/';
+  std::filesystem::copy_file(bin + "/libvxwibres.so", lonely + "/libvxwibres.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  stubHandle = LoadLibrary(DosPath(lonely + "/VXWIBRES.DLL").c_str());
+  ASSERT_GE(stubHandle, 32);
+  App().instance = stubHandle;
   EXPECT_EQ(IconHostCreate(App().instance), 0);
   int thickness = -1;
   EXPECT_EQ(IconHostSide(&thickness), ICONBAR_POS_NONE);
@@ -238,6 +255,58 @@ TEST_F(IconHost, DestroyingHidesAndForgetsTheBar) {
   IconHostDestroy();
   EXPECT_FALSE(IsWindow(bar));
   EXPECT_EQ(IconHostSide(nullptr), ICONBAR_POS_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+// The real icon-bar library and icon bitmap library of the program's folder.
+TEST_F(IconHost, TheRealBarShowsItsDefaultIconsOnEachSideAndClicksBecomeCommands) {
+  ASSERT_EQ(IconHostCreate(App().instance), 1);
+  HWND drawing = 0;
+  for (const WindowInfo& w : WindowTree())
+    if (w.className == "PaintWindow") drawing = w.hwnd;
+  ASSERT_NE(drawing, 0);
+  for (UINT side : {705u, 703u, 704u, 706u}) {
+    IconHostSetPos(side);
+    PumpUntilIdle();
+    for (const WindowInfo& w : WindowTree())
+      if (w.className == "PaintWindow") drawing = w.hwnd;
+    ASSERT_TRUE(IsWindowVisible(drawing)) << side;
+    // The bar lies beside the MDI client, not under it.
+    RECT bar{}, mdi{}, overlap{};
+    GetWindowRect(drawing, &bar);
+    GetWindowRect(App().mdiClient, &mdi);
+    InflateRect(&bar, -1, -1);
+    EXPECT_FALSE(IntersectRect(&overlap, &bar, &mdi)) << side;
+    RECT rc{};
+    GetClientRect(drawing, &rc);
+    bool across = side == 705u || side == 706u;
+    EXPECT_EQ(across ? rc.bottom - rc.top : rc.right - rc.left, 24) << side;
+  }
+  IconHostSetPos(705);
+  PumpUntilIdle();
+  for (const WindowInfo& w : WindowTree())
+    if (w.className == "PaintWindow") drawing = w.hwnd;
+  ClearMessageLog();
+  EnableMessageLog(true);
+  // The default layout begins with New, Open and Save.
+  for (int i : {0, 2}) {
+    POINT p = ClientPoint(drawing, i * 24 + 12, 12);
+    Click(p.x, p.y);
+    PumpUntilIdle();
+  }
+  EnableMessageLog(false);
+  std::vector<WPARAM> posted;
+  for (const LoggedMessage& m : MessageLog(App().frame, WM_COMMAND, WM_COMMAND))
+    if (m.kind == LoggedMessage::Posted) posted.push_back(m.wParam);
+  EXPECT_EQ(posted, (std::vector<WPARAM>{61, 65}));
+  IconHostSetPos(702);
+  PumpUntilIdle();
+  for (const WindowInfo& w : WindowTree())
+    if (w.className == "PaintWindow" && w.depth == 0) drawing = w.hwnd;
+  EXPECT_TRUE(IsWindowVisible(drawing)) << "floating";
 }
 
 }  // namespace

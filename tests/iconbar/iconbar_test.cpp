@@ -134,7 +134,8 @@ class IconBar : public ::testing::Test {
     GetModuleFileName(0, module, sizeof module);
     folder = module;
     folder.resize(folder.rfind('\\') + 1);
-    dir = fs::path(std::getenv("HOME")) / ("iconbar-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    static int run = 0;
+    dir = fs::path(std::getenv("HOME")) / ("bar" + std::to_string(++run));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -165,4 +165,7 @@ WORD DosChangeDir(LPCSTR path);
 BYTE DosGetDrive();
 WORD DosSelectDrive(BYTE drive);
 WORD DosMakeDir(LPCSTR path);
+// A folder only its owner may enter. An existing one is accepted only when it is
+// a folder (not a link) of this user closed to everyone else; otherwise 5.
+WORD DosMakePrivateDir(LPCSTR path);
 WORD DosRemoveDir(LPCSTR path);

@@ -49,7 +49,8 @@ int GetModuleFileName(HINSTANCE module, LPSTR buffer, int size);
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance);
 void FreeProcInstance(FARPROC proc);
 
-// Starts one of our programs. The first blank-separated word names it (bare:
+// Starts one of our programs. The first blank-separated word (or a text in
+// double quotes, which may hold blanks) names it (bare:
 // from the program's own folder; a DOS path: from that folder), the rest is
 // its command line, unchanged. No shell is involved. The show command reaches
 // the new program's WinMain. Returns 33 or more on success, else 2 file not

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,17 @@ HFILE AddHandle(std::shared_ptr<OpenDesc> d) {
 bool ValidAccess(int access) { return access >= 0 && access <= 2; }
 bool ValidSharing(int sharing) { return sharing == 0 || sharing == 0x10 || sharing == 0x20 || sharing == 0x30 || sharing == 0x40; }
 
+// The mode of a new file: a program of the DOS world (.EXE, .COM, .BAT) may be
+// run, as every such file could be there; anything else is plain data.
+mode_t CreateMode(const std::string& linuxPath, int attributes) {
+  std::string ext = linuxPath.size() >= 4 ? linuxPath.substr(linuxPath.size() - 4) : std::string();
+  for (char& c : ext)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  bool program = ext == ".EXE" || ext == ".COM" || ext == ".BAT";
+  mode_t mode = program ? 0777 : 0666;
+  return (attributes & DOS_ATTR_READONLY) ? (mode & 0555) : mode;
+}
+
 // existing: 0 fail, 1 open, 2 empty; missing: 0 fail, 1 create.
 int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThrough, int existing, int missing,
              int attributes, HFILE* out, int* taken) {
@@ -86,7 +98,7 @@ int OpenCore(const std::string& oemPath, int access, int sharing, bool writeThro
     fd = open(path.c_str(), flags | O_WRONLY);
   bool created = false;
   if (fd < 0 && errno == ENOENT && missing == 1) {
-    fd = open(path.c_str(), flags | O_RDWR | O_CREAT | O_EXCL, (attributes & DOS_ATTR_READONLY) ? 0444 : 0666);
+    fd = open(path.c_str(), flags | O_RDWR | O_CREAT | O_EXCL, CreateMode(path, attributes));
     created = fd >= 0;
   }
   if (fd < 0) {
@@ -706,6 +718,24 @@ WORD DosMakeDir(LPCSTR path) {
     return static_cast<WORD>(e == 2 ? 3 : e);
   if (mkdir(linux.c_str(), 0777) != 0)
     return static_cast<WORD>(errno == EEXIST ? 5 : ErrorFromErrno(errno, true));
+  return 0;
+}
+
+WORD DosMakePrivateDir(LPCSTR path) {
+  if (!path)
+    return 3;
+  std::string linux;
+  if (int e = ToLinux(path, linux, true))
+    return static_cast<WORD>(e == 2 ? 3 : e);
+  if (mkdir(linux.c_str(), 0700) == 0)
+    return 0;
+  if (errno != EEXIST)
+    return static_cast<WORD>(ErrorFromErrno(errno, true));
+  // An existing folder is taken only when it is a real folder of this user that
+  // nobody else may enter; anything else could have been planted.
+  struct stat st;
+  if (lstat(linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+    return 5;
   return 0;
 }
 

@@ -179,8 +179,19 @@ UINT WinExec(LPCSTR cmdLine, UINT show) {
   size_t begin = line.find_first_not_of(" \t");
   if (begin == std::string::npos)
     return 2;
-  size_t end = line.find_first_of(" \t", begin);
-  std::string program = line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  // A program path in double quotes may hold blanks.
+  size_t end;
+  std::string program;
+  if (line[begin] == '"') {
+    size_t close = line.find('"', begin + 1);
+    if (close == std::string::npos)
+      return 2;
+    program = line.substr(begin + 1, close - begin - 1);
+    end = close + 1 < line.size() ? close + 1 : std::string::npos;
+  } else {
+    end = line.find_first_of(" \t", begin);
+    program = line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  }
   std::string args;
   if (end != std::string::npos) {
     size_t a = line.find_first_not_of(" \t", end);
