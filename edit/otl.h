@@ -114,6 +114,18 @@ int16_t OtlImportTextFile(PresInst* pres, IOFile* file);
 // Plain lines to outline text (a line's leading tabs and blanks its level); with a
 // block the text is inserted there. `converted` tells whether a line was converted.
 int OtlPlainToOutline(int* converted, const char* plain, size_t length, TeBlock* block, std::string* out);
+// One paragraph of an outline's tagged text: its text starting with the tag in
+// force, and whether it is a page title (with the page number of its style).
+struct OtlParagraph {
+  std::string text;
+  std::string style;
+  uint32_t chars = 0;
+  bool title = false;
+  int page = 0;
+};
+std::vector<OtlParagraph> OtlSplitParagraphs(const std::string& tagged);
+// The paragraph ends ("<=") of tagged text.
+size_t OtlCountParagraphEnds(const std::string& tagged);
 // One title paragraph's tagged text as the outline keeps it, for page style `name`.
 std::string OtlRewriteLevelTags(const std::string& para, const char* name);
 

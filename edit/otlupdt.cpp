@@ -60,15 +60,7 @@ bool ObjectHasChars(OogsObject* object) {
 
 // ---- tagged text split into paragraphs ----
 
-// One paragraph of the outline: its tagged text starting with the tag in force,
-// the style name of its first run and the characters it shows.
-struct Para {
-  std::string text;
-  std::string style;
-  uint32_t chars = 0;
-  bool title = false;
-  int page = 0;  // page number of a title
-};
+using Para = OtlParagraph;
 
 std::string TagStyle(const std::string& tag) {
   // "<name+k=v...>" or "<>": the name ends at "+" or ">".
@@ -80,7 +72,9 @@ bool BodyName(const std::string& name) {
   return name.empty() || name == "Level2" || name == "Level3" || name == "LevelG";
 }
 
-std::vector<Para> SplitParagraphs(const std::string& text) {
+}  // namespace
+
+std::vector<OtlParagraph> OtlSplitParagraphs(const std::string& text) {
   std::vector<Para> out;
   std::string tag = "<>";
   Para cur;
@@ -137,6 +131,25 @@ std::vector<Para> SplitParagraphs(const std::string& text) {
   }
   return out;
 }
+
+size_t OtlCountParagraphEnds(const std::string& text) {
+  size_t n = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '<') continue;
+    const char d = text[i + 1];
+    if (d == '=') ++n;
+    if (d == '=' || d == '<' || d == '-' || d == '|') {
+      ++i;
+    } else {
+      const size_t close = text.find('>', i + 1);
+      if (close == std::string::npos) break;
+      i = close;
+    }
+  }
+  return n;
+}
+
+namespace {
 
 // ---- pages to outline ----
 
@@ -440,7 +453,7 @@ int16_t OtlUpdatePages(PresInst* pres) {
   std::vector<PageWork> work;
   std::vector<std::vector<std::string>> texts;  // page text of each paragraph of each page
   try {
-    paras = SplitParagraphs(WholeText(otl->block));
+    paras = OtlSplitParagraphs(WholeText(otl->block));
   } catch (const std::bad_alloc&) {
     ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
     return 0;

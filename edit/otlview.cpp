@@ -17,6 +17,7 @@
 #include "app/tavapp.h"
 #include "app/tavicon.h"
 #include "edit/otl.h"
+#include "edit/txtmenu.h"
 #include "graphics/marker.h"
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
@@ -918,6 +919,30 @@ void OtlChangeLevel(OtlView* otl, int step) {
   TeBlockShowCaret(b, 1);
 }
 
+namespace {
+
+// The paragraph index of the caret (the number of paragraph ends before it).
+size_t CaretParagraph(OtlView* otl) {
+  TeBlock* b = otl->block;
+  TeBlockSaveSelection(b);
+  CollapseToStart(otl);
+  TeBlockMoveSelection(b, 7, 0, 0);
+  const std::string before = SelectedTagged(b);
+  TeBlockRestoreSelection(b);
+  return OtlCountParagraphEnds(before);
+}
+
+// Puts the caret at the start of paragraph n.
+void CaretToParagraph(OtlView* otl, size_t n) {
+  TeBlock* b = otl->block;
+  TeBlockSelectUnit(b, 5, 1, 1);
+  for (size_t i = 0; i < n; ++i)
+    if (!TeBlockSelectUnit(b, 5, 4, 1)) break;
+  CollapseToStart(otl);
+}
+
+}  // namespace
+
 void OtlMovePage(OtlView* otl, int kind, const TePoint* drop) {
   if (otl == nullptr || otl->block == nullptr) return;
   TeBlock* b = otl->block;
@@ -925,106 +950,84 @@ void OtlMovePage(OtlView* otl, int kind, const TePoint* drop) {
     DbgReport("Can only move single page.");
     return;
   }
-  TeBlockShowCaret(b, 0);
-  TeBlockDisplayOff(b);
-  if (kind == 1 || kind == 2) SelectPage(otl);
-  const bool atEnd = TeBlockIsAtUnitEdge(b, 7, 1) != 0;
-  if (kind == 2 && atEnd) {
-    TeBlockDisplayOn(b);
-    TeBlockShowCaret(b, 1);
-    return;
-  }
-  // The page's text is copied whole: nothing of a long page is left behind.
-  std::string text;
+  std::vector<OtlParagraph> paras;
+  size_t caret = 0, target = 0;
   try {
-    text = SelectedTagged(b);
+    std::string whole(TeBlockTextSize(b), '\0');
+    if (!whole.empty()) TeBlockGetText(b, whole.data());
+    while (!whole.empty() && whole.back() == '\0') whole.pop_back();
+    paras = OtlSplitParagraphs(whole);
+    caret = CaretParagraph(otl);
+    if (kind == 3 && drop) {
+      TeBlockSaveSelection(b);
+      TeBlockClickAt(b, 0, drop, 1);
+      target = CaretParagraph(otl);
+      TeBlockRestoreSelection(b);
+    }
   } catch (const std::bad_alloc&) {
     ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
-    TeBlockDisplayOn(b);
     return;
   }
-  const bool lastPage = atEnd;
-  if (lastPage) {
-    // The last page has no paragraph end of its own: carry the break before it.
-    text = "<=" + text;
+  if (paras.empty() || caret >= paras.size()) return;
+  // The pages as ranges of paragraphs: [start, end).
+  std::vector<std::pair<size_t, size_t>> pages;
+  for (size_t i = 0; i < paras.size(); ++i) {
+    if (paras[i].title || pages.empty()) pages.push_back({i, i + 1});
+    else pages.back().second = i + 1;
   }
-  // Find the target: for up, the previous page's title; down, the title after the
-  // next page; a drop point, the first title at or after it.
-  TeBlockSaveSelection(b);
-  bool found = false;
-  bool appendAtEnd = false;
+  size_t p = 0;
+  for (size_t k = 0; k < pages.size(); ++k)
+    if (pages[k].first <= caret) p = k;
+  if (!paras[pages[p].first].title) return;  // body text before the first title does not move
+  // Where the page goes: before page `before` (pages.size() for the end).
+  size_t before = 0;
   if (kind == 1) {
-    CollapseToStart(otl);
-    for (;;) {
-      if (!TeBlockSelectUnit(b, 5, 3, 1)) break;
-      CollapseToStart(otl);
-      if (IsTitle(otl, SelStyle(otl))) {
-        found = true;
-        break;
-      }
-    }
+    if (p == 0 || !paras[pages[p - 1].first].title) return;
+    before = p - 1;
+  } else if (kind == 2) {
+    if (p + 1 >= pages.size()) return;  // the last page does not move down
+    before = p + 2;
   } else {
-    if (kind == 2) {
-      CollapseToEnd(otl);
-    } else {
-      TeBlockClickAt(b, 0, drop, 1);
-      TeBlockSelectUnit(b, 5, 0, 1);
-      CollapseToStart(otl);
-      if (IsTitle(otl, SelStyle(otl))) found = true;
-    }
-    int titlesSeen = 0;
-    while (!found) {
-      if (IsTitle(otl, SelStyle(otl)) && kind == 3) {
-        found = true;
+    if (target >= pages[p].first && target < pages[p].second) return;  // dropped inside itself
+    before = pages.size();
+    for (size_t k = 0; k < pages.size(); ++k)
+      if (pages[k].first >= target && paras[pages[k].first].title) {
+        before = k;
         break;
       }
-      if (!TeBlockSelectUnit(b, 5, 4, 1)) break;
-      CollapseToStart(otl);
-      if (IsTitle(otl, SelStyle(otl))) {
-        ++titlesSeen;
-        if (kind == 3 || titlesSeen == 2) {
-          found = true;
-          break;
-        }
-      }
-    }
-    if (!found) appendAtEnd = true;
+    if (before == p || before == p + 1) return;
   }
-  if (!found && !appendAtEnd) {
-    TeBlockRestoreSelection(b);
-    TeBlockDisplayOn(b);
-    TeBlockShowCaret(b, 1);
+  std::vector<size_t> order;
+  for (size_t k = 0; k <= pages.size(); ++k) {
+    if (k == before)
+      for (size_t i = pages[p].first; i < pages[p].second; ++i) order.push_back(i);
+    if (k < pages.size() && k != p)
+      for (size_t i = pages[k].first; i < pages[k].second; ++i) order.push_back(i);
+  }
+  std::string text;
+  size_t movedAt = 0;
+  try {
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (order[i] == pages[p].first) movedAt = i;
+      if (i) text += "<=";
+      text += paras[order[i]].text;
+    }
+  } catch (const std::bad_alloc&) {
+    ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
     return;
   }
-  // Insert the copy at the target and remove the original: the selection saved
-  // above still spans it, as text positions follow insertions.
-  if (appendAtEnd) {
-    TeBlockSelectUnit(b, 7, 2, 1);
-    Collapse(otl);
-    std::string moved = text;
-    if (!lastPage) {
-      // Moved behind the last page: its own break goes before it.
-      if (moved.size() >= 2 && moved.compare(moved.size() - 2, 2, "<=") == 0) moved.resize(moved.size() - 2);
-      moved = "<=" + moved;
-    }
-    TeBlockInsertText(b, 0, moved.data(), static_cast<uint32_t>(moved.size()));
-  } else {
-    std::string moved = text;
-    if (lastPage) moved = moved.substr(2) + "<=";
-    TeBlockInsertText(b, 0, moved.data(), static_cast<uint32_t>(moved.size()));
-  }
-  TeBlockRestoreSelection(b);
-  if (lastPage) {
-    // Take the break before the old last page with it.
-    TeBlockAdjustSelection(b, 3);
-    TeBlockMoveSelection(b, 0, 0, 0);
-  }
-  TeBlockDeleteUnit(b, 0, 1);
+  TeBlockShowCaret(b, 0);
+  TeBlockDisplayOff(b);
+  TeBlockSelectUnit(b, 7, 1, 0);
+  TeBlockInsertText(b, 0, text.data(), static_cast<uint32_t>(text.size()));
+  CaretToParagraph(otl, movedAt);
   OtlFindCaretPage(otl);
   OtlMarkChanged(otl);
   // Every page of the outline may now stand elsewhere: all are rewritten.
   for (OtlPageEntry& e : otl->pages) e.changed = 1;
   TeBlockDisplayOn(b);
+  SetScrollBar(otl);
+  InvalidateRect(otl->edit, nullptr, FALSE);
   TeBlockShowCaret(b, 1);
   ScrollToCaret(otl);
 }
@@ -1304,4 +1307,5 @@ void OtlJoinApp(AppSubsystemHooks* hooks) {
   edit.otlLeaveView = OtlLeaveView;
   edit.otlDestroy = OtlDestroy;
   PresSetEditHooks(&edit);
+  TxtMenuJoin();
 }

@@ -91,6 +91,17 @@ std::vector<std::string> PageNames() {
 
 void Command(UINT id) { SendMessage(Frame().activePres, WM_COMMAND, id, 0); }
 
+HWND DialogTitled(const std::string& caption) {
+  for (const WindowInfo& w : WindowTree())
+    if (w.depth == 0 && w.visible && w.title == caption && w.className != "VXWApp") return w.hwnd;
+  return 0;
+}
+void Press(const std::string& caption, int id) {
+  HWND box = DialogTitled(caption);
+  ASSERT_NE(box, 0) << caption;
+  SendMessage(box, WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
 void Shifted(int vk) {
   KeyDown(VK_SHIFT);
   KeyPress(vk);
@@ -164,6 +175,304 @@ TEST_F(Outliner, TypedOutlineBecomesPages) {
   EXPECT_EQ(pages, (std::vector<std::string>{"Page 1", "Costs", "Summary"}));
   EXPECT_EQ(first, (std::vector<std::string>{"Sales plan", "Grow\r\nEurope"}));
   EXPECT_EQ(second, (std::vector<std::string>{"Costs"}));
+}
+
+
+// Writes bytes to a file in the test's folder; its DOS path.
+std::string WriteFile(const std::string& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::string dos = "C:" + path;
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  return dos;
+}
+
+// Imports a text file into the outline at the caret; the importer's answer.
+int Import(const std::string& dos) {
+  IOFile* file = nullptr;
+  if (IOOpen(dos.c_str(), 0x21, &file) != 0) return -1;
+  const int r = OtlImportTextFile(Pres(), file);
+  IOClose(file, 0);
+  return r;
+}
+
+TEST_F(Outliner, KeysPromoteDemoteSplitAndJoin) {
+  std::vector<std::vector<std::string>> seen;
+  std::vector<std::string> names;
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  TypeText("One");
+                  KeyPress(VK_RETURN);
+                  TypeText("Two");
+                },
+                [&] {
+                  seen.push_back(Outline());
+                  KeyPress(VK_TAB);  // a title demoted: body text of the page above
+                },
+                [&] {
+                  seen.push_back(Outline());
+                  names.push_back(Otl()->shownName);
+                  Shifted(VK_TAB);  // promoted again: a new page
+                },
+                [&] {
+                  seen.push_back(Outline());
+                  names.push_back(Otl()->shownName);
+                  KeyPress(VK_HOME);
+                  KeyPress(VK_RETURN);  // at the start of a title: an empty title above
+                },
+                [&] {
+                  seen.push_back(Outline());
+                  KeyPress(VK_BACK);  // joins the empty title to "One"
+                },
+                [&] {
+                  seen.push_back(Outline());
+                  KeyDown(VK_CONTROL);
+                  KeyPress(VK_END);
+                  KeyUp(VK_CONTROL);
+                  KeyPress(VK_HOME);
+                  KeyPress(VK_BACK);  // "Two" joins the end of "One" with its style
+                },
+                [&] { seen.push_back(Outline()); }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"T One", "T Two"}));
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"T One", "1 Two"}));
+  EXPECT_EQ(seen[2], (std::vector<std::string>{"T One", "T Two"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Page 1", "[New page]"}));
+  EXPECT_EQ(seen[3], (std::vector<std::string>{"T One", "T ", "T Two"}));
+  EXPECT_EQ(seen[4], (std::vector<std::string>{"T One", "T Two"}));
+  EXPECT_EQ(seen[5], (std::vector<std::string>{"T OneTwo"}));
+}
+
+TEST_F(Outliner, PageEditShowsInTheOutlineAndPagesMove) {
+  std::vector<std::string> before, edited, moved, movedDown;
+  std::vector<std::string> order;
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  TypeText("Alpha");
+                  KeyPress(VK_RETURN);
+                  TypeText("Beta");
+                  KeyPress(VK_RETURN);
+                  KeyPress(VK_TAB);
+                  TypeText("beta body");
+                },
+                [&] { Command(PRES_ID_PAGEVIEW_BUTTON); },
+                [&] {
+                  // The page view edits the title of the second page.
+                  GPage* page = GPageListNth(Pres()->pages, 2);
+                  OogsObject* title = OtlFindTextBlock(page, 0);
+                  ASSERT_NE(title, nullptr);
+                  TeBlock* b = TextObjBlock(title);
+                  TeBlockMoveSelection(b, 7, 1, 1);
+                  for (char c : std::string(" 2026")) TeBlockTypeChar(b, static_cast<uint8_t>(c));
+                  Command(PRES_ID_OUTLINER_BUTTON);
+                },
+                [&] {
+                  edited = Outline();
+                  // Move the page with the caret (Beta) up with the strip's button.
+                  SendMessage(Otl()->frame, WM_COMMAND, 1, 0);
+                },
+                [&] {
+                  moved = Outline();
+                  SendMessage(Otl()->frame, WM_COMMAND, 2, 0);  // and down again
+                },
+                [&] {
+                  movedDown = Outline();
+                  SendMessage(Otl()->frame, WM_COMMAND, 2, 0);  // the last page does not move
+                },
+                [&] {
+                  EXPECT_EQ(Outline(), movedDown);
+                  SendMessage(Otl()->frame, WM_COMMAND, 1, 0);
+                  Command(PRES_ID_PAGEVIEW_BUTTON);
+                },
+                [&] { order = PageNames(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(edited, (std::vector<std::string>{"T Alpha", "T Beta 2026", "1 beta body"}));
+  EXPECT_EQ(moved, (std::vector<std::string>{"T Beta 2026", "1 beta body", "T Alpha"}));
+  EXPECT_EQ(movedDown, edited);
+  EXPECT_EQ(order, (std::vector<std::string>{"Beta", "Page 1"}));
+}
+
+TEST_F(Outliner, WriteBackRefusalsAndDeletedGraphics) {
+  int refused = -1, afterCancel = -1, afterKeep = -1;
+  uint16_t error = 0;
+  std::vector<std::string> keptOrder;
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  TypeText("Chart page");
+                  KeyPress(VK_RETURN);
+                  TypeText("Plain page");
+                },
+                [&] { Command(PRES_ID_PAGEVIEW_BUTTON); },
+                [&] {
+                  // A rectangle on the first page: it has other graphics now.
+                  GPage* page = GPageListNth(Pres()->pages, 1);
+                  RectStyle style{};
+                  OogsDefaultStyle(Pres()->view, &style);
+                  RECT a{100, 3000, 900, 1000};
+                  RectCreate(page->context, &a, &style);
+                  Command(PRES_ID_OUTLINER_BUTTON);
+                },
+                [&] {
+                  // A first paragraph without a page bullet cannot be written back.
+                  KeyDown(VK_CONTROL);
+                  KeyPress(VK_HOME);
+                  KeyUp(VK_CONTROL);
+                  KeyPress(VK_TAB);
+                },
+                [&] {
+                  ErrClear();
+                  refused = OtlWriteBack(Otl(), 1);
+                  DWORD id = 0;
+                  ErrCount(0, nullptr, &id);
+                  error = static_cast<uint16_t>(id);
+                  ErrClear();
+                  Shifted(VK_TAB);
+                },
+                [&] {
+                  // Delete the first page's title: its page holds a rectangle.
+                  KeyDown(VK_CONTROL);
+                  KeyPress(VK_HOME);
+                  KeyUp(VK_CONTROL);
+                  KeyDown(VK_SHIFT);
+                  KeyPress(VK_DOWN);
+                  KeyUp(VK_SHIFT);
+                  KeyPress(VK_DELETE);
+                },
+                // The question comes up inside the write-back; the next steps answer it.
+                [&] { afterCancel = OtlWriteBack(Otl(), 1); },
+                [&] { Press("Update Presentation", 2); },  // Cancel
+                [&] { afterKeep = OtlWriteBack(Otl(), 0); },
+                [&] { Press("Update Presentation", 18); },  // Keep Pages
+                [&] { keptOrder = PageNames(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(error, 9422);
+  EXPECT_EQ(afterCancel, 0);
+  EXPECT_EQ(afterKeep, 1);
+  EXPECT_EQ(keptOrder, (std::vector<std::string>{"Plain page", "Page 1"}));
+}
+
+TEST_F(Outliner, TextFilesImportWithTheirLevels) {
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += std::string(static_cast<size_t>(i % 4), '\t') + "Line " + std::to_string(i) + "\r\n";
+  const std::string bigPath = WriteFile(dir, "big.txt", big);
+  const std::string oemPath = WriteFile(dir, "oem.txt", "Caf\x82\r\n\tGar\x87on\r\n");
+  const std::string nulPath = WriteFile(dir, "nul.txt", std::string("ab\0cd\r\n\t\0ef", 12));
+  const std::string crPath = WriteFile(dir, "cr.txt", "one\r\ttwo\r\t\tthree\r");
+  const std::string longPath = WriteFile(dir, "long.txt", std::string(100000, 'x') + "\r\n\ty");
+  const std::string hugePath = WriteFile(dir, "huge.txt", std::string(10 * 1024 * 1024, 'z'));
+  std::vector<std::string> fromBig, fromOem, fromNul, fromCr, fromLong;
+  int bigResult = -1, hugeResult = -1, pagesAfterBig = 0;
+  uint16_t hugeError = 0;
+  std::vector<std::string> outlineBeforeHuge, outlineAfterHuge;
+  auto fresh = [&] {
+    // An empty outline again: everything selected and deleted.
+    KeyDown(VK_CONTROL);
+    KeyPress(VK_HOME);
+    KeyUp(VK_CONTROL);
+    KeyDown(VK_SHIFT);
+    KeyDown(VK_CONTROL);
+    KeyPress(VK_END);
+    KeyUp(VK_CONTROL);
+    KeyUp(VK_SHIFT);
+    KeyPress(VK_DELETE);
+  };
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  PrefSetInt(PREF_FILE_XLATE_CP, 850);  // imported text is in code page 850
+                  bigResult = Import(bigPath);
+                },
+                [&] {
+                  fromBig = Outline();
+                  Command(PRES_ID_PAGEVIEW_BUTTON);
+                },
+                [&] {
+                  pagesAfterBig = GPageListCount(Pres()->pages);
+                  Command(PRES_ID_OUTLINER_BUTTON);
+                },
+                fresh, [&] { Import(oemPath); }, [&] { fromOem = Outline(); }, fresh,
+                [&] { Import(nulPath); }, [&] { fromNul = Outline(); }, fresh, [&] { Import(crPath); },
+                [&] { fromCr = Outline(); }, fresh, [&] { Import(longPath); },
+                [&] {
+                  fromLong = Outline();
+                  outlineBeforeHuge = fromLong;
+                  ErrClear();
+                  hugeResult = Import(hugePath);
+                  DWORD id = 0;
+                  ErrCount(0, nullptr, &id);
+                  hugeError = static_cast<uint16_t>(id);
+                  ErrClear();
+                  outlineAfterHuge = Outline();
+                }});
+  PrefSetInt(PREF_FILE_XLATE_CP, 100);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(bigResult, 1);
+  // The import goes in at the caret, in the empty title of the new presentation.
+  ASSERT_EQ(fromBig.size(), 1000u);
+  EXPECT_EQ(fromBig[0], "T Line 0");
+  EXPECT_EQ(fromBig[1], "1 Line 1");
+  EXPECT_EQ(fromBig[2], "2 Line 2");
+  EXPECT_EQ(fromBig[3], "3 Line 3");
+  EXPECT_EQ(fromBig[999], "3 Line 999");
+  EXPECT_EQ(pagesAfterBig, 250);
+  EXPECT_EQ(fromOem, (std::vector<std::string>{"T Caf\xE9", "1 Gar\xE7on"}));
+  EXPECT_EQ(fromNul, (std::vector<std::string>{"T abcd", "1 ef"}));
+  EXPECT_EQ(fromCr, (std::vector<std::string>{"T one", "1 two", "2 three"}));
+  ASSERT_EQ(fromLong.size(), 2u);
+  EXPECT_EQ(fromLong[0].size(), 100002u);
+  EXPECT_EQ(fromLong[1], "1 y");
+  EXPECT_EQ(hugeResult, 0);
+  EXPECT_EQ(hugeError, 9424);
+  EXPECT_EQ(outlineAfterHuge, outlineBeforeHuge);
+}
+
+TEST_F(Outliner, OutlineSurvivesSaveAndReopen) {
+  std::vector<std::string> typed, reopened;
+  const std::string dos = [&] {
+    std::string d = "C:" + dir + "/talk.pre";
+    for (char& c : d)
+      if (c == '/') c = '\\';
+    return d;
+  }();
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  TypeText("Agenda");
+                  KeyPress(VK_RETURN);
+                  KeyPress(VK_TAB);
+                  TypeText("Welcome");
+                  KeyPress(VK_RETURN);
+                  KeyPress(VK_TAB);
+                  TypeText("Coffee");
+                  KeyPress(VK_RETURN);
+                  Shifted(VK_TAB);
+                  Shifted(VK_TAB);
+                  TypeText("Results");
+                },
+                [&] {
+                  typed = Outline();
+                  PostMessage(App().frame, WM_COMMAND, 66, 0);  // Save As, from the outliner
+                },
+                [&] {
+                  HWND box = DialogTitled("File Save As");
+                  ASSERT_NE(box, 0);
+                  SetDlgItemText(box, 204, dos.c_str());
+                  SendMessage(box, WM_COMMAND, IDOK, 0);
+                },
+                [&] { SendMessage(Frame().activePres, WM_CLOSE, 0, 0); },
+                [&] { PostMessage(App().frame, WM_COMMAND, 62, 0); },
+                [&] {
+                  HWND box = DialogTitled("File Open");
+                  ASSERT_NE(box, 0);
+                  SetDlgItemText(box, 204, dos.c_str());
+                  SendMessage(box, WM_COMMAND, IDOK, 0);
+                },
+                [&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] { reopened = Outline(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(typed, (std::vector<std::string>{"T Agenda", "1 Welcome", "2 Coffee", "T Results"}));
+  EXPECT_EQ(reopened, typed);
 }
 
 }  // namespace
