@@ -16,6 +16,7 @@ namespace {
 
 StatusPresHooks g_hooks{};
 StatusEngineSelection g_engine = nullptr;
+void* g_shown = nullptr;  // the presentation whose selection and readout the line shows
 
 // Texts of string list 2.
 constexpr uint16_t kStrX = 163, kStrY = 164, kStrBy = 218;
@@ -215,9 +216,19 @@ void StatusShowText(const char* text) { CtrlLineSetField(1, text, Frame().active
 void StatusShowSelection(void* pres) {
   if (pres == nullptr) {
     for (int i = 0; i < CTRLLINE_FIELDS; ++i) CtrlLineClearField(i);
+    g_shown = nullptr;
     return;
   }
+  // The line speaks for the active presentation only: a command of one window
+  // that brought another to the front (File New, Open) ends without its word.
+  if (g_hooks.isActive != nullptr && !g_hooks.isActive(pres)) return;
   StatusReadout* r = Readout(pres);
+  if (pres != g_shown) {
+    // The position or size of the window in front before is not this one's.
+    g_shown = pres;
+    CtrlLineClearField(2);
+    if (r != nullptr) r->lastKind = 0;
+  }
   void* context = g_hooks.pageContext != nullptr ? g_hooks.pageContext(pres) : nullptr;
   if (context == nullptr || g_engine == nullptr) return;
   StatusSelection sel{};

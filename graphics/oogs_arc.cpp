@@ -331,12 +331,17 @@ int16_t Start(OogsContext* c) {
     Data(o)->state = 1;
     return 1;
   }
-  if (d->state == 2) {
-    Feedback(c, 1);
-    Feedback(c, 2);
-  } else {
-    Feedback(c, 1);
-  }
+  // The arc shown since the chord was fixed follows the press and the drag on.
+  if (d->state == 2) return Track(c);
+  Feedback(c, 1);
+  return Track(c);
+}
+
+// Between the chord and the press for the middle point the arc follows the
+// mouse, so that the user sees it before choosing where it passes.
+int16_t Hover(OogsContext* c) {
+  ArcData* d = InProgress(c);
+  if (!d || d->state != 2) return 1;
   return Track(c);
 }
 
@@ -411,4 +416,5 @@ void ArcToolsInstall() {
   OogsSetToolHandler(TOOL_ARC_FIX, Fix);
   OogsSetToolHandler(TOOL_ARC_REDRAW, Redraw);
   OogsSetToolHandler(TOOL_ARC_CLOSE, Close);
+  OogsSetToolHandler(TOOL_ARC_HOVER, Hover);
 }

@@ -301,6 +301,7 @@ constexpr OogsTransition kMode13[] = {
     {EV_CANCEL, 3, 5, Role<TOOL_ARC_ABANDON>, 0, 0, D45, 0},
     {EV_LDOUBLE, 3, 5, Role<TOOL_ARC_FINISH>, 0, 0, D45, 0},
     {EV_CLOSE, 3, 5, Role<TOOL_ARC_ABANDON>, 0, 0, D45, 0},
+    {EV_MOVE, 3, 3, Role<TOOL_ARC_HOVER>, 0, 0, D45, 0},
     {EV_MOVE, 7, 7, Role<TOOL_ARC_TRACK>, 0, 0, D45, 0},
     {EV_ARROW, 7, 7, Role<TOOL_ARC_KEYTRACK>, 0, 0, D45, 0},
     {EV_MOVE_L, 7, 7, Role<TOOL_ARC_TRACK>, 0, 0, D45, 0},

@@ -1265,7 +1265,10 @@ LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (pres->currentTool == TOOL_PAN) {
         pres->panPoint = POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};
         SetCapture(w);
-      } else if (pres->currentTool == TOOL_RECT || pres->currentTool == TOOL_ELLIPSE) {
+      } else if (pres->currentTool == TOOL_RECT || pres->currentTool == TOOL_ELLIPSE ||
+                 (pres->currentTool == TOOL_TEXT && pres->textEditObject == nullptr)) {
+        // A press that starts a figure (for the text tool: a new frame, not a
+        // click into a text) shows the figure's size while the mouse drags.
         ApplyReadoutMode(pres, STATUS_MODE_SIZE);
       }
       return 0;

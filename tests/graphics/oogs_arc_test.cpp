@@ -139,6 +139,39 @@ TEST_F(OogsArc, ToolDrawsAnArcAndConvertsIt) {
   EXPECT_EQ(ObjectCount(), 1);
 }
 
+// Once the chord is fixed the arc follows the mouse, before any press: the user
+// sees where it will pass. The press and release that fix the middle point leave
+// the curve alone on a clean page, without a trace of the feedback.
+TEST_F(OogsArc, TheArcFollowsTheMouseAfterTheChord) {
+  auto marked = [&](int x, int y) {
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) n += !plat::test::PixelNear(Pixel(x + dx, y + dy), 0xFFFFFF, 0);
+    return n;
+  };
+  ASSERT_EQ(OogsSetMode(ctx, OOGS_MODE_ARC), 1);
+  Drag(50, 50, 250, 50);
+  ASSERT_NE(view->editObject, nullptr);
+  EXPECT_EQ(marked(150, 150), 0);
+  Move(150, 120);
+  Move(150, 150);
+  EXPECT_GT(marked(150, 150), 0) << "no arc through the pointer";
+  EXPECT_EQ(marked(150, 120), 0) << "the arc of the earlier position stayed";
+  EXPECT_EQ(marked(100, 50), 0) << "the chord stayed";
+  Drag(150, 150, 150, 150);
+  ASSERT_EQ(owner.count(GR_MODECREATE), 1);
+  auto* curve = reinterpret_cast<OogsObject*>(owner.last(GR_MODECREATE)->value);
+  EXPECT_LT(Off(curve, POINT{150, 150}), 3.0);
+  std::vector<uint32_t> shown;
+  for (int y = 40; y < 170; y += 2)
+    for (int x = 40; x < 260; x += 2) shown.push_back(Pixel(x, y));
+  Repaint();
+  std::vector<uint32_t> clean;
+  for (int y = 40; y < 170; y += 2)
+    for (int x = 40; x < 260; x += 2) clean.push_back(Pixel(x, y));
+  EXPECT_EQ(shown, clean);
+}
+
 // Choosing another tool while an arc waits for its middle point ends the arc
 // through the close event; the machine must then be in the tool chosen, and the
 // owner's last mode change must name it.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ctlline.h"
 #include "app/err.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
@@ -191,6 +192,63 @@ TEST_F(PageViewUse, GridDotsLieOnThePageBehindItsObjects) {
   EXPECT_EQ(onRect, 0);
   EXPECT_GT(besideSeen, 1000);
   EXPECT_EQ(beside, 0) << besideSeen;
+}
+
+// A new window's status line is its own: nothing selected, and no position or
+// size of the window it replaces in front.
+TEST_F(PageViewUse, FileNewShowsTheNewWindowsStatus) {
+  std::string before0, before2, after0, after2;
+  HWND first = 0, second = 0;
+  int rc = Run({[&] {
+                  first = Frame().activePres;
+                  ClickTool(TOOL_RECT);
+                },
+                [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
+                [&] {
+                  const POINT s = Screen(Device(6000, 5000));
+                  MouseMove(s.x, s.y);
+                },
+                [&] {
+                  before0 = CtrlLineFieldView(0).text;
+                  before2 = CtrlLineFieldView(2).text;
+                  SendMessage(App().frame, WM_COMMAND, PRES_CREATE_NEW, 0);
+                },
+                [&] {
+                  second = Frame().activePres;
+                  after0 = CtrlLineFieldView(0).text;
+                  after2 = CtrlLineFieldView(2).text;
+                }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(before0, "Rectangle");
+  EXPECT_NE(before2.find("X:"), std::string::npos) << before2;
+  EXPECT_EQ(after0, "No Selection");
+  EXPECT_EQ(after2.find_first_not_of(' '), std::string::npos) << after2;
+}
+
+// Drawing a text block's frame shows its size while the mouse drags, as for a
+// rectangle: the width and height of the frame so far, both positive.
+TEST_F(PageViewUse, DrawingATextBlockShowsItsSize) {
+  std::vector<std::string> rect, text;
+  auto dragWatching = [&](std::vector<std::string>* out) {
+    const POINT a = Screen(Device(2000, 6000));
+    MouseMove(a.x, a.y);
+    MouseDown(Button::Left, a.x, a.y);
+    for (const POINT p : {POINT{3000, 5500}, POINT{4000, 5000}}) {
+      const POINT s = Screen(Device(p.x, p.y));
+      MouseMove(s.x, s.y);
+      PumpUntilIdle();
+      out->push_back(CtrlLineFieldView(2).text);
+    }
+    const POINT e = Screen(Device(4000, 5000));
+    MouseUp(Button::Left, e.x, e.y);
+  };
+  int rc = Run({[&] { ClickTool(TOOL_RECT); }, [&] { dragWatching(&rect); },
+                [&] { ClickTool(TOOL_TEXT); }, [&] { dragWatching(&text); }, [] { KeyPress(VK_ESCAPE); }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(rect.size(), 2u);
+  EXPECT_EQ(text, rect);
+  for (const std::string& t : text) EXPECT_EQ(t.find('-'), std::string::npos) << t;
 }
 
 }  // namespace
