@@ -90,10 +90,19 @@ void DeviceSize(OogsContext* c, const ImageRecord* r, int32_t* w, int32_t* h) {
   *h = std::abs(p[1].y - p[0].y);
 }
 
-void GetShape(OogsContext* c, ImageRecord* r, ImageShape* s) {
+// The shape block with the crop in device pixels of the view; with storedUnits, in
+// pixels of the stored picture itself (the device size it gives is the picture's),
+// so that the saved crop reads back exactly, whatever the view's zoom was.
+void GetShape(OogsContext* c, ImageRecord* r, ImageShape* s, bool storedUnits = false) {
   std::memset(s, 0, sizeof *s);
   int32_t dw, dh;
-  DeviceSize(c, r, &dw, &dh);
+  if (storedUnits) {
+    const bool turned = (r->transposed & 1) != 0;
+    dw = static_cast<int32_t>(turned ? r->storedHeight : r->storedWidth);
+    dh = static_cast<int32_t>(turned ? r->storedWidth : r->storedHeight);
+  } else {
+    DeviceSize(c, r, &dw, &dh);
+  }
   const int32_t sw = static_cast<int32_t>(r->storedWidth), sh = static_cast<int32_t>(r->storedHeight);
   // Divisions by a zero size leave the crop fields at 0.
   if (sw > 0 && sh > 0) {
@@ -179,13 +188,24 @@ void Rotate(ImageRecord* r, POINT centre, double angle) {
   else if (a >= -224 && a <= -136) turns = 2;
   else if (a >= -314 && a <= -226) turns = 3;
   r->rotation = static_cast<int16_t>(((r->rotation + turns) % 4 + 4) % 4);
-  if ((r->rotation & 1) != (r->transposed & 1)) {
+  // An odd number of quarter turns exchanges the sides of the placement, whether or
+  // not the stored pixels were turned yet (a save turns them back).
+  if (turns & 1) {
     const int16_t cx = Int16Neg(r->cy), cy = Int16Neg(r->cx);
     r->cx = cx;
     r->cy = cy;
     r->x = Int16Sub(centre.x, static_cast<int16_t>(cx / 2));
     r->y = Int16Sub(centre.y, static_cast<int16_t>(cy / 2));
   }
+}
+
+// The placement from one corner to the opposite one, held inside the page's 16-bit
+// coordinates: a stretch past them stops at their edge instead of wrapping round.
+void PlaceBetween(ImageRecord* r, POINT from, POINT to) {
+  r->x = OogsClamp16(from.x);
+  r->y = OogsClamp16(from.y);
+  r->cx = OogsClamp16(int32_t{OogsClamp16(to.x)} - r->x);
+  r->cy = OogsClamp16(int32_t{OogsClamp16(to.y)} - r->y);
 }
 
 bool Transparent(DWORD rop) { return rop == SRCINVERT || rop == SRCAND; }
@@ -243,7 +263,7 @@ OogsLong SaveData(OogsContext* c, OogsObject* o, uint8_t* out) {
   StyleOf(r, &style);
   ImageStyleToBytes(style, out);
   ImageShape shape;
-  GetShape(c, r, &shape);
+  GetShape(c, r, &shape, true);
   ImageShapeToBytes(shape, out + 272);
   if (r->embedded && r->dib != nullptr) {
     const uint32_t colours = bits == 24 ? 0 : 1u << bits;
@@ -591,12 +611,7 @@ OogsLong ImageObjClassProc(uint16_t message, OogsContext* c, OogsObject* o, Oogs
       const POINT corners[2] = {{r->x, r->y}, {Int16Add(r->x, r->cx), Int16Add(r->y, r->cy)}};
       POINT mapped[2];
       OogsScalePoints(corners, 2, mapped, three[0], three[1], three[2]);
-      if (mapped[0].x < mapped[1].x && mapped[1].y < mapped[0].y) {
-        r->x = mapped[0].x;
-        r->y = mapped[0].y;
-        r->cx = Int16Sub(mapped[1].x, mapped[0].x);
-        r->cy = Int16Sub(mapped[1].y, mapped[0].y);
-      }
+      if (mapped[0].x < mapped[1].x && mapped[1].y < mapped[0].y) PlaceBetween(r, mapped[0], mapped[1]);
       return 1;
     }
     case OBJ_STRETCHGHOST: {
@@ -610,10 +625,7 @@ OogsLong ImageObjClassProc(uint16_t message, OogsContext* c, OogsObject* o, Oogs
       const POINT corners[2] = {{ref->left, ref->top}, {ref->right, ref->bottom}};
       POINT mapped[2];
       OogsScalePoints(corners, 2, mapped, a, oc, nc);
-      r->x = mapped[0].x;
-      r->y = mapped[0].y;
-      r->cx = Int16Sub(mapped[1].x, mapped[0].x);
-      r->cy = Int16Sub(mapped[1].y, mapped[0].y);
+      PlaceBetween(r, mapped[0], mapped[1]);
       return 1;
     }
     case OBJ_COPY: return OogsPtr(Copy(c, o));

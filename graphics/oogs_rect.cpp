@@ -197,7 +197,9 @@ OogsObject* Load(OogsContext* c, const OogsRecordHead* head, const uint8_t* data
   in += 4;
   POINT p[4];
   LoadPoints(p, in, 4);
-  if (Same(p[0], p[1])) return nullptr;
+  // What a save writes loads: a shape of no width or no height among it (a side
+  // dragged onto the opposite one); only a shape of one point is never saved.
+  if (Same(p[0], p[2])) return nullptr;
   OogsObject* o = CreateFromPoints(c, p, &s);
   if (o && (p2 & 1)) o->box = RECT{OOGS_UNDEFINED, 0, 0, OOGS_UNDEFINED};
   return o;

@@ -22,6 +22,42 @@ struct ValuesGuard {
 
 uint32_t NameLength(const TeStyle* s) { return s->name != nullptr ? static_cast<uint32_t>(std::strlen(s->name)) : 0; }
 
+// A name in a style-sheet group ends at the first "," and the group at the first
+// "}": those two are written as "<0" and "<3" there, as in attribute strings, so
+// every name reads back (no stored sheet holds them raw, since they never read).
+bool SheetEscaped(char c) { return c == ',' || c == '}'; }
+uint32_t SheetNameLength(const TeStyle* s) {
+  uint32_t n = NameLength(s);
+  for (uint32_t i = 0, l = n; i < l; ++i) n += SheetEscaped(s->name[i]) ? 1 : 0;
+  return n;
+}
+uint32_t WriteSheetName(const TeStyle* s, char* out) {
+  uint32_t n = 0;
+  for (uint32_t i = 0, l = NameLength(s); i < l; ++i) {
+    const char c = s->name[i];
+    if (SheetEscaped(c)) {
+      out[n++] = '<';
+      out[n++] = c == ',' ? '0' : '3';
+    } else {
+      out[n++] = c;
+    }
+  }
+  return n;
+}
+// Turns "<0" and "<3" of a name read from a sheet back into "," and "}" in place.
+void ReadSheetName(char* name) {
+  char* out = name;
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (p[0] == '<' && (p[1] == '0' || p[1] == '3')) {
+      *out++ = p[1] == '0' ? ',' : '}';
+      ++p;
+    } else {
+      *out++ = *p;
+    }
+  }
+  *out = '\0';
+}
+
 uint32_t Digits(uint32_t n) {
   uint32_t d = 1;
   while (n >= 10) n /= 10, ++d;
@@ -41,7 +77,7 @@ bool WrittenInGroup(const TeStyle* s, const TeStyle* def, uint16_t i) {
 }
 
 uint32_t GroupLength(const TeStyle* s, const TeStyle* def) {
-  uint32_t n = kGroupFrame + NameLength(s);
+  uint32_t n = kGroupFrame + SheetNameLength(s);
   int32_t number = SavedNumber(s->record);
   if (number >= 0) return n + 3 + Digits(static_cast<uint32_t>(number));
   for (uint16_t i = 0; i < TE_ATTR_COUNT; ++i)
@@ -53,9 +89,8 @@ uint32_t WriteGroup(const TeStyle* s, const TeStyle* def, char* out) {
   uint32_t n = 0;
   std::memcpy(out, "{name=", 6);
   n += 6;
-  uint32_t l = NameLength(s);
-  if (l != 0) std::memcpy(out + n, s->name, l);
-  n += l;
+  n += WriteSheetName(s, out + n);
+  uint32_t l = 0;
   int32_t number = SavedNumber(s->record);
   if (number >= 0) {
     std::memcpy(out + n, ",r=", 3);
@@ -128,6 +163,7 @@ bool ReadGroup(TeText* t, char* content) {
   char* name = eq + 1;
   char* comma = std::strchr(name, ',');
   if (comma != nullptr) *comma = '\0';
+  ReadSheetName(name);
   TeStyle* def = &t->defaultStyle;
   TeStyle* style = TeStyleFindName(t, name);
   if (style == nullptr) style = TeStyleMake(t, name, def, nullptr);

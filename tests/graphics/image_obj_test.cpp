@@ -194,6 +194,70 @@ TEST_F(ImageObject, ShapeBlockRoundTripsAndSurvivesAZeroPlacement) {
   EXPECT_EQ(back.right, 30);
 }
 
+// A crop saved and loaded again is the crop it was, however small the picture is
+// shown: five round trips through the saved record change nothing.
+TEST_F(ImageObject, CropSurvivesSavingAndLoadingUnchanged) {
+  OogsObject* o = Import(MakeBmp("crop.bmp", 200, 150), RECT{100, 400, 200, 0});  // shown at half size
+  ASSERT_NE(o, nullptr);
+  const RECT crop{7, 11, 150, 101};
+  ImageSetCrop(ImageObjSlot(o), &crop);
+  for (int round = 0; round < 5; ++round) {
+    std::vector<uint8_t> record(OogsSavedSize(o));
+    ASSERT_FALSE(record.empty());
+    OogsSaveObject(o, record.data());
+    OogsDeleteObject(o);
+    o = OogsLoadObject(ctx, record.data(), static_cast<uint16_t>(record.size()), 0);
+    ASSERT_NE(o, nullptr);
+    RECT back{};
+    ImageGetCrop(ImageObjSlot(o), &back);
+    EXPECT_EQ(back.left, crop.left) << round;
+    EXPECT_EQ(back.top, crop.top) << round;
+    EXPECT_EQ(back.right, crop.right) << round;
+    EXPECT_EQ(back.bottom, crop.bottom) << round;
+  }
+}
+
+// A quarter turn, a save (which turns the stored pixels back), and another quarter
+// turn give the picture its first proportions, painted or not in between.
+TEST_F(ImageObject, TurningAfterASaveKeepsTheProportions) {
+  for (bool painted : {false, true}) {
+    OogsObject* o = Import(MakeBmp("turnsave.bmp", 80, 40), RECT{100, 200, 180, 0});
+    ASSERT_NE(o, nullptr);
+    ImageRecord* r = Rec(o);
+    ASSERT_EQ(r->cx, 80);
+    ASSERT_EQ(r->cy, -40);
+    const POINT centre{140, 180};
+    const double quarter = 90 / 57.29577951289617;
+    Send(OBJ_ROTATE, o, OogsLong(&centre), OogsLong(&quarter));
+    if (painted) Repaint();
+    std::vector<uint8_t> record(OogsSavedSize(o));
+    OogsSaveObject(o, record.data());
+    Send(OBJ_ROTATE, o, OogsLong(&centre), OogsLong(&quarter));
+    EXPECT_EQ(r->cx, 80) << painted;
+    EXPECT_EQ(r->cy, -40) << painted;
+    // Two turns before any paint come back as well.
+    Send(OBJ_ROTATE, o, OogsLong(&centre), OogsLong(&quarter));
+    Send(OBJ_ROTATE, o, OogsLong(&centre), OogsLong(&quarter));
+    EXPECT_EQ(r->cx, 80) << painted;
+    EXPECT_EQ(r->cy, -40) << painted;
+    OogsDeleteObject(o);
+  }
+}
+
+// Stretching a picture wider than the page's 16-bit units can measure stops at the
+// widest width: it stays positive and is painted where it was, not mirrored off to
+// the left.
+TEST_F(ImageObject, StretchPastTheWidestWidthStopsThere) {
+  OogsObject* o = Import(MakeBmp("wide2.bmp", 200, 100), RECT{-12000, 400, -11000, 0});
+  ASSERT_NE(o, nullptr);
+  ImageRecord* r = Rec(o);
+  const POINT three[3] = {{-12000, 400}, {-11000, -100}, {30000, -100}};
+  Send(OBJ_TRANSFORM, o, OogsLong(three));
+  EXPECT_EQ(r->x, -12000);
+  EXPECT_EQ(r->cx, 32767);
+  EXPECT_LT(r->cy, 0);
+}
+
 TEST_F(ImageObject, HandlesAnswerAsTheRectangleDoes) {
   OogsObject* o = Import(MakeBmp("handles.bmp", 40, 20), RECT{100, 200, 180, 0});
   EXPECT_EQ(Send(OBJ_NEXTHANDLE, o, 0, 1), 1);

@@ -580,6 +580,28 @@ TEST_F(OogsCore, MarksSurviveARepaint) {
   EXPECT_TRUE(plat::test::PixelNear(Pixel(97, 203), 0xFFFFFF, 0));
 }
 
+// A rectangle or ellipse of no width or no height (a side handle dragged onto the
+// opposite side) is saved, so it loads again; one of a single point saves nothing.
+TEST_F(OogsCore, FlatRectanglesAndEllipsesLoadAgain) {
+  const RECT flat[] = {{100, 200, 100, 50}, {100, 80, 300, 80}};
+  for (const RECT& box : flat) {
+    for (bool ellipse : {false, true}) {
+      OogsObject* o = ellipse ? EllipseCreate(ctx, &box, nullptr) : RectCreate(ctx, &box, nullptr);
+      ASSERT_NE(o, nullptr);
+      std::vector<uint8_t> rec(OogsSavedSize(o));
+      ASSERT_FALSE(rec.empty());
+      OogsSaveObject(o, rec.data());
+      OogsObject* back = OogsLoadObject(ctx, rec.data(), static_cast<uint16_t>(rec.size()), 0);
+      ASSERT_NE(back, nullptr) << box.left << "," << box.top << " ellipse " << ellipse;
+      EXPECT_EQ(OogsGetType(back), OogsGetType(o));
+    }
+  }
+  const RECT point{100, 100, 100, 100};
+  OogsObject* dot = RectCreate(ctx, &point, nullptr);
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(OogsSavedSize(dot), 0u);
+}
+
 TEST_F(OogsCore, SavedRecordsRoundTripAndBadRecordsAreRefused) {
   OogsObject* o = TestCreate(ctx, RECT{-5, 40, 30, 10}, 9);
   o->attr = 0x13;

@@ -567,15 +567,17 @@ TEST_F(OogsTools, BadRectangleRecordsAreRefused) {
     EXPECT_EQ(OogsLoadObject(ctx, r.data(), static_cast<uint16_t>(b.length), 0), nullptr) << b.what;
     EXPECT_EQ(ObjectCount(), count) << b.what;
   }
-  // A zero-sized shape saves nothing, and a record whose p0 and p1 coincide makes nothing.
+  // A zero-sized shape saves nothing, and a record whose opposite corners p0 and p2
+  // coincide (what no save writes) makes nothing; a flat one (p0 on p1) loads.
   const RECT dot{5, 5, 5, 5};
   OogsObject* z = RectCreate(ctx, &dot, nullptr);
-  EXPECT_EQ(OogsSavedSize(z), 0);
+  EXPECT_EQ(OogsSavedSize(z), 0u);
   std::vector<uint8_t> r = rec;
-  std::memcpy(r.data() + 18, r.data() + 22, 4);  // stored p0 (= p3 of the shape) onto p1
-  std::memcpy(r.data() + 18 + 8, r.data() + 18 + 12, 4);
-  std::memcpy(r.data() + 18, r.data() + 18 + 4, 4);
+  std::memcpy(r.data() + 18 + 8, r.data() + 18, 4);
   EXPECT_EQ(OogsLoadObject(ctx, r.data(), static_cast<uint16_t>(r.size()), 0), nullptr);
+  r = rec;
+  std::memcpy(r.data() + 18 + 4, r.data() + 18, 4);
+  EXPECT_NE(OogsLoadObject(ctx, r.data(), static_cast<uint16_t>(r.size()), 0), nullptr);
 }
 
 TEST_F(OogsTools, AttributeCodes) {

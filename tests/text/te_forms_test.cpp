@@ -241,6 +241,29 @@ TEST_F(FormsTest, NamedStylesWriteOnlyWhatDiffers) {
   (void)same;
 }
 
+// Names holding the sheet's own separators read back, and so do the styles after
+// them (a "}" in a name used to end its group early and lose every later style).
+TEST_F(FormsTest, StyleNamesWithBracesAndCommasReadBack) {
+  uint16_t size = 240;
+  TeAttrSet set = SizeSet(&size);
+  const char* names[] = {"Part}One", "a,b", "{x}", "Last"};
+  for (const char* n : names) TeStyleSetAttributes(TeStyleCreate(block, n, nullptr), &set);
+  const std::string sheet = Sheet(block);
+  TeBlock* other = Make("");
+  g_hookCalls = 0;
+  TeBlockReadStyleSheet(other, sheet.data(), static_cast<uint32_t>(sheet.size()));
+  EXPECT_EQ(g_hookCalls, 0) << "the sheet reads without an error";
+  for (const char* n : names) {
+    TeStyle* s = TeStyleFind(other, n);
+    ASSERT_NE(s, nullptr) << n;
+    TeAttrSet got{};
+    TeStyleGetAttributes(s, &got);
+    ASSERT_NE(got.entries[TE_FONTSIZE].value, nullptr);
+    EXPECT_EQ(*static_cast<const uint16_t*>(got.entries[TE_FONTSIZE].value), 240) << n;
+  }
+  EXPECT_EQ(Sheet(other), sheet);
+}
+
 TEST_F(FormsTest, HostileStyleSheetsAreRefusedAndKeepWhatWasRead) {
   std::string good = Sheet(block);
   auto withHeader = [](const std::string& body) {
