@@ -455,6 +455,39 @@ TEST_F(DosFile, TemporaryFiles) {
   EXPECT_EQ(GetTempFileName(0, "a\\b", 0, a), 0u);
 }
 
+// A temporary file its user left behind goes when the process that made it
+// ends; one made by the parent of a forked process stays while the parent runs.
+TEST_F(DosFile, TemporaryFilesLeftBehindGoWithTheProcess) {
+  char kept[144];
+  ASSERT_NE(GetTempFileName(0, "PAR", 0, kept), 0u);
+  std::string keptLinux;
+  ASSERT_EQ(plat::dos::ToLinux(kept, keptLinux), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    char made[144];
+    std::string linux;
+    if (GetTempFileName(0, "KID", 0, made) == 0 || plat::dos::ToLinux(made, linux) != 0) _exit(2);
+    (void)!write(fds[1], linux.c_str(), linux.size());
+    close(fds[1]);
+    std::exit(0);  // an ordinary end, with the file still there
+  }
+  close(fds[1]);
+  char buf[300] = {};
+  ASSERT_GT(read(fds[0], buf, sizeof buf - 1), 0);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(Exists(buf)) << buf;
+  EXPECT_TRUE(Exists(keptLinux));
+  unlink(keptLinux.c_str());
+}
+
 TEST_F(DosFile, MemoryFiles) {
   static const char data[] = "resource bytes";
   HFILE h = plat::dos::OpenMemoryFile(data, sizeof data - 1);

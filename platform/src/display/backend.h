@@ -21,6 +21,8 @@ public:
   virtual void WaitInput(uint32_t ms) = 0;
   // The real pointer follows SetCursorPos where the desktop allows.
   virtual void WarpPointer(int x, int y) = 0;
+  // The desktop is gone or the session ends: nothing may reach it any more.
+  virtual void Abandon() {}
 };
 
 Backend& CurrentBackend();
@@ -37,6 +39,9 @@ bool SetScreenSize(int width, int height);
 void FlushScreen();
 // Makes the headless back end current (tests).
 void UseHeadless();
+// Leaves the desktop back end as it is, never to be used or torn down again (its
+// connection may be dead), and draws on in memory: the end of the session.
+void AbandonDesktop();
 // PNG of a part of the screen raster (clipped to it).
 bool WriteRasterPng(const RECT& area, const std::string& path);
 

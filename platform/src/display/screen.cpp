@@ -133,6 +133,15 @@ void BackendFailed(const std::string& why) { D().why = why; }
 
 void UseHeadless() { D().backend = std::make_unique<HeadlessBackend>(); }
 
+void AbandonDesktop() {
+  DisplayState& d = D();
+  if (d.backend) {
+    d.backend->Abandon();
+    (void)d.backend.release();  // its teardown would talk to the desktop
+  }
+  d.backend = std::make_unique<HeadlessBackend>();
+}
+
 void RegisterBackend(const char* name, BackendMaker make) {
   if (name && make)
     D().makers.push_back(Maker{name, make});

@@ -5,6 +5,7 @@
 // CF_TEXT with the desktop's clipboard. Every SDL call stays on the program's
 // thread.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "display/sdl_backend.h"
 #include "kernel/cp_utf8.h"
 #include "user/input.h"
+#include "user/session.h"
 #include "user/user_internal.h"
 #include "win/cursor.h"
 #include "win/user.h"
@@ -116,6 +118,27 @@ std::string TextToAnsi(const char* utf8) {
 class SdlBackend;
 SdlBackend* g_current = nullptr;
 
+// Xlib's answer to a lost connection is exit(), whose teardown of SDL then reads
+// the dead connection for ever. The program ends as at the end of the session
+// instead, without another word to the display.
+int OnDisplayLost(void*) {
+  session::End(1, "the connection to the display was lost");
+}
+
+void WatchDisplayConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0)
+    return;
+  // SDL loaded Xlib itself; the handle stays open with it.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11)
+    return;
+  using IOHandler = int (*)(void*);
+  auto set = reinterpret_cast<IOHandler (*)(IOHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+  if (set)
+    set(&OnDisplayLost);
+}
+
 class SdlBackend : public Backend {
 public:
   static std::unique_ptr<Backend> Make() {
@@ -130,6 +153,8 @@ public:
       BackendFailed(SDL_GetError());
       return nullptr;
     }
+    // SDL makes SIGTERM a quit event that a busy program never reads.
+    session::TakeTermSignal();
     // SDL falls back to drivers that show nothing; those are no desktop unless
     // asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -149,6 +174,7 @@ public:
       return nullptr;
     }
     g_current = b.get();
+    WatchDisplayConnection();
     clip::SetDesktopOffer(&SdlBackend::OfferText);
     cursor::SetShapeListener(&SdlBackend::ShapeChanged);
     return b;
@@ -166,6 +192,11 @@ public:
   }
 
   const char* Name() const override { return "sdl"; }
+
+  void Abandon() override {
+    if (g_current == this)
+      g_current = nullptr;
+  }
 
   void Present(const RECT& r) override {
     Raster& ras = ScreenRaster();

@@ -916,6 +916,7 @@ UINT GetTempFileName(BYTE driveLetter, LPCSTR prefix, UINT unique, LPSTR tempFil
       unlink(path.c_str());
       return 0;
     }
+    NoteOwnTemporary(path);
     return n;
   }
   return 0;

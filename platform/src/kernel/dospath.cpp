@@ -248,6 +248,40 @@ std::string TempDir() {
   return g.tempDir;
 }
 
+namespace {
+
+struct OwnTemporaries {
+  pid_t pid = 0;
+  std::vector<std::string> paths;
+};
+OwnTemporaries& Temporaries() {
+  static OwnTemporaries* t = new OwnTemporaries;  // kept to the very end of the process
+  return *t;
+}
+
+}  // namespace
+
+void NoteOwnTemporary(const std::string& linuxPath) {
+  OwnTemporaries& t = Temporaries();
+  if (t.pid != getpid()) {
+    // The first of this process (a forked one starts with none of its own).
+    if (t.pid == 0)
+      std::atexit(RemoveOwnTemporaries);
+    t.pid = getpid();
+    t.paths.clear();
+  }
+  t.paths.push_back(linuxPath);
+}
+
+void RemoveOwnTemporaries() {
+  OwnTemporaries& t = Temporaries();
+  if (t.pid != getpid())
+    return;
+  for (const std::string& p : t.paths)
+    unlink(p.c_str());
+  t.paths.clear();
+}
+
 void ResetState() {
   g.loaded = false;
   g.configDir.clear();

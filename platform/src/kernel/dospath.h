@@ -86,6 +86,11 @@ std::string ConfigDir();
 // The folder of temporary files (a private folder of this user, mode 0700).
 std::string TempDir();
 
+// The temporary files GetTempFileName made in this process go when the process
+// ends (at exit, and at the end of the session) if their users left them.
+void NoteOwnTemporary(const std::string& linuxPath);
+void RemoveOwnTemporaries();
+
 // Re-reads the drive map and resets current drive and directories.
 void ResetState();
 // Test fault: the drive answers "not ready" (21).

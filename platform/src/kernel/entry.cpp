@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/module.h"
+#include "user/session.h"
 #include "win/misc.h"
 #include "win/module.h"
 
@@ -80,6 +81,8 @@ int PlatRunWinMain(int argc, char** argv, WINMAINPROC winMain) {
   }
   std::vector<char> cmdLine(line.begin(), line.end());
   cmdLine.push_back('\0');
+  // SIGTERM ends the program as the end of the session does.
+  plat::session::InstallSignalHandlers();
   int show = plat::StartupShowCommand();
   HINSTANCE instance = GetModuleHandle(nullptr);
   int rc = winMain ? winMain(instance, 0, cmdLine.data(), show) : 1;

@@ -13,6 +13,7 @@
 #include "kernel/module.h"
 #include "keyboard/layout.h"
 #include "user/input.h"
+#include "user/session.h"
 #include "user/user_internal.h"
 #include "win/test_core.h"
 
@@ -737,6 +738,7 @@ BOOL GetMessage(MSG* msg, HWND h, UINT first, UINT last) {
   UserState& s = U();
   MSG m{};
   for (;;) {
+    session::CheckPending();
     if (Retrieve(m, h, first, last, true))
       break;
     if (!Idle()) {
@@ -756,6 +758,7 @@ BOOL GetMessage(MSG* msg, HWND h, UINT first, UINT last) {
 
 BOOL PeekMessage(MSG* msg, HWND h, UINT first, UINT last, UINT flags) {
   EnsureStarted();
+  session::CheckPending();
   bool remove = (flags & PM_REMOVE) != 0;
   MSG m{};
   bool got = Retrieve(m, h, first, last, remove);
