@@ -255,19 +255,26 @@ int FileCmdSave(HWND active, UINT command, int askReplace) {
   const int modified = b != nullptr ? FileCmdCountModified() : 1;
   if (b != nullptr) ToolFileName(b, name);
   std::snprintf(oldName, sizeof oldName, "%s", name);
-  uint16_t answer = 1;
-  if (command == 66 || b == nullptr) {
-    FileTypeList types;
-    const uint16_t count = FileCmdTypeList(&types);
-    if (FileDlgSaveAs(static_cast<uint16_t>(OpenCount()), static_cast<uint16_t>(modified), count, &types, b, name,
-                      &answer) != 0) {
-      ErrClear();
-      return 0;
+  const bool askName = command == 66 || b == nullptr;
+  for (;;) {
+    uint16_t answer = 1;
+    if (askName) {
+      FileTypeList types;
+      const uint16_t count = FileCmdTypeList(&types);
+      if (FileDlgSaveAs(static_cast<uint16_t>(OpenCount()), static_cast<uint16_t>(modified), count, &types,
+                        WindowFile(active), name, &answer) != 0) {
+        ErrClear();
+        return 0;
+      }
     }
+    const int e = FileCmdSaveAnswer(answer, active, name, oldName, askReplace);
+    if (e != 0 && ErrCount(0, nullptr, nullptr) > 0) ErrShow();
+    if (e == 0) return 1;
+    // A name that could not be written (a folder that may not be written or is
+    // not there, a read-only file): Save As asks again, with the name typed. A
+    // cancelled replace question ends it.
+    if (!askName || e == 2 || answer == 2) return 0;
   }
-  const int e = FileCmdSaveAnswer(answer, active, name, oldName, askReplace);
-  if (e != 0 && ErrCount(0, nullptr, nullptr) > 0) ErrShow();
-  return e == 0 ? 1 : 0;
 }
 
 int FileCmdSaveAll() {

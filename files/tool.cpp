@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint16_t kStrReadOnly = 9104;  // " (RO)"
 constexpr uint16_t kStrChangedAsk = 9614;  // the question before a file changed since it was read is written over
-constexpr WORD kDosAccessDenied = 5, kDosWriteProtected = 19, kDosSharing = 32, kDosLock = 33;
+constexpr WORD kDosPathNotFound = 3, kDosAccessDenied = 5, kDosWriteProtected = 19, kDosSharing = 32, kDosLock = 33;
+constexpr uint16_t kErrNoFolder = 9593;  // "Cannot find directory %s"
 constexpr WORD kRequestProbe = 0x20A2;   // read and write, deny write: as the reservation opens
 constexpr WORD kRequestSole = 0x2012;    // read and write, deny all: nobody else has it open
 constexpr uint16_t kDlgNetwork = 17;
@@ -36,6 +37,14 @@ uint32_t PushPath(uint16_t id, const char* path) {
   return id;
 }
 
+// True when the newest message on the error stack is id (already said, with its name).
+bool NewestIs(uint32_t id) {
+  const int n = ErrCount(0, nullptr, nullptr);
+  DWORD newest = 0;
+  if (n > 0) ErrCount(n - 1, nullptr, &newest);
+  return n > 0 && newest == id;
+}
+
 bool ToolFileExists(const char* ansiPath) {
   IOFindRecord r{};
   return IOFindFile(Oem(ansiPath).text, &r) != 0;
@@ -51,6 +60,24 @@ bool IsDevice(IOFile* f) {
   return IOHandleType(f, &kind, nullptr) == 0 && kind != 1;
 }
 
+// Why the file at path cannot be written (0: it can): someone else holds it,
+// the file is read-only, or its disk is.
+uint32_t WriteRefusal(const char* ansiPath) {
+  HFILE h = HFILE_ERROR;
+  const WORD e = DosOpen(Oem(ansiPath).text, kRequestProbe, &h);
+  if (e == 0) {
+    DosClose(h);
+    return 0;
+  }
+  switch (e) {
+    case kDosSharing:
+    case kDosLock: return PushPath(ERR_TOOL_NOT_RESERVED, ansiPath);
+    case kDosAccessDenied: return PushPath(ERR_TOOL_FILE_READ_ONLY, ansiPath);
+    case kDosWriteProtected: return PushPath(ERR_TOOL_DISK_READ_ONLY, ansiPath);
+    default: IOSysError(e); return PushPath(ERR_TOOL_CANT_OPEN, ansiPath);
+  }
+}
+
 // Opens the reservation of the binding's path (the file held for writing). A new
 // file is created with the spelling typed (ANSI; null: the binding's path).
 uint32_t ToolReserve(PresDocFile* b, const char* typed = nullptr) {
@@ -61,6 +88,22 @@ uint32_t ToolReserve(PresDocFile* b, const char* typed = nullptr) {
     const uint16_t mode = ToolFileExists(b->path) ? IO_RECORD_RW : IO_RECORD_NEW;
     IOFile* f = nullptr;
     if (uint32_t e = IOOpen(Oem(mode == IO_RECORD_NEW && typed != nullptr ? typed : b->path).text, mode, &f)) {
+      // The message names the cause: a folder that may not be written, or none.
+      if (mode == IO_RECORD_NEW && e == ERR_DOS_BASE + kDosAccessDenied) {
+        ErrClear();
+        return PushPath(ERR_TOOL_FOLDER_READ_ONLY, b->path);
+      }
+      if (mode == IO_RECORD_NEW && e == ERR_DOS_BASE + kDosPathNotFound) {
+        ErrClear();
+        char folder[IO_PATH_SIZE];
+        IOSplitName(b->path, folder, nullptr);
+        ErrPush1(ERR_ERROR, kErrNoFolder, folder);
+        return kErrNoFolder;
+      }
+      if (mode == IO_RECORD_RW) {
+        ErrClear();
+        if (uint32_t why = WriteRefusal(b->path)) return why;
+      }
       PushPath(ERR_TOOL_CANT_OPEN, b->path);
       return e;
     }
@@ -225,24 +268,6 @@ uint32_t OpenTemporary(PresDocFile* b) {
   return 0;
 }
 
-// Why the file at path cannot be written (0: it can): someone else holds it,
-// the file is read-only, or its disk is.
-uint32_t WriteRefusal(const char* ansiPath) {
-  HFILE h = HFILE_ERROR;
-  const WORD e = DosOpen(Oem(ansiPath).text, kRequestProbe, &h);
-  if (e == 0) {
-    DosClose(h);
-    return 0;
-  }
-  switch (e) {
-    case kDosSharing:
-    case kDosLock: return PushPath(ERR_TOOL_NOT_RESERVED, ansiPath);
-    case kDosAccessDenied: return PushPath(ERR_TOOL_FILE_READ_ONLY, ansiPath);
-    case kDosWriteProtected: return PushPath(ERR_TOOL_DISK_READ_ONLY, ansiPath);
-    default: IOSysError(e); return PushPath(ERR_TOOL_CANT_OPEN, ansiPath);
-  }
-}
-
 // True when the file on disk is still the one this binding read (its stamp and
 // size), or the user chose to write over the newer one.
 bool UnchangedOrOverwrite(PresDocFile* b) {
@@ -347,7 +372,7 @@ int ToolNewFile(const char* path, PresDocFile** binding, char* displayName) {
   } else {
     CloseFiles(b);
     MMBlkFree(b);
-    ErrPush(ERR_ERROR, static_cast<uint16_t>(e));
+    if (!NewestIs(e)) ErrPush(ERR_ERROR, static_cast<uint16_t>(e));
     return static_cast<int>(e);
   }
   if (displayName) ToolDisplayName(b, displayName);
@@ -417,7 +442,7 @@ int ToolSaveFile(const char* path, uint16_t backup, PresDocFile* b, char* displa
     if (uint32_t e = ToolReserve(b, path)) {
       *b = *old;
       MMBlkFree(old);
-      return static_cast<int>(PushPath(static_cast<uint16_t>(e), target));
+      return static_cast<int>(NewestIs(e) ? e : PushPath(static_cast<uint16_t>(e), target));
     }
     b->fileIsReserved = 1;
     b->file = b->resFile;

@@ -85,10 +85,6 @@ int OneInput(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// The font library keeps the caches it makes on first use for the life of the
-// program; they are not leaks of the reader.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return OneInput(data, size); }
 
 int main(int argc, char** argv) {

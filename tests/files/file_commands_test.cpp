@@ -5,6 +5,8 @@
 // Open; the replace question; Save As for all modified windows; a save that
 // fails keeps the document.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -823,6 +825,74 @@ TEST_F(FileCommands, DrivesBoxListsMappedDrivesAndRefusesOneNotReady) {
   EXPECT_EQ(nameOnD, "D:\\*.PRE");
   EXPECT_NE(refused.find("not ready"), std::string::npos) << refused;
   EXPECT_TRUE(stayed);
+}
+
+}  // namespace
+
+namespace {
+
+// Save As into a folder the user may not write, then into one that is not
+// there: each time the box names the cause (not "File not found." or a bare
+// "Path not found.") and Save As comes back for another name, which saves.
+TEST_F(FileCommands, SaveAsComesBackWhenTheFolderCannotTakeTheFile) {
+  std::string top = "/tmp/tavcmd-XXXXXX";
+  ASSERT_NE(mkdtemp(top.data()), nullptr);
+  chmod(top.c_str(), 0777);
+  std::filesystem::create_directories(top + "/closed");
+  const bool root = geteuid() == 0;
+  chmod((top + "/closed").c_str(), root ? 0755 : 0555);  // as root: saved as a user without rights
+  std::string dosTop = "C:" + top;
+  for (char& c : dosTop)
+    if (c == '/') c = '\\';
+  std::vector<std::string> texts;
+  std::vector<bool> cameBack;
+  auto check = [&] {
+    HWND box = DialogTitled("Error");
+    texts.push_back(box != 0 ? Text(box, 13) : "");
+    DismissError();
+  };
+  const int rc = Run({
+      [&] {
+        if (root) {
+          ASSERT_EQ(setresgid(65534, 65534, 0), 0);
+          ASSERT_EQ(setresuid(65534, 65534, 0), 0);
+        }
+        Draw(Active());
+        Command(66);
+      },
+      [&] { Answer("File Save As", dosTop + "\\closed\\talk"); },
+      check,
+      [&] {
+        cameBack.push_back(DialogTitled("File Save As") != 0);
+        Answer("File Save As", dosTop + "\\nosuch\\talk");
+      },
+      check,
+      [&] {
+        cameBack.push_back(DialogTitled("File Save As") != 0);
+        Answer("File Save As", dosTop + "\\talk");
+      },
+      [&] {
+        if (root) {
+          ASSERT_EQ(setresuid(0, 0, 0), 0);
+          ASSERT_EQ(setresgid(0, 0, 0), 0);
+        }
+        PostMessage(App().frame, WM_CLOSE, 0, 0);
+      },
+  });
+  if (root) {
+    setresuid(0, 0, 0);
+    setresgid(0, 0, 0);
+  }
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("may not write"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find("Cannot find directory"), std::string::npos) << texts[1];
+  EXPECT_NE(texts[1].find("NOSUCH"), std::string::npos) << texts[1];
+  for (const std::string& t : texts) EXPECT_EQ(t.find("not found"), std::string::npos) << t;
+  EXPECT_EQ(cameBack, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(std::filesystem::exists(top + "/talk.pre"));
+  EXPECT_TRUE(std::filesystem::is_empty(top + "/closed"));
+  std::filesystem::remove_all(top);
 }
 
 }  // namespace

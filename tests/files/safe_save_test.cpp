@@ -189,7 +189,7 @@ TEST_F(SafeSave, AFolderThatMayNotBeWrittenAndAReadOnlyFile) {
     PresDocFile* b = nullptr;
     EXPECT_NE(ToolNewFile(DosPath(closed + "/new.pre").c_str(), &b, nullptr), 0);
     EXPECT_FALSE(HasError(ERR_FILE_NOT_FOUND));
-    EXPECT_TRUE(HasError(ERR_DOS_BASE + 5));  // "Access denied."
+    EXPECT_TRUE(HasError(ERR_TOOL_FOLDER_READ_ONLY));
   });
   chmod(closed.c_str(), 0755);
   EXPECT_GT(Bytes(doc).size(), 3000u);
