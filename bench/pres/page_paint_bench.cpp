@@ -5,8 +5,8 @@
 // - BM_CairoSameShapes...: a Cairo image surface of the window's size drawing, without
 //   antialiasing, the same device shapes the page repaint drew (recorded by the layer
 //   during one repaint: fills, outlines, glyph masks, the picture); BM_PageFit and
-//   BM_PageZoom400 time those shapes again in their own run and report x_cairo
-//   (page repaint / Cairo).
+//   BM_PageZoom400 time those shapes again, in rounds alternating with their own
+//   repaints, and report x_cairo (page repaint / Cairo, medians of the rounds).
 // - BM_Drag reports x_full: one drag step (press on an object, move, release, and
 //   the repaint that follows) over a full repaint of the same view.
 // - BM_BackgroundOnly...: the page's background alone. A page whose master holds the
@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -362,26 +363,34 @@ struct CairoTarget {
 
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Seconds per Cairo repaint of the scene, over at least reps repaints.
-double TimeCairo(const CairoScene& scene, int reps) {
-  CairoTarget target(scene);
-  target.Draw(scene);
-  const auto t0 = Clock::now();
-  for (int i = 0; i < reps; ++i) target.Draw(scene);
-  return SecondsSince(t0) / reps;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-// Times the page's repaints and, in the same run, Cairo drawing the same shapes.
+// Times the page's repaints and, in the same run, Cairo drawing the same shapes: seven
+// rounds of a few Cairo repaints then a few page repaints, so that the load of a shared
+// machine falls on both alike; x_cairo is the ratio of the medians.
 void PageAgainstCairo(benchmark::State& state) {
   CairoScene scene;
   RecordScene(scene);
-  const double cairo = TimeCairo(scene, 10);
-  const auto t0 = Clock::now();
+  CairoTarget target(scene);
+  target.Draw(scene);
+  constexpr int kRounds = 7, kEach = 3;
+  std::vector<double> cairo, page;
+  for (int round = 0; round < kRounds; ++round) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < kEach; ++i) target.Draw(scene);
+    cairo.push_back(SecondsSince(t0) / kEach);
+    t0 = Clock::now();
+    for (int i = 0; i < kEach; ++i) Repaint();
+    page.push_back(SecondsSince(t0) / kEach);
+  }
   for (auto _ : state) Repaint();
-  const double page = SecondsSince(t0) / static_cast<double>(state.iterations());
   state.counters["shapes"] = static_cast<double>(scene.shapes.size());
-  state.counters["cairo_ms"] = cairo * 1e3;
-  state.counters["x_cairo"] = page / cairo;
+  state.counters["cairo_ms"] = Median(cairo) * 1e3;
+  state.counters["page_ms"] = Median(page) * 1e3;
+  state.counters["x_cairo"] = Median(page) / Median(cairo);
 }
 
 void CairoSameShapes(benchmark::State& state) {

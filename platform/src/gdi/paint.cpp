@@ -221,12 +221,17 @@ void DrawMask(DC& dc, int x, int y, int w, int h, const uint8_t* mask, int strid
   Raster* r = Target(dc);
   if (!r || !mask || w <= 0 || h <= 0)
     return;
-  Region area(IRect{x + dc.orgX, y + dc.orgY, x + w + dc.orgX, y + h + dc.orgY});
+  // The mask's box cut to the extra clip, then each row's span to the DC's clip.
+  IRect area{x + dc.orgX, y + dc.orgY, x + w + dc.orgX, y + h + dc.orgY};
   if (extraClip) {
-    IRect e = *extraClip;
-    area = area.Intersect(IRect{e.left + dc.orgX, e.top + dc.orgY, e.right + dc.orgX, e.bottom + dc.orgY});
+    const IRect& e = *extraClip;
+    area = IRect{std::max(area.left, e.left + dc.orgX), std::max(area.top, e.top + dc.orgY),
+                 std::min(area.right, e.right + dc.orgX), std::min(area.bottom, e.bottom + dc.orgY)};
   }
-  area = Region::Combine(area, EffectiveClip(dc), Region::Op::And);
+  const Region& clip = EffectiveClip(dc);
+  const IRect cb = clip.Box();
+  area = IRect{std::max(area.left, cb.left), std::max(area.top, cb.top), std::min(area.right, cb.right),
+               std::min(area.bottom, cb.bottom)};
   uint32_t pixel = ResolveColor(dc, c);
   if (RecordingShapes()) {
     plat::test::DrawnShape s;
@@ -242,16 +247,21 @@ void DrawMask(DC& dc, int x, int y, int w, int h, const uint8_t* mask, int strid
       std::memcpy(s.mask.data() + static_cast<size_t>(yy) * w, mask + static_cast<size_t>(yy) * stride, static_cast<size_t>(w));
     NoteShape(std::move(s));
   }
-  for (const IRect& rc : area.Rects()) {
-    for (int yy = rc.top; yy < rc.bottom; ++yy) {
-      uint32_t* row = RowOf(*r, yy);
-      const uint8_t* m = mask + static_cast<size_t>(yy - y - dc.orgY) * stride;
-      for (int xx = rc.left; xx < rc.right; ++xx)
+  if (area.Empty())
+    return;
+  ClipCursor cursor(clip);
+  IRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int yy = area.top; yy < area.bottom; ++yy) {
+    uint32_t* row = RowOf(*r, yy);
+    const uint8_t* m = mask + static_cast<size_t>(yy - y - dc.orgY) * stride;
+    cursor.Span(yy, area.left, area.right, [&](int x0, int x1) {
+      box = IRect{std::min(box.left, x0), std::min(box.top, yy), std::max(box.right, x1), std::max(box.bottom, yy + 1)};
+      for (int xx = x0; xx < x1; ++xx)
         if (m[xx - x - dc.orgX] >= 128)
           row[xx] = pixel;
-    }
+    });
   }
-  TargetChanged(dc, area.Box());
+  TargetChanged(dc, box);
 }
 
 }  // namespace plat::gdi

@@ -129,6 +129,9 @@ struct RowSpans {
   int n = 0;
   int x[2 * kMax];
   void Clear() { n = 0; }
+  bool operator==(const RowSpans& o) const {
+    return n == o.n && std::equal(x, x + 2 * n, o.x);
+  }
   // Adds a span starting at or after every span already held (touching ones merge).
   void Push(int a, int b) {
     if (b <= a)
@@ -363,6 +366,7 @@ public:
 
 private:
   void Paint(int y, int a, int b) {
+    m_box = IRect{std::min(m_box.left, a), std::min(m_box.top, y), std::max(m_box.right, b), std::max(m_box.bottom, y + 1)};
     uint32_t* row = RowOf(*m_raster, y);
     if (m_fast) {
       std::fill(row + a, row + b, m_src->solid);
@@ -372,17 +376,30 @@ private:
       const int cy = ((y - m_src->orgY) & 7) << 3;
       const uint32_t* cells = m_src->cell + cy;
       const bool* gaps = m_src->cellTransparent + cy;
-      for (int x = a; x < b; ++x) {
-        const int cx = (x - m_src->orgX) & 7;
-        if (!m_src->anyTransparent || !gaps[cx])
-          row[x] = (cells[cx] & 0xFFFFFF) | (row[x] & 0xFF000000);
+      if (m_src->anyTransparent) {
+        for (int x = a; x < b; ++x) {
+          const int cx = (x - m_src->orgX) & 7;
+          if (!gaps[cx])
+            row[x] = (cells[cx] & 0xFFFFFF) | (row[x] & 0xFF000000);
+        }
+        return;
       }
+      // The row's cells twice over, so eight pixels from any start are one run of it.
+      uint32_t twice[16];
+      for (int k = 0; k < 16; ++k)
+        twice[k] = cells[k & 7] & 0xFFFFFF;
+      const uint32_t* from = twice + ((a - m_src->orgX) & 7);
+      int x = a;
+      for (; x + 8 <= b; x += 8)
+        for (int j = 0; j < 8; ++j)
+          row[x + j] = from[j] | (row[x + j] & 0xFF000000);
+      for (int j = 0; x < b; ++x, ++j)
+        row[x] = from[j] | (row[x] & 0xFF000000);
     } else {
       for (int x = a; x < b; ++x)
         if (!m_src->Skip(x, y))
           row[x] = Rop2(m_rop2, m_src->At(x, y), row[x]);
     }
-    m_box = IRect{std::min(m_box.left, a), std::min(m_box.top, y), std::max(m_box.right, b), std::max(m_box.bottom, y + 1)};
   }
 
   DC& m_dc;
@@ -758,7 +775,11 @@ void DrawClosed(DC& dc, const Make& make, const IRect& box) {
   const auto inner = make(wide && !in.Empty() ? in : IRect{});
   const int top = std::max(outer.top, g_limit.r.top), bottom = std::min(outer.bottom, g_limit.r.bottom);
   const bool same = outer == box;  // the pen's shape is the brush's: its rows serve both
-  RowSpans rows[3], t1, t2, inside, rim, line, a, f;
+  RowSpans rows[3], t1, t2, inside, rim, line, a, f, in_;
+  // What the last row was made from: a row made from the same rows (the straight
+  // stretch of a rectangle's sides) takes the same outline and fill.
+  RowSpans lastP, lastC, lastN, lastIn, lastA;
+  bool have = false;
   int p = 0, c = 1, n = 2;  // rows of y - 1, y and y + 1
   if (!pen.null && top < bottom) {
     shape.Row(top - 1, rows[p]);
@@ -768,33 +789,42 @@ void DrawClosed(DC& dc, const Make& make, const IRect& box) {
     const RowSpans& cur = rows[c];
     if (!pen.null) {
       shape.Row(y + 1, rows[n]);
-      RowNarrow(cur, t1);
-      RowAnd(t1, rows[p], t2);
-      RowAnd(t2, rows[n], inside);
-      RowDiff(cur, inside, rim);
-      if (wide) {
-        inner.Row(y, t1);
-        RowDiff(cur, t1, t2);
-        RowOr(t2, rim, line);
-      }
-      stroke.Row(y, wide ? line : rim);
-    }
-    if (fill.On()) {
-      if (pen.null) {
+      if (wide)
+        inner.Row(y, in_);
+      if (fill.On() && !same)
         area.Row(y, a);
-        fill.Row(y, a);
-      } else {
-        if (!same)
-          area.Row(y, a);
-        RowDiff(same ? cur : a, wide ? line : rim, f);
-        fill.Row(y, f);
+      const bool again = have && rows[p] == lastP && cur == lastC && rows[n] == lastN && (!wide || in_ == lastIn) &&
+                         (!fill.On() || same || a == lastA);
+      if (!again) {
+        RowNarrow(cur, t1);
+        RowAnd(t1, rows[p], t2);
+        RowAnd(t2, rows[n], inside);
+        RowDiff(cur, inside, rim);
+        if (wide) {
+          RowDiff(cur, in_, t2);
+          RowOr(t2, rim, line);
+        } else {
+          line = rim;
+        }
+        if (fill.On())
+          RowDiff(same ? cur : a, line, f);
+        lastP = rows[p];
+        lastC = cur;
+        lastN = rows[n];
+        lastIn = in_;
+        lastA = a;
+        have = true;
       }
-    }
-    if (!pen.null) {
+      stroke.Row(y, line);
+      if (fill.On())
+        fill.Row(y, f);
       const int was = p;
       p = c;
       c = n;
       n = was;
+    } else if (fill.On()) {
+      area.Row(y, a);
+      fill.Row(y, a);
     }
   }
 }
