@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "clipboard/clipboard_internal.h"
+#include "font/facemap.h"
 #include "core/core.h"
 #include "cursor/cursor_internal.h"
 #include "display/backend.h"
@@ -148,7 +149,17 @@ public:
     // with the X server. Without this SDL would try a GL context first to see
     // whether a GL texture would be faster, loading the whole GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // Without a session bus, SDL's look for an input method would start one
+    // (dbus-launch) only to find no input method on it: a bus that cannot be
+    // reached is named for the start instead, and the name is taken back after.
+    font::WarmFaces();
+    const bool noBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
+    if (noBus)
+      setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const int started = SDL_Init(SDL_INIT_VIDEO);
+    if (noBus)
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (started != 0) {
       LogEvent("display", std::string("SDL could not start: ") + SDL_GetError());
       BackendFailed(SDL_GetError());
       return nullptr;

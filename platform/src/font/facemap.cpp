@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <thread>
 #include <tuple>
 
 #include "win/font.h"
@@ -50,7 +52,28 @@ const char kDefaultFace[] = "Arial";
 struct FaceState {
   bool fcReady = false;
   std::map<std::tuple<const FaceEntry*, bool, bool>, FaceFile> files;
+  std::map<std::tuple<std::string, bool, bool>, FaceFile> families;  // many entries share a family
 };
+
+// The face files can be looked up on a thread of their own while the program starts
+// (fontconfig reads its configuration and caches meanwhile); every use from the
+// program waits for that thread first, so the tables are never shared.
+struct WarmUp {
+  std::thread thread;
+  ~WarmUp() {
+    if (thread.joinable())
+      thread.join();
+  }
+};
+WarmUp& Warm() {
+  static WarmUp w;
+  return w;
+}
+void Settle() {
+  WarmUp& w = Warm();
+  if (w.thread.joinable() && w.thread.get_id() != std::this_thread::get_id())
+    w.thread.join();
+}
 FaceState& State() {
   static FaceState s;
   return s;
@@ -68,6 +91,9 @@ bool FamilyMatches(FcPattern* found, const char* family) {
 FaceFile Lookup(const char* family, bool bold, bool italic) {
   FaceFile out;
   FaceState& s = State();
+  const auto key = std::make_tuple(std::string(family), bold, italic);
+  if (auto it = s.families.find(key); it != s.families.end())
+    return it->second;
   if (!s.fcReady) {
     if (!FcInit())
       return out;
@@ -96,6 +122,7 @@ FaceFile Lookup(const char* family, bool bold, bool italic) {
     out.family = family;
   }
   FcPatternDestroy(found);
+  s.families.emplace(key, out);
   return out;
 }
 
@@ -151,7 +178,9 @@ const FaceEntry& MapFace(const LOGFONT& lf) {
   return DefaultFace();
 }
 
-const FaceFile& FileFor(const FaceEntry& e, bool bold, bool italic) {
+namespace {
+
+const FaceFile& FileOf(const FaceEntry& e, bool bold, bool italic) {
   FaceState& s = State();
   auto key = std::make_tuple(&e, bold, italic);
   auto it = s.files.find(key);
@@ -166,6 +195,25 @@ const FaceFile& FileFor(const FaceEntry& e, bool bold, bool italic) {
       break;
   }
   return s.files.emplace(key, f).first->second;
+}
+
+}  // namespace
+
+const FaceFile& FileFor(const FaceEntry& e, bool bold, bool italic) {
+  Settle();
+  return FileOf(e, bold, italic);
+}
+
+void WarmFaces() {
+  WarmUp& w = Warm();
+  static bool started = false;
+  if (started)
+    return;
+  started = true;
+  w.thread = std::thread([] {
+    for (const FaceEntry& e : kFaces)
+      FileOf(e, false, false);
+  });
 }
 
 bool Installed(const FaceEntry& e) { return !FileFor(e, false, false).path.empty(); }

@@ -42,5 +42,8 @@ struct FaceFile {
 };
 const FaceFile& FileFor(const FaceEntry& e, bool bold, bool italic);
 bool Installed(const FaceEntry& e);
+// Starts looking up the faces' files on a thread of their own (at start-up, while
+// the desktop window is made); the first use of them waits for it.
+void WarmFaces();
 
 }  // namespace plat::font
