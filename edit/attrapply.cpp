@@ -11,6 +11,7 @@
 #include "app/mm.h"
 #include "files/drwfile.h"
 #include "edit/attrtab.h"
+#include "edit/sellike.h"
 #include "edit/ruler.h"
 #include "edit/unitsgrid.h"
 #include "pres/gpage.h"
@@ -306,7 +307,8 @@ void ArrRegisterCommands();
 
 namespace {
 void ApplyDefaultsHook(PresInst* pres, GPage* page, OogsObject* object) { AttrApplyDefaults(pres, page, object); }
-int InitHook(PresInst* pres) { return AttrInstInit(pres); }
+int InitHook(PresInst* pres) { return AttrInstInit(pres) && SelLikeInit(pres); }
+int MenuHook(PresInst* pres, int command) { return SelLikeCmd(pres, command); }
 
 int WriteFaceRecord(void* file, int16_t type, const uint8_t* data, uint16_t length) {
   return static_cast<int>(OspIOWriteRec(static_cast<IOFile*>(file), static_cast<uint16_t>(type), length, data));
@@ -381,6 +383,7 @@ void EditJoinPres() {
   hooks.textEditBegin = TRBeginTextEdit;
   hooks.textEditEnd = TREndTextEdit;
   hooks.rulerUpdate = TRUpdate;
+  hooks.menuCommand = MenuHook;
   PresSetEditHooks(&hooks);
   TRRegister();
   CmdSeamRegister(CMD_SET_ATTRIBUTES, AttrCmdDo, AttrCmdUndo, AttrCmdFree);

@@ -105,9 +105,11 @@ int16_t AttrReadFromObject(OogsObject* object, uint16_t id, uint32_t* value) {
       return 1;
     }
     case 77: case 78: case 79: {
-      char face[256] = {};
-      LevelRead(object, id - 76, 77, face);
-      face[255] = 0;
+      // The text class answers with a pointer to the face name it keeps.
+      const char* name = nullptr;
+      LevelRead(object, id - 76, 77, &name);
+      char face[ATTR_FACE_MAX + 1] = {};
+      if (name) std::strncpy(face, name, ATTR_FACE_MAX);
       *value = AtomOfText(face);
       return 1;
     }

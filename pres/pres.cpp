@@ -116,7 +116,7 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
     case CMD_TEXT_EDIT:
     case CMD_TEXT_EDIT_KEY: EditSelectedText(pres); return 1;
     case 628: DrwSaveDefaultPres(pres); return 1;
-    default: return 0;
+    default: return PresEdit().menuCommand(pres, static_cast<int>(command));
   }
 }
 

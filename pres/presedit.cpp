@@ -31,6 +31,7 @@ void EndEdit(PresInst* pres) {
 void NoRuler(PresInst*, int, int) {}
 int16_t EnterNothing(PresInst*) { return 1; }
 void NoOutliner(PresInst*) {}
+int NoMenuCommand(PresInst*, int) { return 0; }
 
 const PresEditHooks kFallback{.attrInstInit = InitNothing,
                               .attrApplyDefaults = NoDefaults,
@@ -43,7 +44,8 @@ const PresEditHooks kFallback{.attrInstInit = InitNothing,
                               .rulerUpdate = NoRuler,
                               .otlEnterView = EnterNothing,
                               .otlLeaveView = NoOutliner,
-                              .otlDestroy = NoOutliner};
+                              .otlDestroy = NoOutliner,
+                              .menuCommand = NoMenuCommand};
 PresEditHooks g_edit = kFallback;
 
 }  // namespace
@@ -63,6 +65,7 @@ void PresSetEditHooks(const PresEditHooks* hooks) {
   if (hooks->otlEnterView) g_edit.otlEnterView = hooks->otlEnterView;
   if (hooks->otlLeaveView) g_edit.otlLeaveView = hooks->otlLeaveView;
   if (hooks->otlDestroy) g_edit.otlDestroy = hooks->otlDestroy;
+  if (hooks->menuCommand) g_edit.menuCommand = hooks->menuCommand;
 }
 
 const PresEditHooks& PresEdit() { return g_edit; }

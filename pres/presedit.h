@@ -23,6 +23,9 @@ struct PresEditHooks {
   int16_t (*otlEnterView)(PresInst* pres);
   void (*otlLeaveView)(PresInst* pres);
   void (*otlDestroy)(PresInst* pres);
+  // A menu command of the editing subsystem (Select Like, Select Cycle, the
+  // attribute dialogs): 1 when it was taken.
+  int (*menuCommand)(PresInst* pres, int command);
 };
 
 // Copied; a null entry keeps its fallback. Null restores every fallback.

@@ -187,7 +187,8 @@ OogsLong StoreProc(uint16_t m, OogsContext* c, OogsObject* o, OogsLong p1, OogsL
     case OBJ_GETOUTLINEBOX: *reinterpret_cast<RECT*>(p1) = RECT{0, 10, 10, 0}; return 1;
     case OBJ_GETATTR:
       if (code == 77) {
-        std::strcpy(reinterpret_cast<char*>(p2), g_texts[index][key].c_str());
+        // As the text class does: a pointer to the name it keeps.
+        *reinterpret_cast<const char**>(p2) = g_texts[index][key].c_str();
         return 1;
       }
       *reinterpret_cast<OogsLong*>(p2) = codes.count(key) ? codes[key] : 0;
