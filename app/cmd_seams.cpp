@@ -127,6 +127,7 @@ struct SeamState {
     CmdFreeHandler freeHandler;
   };
   std::map<uint16_t, Handlers> handlers;
+  uint16_t chosen = 0;  // the menu command being dispatched
 };
 
 SeamState& S() {
@@ -174,11 +175,19 @@ void CmdSeamClearRegistrations() { S().handlers.clear(); }
 int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, const CmdArgs& args) {
   auto it = S().handlers.find(command);
   if (it == S().handlers.end() || !it->second.doHandler) {
-    // The subsystem that runs it is not there yet: the user hears so.
-    AppReportNotImplemented(command);
+    // The subsystem that runs it is not there yet: the user hears so, with the
+    // number of the command chosen (Edit Palette runs Choose Palette's handler,
+    // Page Sorter the view switch).
+    AppReportNotImplemented(S().chosen != 0 ? S().chosen : command);
     return 0;
   }
   return it->second.doHandler(pres, mode, undoData, args);
+}
+
+uint16_t CmdSeamSetChosen(uint16_t command) {
+  const uint16_t before = S().chosen;
+  S().chosen = command;
+  return before;
 }
 
 int CmdSeamUndo(uint16_t command, PresInst* pres, int mode, void* undoData) {

@@ -153,6 +153,10 @@ void CmdSeamRegister(uint16_t command, CmdDoHandler doHandler, CmdUndoHandler un
                      CmdFreeHandler freeHandler);
 void CmdSeamClearRegistrations();
 int CmdSeamDo(uint16_t command, PresInst* pres, int mode, void** undoData, const CmdArgs& args);
+// The menu command being dispatched (0: none), so that a table command it runs
+// whose handler is missing is reported with the number the user chose; returns
+// the one set before.
+uint16_t CmdSeamSetChosen(uint16_t command);
 int CmdSeamUndo(uint16_t command, PresInst* pres, int mode, void* undoData);
 void CmdSeamFree(uint16_t command, PresInst* pres, void* undoData);
 

@@ -342,13 +342,19 @@ uint16_t FKeySetContext(uint16_t id) {
 void FKeyUseSet1() { FKeySetContext(FKEY_PAGE_VIEW); }
 void FKeyUseSet2() { FKeySetContext(FKEY_DATA_SHEET); }
 
-void FKeyTrackModifiers(UINT message) {
+int FKeyHeldModifiers() {
   int state = 0;
-  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
-    if (GetKeyState(VK_SHIFT) & 0x8000) state |= 1;
-    if (GetKeyState(VK_CONTROL) & 0x8000) state |= 2;
-    if (GetKeyState(VK_MENU) & 0x8000) state |= 4;
-  }
+  if (GetKeyState(VK_SHIFT) & 0x8000) state |= 1;
+  if (GetKeyState(VK_CONTROL) & 0x8000) state |= 2;
+  if (GetKeyState(VK_MENU) & 0x8000) state |= 4;
+  return state;
+}
+
+// The labels show the modifiers held as the message is taken, whatever the
+// message: a key released inside a menu or a dialog, where no window of ours
+// heard it, counts as released at the next message that asks.
+void FKeyTrackModifiers(UINT) {
+  const int state = FKeyHeldModifiers();
   if (state != g_fk.shownState) FKeyShow(state);
 }
 
@@ -431,7 +437,7 @@ LRESULT FKEYCONTROLPROC(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
           LPARAM data = 1 | (1L << 24);
           PostMessage(frame, WM_KEYDOWN, static_cast<WPARAM>(VK_F1 + key), data);
           PostMessage(frame, WM_KEYUP, static_cast<WPARAM>(VK_F1 + key), data);
-          FKeyTrackModifiers(WM_KEYUP);
+          if (g_fk.shownState != 0) FKeyShow(0);  // the click used the labels: back to the base set
         }
       }
       return 0;

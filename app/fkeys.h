@@ -46,6 +46,8 @@ uint16_t FKeySetContext(uint16_t resourceId);
 void FKeyUseSet1();
 void FKeyUseSet2();
 void FKeyTrackModifiers(UINT message);
+// The modifier state really held now: Shift 1, Ctrl 2, Alt 4.
+int FKeyHeldModifiers();
 int FKeyLayout(int move);
 LRESULT FKEYCONTROLPROC(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -305,12 +305,31 @@ void MenuGrayInitPopup(PresInst* pres, HMENU popup) {
       Gray(pres, 662, none);
       break;
     }
-    case 5000: H().chartUpdateGraphMenu(pres, popup); break;
+    case 5000:
+      H().chartUpdateGraphMenu(pres, popup);
+      // Both work on the selected chart: without one they have nothing to do.
+      if (H().chartFindSelected(pres) == nullptr) {
+        Gray(pres, 5002, true);
+        Gray(pres, 5015, true);
+      }
+      break;
     default: break;
   }
 }
 
+namespace {
+
+// While a menu command runs, a missing handler is reported with its number.
+struct ChosenCommand {
+  explicit ChosenCommand(UINT command) : before(CmdSeamSetChosen(static_cast<uint16_t>(command))) {}
+  ~ChosenCommand() { CmdSeamSetChosen(before); }
+  uint16_t before;
+};
+
+}  // namespace
+
 LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
+  const ChosenCommand chosen(command);
   PresInst* pres = PresOf(window);
   if (!pres) {
     ErrPush(ERR_ERROR, ERR_NOMEMORY);
@@ -449,9 +468,12 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
           CmdArgs args;
           args.object = chart;
           CmdExecuteWith(pres, 1323, args);
+        } else if (ErrCount(0, nullptr, nullptr) == 0) {
+          handled = false;  // no chart to edit and nothing said why
         }
         break;
       }
+      case 5015: handled = MenuCommand(pres, window, command, w1, w2) != 0 || H().chartCommand(pres, command) != 0; break;
       default:
         if (command >= 5000 && command <= 5999 && command != 5015) {
           handled = H().chartCommand(pres, command) != 0;

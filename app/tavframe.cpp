@@ -197,6 +197,8 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       else IconHostSetPos(0);
       return 0;
     case WM_ACTIVATE:
+      // Back from a dialog: the keys let go there no longer show on the panel.
+      if (wParam != 0) FKeyTrackModifiers(message);
       if (wParam != 0 && !IsIconic(frame)) {
         ModeIndSet(frame, static_cast<uint16_t>(f.modeText));
         if (f.activePres != 0) ModeIndPaint(f.activePres);
@@ -249,6 +251,7 @@ LRESULT MAINWNDPROC(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       UINT flags = LOWORD(lParam);
       HMENU menu = static_cast<HMENU>(HIWORD(lParam));
       if (flags == 0xFFFF && menu == 0) {
+        FKeyTrackModifiers(message);  // the menu took the Alt key's release
         f.modeText = MODE_TEXT_READY;
         f.helpId = 0;
         f.lastItemId = 0;  // the next menu starts afresh

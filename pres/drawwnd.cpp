@@ -36,9 +36,12 @@ constexpr uint16_t ERR_PROMPT_ELSEWHERE = 9401;
 constexpr uint16_t ERR_NO_METAFILE_ATTRS = 9345;
 constexpr uint16_t ERR_LOOKSHEET_ATTRS = 9346;
 constexpr UINT CMD_FULL_PAGE_ITEM = 221;
+// Posted to the page view: the new text block in lParam was left empty.
+constexpr UINT WM_DRAW_DROP_EMPTY_TEXT = 1240;
 
 struct DrawWndModule {
   RECT stretchStart{};  // the box of the object a stretch began on, for Replicate learning at its end
+  OogsObject* newText = nullptr;  // the text block the text tool made last, until its editing ends
 };
 DrawWndModule g_draw;
 
@@ -307,6 +310,7 @@ OogsLong ModeCreate(PresInst* pres, OogsObject* object) {
   DrawWndDeselectAll(pres->currentContext);
   DrawWndSelectNew(pres, object, 0);
   CmdExecuteWith(pres, CMD_OBJECT_ADDED, ObjectArgs(object));
+  if (object->type == OOGS_TEXT) g_draw.newText = object;
   return 1;
 }
 
@@ -1013,11 +1017,41 @@ bool IsText(const OogsObject* o) { return o && o->type == OOGS_TEXT; }
 
 OogsLong TextEnd(PresInst* pres, OogsObject* object) {
   PresEdit().textEditEnd(pres);
-  if (IsText(object) && !ObjPropHas(object, PROP_TEXT_BLOCK) && TextObjTextSize(object, 0) == 0)
-    ErrPush(ERR_ERROR, ERR_TEXT_EMPTY);
+  const bool made = object != nullptr && object == g_draw.newText;
+  if (made) g_draw.newText = nullptr;
+  if (IsText(object) && !ObjPropHas(object, PROP_TEXT_BLOCK) && TextObjTextSize(object, 0) == 0) {
+    // A text block just made and left empty goes, and nothing is said: a box
+    // here would take the keys typed next. The engine still holds the object
+    // until this message is done, so it goes when the page view next looks.
+    if (made && pres->hwndDraw)
+      PostMessage(pres->hwndDraw, WM_DRAW_DROP_EMPTY_TEXT, 0, reinterpret_cast<LPARAM>(object));
+    else
+      ErrPush(ERR_ERROR, ERR_TEXT_EMPTY);
+  }
   if (object) GPageObjectsMoved(Page(pres), object, 0, 4);
   if (pres->unitsGrid && pres->unitsGrid->bigCrosshair) OogsSetViewAttr(pres->view, VA_CROSSHAIR, 1);
   return 1;
+}
+
+// Takes away a new text block left empty, with the undo record of its making.
+// When other records came after that one, the text stays as any emptied text.
+void DropEmptyText(PresInst* pres, OogsObject* object) {
+  GPage* page = Page(pres);
+  if (page == nullptr || object == nullptr || object == pres->textEditObject) return;
+  bool there = false;
+  for (OogsObject* o = OogsLastObject(page->context); o && !there; o = OogsStepObject(o, 1)) there = o == object;
+  if (!there || !IsText(object) || ObjPropHas(object, PROP_TEXT_BLOCK) || TextObjTextSize(object, 0) != 0) return;
+  if (UndoPeekCommand(pres) == CMD_OBJECT_ADDED) {
+    UndoDropCommand(pres, CMD_OBJECT_ADDED);
+  } else if (UndoIsEnabled(pres) && UndoCount(pres) > 0) {
+    ErrPush(ERR_ERROR, ERR_TEXT_EMPTY);
+    return;
+  }
+  DrawWndDeselect(object);
+  OogsInvalidateObject(page->context, object);
+  GPageRemoveObject(page, object);
+  InvalidateObjects(pres);
+  StatusShowSelection(pres);
 }
 
 OogsLong TextEditBegins(PresInst* pres, OogsObject* object) {
@@ -1231,6 +1265,9 @@ LRESULT DRAWWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       CursorShowDefault();
       return 0;
     case WM_ERASEBKGND: return 1;  // the engine's paint erases
+    case WM_DRAW_DROP_EMPTY_TEXT:
+      if (pres) DropEmptyText(pres, reinterpret_cast<OogsObject*>(lp));
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);

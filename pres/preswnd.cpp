@@ -206,7 +206,7 @@ void PresSetViewMode(PresInst* pres, int16_t mode) {
   StatusShowSelection(pres);
   if (mode == PRES_VIEW_SORTER) {
     FKeySetContext(kFKeysSorter);
-    FKeyShow(1);
+    FKeyShow(FKeyHeldModifiers());
   }
   const HWND views[3] = {pres->hwndDraw, pres->hwndOutliner, pres->hwndSorter};
   for (int m = 0; m < 3; ++m)
@@ -216,7 +216,7 @@ void PresSetViewMode(PresInst* pres, int16_t mode) {
     FKeySetContext(kFKeysPage);
     EnableWindow(PresChild(pres, PRES_ID_HSCROLL), 1);
     SetScrollRange(PresChild(pres, PRES_ID_VSCROLL), SB_CTL, 0, 100, TRUE);
-    FKeyShow(1);
+    FKeyShow(FKeyHeldModifiers());
   }
   if (mode == PRES_VIEW_OUTLINER && before != PRES_VIEW_OUTLINER && !PresEdit().otlEnterView(pres)) {
     // An outline that could not be built is not shown: back to the view before.

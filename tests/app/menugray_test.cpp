@@ -105,8 +105,9 @@ TEST_F(MenuGray, NewUntitledPresentation) {
       {2, 228, true},  {2, 221, false}, {2, 226, true},  {2, 225, false}, {3, 242, true},
       {3, 241, false}, {5, 301, true},  {5, 304, true},  {7, 501, true},  {7, 507, false},
       {7, 506, true},  {7, 505, true},  {8, 621, true},  {8, 645, false},
+      {6, 5001, false}, {6, 5002, true}, {6, 5015, true},  // no chart selected to edit
   };
-  for (int popup : {0, 1, 2, 3, 5, 7, 8}) Open(popup);
+  for (int popup : {0, 1, 2, 3, 5, 6, 7, 8}) Open(popup);
   for (const GrayCase& c : cases) EXPECT_EQ(Grayed(c.id), c.grayed) << "item " << c.id;
   char text[64];
   GetMenuString(menu, 141, text, sizeof text, MF_BYCOMMAND);
@@ -203,6 +204,7 @@ TEST_F(MenuGray, CommandsWithoutTheirSubsystemSaySo) {
       {622, "User Setup"},   {264, "Choose Palette"}, {267, "Edit Palette"},
       {229, "Page Sorter"},  {230, "Text Outliner"},      {5001, "Graph New"},     {247, "F7 new page"},
       {507, "Points Mode, Shift+F6"}, {3001, "the first looksheet for the page"},
+      {5002, "Edit Data & Titles"}, {5015, "Replace Defaults"}, {523, "Fall Back One"},
   };
   for (const Case& c : cases) {
     ErrClear();
@@ -212,6 +214,8 @@ TEST_F(MenuGray, CommandsWithoutTheirSubsystemSaySo) {
       continue;
     }
     EXPECT_EQ(ErrStackView().entries[0].messageId, 9990) << c.what;
+    // With its own number, also where its row shares another command's handler.
+    EXPECT_STREQ(ErrStackView().entries[0].args[0], std::to_string(c.command).c_str()) << c.what;
   }
   ErrClear();
 }

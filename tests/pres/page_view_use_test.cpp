@@ -10,6 +10,8 @@
 
 #include "app/ctlline.h"
 #include "app/err.h"
+#include "app/fkeys.h"
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "edit/unitsgrid.h"
@@ -250,5 +252,77 @@ TEST_F(PageViewUse, DrawingATextBlockShowsItsSize) {
   EXPECT_EQ(text, rect);
   for (const std::string& t : text) EXPECT_EQ(t.find('-'), std::string::npos) << t;
 }
+
+// The function-key panel shows the labels of the modifiers really held: none in
+// a new window, and none again after Alt+H, A and Escape, although the menu and
+// the dialog took the Alt key's release.
+TEST_F(PageViewUse, TheFunctionKeyPanelFollowsTheModifiersHeld) {
+  std::vector<int> states;
+  std::string first;
+  bool dialog = false;
+  auto state = [] { return FKeyBarView() ? FKeyBarView()->state : -1; };
+  int rc = Run({[&] {
+                  // The user setup's "Function key panel" switched on.
+                  PrefSetBool(PREF_FKEY_BAR, 1);
+                  FKeyShow(0);
+                  SendMessage(App().frame, WM_COMMAND, PRES_CREATE_NEW, 0);
+                },
+                [&] {
+                  states.push_back(state());
+                  if (FKeyBarView()) first.assign(FKeyBarView()->keys[0].label, FKeyBarView()->keys[0].length);
+                  KeyDown(VK_MENU);
+                },
+                [&] {
+                  states.push_back(state());
+                  KeyPress('H');
+                  KeyUp(VK_MENU);
+                },
+                [&] { KeyPress('A'); },
+                [&] {
+                  for (const WindowInfo& w : WindowTree())
+                    if (w.depth == 0 && w.visible && w.hwnd != App().frame) dialog = true;
+                  KeyPress(VK_ESCAPE);
+                },
+                [&] { states.push_back(state()); }});
+  PrefSetBool(PREF_FKEY_BAR, 0);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(dialog) << "Alt+H, A opens the About box";
+  EXPECT_EQ(states, (std::vector<int>{0, 4, 0}));
+  EXPECT_EQ(first, "Help");
+}
+
+// A new text block given up empty (Escape, or another tool chosen) goes with
+// the undo record of its making, and no message box takes the keys typed next.
+class AnEmptyNewText : public PageViewUse, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnEmptyNewText, GoesWithoutAWord) {
+  const bool byEscape = GetParam();
+  size_t whileEditing = 0, after = 9, afterUndo = 9;
+  bool focused = false;
+  int rc = Run({[&] { ClickTool(TOOL_RECT); }, [&] { DragIn(Device(1000, 6000), Device(3000, 4000)); },
+                [&] { ClickTool(TOOL_TEXT); }, ClickAt(6000, 6000),
+                [&] {
+                  whileEditing = Drawn().size();
+                  if (byEscape)
+                    KeyPress(VK_ESCAPE);
+                  else
+                    ClickTool(TOOL_ELLIPSE);
+                },
+                [&] {
+                  after = Drawn().size();
+                  focused = GetFocus() == Pres()->hwndDraw || !byEscape;
+                  ClickTool(TOOL_POINTER);
+                },
+                [&] { Undo(); }, [&] { afterUndo = Drawn().size(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(whileEditing, 2u);
+  EXPECT_EQ(after, 1u) << "the empty text stayed";
+  EXPECT_TRUE(MessageBoxLog().empty()) << MessageBoxLog()[0].text;
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(afterUndo, 0u) << "undo takes back the rectangle drawn before";
+}
+
+INSTANTIATE_TEST_SUITE_P(PageViewUse, AnEmptyNewText, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Escape" : "AnotherTool"; });
 
 }  // namespace
