@@ -65,9 +65,11 @@ void RasterResample24(const uint8_t* source, uint8_t* dest, uint32_t step, uint3
   for (uint32_t i = 0; i < count; ++i, at += step) std::memcpy(dest + 3 * i, source + 3 * (at >> 8), 3);
 }
 
-void RasterPackPlane0(const uint8_t* plane, uint8_t* dest, uint32_t bytes) { PackPlane(plane, dest, bytes, 4, true); }
+// Plane 0 holds bit value 1 of each colour index, plane 1 value 2, plane 2 value 4
+// and plane 3 value 8, as every writer of planar pictures orders them.
+void RasterPackPlane0(const uint8_t* plane, uint8_t* dest, uint32_t bytes) { PackPlane(plane, dest, bytes, 1, true); }
 void RasterPackPlane1(const uint8_t* plane, uint8_t* dest, uint32_t bytes) { PackPlane(plane, dest, bytes, 2, false); }
-void RasterPackPlane2(const uint8_t* plane, uint8_t* dest, uint32_t bytes) { PackPlane(plane, dest, bytes, 1, false); }
+void RasterPackPlane2(const uint8_t* plane, uint8_t* dest, uint32_t bytes) { PackPlane(plane, dest, bytes, 4, false); }
 void RasterPackPlane3(const uint8_t* plane, uint8_t* dest, uint32_t bytes) { PackPlane(plane, dest, bytes, 8, false); }
 
 // Transposition: destination row j, column r takes source row r, column j; the

@@ -81,6 +81,9 @@ int16_t ImageReadPcx(const char* path, int16_t spool) {
   RGBQUAD* pal = ImagePalette(r);
   if (paletteInfo == 2) {
     ImageDefaultPalette(slot, "tiff");
+  } else if (bits == 1) {
+    // A one-bit picture is black and white; writers leave its header palette zeroed.
+    ImageDefaultPalette(slot, "pcx");
   } else if (version != 2 && version != 5) {
     ImageDefaultPalette(slot, "pcx");
   } else if (bits <= 4) {

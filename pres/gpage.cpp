@@ -516,10 +516,10 @@ void GPageDefaultName(PresInst* pres, GPageList* list, char* out) {
 }
 
 bool GPageNameUsed(GPageList* list, const char* name, const GPage* except) {
-  const int n = GPageListCount(list);
-  for (int i = 1; i <= n; ++i) {
-    GPage* p = GPageListNth(list, i);
+  if (list == nullptr) return false;
+  // One walk round the circle (not a walk from the head for every page).
+  const GPage* head = reinterpret_cast<const GPage*>(list);
+  for (const GPage* p = list->next; p != nullptr && p != head; p = p->next)
     if (p != except && SameName(p->name, name)) return true;
-  }
   return false;
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/cmd.h"
@@ -308,6 +310,12 @@ struct ReadOwner {
   uint32_t imageOffset = 0;
   uint32_t imageSize = 0;
   bool textAttrs = false;                  // record 29 opened the numbered text attributes
+  // The names of the pages read so far (upper case) and, for each stem that had to
+  // number a repeated name, the first number not yet known to be taken: a file of
+  // many pages of one name opens in time linear in its pages.
+  std::unordered_set<std::string> pageNames;
+  std::unordered_map<std::string, int> nextNumber;
+  bool pageNamesTaken = false;
   std::vector<std::vector<char>> deferred;  // version-8 entries waiting for the palette (with their numbers)
   // Page images kept until the pages are in place: [0] pages, [1] masters.
   struct KeptImages {
@@ -326,10 +334,25 @@ uint32_t Join(ReadOwner* o, OogsObject* object) {
   return 0;
 }
 
+std::string NameKey(const char* name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
 // A page name met twice in the list gets its stem (the name without its
 // trailing digits, or the list's default stem) and the first free number.
-void MakeUniqueName(PresInst* pres, GPageList* list, GPage* page) {
-  if (page->name[0] != 0 && !GPageNameUsed(list, page->name, page)) return;
+void MakeUniqueName(PresInst* pres, GPageList* list, GPage* page, ReadOwner* o) {
+  std::unordered_set<std::string>& used = o->pageNames;
+  if (!o->pageNamesTaken) {  // pages the list held before this read
+    o->pageNamesTaken = true;
+    const int count = GPageListCount(list);
+    GPage* p = count > 0 ? GPageListNth(list, 1) : nullptr;
+    for (int i = 1; i <= count && p != nullptr; ++i, p = p->next)
+      if (p != page) used.insert(NameKey(p->name));
+  }
+  if (page->name[0] != 0 && used.insert(NameKey(page->name)).second) return;
   char stem[GPAGE_NAME_SIZE];
   std::snprintf(stem, sizeof stem, "%s", page->name);
   for (size_t n = std::strlen(stem); n > 0 && stem[n - 1] >= '0' && stem[n - 1] <= '9'; --n) stem[n - 1] = 0;
@@ -338,11 +361,14 @@ void MakeUniqueName(PresInst* pres, GPageList* list, GPage* page) {
     if (stem[0] == 0) std::snprintf(stem, sizeof stem, "%s", list == pres->masters ? "Looksheet" : "Page");
     std::strncat(stem, " ", sizeof stem - std::strlen(stem) - 1);
   }
-  for (int n = 1; n < 100000; ++n) {
+  // Names are only added while a file is read, so a number found taken stays taken.
+  int& first = o->nextNumber.try_emplace(NameKey(stem), 1).first->second;
+  for (int n = first; n < 100000; ++n) {
     char name[GPAGE_NAME_SIZE];
     std::snprintf(name, sizeof name, "%.70s%d", stem, n);
-    if (!GPageNameUsed(list, name, page)) {
+    if (used.insert(NameKey(name)).second) {
       std::memcpy(page->name, name, sizeof name);
+      first = n + 1;
       return;
     }
   }
@@ -391,7 +417,7 @@ uint32_t DrwReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_
     GPageDelete(page);
     return NoMemory();
   }
-  if (tag == OSP_TAG_PAGE) MakeUniqueName(s->pres, list, page);
+  if (tag == OSP_TAG_PAGE) MakeUniqueName(s->pres, list, page, o);
   page->colour1 = ColourIn(s->pres, OspGet32(data + 84));
   page->colour2 = ColourIn(s->pres, OspGet32(data + 88));
   page->pattern = OspGet32(data + 92);
@@ -416,7 +442,9 @@ void BulletsTakeFontColour(OogsObject* text) {
     TeStyleSetAttributes(style, &set);
   }
   TeBlockSaveSelection(block);
-  for (uint16_t ok = TeBlockSelectUnit(block, 5, 1, 1); ok; ok = TeBlockSelectUnit(block, 5, 4, 1)) {
+  // One step a paragraph: never more steps than the text has characters.
+  uint32_t steps = TeBlockTextSize(block) + 1;
+  for (uint16_t ok = TeBlockSelectUnit(block, 5, 1, 1); ok && steps > 0; ok = TeBlockSelectUnit(block, 5, 4, 1), --steps) {
     TeAttrSet got{};
     TeBlockGetRunAttributes(block, 0, &got);
     if (got.entries[TE_FONTCOLOR].state != TE_STATE_LOCAL) continue;

@@ -283,12 +283,16 @@ uint16_t TeSelectionSelectUnit(uint16_t unit, uint16_t where, uint16_t mode, TeS
   TeUnit c(from, unit);
   if (where == 3 && TeUnitPrev(&c) == 0) return 0;
   if (where == 4) {
+    const TePosition current = TeUnitStartOf(&c);
     if (TeUnitNext(&c) == 0) return 0;
     // The bare final position is not a next unit.
     if (TePositionIsFinal(&c.marker.pos())) {
       if (TeUnitNext(&c) == 0) return 0;
       TeUnitPrev(&c);
     }
+    // A next unit that does not start past the current one is none: every walk
+    // from unit to unit ends, whatever text it walks.
+    if (!Before(current, TeUnitStartOf(&c))) return 0;
   }
   TePosition start = TeUnitStartOf(&c), end = TeUnitEndOf(&c);
   TePosition next = TeUnitNextStartOf(&c);

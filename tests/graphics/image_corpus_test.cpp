@@ -84,6 +84,30 @@ std::string ReferencePng(const fs::path& file) {
 
 class ImageCorpus : public ImageTest {};
 
+// Files other programs wrote, pixel by pixel against the PNG another decoder made:
+// a sixteen-colour picture of four bit planes (plane 0 is bit value 1), and a
+// one-bit picture whose header palette is zeroed, as many writers leave it, which
+// is black and white.
+TEST_F(ImageCorpus, PlanarAndOneBitPcxMatchOtherDecoders) {
+  for (const char* name : {"planes4_netpbm.pcx", "mono_zeroed_palette.pcx"}) {
+    SCOPED_TRACE(name);
+    const std::string file = DataDir() + "/images/good/" + name;
+    const int16_t slot = ImageReadPcx(DosPath(file).c_str(), 0);
+    ASSERT_GE(slot, 0);
+    ImageRecord* r = ImageGet(slot);
+    Png png;
+    ASSERT_TRUE(LoadPng(file + ".png", png));
+    ASSERT_EQ(int(r->storedWidth), png.width);
+    ASSERT_EQ(int(r->storedHeight), png.height);
+    long wrong = 0;
+    for (uint32_t y = 0; y < r->storedHeight; ++y)
+      for (uint32_t x = 0; x < r->storedWidth; ++x)
+        wrong += Distance(StoredColour(r, x, y), png.pixels[size_t(y) * png.width + x]) > 8;
+    EXPECT_EQ(wrong, 0) << "of " << png.width * png.height << " pixels";
+    ImageSlotFree(slot);
+  }
+}
+
 TEST_F(ImageCorpus, GoodFilesGiveTheirPictures) {
   const auto files = PicturesIn("good");
   ASSERT_GE(files.size(), 20u);

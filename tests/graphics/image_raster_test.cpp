@@ -43,8 +43,8 @@ TEST(ImageRaster, PlanesPackIntoNibbles) {
   RasterPackPlane1(planes + 1, out, 1);
   RasterPackPlane2(planes + 2, out, 1);
   RasterPackPlane3(planes + 3, out, 1);
-  EXPECT_EQ(out[0], 0x42);  // 4 x plane 0, 2 x plane 1
-  EXPECT_EQ(out[1], 0x18);  // plane 2, 8 x plane 3
+  EXPECT_EQ(out[0], 0x12);  // plane 0 is bit value 1, plane 1 value 2
+  EXPECT_EQ(out[1], 0x48);  // plane 2 value 4, plane 3 value 8
   EXPECT_EQ(out[2], 0xF0);  // all four planes
   EXPECT_EQ(out[3], 0x00);
 }

@@ -188,7 +188,7 @@ TEST_F(ImageReaders, PcxPlanesPackIntoFourBitPixels) {
   ASSERT_GE(slot, 0);
   ImageRecord* r = ImageGet(slot);
   EXPECT_EQ(ImageBitCount(r), 4);
-  EXPECT_EQ(StoredIndex(r, 0, 0), 4u);
+  EXPECT_EQ(StoredIndex(r, 0, 0), 1u) << "plane 0 is bit value 1";
   EXPECT_EQ(StoredIndex(r, 1, 0), 15u);
   EXPECT_EQ(StoredIndex(r, 2, 0), 0u);
   EXPECT_EQ(ImagePalette(r)[4].rgbRed, 64);  // the header's triples

@@ -246,3 +246,32 @@ TEST_F(SaveLimits, ApplyingALooksheetSetLeavesItsPagesObjectsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages of one name get the first free number of their stem as they are read,
+// whatever case and numbers the other pages carry; many of them open (their
+// cost is measured by bench/files/page_names_bench).
+TEST_F(SaveLimits, RepeatedPageNamesGetTheFirstFreeNumbers) {
+  WithPresentation([&](PresInst* p) {
+    const char* names[] = {"Chart", "Chart1", "Chart", "chart", "Chart2", "Chart", "Intro", "Intro"};
+    const int n = static_cast<int>(std::size(names));
+    for (int i = 2; i <= n; ++i) ASSERT_TRUE(GPageListInsert(p->pages, i, GPageCreate(p, "x")));
+    for (int i = 1; i <= n; ++i) std::snprintf(GPageListNth(p->pages, i)->name, GPAGE_NAME_SIZE, "%s", names[i - 1]);
+    ASSERT_EQ(SaveTo(p, Dos("names.pre"), false), 1);
+    ASSERT_EQ(LoadFrom(p, Dos("names.pre")), 1);
+    const char* expected[] = {"Chart", "Chart1", "Chart2", "chart3", "Chart4", "Chart5", "Intro", "Intro1"};
+    ASSERT_EQ(GPageListCount(p->pages), n);
+    for (int i = 1; i <= n; ++i) EXPECT_STREQ(GPageListNth(p->pages, i)->name, expected[i - 1]) << i;
+    // Three hundred pages of one name come back with three hundred names.
+    for (int i = n + 1; i <= 300; ++i) ASSERT_TRUE(GPageListInsert(p->pages, i, GPageCreate(p, "x")));
+    for (int i = 1; i <= 300; ++i) std::snprintf(GPageListNth(p->pages, i)->name, GPAGE_NAME_SIZE, "Same");
+    ASSERT_EQ(SaveTo(p, Dos("same.pre"), false), 1);
+    ASSERT_EQ(LoadFrom(p, Dos("same.pre")), 1);
+    ASSERT_EQ(GPageListCount(p->pages), 300);
+    EXPECT_STREQ(GPageListNth(p->pages, 1)->name, "Same");
+    EXPECT_STREQ(GPageListNth(p->pages, 300)->name, "Same299");
+  });
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // Unit cursors and the selection: movement, widening, unit selection, the tests and
 // counts, and the stack of saved selections.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -233,6 +234,43 @@ TEST_F(SelectTest, OvertypeSwitch) {
   std::string s(TeBlockTextSize(block), '\0');
   TeBlockGetText(block, s.data());
   EXPECT_EQ(s, "<>aXc") << "overtype replaces the character under the caret";
+}
+
+}  // namespace
+
+namespace {
+
+// Every walk from unit to unit ends: "next unit" from the first unit on, of every
+// kind and with every mode, moves forward and stops before it has taken more steps
+// than the text has positions, on texts of many shapes (empty paragraphs, breaks,
+// tabs, local attributes, a bare final paragraph end).
+TEST_F(SelectTest, WalksOverUnitsEnd) {
+  const char* texts[] = {"",
+                         "<>one",
+                         "<>one<=",
+                         "<><=<=<=",
+                         "<>a<|b<-c<=d",
+                         "<>x<+fe=1>y<=z<|w<-v",
+                         "<>  two  words  <=<=  more. Sentences! Here?<=",
+                         "<>\t<=\t\t<=<+fs=360>big<> small<="};
+  for (const char* t : texts) {
+    Use(t);
+    const int32_t positions = Final() + 2;
+    for (uint16_t unit = 0; unit <= 7; ++unit)
+      for (uint16_t mode = 0; mode <= 3; ++mode) {
+        int32_t steps = 0;
+        int32_t last = -1;
+        for (uint16_t ok = TeBlockSelectUnit(block, unit, 1, mode); ok && steps <= positions;
+             ok = TeBlockSelectUnit(block, unit, 4, mode)) {
+          ++steps;
+          const Ends e = Now();
+          const int32_t start = std::min(e.first, e.second);
+          EXPECT_GE(start, last) << t << " unit " << unit << " mode " << mode;
+          last = start;
+        }
+        EXPECT_LE(steps, positions) << t << " unit " << unit << " mode " << mode << ": the walk does not end";
+      }
+  }
 }
 
 }  // namespace
