@@ -15,6 +15,7 @@
 #include "app/sysinfo.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
+#include "app/taviconhost.h"
 
 namespace {
 
@@ -424,6 +425,13 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
         }
         break;
       case 645: MenuGraySetItem(pres, 645, MENUGRAY_KIND_CHECK, MENUGRAY_TOGGLE); break;
+      case 701:
+      case 702:
+      case 703:
+      case 704:
+      case 705:
+      case 706: IconHostSetPos(command); break;
+      case 707: IconHostCustomize(); break;
       case 661:
       case 662:
       case 663: {

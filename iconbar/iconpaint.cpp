@@ -1,6 +1,7 @@
 // The drawing window "PaintWindow": lays out, paints, presses and releases the
 // icons, asks the host for descriptions, moves and snaps a floating palette,
 // and loads the pictures (from the bitmap library or from bitmap files).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -352,7 +353,12 @@ void Snap(HWND drawing, IconBarState& s, int W, int H) {
   if (rows < 1)
     rows = 1;
   int columns = W / s.iconWidth;
-  if (rows * (columns - 1) >= n) {
+  if (columns < 1) {
+    // Narrower than one icon (a palette floated for the first time has no size
+    // yet): two columns of all the icons, the narrowest a palette can be dragged to.
+    columns = 2;
+    rows = std::max(1, (n + 1) / 2);
+  } else if (rows * (columns - 1) >= n) {
     columns = (n + rows - 1) / rows;
     if (columns <= 1) {
       columns = 2;

@@ -361,6 +361,7 @@ TEST_F(IconBar, FloatingPaletteSnapsToWholeRowsAndColumnsAndDrags) {
       {24 * 20, 24, 24 * 12, 24},      // 1 row x 20 columns with 12 icons: 1 x 12
       {24 * 3, 24 * 4, 24 * 3, 24 * 4},  // 4 rows x 3 columns: already whole
       {24 * 2, 24 * 12, 24 * 2, 24 * 6},  // one column would do: two columns, half the rows
+      {0, 0, 24 * 2, 24 * 6},            // no size yet: two columns of every icon
   };
   for (const Case& c : cases) {
     SetWindowPos(drawing, 0, 0, 0, c.w + fx, c.h + fy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
