@@ -28,6 +28,23 @@
 #include "kernel/mem_blocks.h"
 #include "win/test_kernel.h"
 
+// The leak checker's entries, present only in builds that carry it. Blocks hold
+// pointers to the program's other memory (records keep their objects in them),
+// so the checker must look inside every block's accessible pages.
+extern "C" void __lsan_register_root_region(const void* begin, size_t size) __attribute__((weak));
+extern "C" void __lsan_unregister_root_region(const void* begin, size_t size) __attribute__((weak));
+
+namespace {
+void ScanRegion(const void* begin, size_t size, bool on) {
+  if (size == 0 || !__lsan_register_root_region || !__lsan_unregister_root_region)
+    return;
+  if (on)
+    __lsan_register_root_region(begin, size);
+  else
+    __lsan_unregister_root_region(begin, size);
+}
+}  // namespace
+
 namespace plat {
 namespace {
 
@@ -123,6 +140,7 @@ private:
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
       return false;
+    ScanRegion(p, kPoolSlots * kSlotBytes, true);
     long first = static_cast<long>(m_pools.size() * kPoolSlots);
     m_pools.push_back(static_cast<char*>(p));
     m_written.resize(m_pools.size() * kPoolSlots, 0);
@@ -186,7 +204,9 @@ struct Mapping {
       return false;
     if (mprotect(base + committed, want - committed, PROT_READ | PROT_WRITE) != 0)
       return false;
+    ScanRegion(base, committed, false);
     committed = want;
+    ScanRegion(base, committed, true);
     return true;
   }
 
@@ -200,14 +220,18 @@ struct Mapping {
       return;
     madvise(base + keep, committed - keep, MADV_DONTNEED);
     mprotect(base + keep, committed - keep, PROT_NONE);
+    ScanRegion(base, committed, false);
     committed = keep;
+    ScanRegion(base, committed, true);
   }
 
   void Release() {
     if (Pooled())
       pools->Give(slot);
-    else if (base)
+    else if (base) {
+      ScanRegion(base, committed, false);
       munmap(base, reserved);
+    }
     base = nullptr;
     reserved = committed = 0;
     pools = nullptr;
@@ -437,8 +461,11 @@ struct MemoryState {
   BlockTable local{"Local", HandleKind::Local, nullptr};
 };
 
+// The blocks live as long as the process: code that runs while the program
+// ends may still use them, and a leak checker looking at what is left at exit
+// must still find the pointers they hold.
 MemoryState& State() {
-  static MemoryState s;
+  static MemoryState& s = *new MemoryState;
   return s;
 }
 
