@@ -1,0 +1,110 @@
+// Laying out a whole chart (frame, axes with their scaling and label texts,
+// legend) on a headless view with a real font context: a line chart of 1,000
+// points and a bar chart of 26 series x 100 points (a chart holds at most 26
+// series). Reports microseconds per layout.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/mm.h"
+#include "app/tavapp.h"
+#include "chart/draw/chlay.h"
+#include "chart/model/chattr.h"
+#include "graphics/gfxstart.h"
+#include "graphics/marker.h"
+#include "graphics/oogs.h"
+#include "graphics/pbc.h"
+#include "graphics/sysutils.h"
+#include "text/fm.h"
+#include "text/te.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+namespace {
+
+LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+OogsLong Owner(const OogsClientFrame*, uint16_t, OogsLong, OogsLong, OogsLong) { return 0; }
+
+struct Env {
+  ChartContext* context;
+  OogsContext* ctx;
+};
+
+// The headless view, fonts and chart context, made once for every benchmark.
+Env& Environment() {
+  static Env env = [] {
+  plat::test::StartHeadless(800, 600);
+  GfxStartup();
+  MMInit("/tmp");
+  App().resources = LoadLibrary("TAVRES.DLL");
+  MMHeapHandle heap = MMHeapCreate("Bench", 8000, 4096, 0);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ViewProc;
+  wc.lpszClassName = "ChartBenchView";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("ChartBenchView", "view", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr);
+  HDC dc = GetDC(hwnd);
+  SysSetWindowMapping(hwnd, dc);
+  static const COLORREF palette[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+  PBCContext* pbc = PBCCreate(heap, dc, palette, 2);
+  TeDeviceParams dev{heap, hwnd, nullptr, pbc, DT_RASDISPLAY};
+  TeEngine* engine = TeEngineCreate(&dev, nullptr);
+  OogsViewParams p{};
+  p.pbc = pbc;
+  p.textEngine = engine;
+  p.tempHeap = heap;
+  p.viewHeap = heap;
+  p.callback = Owner;
+  p.hDC = dc;
+  p.faceName = "Helv";
+  OogsView* view = OogsCreateView(0, &p);
+  OogsContext* ctx = OogsCreateContext(view, heap);
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  FMInit(0, heap, screen);
+  HDC reference = CreateCompatibleDC(screen);
+  MarkerPort* markers = MarkerPortCreate(heap, dc, pbc);
+  static constexpr XfMapping kIdentity{0, 0, 1, 1, 0, 0, 1, 1};
+  FMContext* fonts = FMCreateContext(0, pbc, markers, heap, reference, &kIdentity);
+  ChartContext* context = ChCreateContext(fonts, heap, pbc, nullptr, "", 0);
+  RECT nominal{0, 6000, 8000, 0};
+  ChContextSetNominalFrame(context, &nominal);
+  return Env{context, ctx};
+  }();
+  return env;
+}
+
+void LayoutBench(benchmark::State& state, int type, int series, int points) {
+  Env& env = Environment();
+  RECT nominal{0, 6000, 8000, 0};
+  OogsContext* ctx = env.ctx;
+  ChartRecord* chart = ChCopyChart(env.context, nullptr);
+  ChDbLock(chart->database);
+  ChSetFrameRect(chart, &nominal);
+  ChAttachToView(chart, ctx, nullptr);
+  ChSetType(chart, static_cast<uint8_t>(type));
+  for (int s = 1; s <= series; ++s) {
+    ChSetText("Series", chart, 4, s, 1);
+    for (int i = 1; i <= points; ++i) ChSetValue(chart, 0, s, i, (s * 37 + i * 11) % 100);
+  }
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ChLayout(chart, 1.0));
+    total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    ChLayoutFree(chart, chart->layout, CH_LAY_ROOT);
+    ChDeleteGenerated(chart, 0);
+  }
+  state.counters["us_per_layout"] = total / static_cast<double>(state.iterations());
+  ChDeleteGenerated(chart, 1);
+  ChDbUnlock(chart->database);
+  ChDestroyChart(chart);
+}
+
+void BM_LayoutLine1000Points(benchmark::State& state) { LayoutBench(state, CH_TYPE_LINE, 1, 1000); }
+void BM_LayoutBar26SeriesBy100Points(benchmark::State& state) { LayoutBench(state, CH_TYPE_BAR, 26, 100); }
+BENCHMARK(BM_LayoutLine1000Points);
+BENCHMARK(BM_LayoutBar26SeriesBy100Points);
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The whole chart layout: the frame and background worked out by hand, every
+// chart type laid out, legends of 1 to 26 entries beside and above the plot,
+// headings of one to three lines, 3D geometry, and random charts whose parts all
+// stay inside the chart frame with legend entries that never overlap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chart/draw/ch3d.h"
+#include "chart/draw/chaxis.h"
+#include "chart/draw/chblocks.h"
+#include "chart/draw/chlay.h"
+#include "draw_fixture.h"
+
+namespace {
+
+class ChLayTest : public ChartViewTest {
+ protected:
+  void TearDown() override {
+    Free();
+    ChartViewTest::TearDown();
+  }
+  void Free() {
+    if (chart && chart->layout) ChLayoutFree(chart, chart->layout, CH_LAY_ROOT);
+    if (chart) ChDeleteGenerated(chart, 0);
+  }
+  // A fresh chart of the type with `series` series of `points` values and legend texts.
+  void Make(int type, int series, int points, RECT frame, uint32_t seed = 1) {
+    Free();
+    ChDeleteGenerated(chart, 1);
+    ChDbUnlock(chart->database);
+    ChDestroyChart(chart);
+    chart = ChCopyChart(context, nullptr);
+    ASSERT_NE(chart, nullptr);
+    ChDbLock(chart->database);
+    ChSetFrameRect(chart, &frame);
+    ASSERT_NE(ChAttachToView(chart, ctx, nullptr), nullptr);
+    ASSERT_TRUE(ChSetType(chart, static_cast<uint8_t>(type)));
+    std::mt19937 rng(seed);
+    for (int s = 1; s <= series; ++s) {
+      for (int p = 1; p <= points; ++p)
+        ASSERT_EQ(ChSetValue(chart, 0, s, p, static_cast<int>(rng() % 200) - 40), 1);
+      ASSERT_EQ(ChSetText(("Series " + std::to_string(s)).c_str(), chart, 4, s, 1), 1);
+    }
+    for (int p = 1; p <= points; ++p) ChSetText(("Q" + std::to_string(p)).c_str(), chart, 6, 1, p);
+  }
+  ChLayoutRoot* Layout(double scale = 1.0) {
+    Free();
+    EXPECT_EQ(ChLayout(chart, scale), 1);
+    return chart->layout;
+  }
+};
+
+bool Inside(const RECT& frame, int x, int y, int w, int h) {
+  return x >= frame.left && x + w <= frame.right && y <= frame.top && y - h >= frame.bottom;
+}
+
+TEST_F(ChLayTest, TheFrameAndBackgroundByHand) {
+  Make(CH_TYPE_BAR, 2, 4, RECT{0, 6000, 8000, 0});
+  ChLayoutRoot* root = Layout();
+  ASSERT_NE(root, nullptr);
+  // Shorter side 6000: gap round(120) = 120; the background box is drawn over the
+  // whole frame with its drop shadow of trunc(6000 x 0.05) = 300 (the schema's
+  // background flag 2 lies past its set and reads as on), and the inner frame lies
+  // one gap inside the frame; ticks are trunc(0.02 x 5760) = 115 long.
+  EXPECT_EQ(root->gap, 120);
+  EXPECT_EQ(root->frameX, 120);
+  EXPECT_EQ(root->frameY, 5880);
+  EXPECT_EQ(root->frameW, 7760);
+  EXPECT_EQ(root->frameH, 5760);
+  EXPECT_EQ(root->plot->tickLength, 115);
+  const auto children = Children(chart->group);
+  ASSERT_EQ(children.size(), 2u) << "the background face and its shadow, nothing else yet";
+  EXPECT_EQ(OogsGetClientData(children[0]), ChElementId(9, 4, 3, 2)) << "the shadow, front-most";
+  EXPECT_EQ(OogsGetClientData(children[1]), ChElementId(9, 4, 3, CH_ITEM_ALL));
+  RECT box{};
+  OogsGetPoints(children[1], 3, &box);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 6000);
+  EXPECT_EQ(box.right, 8000 - 300);
+  EXPECT_EQ(box.bottom, 300);
+  EXPECT_EQ(root->seriesCount, 2);
+  EXPECT_EQ(root->pointCount, 4);
+  // The plot stands inside the inner frame, the Y labels left of it, the X labels below.
+  ChPlotArea* a = root->plot;
+  ASSERT_NE(a->xAxis, nullptr);
+  ASSERT_NE(a->yAxis, nullptr);
+  EXPECT_EQ(a->yAxis->placement, CH_PLACE_LEFT);
+  EXPECT_EQ(a->xAxis->placement, CH_PLACE_BOTTOM);
+  EXPECT_LE(a->yAxis->head.x, a->x);
+  EXPECT_GE(a->y - a->h, a->xAxis->head.y);
+  EXPECT_TRUE(Inside(chart->frame, a->x, a->y, a->w, a->h)) << a->x << "," << a->y << " " << a->w << "x" << a->h;
+  // The X axis maps category 0 one tick length in from the plot's left edge.
+  EXPECT_EQ(ChValueToPos(-0.5, a->xAxis), a->x + a->tickLength);
+  EXPECT_EQ(ChValueToPos(3.5, a->xAxis), a->x + a->w - a->tickLength);
+}
+
+TEST_F(ChLayTest, ANoDataChartStillLaysOut) {
+  Make(CH_TYPE_LINE, 0, 0, RECT{0, 3000, 4000, 0});
+  ChLayoutRoot* root = Layout();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->seriesCount, 1);
+  EXPECT_EQ(root->pointCount, 1);
+  ASSERT_NE(root->plot, nullptr);
+  EXPECT_EQ(root->legend, nullptr) << "nothing to name";
+  const ChAxis* x = root->plot->xAxis;
+  ASSERT_NE(x, nullptr);
+  EXPECT_DOUBLE_EQ(x->maximum, 0.5) << "a one-point line chart";
+}
+
+TEST_F(ChLayTest, EveryTypeLaysOutInsideItsFrame) {
+  const RECT frame{100, 5100, 7100, 100};
+  for (int type = 1; type <= CH_TYPE_COUNT; ++type) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    Make(type, 3, 6, frame);
+    ChLayoutRoot* root = Layout();
+    ASSERT_NE(root, nullptr);
+    ChPlotArea* a = root->plot;
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(Inside(frame, a->x, a->y, a->w, a->h));
+    EXPECT_GE(a->w, CH_MIN_PLOT);
+    EXPECT_GE(a->h, CH_MIN_PLOT);
+    const bool axes = (root->flags & CHF_AXES) != 0;
+    EXPECT_EQ(a->yAxis != nullptr, axes);
+    if (type == CH_TYPE_HBAR || type == CH_TYPE_HSTACKED_BAR) {
+      EXPECT_EQ(a->xAxis->placement, CH_PLACE_LEFT) << "categories at the left, top to bottom";
+      EXPECT_EQ(a->xAxis->reversed, 1);
+      EXPECT_EQ(a->yAxis->placement, CH_PLACE_BOTTOM);
+    }
+    if (type == CH_TYPE_3D_BAR) {
+      ASSERT_NE(a->depth, nullptr);
+      EXPECT_EQ(a->depth->ready, 1);
+      EXPECT_NE(a->depthAxis, nullptr);
+    }
+    if (root->legend) {
+      const ChTextHead& l = root->legend->head;
+      EXPECT_TRUE(Inside(frame, l.x, l.y, l.w, l.h)) << l.x << "," << l.y << " " << l.w << "x" << l.h;
+    }
+  }
+}
+
+TEST_F(ChLayTest, LegendsOfOneToTwentySixEntries) {
+  const RECT frame{0, 6000, 8000, 0};
+  for (int placement : {1, 3}) {
+    for (int n = 1; n <= 26; n += (n < 4 ? 1 : 5)) {
+      SCOPED_TRACE(testing::Message() << n << " entries, placement " << placement);
+      Make(CH_TYPE_BAR, n, 3, frame);
+      ASSERT_EQ(ChSetOption(chart, 4, 0, 6, placement), 1);
+      ASSERT_EQ(ChSetOption(chart, 4, 0, 7, 1), 1);
+      ChLayoutRoot* root = Layout();
+      ASSERT_NE(root->legend, nullptr);
+      const ChLegendBlock* b = root->legend;
+      EXPECT_EQ(b->entryCount, n);
+      EXPECT_EQ(b->beside, placement == 1);
+      // Entry boxes never overlap.
+      std::vector<std::pair<int, int>> spans;
+      int x = 0;
+      for (int k = 0; k < n; ++k) {
+        if (b->beside) {
+          const int top = b->head.positions[2 * k + 1];
+          spans.emplace_back(top - b->entryHeight, top);
+        } else if (b->head.positions[2 * k + 1] == 0) {
+          x = (k == 0 ? 0 : x) + b->head.positions[2 * k];
+          spans.emplace_back(x, x + b->keyWidth + b->keyGap);
+        }
+      }
+      std::sort(spans.begin(), spans.end());
+      for (size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first) << i;
+      if (placement == 1 && n == 12) {
+        const int full = static_cast<int>(0.0275 * root->frameH * b->head.textScale);
+        EXPECT_NEAR(b->entryGap, full * 8 / 12, 1) << "more than 8 entries beside the plot close up";
+      }
+      if (placement == 3 && b->firstRow < n) EXPECT_EQ(b->firstRow, (n + 1) / 2);
+    }
+  }
+}
+
+TEST_F(ChLayTest, HeadingsOfOneToThreeLines) {
+  const RECT frame{0, 6000, 8000, 0};
+  Make(CH_TYPE_LINE, 1, 3, frame);
+  EXPECT_EQ(ChLayoutText(Layout(), 1), nullptr) << "no heading texts";
+  int previousHeight = 0;
+  for (int lines = 1; lines <= 3; ++lines) {
+    ASSERT_EQ(ChSetText(("Heading line " + std::to_string(lines)).c_str(), chart, 2, lines, -1), 1);
+    ChLayoutRoot* root = Layout();
+    ASSERT_NE(root->headings, nullptr);
+    const ChTextHead& h = root->headings->head;
+    EXPECT_GT(h.h, previousHeight) << lines;
+    previousHeight = h.h;
+    EXPECT_EQ(h.y, root->frameY) << "headings stand at the top";
+    EXPECT_LE(root->plot->y, h.y - h.h);
+    for (int k = 1; k < lines; ++k) EXPECT_LT(h.positions[2 * k + 1], h.positions[2 * k - 1]);
+  }
+  // Lines 1 and 3 alone keep a blank line between them.
+  ASSERT_EQ(ChSetText("", chart, 2, 2, -1), 1);
+  ChLayoutRoot* root = Layout();
+  ASSERT_NE(root->headings, nullptr);
+  EXPECT_GT(root->headings->head.widths[1], 0) << "a single blank";
+  // Notes stand at the bottom.
+  ASSERT_EQ(ChSetText("Source: the sheet", chart, 3, 1, -1), 1);
+  root = Layout();
+  ASSERT_NE(root->notes, nullptr);
+  EXPECT_EQ(root->notes->head.y - root->notes->head.h, root->frameY - root->frameH);
+}
+
+TEST_F(ChLayTest, DepthGeometryOfA3DBarChart) {
+  struct Case {
+    RECT frame;
+    bool wide;
+  } cases[] = {{RECT{0, 3000, 9000, 0}, true}, {RECT{0, 6000, 4000, 0}, false}};
+  for (const Case& c : cases) {
+    Make(CH_TYPE_3D_BAR, 2, 4, c.frame);
+    ChLayoutRoot* root = Layout();
+    ChPlotArea* a = root->plot;
+    ASSERT_NE(a->depth, nullptr);
+    const ChDepthGeometry* g = a->depth;
+    EXPECT_EQ(g->corners[0], a->x);
+    EXPECT_EQ(g->corners[3], a->x + a->w);
+    EXPECT_EQ(g->corners[7], a->y);
+    EXPECT_EQ(g->corners[1] - g->corners[0], g->dx);
+    EXPECT_GT(g->dx, 0);
+    EXPECT_LE(g->dy, g->dx);
+    EXPECT_EQ(g->seriesStep, g->dy / 2) << "mode 0: the series run into the depth";
+    EXPECT_EQ(g->pointStep, (a->w - g->dx) / 4);
+  }
+  // The depth offset rule itself: wide plots take 0.4142 h, narrow ones 0.2162 w.
+  ChLayoutRoot root{};
+  root.chart = chart;
+  ChPlotArea area{};
+  ChDepthGeometry g{};
+  area.depth = &g;
+  area.w = 2000;
+  area.h = 1000;
+  ComputeOriginForCombo(&root, &area);
+  EXPECT_EQ(g.dx, 414);
+  area.w = 1000;
+  ComputeOriginForCombo(&root, &area);
+  EXPECT_EQ(g.dx, 216);
+  // All values negative: the zero line sits at the Y maximum.
+  Make(CH_TYPE_3D_BAR, 1, 3, RECT{0, 3000, 4000, 0});
+  for (int p = 1; p <= 3; ++p) ChSetValue(chart, 0, 1, p, -5.0 * p);
+  ASSERT_EQ(ChSetOption(chart, 1, 2, 5, 0), 1);
+  ASSERT_EQ(ChSetValue(chart, 1, 2, 1, -2.0), 1);
+  ChLayoutRoot* r = Layout();
+  ASSERT_NE(r->plot->depth, nullptr);
+  EXPECT_EQ(r->plot->depth->zeroLine, ChValueToPos(r->plot->yAxis->maximum, r->plot->yAxis));
+}
+
+// Random charts: every laid-out part lies inside the chart frame.
+TEST_F(ChLayTest, RandomChartsStayInsideTheirFrame) {
+  std::mt19937 rng(105);
+  const int types[] = {CH_TYPE_BAR, CH_TYPE_HBAR, CH_TYPE_STACKED_BAR, CH_TYPE_LINE, CH_TYPE_AREA, CH_TYPE_XY,
+                       CH_TYPE_SINGLE_PIE, CH_TYPE_MULTI_PIE, CH_TYPE_BAR_LINE, CH_TYPE_3D_BAR};
+  for (int round = 0; round < 40; ++round) {
+    const int type = types[rng() % std::size(types)];
+    const int w = 3000 + static_cast<int>(rng() % 6000), h = 2500 + static_cast<int>(rng() % 5000);
+    const int x = static_cast<int>(rng() % 2000), y = static_cast<int>(rng() % 2000);
+    const RECT frame{static_cast<int16_t>(x), static_cast<int16_t>(y + h), static_cast<int16_t>(x + w),
+                     static_cast<int16_t>(y)};
+    SCOPED_TRACE(testing::Message() << "round " << round << " type " << type << " " << w << "x" << h);
+    Make(type, 1 + static_cast<int>(rng() % 6), 1 + static_cast<int>(rng() % 20), frame, static_cast<uint32_t>(round));
+    if (rng() % 2) ChSetText("Annual results", chart, 2, 1, -1);
+    if (rng() % 2) ChSetText("Prepared from the sheet", chart, 3, 1, -1);
+    ChSetOption(chart, 4, 0, 6, static_cast<int>(rng() % 4));
+    ChLayoutRoot* root = Layout(0.5 + (rng() % 100) / 100.0);
+    ASSERT_NE(root, nullptr);
+    const ChPlotArea* a = root->plot;
+    EXPECT_TRUE(Inside(frame, a->x, a->y, a->w, a->h)) << a->x << "," << a->y << " " << a->w << "x" << a->h;
+    for (const ChTextBlock* b : {root->headings, root->notes})
+      if (b) EXPECT_TRUE(Inside(frame, b->head.x, b->head.y, b->head.w, b->head.h));
+    if (root->legend) {
+      const ChTextHead& l = root->legend->head;
+      EXPECT_TRUE(Inside(frame, l.x, l.y, l.w, l.h)) << l.x << "," << l.y << " " << l.w << "x" << l.h;
+    }
+  }
+}
+
+}  // namespace
