@@ -191,7 +191,7 @@ OogsObject* ChEmitBarSeries(ChartRecord* chart, ChBarRun* run, const ChDrawStyle
   AttrBlock attrs{};
   ChStyleToBarAttrs(style, &attrs, chart);
   uint16_t flags = 0;
-  if (!(run->flags & CH_BAR_HORIZONTAL)) flags |= SERIES_AXIS_Y;
+  if (run->flags & CH_BAR_HORIZONTAL) flags |= SERIES_AXIS_Y;  // the bars stand along the y axis
   if (run->flags & CH_BAR_STACKED) flags |= BAR_BASES_PER_ELEMENT;
   if (run->flags & CH_BAR_TOP) flags |= BAR_SLANT_FAR_END;
   const BarSeriesDesc desc{flags, run->count, first, last, run->width, run->lengths, run->bases, shear};
@@ -267,10 +267,10 @@ OogsObject* ChEmitStackConnectors(ChartRecord* chart, OogsObject* bars, const Ch
 // ---- Label series ----------------------------------------------------------------------
 
 OogsObject* ChLabelSeriesNew(ChartRecord* chart, const ChTextStyle* style, uint8_t justification, uint16_t count,
-                             uint16_t capacity) {
+                             uint16_t capacity, uint16_t flags) {
   const LabelStyle ls{0x4000, static_cast<uint16_t>(style->colour), AtomString(static_cast<uint16_t>(style->face)),
                       style->style};
-  const LabelSeriesDesc desc{0, count, 0, 0, nullptr, capacity, nullptr, style->size, nullptr,
+  const LabelSeriesDesc desc{flags, count, 0, 0, nullptr, capacity, nullptr, style->size, nullptr,
                              static_cast<int16_t>(style->angle * 10), justification};
   return LabelSeriesCreate(chart->objectContext, &desc, &ls);
 }
@@ -304,7 +304,8 @@ int ChEmitValueLabels(ChartRecord* chart, ChValueLabels* labels, const ChTextSty
   labels->expected = expected;
   labels->reserved = expected * 10u > 0xFFF0 ? 0xFFF0 : expected * 10u;
   if (labels->reserved == 0) labels->reserved = 10;
-  labels->series = ChLabelSeriesNew(chart, style, vertical ? 14 : 11, expected, static_cast<uint16_t>(labels->reserved));
+  labels->series = ChLabelSeriesNew(chart, style, vertical ? 14 : 11, expected, static_cast<uint16_t>(labels->reserved),
+                                    static_cast<uint16_t>(LABEL_CROSS_PER_ELEMENT | (vertical ? 0 : SERIES_AXIS_Y)));
   if (labels->series == nullptr) return 0;
   labels->widths = static_cast<int16_t*>(ChLayoutAlloc(chart, 2u * (expected ? expected : 1)));
   if (labels->widths == nullptr) {

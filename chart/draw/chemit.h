@@ -70,7 +70,7 @@ OogsObject* ChEmitStackConnectors(ChartRecord* chart, OogsObject* bars, const Ch
 
 // Label series.
 OogsObject* ChLabelSeriesNew(ChartRecord* chart, const ChTextStyle* style, uint8_t justification, uint16_t count,
-                             uint16_t capacity);
+                             uint16_t capacity, uint16_t flags = 0);
 int ChLabelAdd(OogsObject* series, const char* text);
 struct ChLabelArrays {
   const int16_t* first;   // code 22
