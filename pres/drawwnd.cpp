@@ -13,6 +13,7 @@
 #include "app/modeind.h"
 #include "app/prefs.h"
 #include "app/statline.h"
+#include "chart/model/chpres.h"
 #include "app/tavapp.h"
 #include "graphics/marker.h"
 #include "graphics/oogs_poly.h"
@@ -1185,9 +1186,13 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
     case GR_HSCROLL:
     case GR_VSCROLL: DrawWndScroll(pres, message, static_cast<int>(b), 0); return 1;
     case GR_PAINT:
-      if (object != nullptr)
+      if (object != nullptr) {
         if (auto* master = reinterpret_cast<GPage*>(ObjPropGet(object, PROP_MASTER_BOX)))
           DrawWndPaintMaster(pres, frame, master);
+        // A chart marked for rebuilding makes its drawing before its group paints.
+        else if (ObjPropHas(object, PROP_CHART) && ChObjPage().rebuild)
+          ChObjPage().rebuild(Page(pres), object);
+      }
       return 1;
     case GR_ADDSEG:
       if (pres->currentTool == TOOL_LINE || pres->currentTool == TOOL_ARROW) {

@@ -8,6 +8,7 @@
 #include "app/err.h"
 #include "app/loadres.h"
 #include "app/tavapp.h"
+#include "chart/model/chpres.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 #include "pres/objprop.h"
@@ -352,8 +353,12 @@ void ObjectChanged(GPage* page, OogsObject* o, int16_t a, int16_t b) {
       TBlkTextBlockChanged(page, o);
       return;
     }
-    // A chart takes its new frame from the chart code, which is not there yet.
-    if (ObjPropHas(o, PROP_CHART) || ObjPropHas(o, PROP_METAFILE)) return;
+    // A chart takes its new frame from the chart code and is laid out again.
+    if (ObjPropHas(o, PROP_CHART)) {
+      if (ChObjPage().syncFrame) ChObjPage().syncFrame(page, o, a, b);
+      return;
+    }
+    if (ObjPropHas(o, PROP_METAFILE)) return;
   }
   if (IsPlainGroup(o))
     for (OogsObject* m = GroupLastChild(o); m;) {
@@ -390,7 +395,9 @@ void GPageInvalidateLayout(GPage* page) {
 
 void GPageRebuildCharts(GPage* page, int16_t, int16_t) {
   if (page == nullptr) return;
-  // Charts rebuild through the chart code, which is not there yet; the blocks are ours.
+  if (ChObjPage().rebuild && page->context)
+    for (OogsObject* o = OogsFirstObject(page->context); o; o = OogsStepObject(o, 0))
+      if (ObjPropHas(o, PROP_CHART)) ChObjPage().rebuild(page, o);
   if (page->pres && page->pres->currentPage == page)
     TBlkBringUpToDate(page);
   else

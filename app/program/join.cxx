@@ -4,6 +4,7 @@
 #include "app/drawserv.h"
 #include "app/statline.h"
 #include "app/subsys.h"
+#include "chart/draw/chobjpres.h"
 #include "chart/model/chobj.h"
 #include "edit/attrtab.h"
 #include "edit/otl.h"
@@ -76,6 +77,7 @@ void TavJoinSubsystems() {
   AppDrawServicesInstall(&draw);
   StatusSetEngineSelection(DescribeSelection);
   PresInstallHooks();  // the commands presentations take from the dispatcher
+  ChObjJoinPres();     // charts on pages: rebuild, Graph New, undo and their file records
   // The drawing layer prints through the debug log and follows its flags
   // whenever they change (DbgInit applies them first).
   GfxSetDebugSink(DbgPrintText);

@@ -34,4 +34,11 @@ void ChObjDestroyContext(PresInst* pres) {
   pres->chartContext = nullptr;
 }
 
-LRESULT ChObjPresMessage(PresInst*, UINT, WPARAM, LPARAM) { return 1; }
+ChObjPageHooks& ChObjPage() {
+  static ChObjPageHooks hooks;
+  return hooks;
+}
+
+LRESULT ChObjPresMessage(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ChObjPage().presMessage ? ChObjPage().presMessage(pres, message, wParam, lParam) : 1;
+}

@@ -2,6 +2,8 @@
 // the presentation window.
 #pragma once
 
+#include <cstdint>
+
 #include "win/windows.h"
 
 struct PresInst;
@@ -13,3 +15,15 @@ void ChObjUpdateContextFrame(PresInst* pres);
 // Destroys the default chart and the context.
 void ChObjDestroyContext(PresInst* pres);
 LRESULT ChObjPresMessage(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam);
+
+// What the page and its view ask of chart objects; the chart drawing fills these
+// at start-up, and without it a chart object is a plain group.
+struct GPage;
+struct OogsObject;
+struct ChObjPageHooks {
+  void (*rebuild)(GPage* page, OogsObject* object) = nullptr;  // before the group paints
+  void (*syncFrame)(GPage* page, OogsObject* object, int16_t a, int16_t b) = nullptr;  // after a move or resize
+  int (*elementName)(OogsObject* object, char* buffer, int size) = nullptr;  // for the status line
+  LRESULT (*presMessage)(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+};
+ChObjPageHooks& ChObjPage();

@@ -1304,17 +1304,19 @@ TEST_F(PageView, ADoubleClickOnAToolSaysWhenItsDialogIsMissing) {
   EXPECT_NE(said.find("262 not implemented"), std::string::npos) << said;
 }
 
-// The chart tool without the chart code to make a chart says so and goes back to
-// the pointer.
-TEST_F(PageView, TheChartToolSaysWhenNoChartCanBeMade) {
+// The chart tool places a bar chart on the page and goes back to the pointer.
+TEST_F(PageView, TheChartToolPlacesAChart) {
   int16_t tool = -1;
-  std::string said;
+  int charts = 0;
   int rc = Run({[&] { ClickTool(TOOL_CHART); },
-                [&] { said = AnswerErrorBox(); },
-                [&] { tool = Pres()->currentTool; }});
+                [&] {
+                  tool = Pres()->currentTool;
+                  for (OogsObject* o = OogsFirstObject(Pres()->currentPage->context); o; o = OogsStepObject(o, 0))
+                    charts += ObjPropHas(o, PROP_CHART) != 0;
+                }});
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(tool, TOOL_POINTER);
-  EXPECT_NE(said.find("5001 not implemented"), std::string::npos) << said;
+  EXPECT_EQ(charts, 1);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Charts on pages: what the presentation does with chart objects, installed into
+// the presentation's seams at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "chart/model/chart.h"
+
+struct PresInst;
+struct GPage;
+struct IOFile;
+
+// The chart as a group object on the page (property 6), rebuilt; null when the
+// group cannot be made (the chart is then destroyed).
+OogsObject* ChObjAttach(PresInst* pres, GPage* page, ChartRecord* chart, int defaultFrame);
+// Graph New: a bar chart (or a copy of the default chart) on the current page, selected.
+OogsObject* ChObjGraphNew(PresInst* pres);
+OogsObject* ChObjFindSelected(PresInst* pres);
+void ChObjRebuild(GPage* page, OogsObject* object);
+void ChObjSyncFrame(GPage* page, OogsObject* object, int16_t a, int16_t b);
+int ChObjElementName(OogsObject* object, char* buffer, int size);
+uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32_t flags);
+// The join step: rebuild, seams, undo and the native file's chart records.
+void ChObjJoinPres();

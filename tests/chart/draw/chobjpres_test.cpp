@@ -1,0 +1,178 @@
+// Charts on pages in the running program: Graph New places a bar chart whose bars
+// show on the page view in their colours, a bar is selected and named, a resize
+// lays the chart out again, and a saved presentation reads back with the same
+// chart database and generated objects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/cmd.h"
+#include "app/err.h"
+#include "app/program/join.h"
+#include "app/tavapp.h"
+#include "chart/draw/chobjpres.h"
+#include "chart/draw/chplot.h"
+#include "chart/model/chattr.h"
+#include "files/tool.h"
+#include "graphics/oogs_group.h"
+#include "graphics/oogs_series.h"
+#include "pres/gpage.h"
+#include "pres/objprop.h"
+#include "pres/pres.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+using namespace plat::test;
+
+namespace {
+
+class ChartOnPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless(1024, 768);
+    TavJoinSubsystems();
+    PresResetForTest();
+    const char* home = std::getenv("HOME");
+    dir = std::string(home ? home : "/tmp") + "/chartpage";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { PresResetForTest(); }
+  void WithPresentation(const std::function<void(PresInst*)>& body) {
+    bool ran = false;
+    SetIdleScript({[&] {
+      PresInst* p = PresFromWindow(Frame().activePres);
+      ASSERT_NE(p, nullptr);
+      ran = true;
+      body(p);
+      PostMessage(App().frame, WM_CLOSE, 0, 0);
+    }});
+    std::string line;
+    EXPECT_EQ(WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(ran);
+  }
+  std::string Dos(const std::string& name) const {
+    std::string p = "C:" + dir + "/" + name;
+    for (char& c : p)
+      if (c == '/') c = '\\';
+    return p;
+  }
+  static OogsObject* ChartObject(GPage* page) {
+    for (OogsObject* o = OogsFirstObject(page->context); o; o = OogsStepObject(o, 0))
+      if (ObjPropHas(o, PROP_CHART)) return o;
+    return nullptr;
+  }
+  static std::vector<BarSeriesData*> Bars(OogsObject* group) {
+    std::vector<BarSeriesData*> out;
+    for (OogsObject* o = GroupFirstChild(group); o; o = o->next)
+      if (OogsGetType(o) == OOGS_GROUP)
+        for (OogsObject* b = GroupFirstChild(o); b; b = b->next)
+          if (OogsGetType(b) == OOGS_BARSERIES) out.insert(out.begin(), static_cast<BarSeriesData*>(b->classData));
+    return out;
+  }
+  std::string dir;
+};
+
+int SaveTo(PresInst* p, const std::string& path) {
+  PresDocFile* kept = p->file;
+  PresDocFile* b = nullptr;
+  if (ToolNewFile(path.c_str(), &b, nullptr) != 0) return 0;
+  p->file = b;
+  int ok = ToolSaveFile(nullptr, 0, b, nullptr) == 0;
+  ok = ok && CmdExecute(p, 1294, 0, 0, 0, 0) != 0;
+  ok = ToolSaveEnd(b, ok, nullptr) == 0 && ok;
+  ToolCloseFile(b);
+  p->file = kept;
+  return ok;
+}
+
+int LoadFrom(PresInst* p, const std::string& path) {
+  PresDocFile* kept = p->file;
+  PresDocFile* b = nullptr;
+  if (ToolOpenFile(path.c_str(), &b, 0, nullptr) != 0) return 0;
+  p->file = b;
+  const int ok = CmdExecute(p, 1293, 0, 62, 0, 0);
+  ToolCloseFile(b);
+  p->file = kept;
+  return ok;
+}
+
+TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
+  WithPresentation([&](PresInst* p) {
+    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    PumpUntilIdle();
+    GPage* page = p->currentPage;
+    OogsObject* group = ChartObject(page);
+    ASSERT_NE(group, nullptr) << "Graph New made a chart object";
+    auto* chart = reinterpret_cast<ChartRecord*>(ObjPropGet(group, PROP_CHART));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->type, CH_TYPE_BAR);
+    EXPECT_TRUE(OogsIsSelected(group));
+    auto bars = Bars(group);
+    ASSERT_EQ(bars.size(), 3u) << "three series of the starting data";
+    // The tallest bar (series A, 3rd quarter, 90) shows in series A's colour.
+    const BarSeriesData* a = bars[0];
+    const int step = (a->end - a->start) / 3;
+    POINT centre{static_cast<int16_t>(a->start + 2 * step + a->thickness / 2),
+                 static_cast<int16_t>(a->bases[0] + a->lengths[2] / 2)};
+    OogsToDevice(p->view, &centre, 1);
+    InvalidateRect(p->hwndDraw, nullptr, TRUE);
+    PumpUntilIdle();
+    const COLORREF want = p->palColors[a->style.fill.foreground];
+    const uint32_t got = WindowPixel(p->hwndDraw, centre.x, centre.y);
+    EXPECT_EQ(got & 0xFFFFFF, (GetRValue(want) << 16 | GetGValue(want) << 8 | GetBValue(want)))
+        << std::hex << got << " at " << std::dec << centre.x << "," << centre.y;
+    // A bar selected is named on the status line.
+    OogsObject* plot = GroupFirstChild(group);
+    OogsObject* seriesA = GroupLastChild(plot);
+    ChSelectElementObjects(chart, seriesA);
+    char name[64];
+    ASSERT_TRUE(ChObjElementName(group, name, sizeof name));
+    EXPECT_STREQ(name, "Graph: A");
+    // A wider chart lays out again: wider bars.
+    const RECT before = chart->frame;
+    const int thickness = a->thickness;
+    OogsScaleObject(group, POINT{before.left, before.bottom}, POINT{before.right, before.top},
+                    POINT{static_cast<int16_t>(before.right + 1500), before.top}, 0);
+    GPageObjectsMoved(page, group, 0, 2);
+    EXPECT_EQ(chart->frame.right, before.right + 1500);
+    bars = Bars(group);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_GT(bars[0]->thickness, thickness);
+    // Saved and read back: the same database and the same generated objects.
+    std::vector<std::vector<int>> barsBefore;
+    for (const BarSeriesData* d : bars)
+      barsBefore.push_back({d->count, d->start, d->end, d->thickness, d->lengths[0], d->lengths[2], d->bases[0]});
+    ChartRecord* reference = ChCopyChart(static_cast<ChartContext*>(p->chartContext), chart);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(SaveTo(p, Dos("chart.pre")), 1) << ErrCount(0, nullptr, nullptr);
+    ASSERT_EQ(LoadFrom(p, Dos("chart.pre")), 1) << ErrCount(0, nullptr, nullptr);
+    OogsObject* group2 = ChartObject(p->currentPage);
+    ASSERT_NE(group2, nullptr);
+    auto* chart2 = reinterpret_cast<ChartRecord*>(ObjPropGet(group2, PROP_CHART));
+    ASSERT_NE(chart2, nullptr);
+    EXPECT_EQ(chart2->type, CH_TYPE_BAR);
+    EXPECT_EQ(chart2->frame.right, chart->frame.right);
+    for (ChartSet* s = ChDbFirstSet(reference->database, nullptr); s; s = ChDbNextSet(s, nullptr)) {
+      const ChartSet* t = ChDbFindSet(chart2->database, s->id);
+      ASSERT_NE(t, nullptr) << s->id;
+      EXPECT_EQ(t->type, s->type) << s->id;
+      EXPECT_EQ(t->length, s->length) << s->id;
+      if (s->type != CHDB_STRING && s->length && t->length == s->length)
+        EXPECT_EQ(std::memcmp(t->data, s->data, ChDbBlockBytes(s->type, s->length)), 0) << s->id;
+    }
+    EXPECT_STREQ(ChGetText(chart2, 4, 1, 1), "East");
+    std::vector<std::vector<int>> barsAfter;
+    for (const BarSeriesData* d : Bars(group2))
+      barsAfter.push_back({d->count, d->start, d->end, d->thickness, d->lengths[0], d->lengths[2], d->bases[0]});
+    EXPECT_EQ(barsAfter, barsBefore);
+    ChDestroyChart(reference);
+  });
+}
+
+}  // namespace
