@@ -497,6 +497,9 @@ uint32_t ReadPixels(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t
 uint32_t ReadProperty(DrwReadState* s, uint16_t, const uint8_t* data, uint16_t length) {
   ReadOwner* o = Owner(s);
   if (o->page == nullptr || o->last == nullptr || length < 6) return 0;
+  // A chart's record is made by the chart code from its own records; a property
+  // record naming one would hand a stray number to the chart code as a chart.
+  if (static_cast<int16_t>(OspGet16(data)) == PROP_CHART) return 0;
   if (!ObjPropSet(o->page, o->last, static_cast<int16_t>(OspGet16(data)), OspGet32(data + 2))) return NoMemory();
   if (ObjPropHas(o->last, 1)) {
     OogsSetAttr(o->last, ATTR_HANDLESTYLE, 1);

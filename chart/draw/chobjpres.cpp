@@ -300,6 +300,7 @@ void ChObjJoinPres() {
   hooks.chartFindSelected = [](PresInst* pres) -> void* { return ChObjFindSelected(pres); };
   hooks.chartSetUndoEnabled = [](PresInst* pres, int on) { ChSetUndoEnabled(Ctx(pres), on); };
   CmdSeamInstall(&hooks);
+  ChObjJoinCopies();
   CmdSeamRegister(SEAM_CHART_UNDO, UndoDo, UndoUndo, UndoFree);
   CmdSeamRegister(1323, OpenSheetDo, OpenSheetUndo, NoFree);
   ChObjPageHooks& page = ChObjPage();

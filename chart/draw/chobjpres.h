@@ -20,5 +20,10 @@ void ChObjRebuild(GPage* page, OogsObject* object);
 void ChObjSyncFrame(GPage* page, OogsObject* object, int16_t a, int16_t b);
 int ChObjElementName(OogsObject* object, char* buffer, int size);
 uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32_t flags);
+// A copy of a chart object on another page (the undo copier's copies): a chart
+// of its own with the source's frame and its other properties; null on failure.
+OogsObject* ChObjCopyChart(PresInst* pres, GPage* target, OogsObject* source);
+// The undo copier's hooks for chart objects (part of the join step).
+void ChObjJoinCopies();
 // The join step: rebuild, seams, undo and the native file's chart records.
 void ChObjJoinPres();

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,12 +137,19 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
     char name[64];
     ASSERT_TRUE(ChObjElementName(group, name, sizeof name));
     EXPECT_STREQ(name, "Graph: A");
-    // A wider chart lays out again: wider bars.
+    // A wider chart lays out again: wider bars. The stretch is a command, kept for undo.
     const RECT before = chart->frame;
     const int thickness = a->thickness;
+    {
+      CmdArgs args;
+      args.object = group;
+      args.w2 = 1285;
+      ASSERT_TRUE(CmdExecuteWith(p, 1285, args)) << ErrCount(0, nullptr, nullptr);
+    }
     OogsScaleObject(group, POINT{before.left, before.bottom}, POINT{before.right, before.top},
                     POINT{static_cast<int16_t>(before.right + 1500), before.top}, 0);
     GPageObjectsMoved(page, group, 0, 2);
+    EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0) << "the undo copy of a chart is a chart";
     EXPECT_EQ(chart->frame.right, before.right + 1500);
     bars = Bars(group);
     ASSERT_EQ(bars.size(), 3u);
@@ -172,6 +182,64 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
       barsAfter.push_back({d->count, d->start, d->end, d->thickness, d->lengths[0], d->lengths[2], d->bases[0]});
     EXPECT_EQ(barsAfter, barsBefore);
     ChDestroyChart(reference);
+  });
+}
+
+TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
+  WithPresentation([&](PresInst* p) {
+    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    PumpUntilIdle();
+    GPage* page = p->currentPage;
+    OogsObject* group = ChartObject(page);
+    ASSERT_NE(group, nullptr);
+    auto* chart = reinterpret_cast<ChartRecord*>(ObjPropGet(group, PROP_CHART));
+    const RECT before = chart->frame;
+    CmdArgs args;
+    args.object = group;
+    args.w2 = 1285;
+    ASSERT_TRUE(CmdExecuteWith(p, 1285, args));
+    OogsScaleObject(group, POINT{before.left, before.bottom}, POINT{before.right, before.top},
+                    POINT{static_cast<int16_t>(before.right + 1500), before.top}, 0);
+    GPageObjectsMoved(page, group, 0, 2);
+    ASSERT_EQ(chart->frame.right, before.right + 1500);
+    ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo the resize
+    OogsObject* back = ChartObject(page);
+    ASSERT_NE(back, nullptr) << "the chart comes back";
+    auto* restored = reinterpret_cast<ChartRecord*>(ObjPropGet(back, PROP_CHART));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->frame.right, before.right);
+    EXPECT_EQ(Bars(back).size(), 3u) << "drawn again at its old size";
+    ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo the creation
+    EXPECT_EQ(ChartObject(page), nullptr);
+  });
+}
+
+// A file whose property record names a chart on an object that is no chart (a
+// damaged or hostile file) opens without handing that number to the chart code.
+TEST_F(ChartOnPage, APropertyRecordCannotMakeAChart) {
+  WithPresentation([&](PresInst* p) {
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    RECT r{100, 900, 700, 200};
+    OogsObject* o = RectCreate(p->currentPage->context, &r, &style);
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(ObjPropSet(p->currentPage, o, 42, 0x12345678));
+    ASSERT_EQ(SaveTo(p, Dos("prop.pre")), 1);
+    const std::string path = dir + "/prop.pre";
+    std::vector<char> bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const char pattern[] = {7, 0, 6, 0, 42, 0, 0x78, 0x56, 0x34, 0x12};
+    auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + sizeof pattern);
+    ASSERT_NE(at, bytes.end());
+    at[4] = 6;  // the property now claims to be a chart
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(LoadFrom(p, Dos("prop.pre")), 1);
+    EXPECT_EQ(ChartObject(p->currentPage), nullptr);
+    InvalidateRect(p->hwndDraw, nullptr, TRUE);
+    PumpUntilIdle();
   });
 }
 
