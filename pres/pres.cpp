@@ -2,6 +2,7 @@
 // status line, unit fields), the page view window as far as a presentation
 // needs it to show its current page, and the inner windows still to come.
 #include "pres/pres.h"
+
 #include "pres/presfile.h"
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "graphics/oogs.h"
 #include "graphics/xform.h"
 #include "pres/gpage.h"
+#include "pres/masterset.h"
 #include "pres/pagebmp.h"
 #include "pres/drawwnd.h"
 #include "pres/objprop.h"
@@ -116,6 +118,7 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
     case CMD_TEXT_EDIT:
     case CMD_TEXT_EDIT_KEY: EditSelectedText(pres); return 1;
     case 628: DrwSaveDefaultPres(pres); return 1;
+    case 263: MasterSetChooseCmd(pres); return 1;
     default: return PresEdit().menuCommand(pres, static_cast<int>(command));
   }
 }
@@ -412,6 +415,7 @@ void PresInstallHooks() {
   TBlkInstall();
   PresFileInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
+  MasterSetInit();
   CmdSeamRegister(225, PresMastersDo, PresMastersUndo, nullptr);
   CmdSeamRegister(226, PresMastersDo, PresMastersUndo, nullptr);
 
