@@ -1,5 +1,6 @@
 // The layout index: nodes pinned to piece positions, each naming the composition
 // element in force from there on. Storage edits move the nodes, never renumber them.
+#include "text/te_compose.h"
 #include "text/te_internal.h"
 
 namespace {
@@ -19,6 +20,14 @@ TeLayoutNode* NodeAtOrBelow(const TePiece* piece, uint16_t offset) {
   TeLayoutNode* n = piece->layout;
   while (n->lower != nullptr && n->piece == piece && n->offset > offset) n = n->lower;
   return n;
+}
+
+// An element that starts at a position gives way to a new one of its own kind, and
+// a segment to a line; a line never to a segment.
+bool ReplaceableBy(TeElement* old, TeElement* element) {
+  if (old->cls == nullptr || element->cls == nullptr || old->cls->kind == nullptr || element->cls->kind == nullptr)
+    return true;
+  return !(old->cls->kind(old) == TE_KIND_LINE && element->cls->kind(element) != TE_KIND_LINE);
 }
 
 }  // namespace
@@ -92,7 +101,9 @@ void TeElementInitAt(const TePosition* pos, uint16_t slot, TeElement* element) {
   TeLayoutNode* node = nullptr;
   for (TeLayoutNode* x = n; x != nullptr && x->piece == pos->piece && x->offset == pos->offset; x = x->lower)
     if (x->element != nullptr && x->element->start == x) {
-      node = x;
+      // A line that starts here is never replaced by a segment: the segment goes
+      // on a node of its own above it (the line may be the one being composed).
+      if (ReplaceableBy(x->element, element)) node = x;
       break;
     }
   if (node != nullptr) {

@@ -594,9 +594,10 @@ uint16_t TeLineCompose(TeLine* line) {
       if (lineEnd.offset == 0 && lineEnd.piece->prev != nullptr && lineEnd.piece->prev->paraEnd == TE_PARA_TAB &&
           !TeLayoutSame(lineEnd, start))
         lineEnd = TePosition{lineEnd.piece->prev, lineEnd.piece->prev->length};
-    } else {
+    } else if (!TeLayoutSame(TeLayoutStartOf(&last->element), start)) {
       // The overflowing segment starts the next line (the element there is made
-      // into that line, so composition goes on from the segment before it).
+      // into that line, so composition goes on from the segment before it). One
+      // that starts where the line does stays on it: a line is never empty.
       lineEnd = TeLayoutStartOf(&last->element);
       last = reinterpret_cast<TeSegment*>(TeElementPrev(&last->element));
     }
@@ -628,8 +629,10 @@ uint16_t TeLineCompose(TeLine* line) {
     TeElement* there = TeLayoutObjectAt(lineEnd.offset, 0, lineEnd.piece);
     if (there != nullptr && there->cls == &kLineClass && TeLayoutSame(TeLayoutStartOf(there), lineEnd) && there != el)
       nextLine = reinterpret_cast<TeLine*>(there);
-    else
+    else if (!TeLayoutSame(lineEnd, start))
       nextLine = TeLineCreateAt(&lineEnd, 0, nullptr);
+    else  // a line that took nothing makes none at its own start, which would replace it
+      nextLine = TeLineNext(el);
   }
   TeElementSetEnd(nextLine != nullptr ? &nextLine->segment.element : nullptr, &last->element);
   el->flags = static_cast<uint8_t>(el->flags & ~TE_ELEMENT_DIRTY);
