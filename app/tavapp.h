@@ -72,6 +72,9 @@ struct AppState {
   int16_t fileViewerOpen = 0;  // non-zero while the import-data file viewer exists
   uint32_t mdiChildStyle = 0;  // creation style word kept for PresCreateWindow
   char title[APP_TITLE_SIZE] = {};
+  // The current folder once start-up has gone to the working directory: folder
+  // settings that are relative (the defaults ".") start from it all session long.
+  char startFolder[APP_PATH_SIZE] = {};
 };
 
 struct DisplayMetrics {

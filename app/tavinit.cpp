@@ -95,6 +95,7 @@ HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   const char* workDir = PrefGetString(PREF_WORK_DIR);
   if (workDir != nullptr && workDir[0] != 0 && AppSubsystems().ioParsePath(workDir, work) == 0)
     AppSubsystems().ioSetCurDir(work);
+  if (AppSubsystems().ioParsePath(".", app.startFolder) != 0) app.startFolder[0] = 0;
   XlateInit();
   // The print module answers 0, or the number of the error that kept it from
   // starting; printing is then unavailable, which is reported, and start-up goes on.

@@ -988,9 +988,18 @@ void DrwDefaultPresPath(char* out) {
   char name[16] = "";
   LoadResStringCopy(APP_STRING_LIST, 226, sizeof name, name);
   if (name[0] == 0) std::snprintf(name, sizeof name, "DEFAULT.PRE");
-  // An empty folder setting means the current folder, as its default "." does.
-  std::snprintf(out, IO_PATH_SIZE, "%s", PrefView().templateDir[0] != 0 ? PrefView().templateDir : ".");
-  if (IOAppendPath(out, name) != 0 || IOParsePath(out, out) != 0) out[0] = 0;
+  // An empty folder setting means ".", its default. A relative one starts from the
+  // folder the program started in: File Directory moves the current folder, not
+  // the Template Directory.
+  const char* dir = PrefView().templateDir[0] != 0 ? PrefView().templateDir : ".";
+  const bool relative = dir[1] != ':' && dir[0] != '\\' && dir[0] != '/';
+  if (relative && App().startFolder[0] != 0) {
+    std::snprintf(out, IO_PATH_SIZE, "%s", App().startFolder);
+    if (IOAppendPath(out, dir) != 0) out[0] = 0;
+  } else {
+    std::snprintf(out, IO_PATH_SIZE, "%s", dir);
+  }
+  if (out[0] == 0 || IOAppendPath(out, name) != 0 || IOParsePath(out, out) != 0) out[0] = 0;
 }
 
 // The target gets a binding of its own for the write, which goes through the

@@ -2,6 +2,7 @@
 // and what OK and Cancel keep.
 #include "app/prefdlg.h"
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,40 @@ class PrefDialogs : public controls_test::ControlsTest {
     return DlgRun(id, handler, data);
   }
 };
+
+// Every mnemonic of the User Setup names one control, so Alt and its letter
+// reaches that control at once: Alt+F switches the function-key panel.
+TEST_F(PrefDialogs, UserSetupMnemonicsAreEachUsedOnce) {
+  UserSetupRec rec{1, 1, 0, 1, 0, 1, 0};
+  PrefSetBool(PREF_FKEY_BAR, 0);
+  std::vector<std::string> seen;
+  std::string twice;
+  bool panel = false;
+  Run(DLG_USER_SETUP, UserSetupDlgProc, &rec,
+      {[&] {
+         for (HWND c = GetWindow(Dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+           char t[100] = {};
+           GetWindowText(c, t, sizeof t);
+           const std::string text = t;
+           const size_t amp = text.find('&');
+           if (amp == std::string::npos || amp + 1 >= text.size()) continue;
+           const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[amp + 1])));
+           for (const std::string& other : seen)
+             if (other[0] == letter) twice += other.substr(1) + " / " + text + "; ";
+           seen.push_back(std::string(1, letter) + text);
+         }
+         KeyDown(VK_MENU);
+         KeyPress('F');
+         KeyUp(VK_MENU);
+       },
+       [&] {
+         panel = IsChecked(US_FKEY_PANEL);
+         KeyPress(VK_ESCAPE);
+       }});
+  EXPECT_GT(seen.size(), 15u);
+  EXPECT_EQ(twice, "");
+  EXPECT_TRUE(panel) << "Alt+F did not switch the function-key panel";
+}
 
 TEST_F(PrefDialogs, UserSetupShowsTheRecordAndThePreferencesAndSavesOnOk) {
   UserSetupRec rec{1, 1, 0, 1, 0, 1, 0};

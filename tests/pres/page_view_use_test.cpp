@@ -15,10 +15,12 @@
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "edit/unitsgrid.h"
+#include "files/iofile.h"
 #include "graphics/oogs.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
 #include "pres/pres.h"
+#include "pres/presfile.h"
 #include "pres/toolbox.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -324,5 +326,56 @@ TEST_P(AnEmptyNewText, GoesWithoutAWord) {
 
 INSTANTIATE_TEST_SUITE_P(PageViewUse, AnEmptyNewText, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Escape" : "AnotherTool"; });
+
+// Tools > Save Default Presentation and File New use the Template Directory;
+// its default "." is the folder the program started in, also after File
+// Directory has made another folder the current one.
+TEST_F(PageViewUse, TheTemplateDirectoryStaysWhereTheProgramStarted) {
+  char started[IO_PATH_SIZE] = {}, moved[IO_PATH_SIZE] = {}, elsewhere[IO_PATH_SIZE] = {};
+  std::string startFolder;
+  int rc = Run({[&] {
+    PrefSetString(PREF_TEMPLATE_DIR, ".");
+    DrwDefaultPresPath(started);
+    startFolder = App().startFolder;
+    char current[IO_PATH_SIZE] = {};
+    ASSERT_EQ(IOGetCurDir(current, 255), 0);
+    ASSERT_EQ(IOParsePath("/", elsewhere), 0);
+    ASSERT_EQ(IOSetCurDir(elsewhere), 0);  // as File Directory does
+    DrwDefaultPresPath(moved);
+    IOSetCurDir(current);
+  }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_FALSE(startFolder.empty());
+  EXPECT_EQ(IOCompareNames(started, moved), 0) << started << " then " << moved;
+  EXPECT_EQ(std::string(moved).rfind(startFolder, 0), 0u) << moved << " is not in " << startFolder;
+}
+
+// When the frame first appears it is the active window and holds the keyboard
+// focus, so the first key counts: Alt+F opens the File menu at once.
+TEST_F(PageViewUse, TheFirstKeyAfterStartReachesTheFrame) {
+  HWND active = 0, focusTop = 0, frame = 0;
+  bool menuOpen = false;
+  int rc = Run({[&] {
+                  frame = App().frame;
+                  active = GetActiveWindow();
+                  HWND f = GetFocus();
+                  while (f != 0 && GetParent(f) != 0) f = GetParent(f);
+                  focusTop = f;
+                  KeyDown(VK_MENU);
+                  KeyPress('F');
+                  KeyUp(VK_MENU);
+                },
+                [&] {
+                  for (const WindowInfo& w : WindowTree())
+                    if (w.visible && w.className == "#32768") menuOpen = true;
+                  KeyPress(VK_ESCAPE);
+                  KeyPress(VK_ESCAPE);
+                }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_NE(frame, 0u);
+  EXPECT_EQ(active, frame);
+  EXPECT_EQ(focusTop, frame);
+  EXPECT_TRUE(menuOpen);
+}
 
 }  // namespace
