@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/mm.h"
+#include "chart/model/chpres.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ void FreeList(ObjPropNode* n) {
   }
 }
 
+// A chart object's chart belongs to its property list and goes with it.
+void DropChart(const ObjPropNode* n) {
+  for (; n != nullptr; n = n->next)
+    if (n->tag == PROP_CHART && n->value != 0 && ChObjPage().destroyed)
+      ChObjPage().destroyed(reinterpret_cast<void*>(n->value));
+}
+
 // An object that goes without ObjPropRemoveAll takes its list with it: a later
 // object at the same address must not find it.
 void Destroyed(OogsObject* object) {
@@ -37,6 +45,7 @@ void Destroyed(OogsObject* object) {
   if (key == 0) return;
   auto it = g_props.heads.find(key);
   if (it == g_props.heads.end() || it->second.owner != object) return;
+  DropChart(it->second.head);
   FreeList(it->second.head);
   g_props.heads.erase(it);
   OogsSetClientData(object, 0);
@@ -133,6 +142,7 @@ int ObjPropRemove(OogsObject* object, int16_t tag) {
 
 void ObjPropRemoveAll(OogsObject* object) {
   if (object == nullptr) return;
+  DropChart(HeadOf(object));
   FreeList(HeadOf(object));
   SetHead(object, nullptr);
 }

@@ -26,11 +26,8 @@ void* CopyForUndo(PresInst* pres, GPage* page, GPage* undoPage, void* object) {
   return ChObjCopyChart(pres, undoPage, static_cast<OogsObject*>(object));
 }
 
-void DeleteCopy(GPage* undoPage, void* copy) {
-  ChartRecord* chart = ChartOf(copy);
-  S().previous.deleteCopy(undoPage, copy);
-  if (chart) ChDestroyChart(chart);
-}
+// A copy's chart goes with its object.
+void DeleteCopy(GPage* undoPage, void* copy) { S().previous.deleteCopy(undoPage, copy); }
 
 void* RestoreReplacing(PresInst* pres, GPage* page, void* copy, uint32_t flags, void* replaced) {
   if (!ChartOf(copy)) return S().previous.restoreReplacing(pres, page, copy, flags, replaced);
@@ -38,10 +35,8 @@ void* RestoreReplacing(PresInst* pres, GPage* page, void* copy, uint32_t flags, 
   if (back == nullptr) return nullptr;
   auto* old = static_cast<OogsObject*>(replaced);
   if (old && old != page->background && old->context == page->context) {
-    ChartRecord* oldChart = ChartOf(old);
     OogsReorder(back, old, 1);
     GPageRemoveObject(page, old);
-    if (oldChart) ChDestroyChart(oldChart);
   }
   return back;
 }
@@ -66,8 +61,7 @@ OogsObject* ChObjCopyChart(PresInst* pres, GPage* target, OogsObject* source) {
   for (int16_t n = 1; ObjPropNth(source, n, &tag, &value); ++n) {
     if (tag == PROP_CHART) continue;
     if (!ObjPropSet(target, group, tag, value)) {
-      GPageRemoveObject(target, group);
-      ChDestroyChart(copy);
+      GPageRemoveObject(target, group);  // the copy's chart goes with it
       return nullptr;
     }
   }

@@ -308,6 +308,7 @@ void ChObjJoinPres() {
   page.syncFrame = ChObjSyncFrame;
   page.elementName = ChObjElementName;
   page.presMessage = ChObjPresMessageHook;
+  page.destroyed = [](void* chart) { ChDestroyChart(static_cast<ChartRecord*>(chart)); };
   DrwRecordTable& t = DrwRecords();
   t.chartObject = WriteChartObject;
   t.steps[DRW_STEP_CHARTS] = WriteDefaultChart;

@@ -25,5 +25,7 @@ struct ChObjPageHooks {
   void (*syncFrame)(GPage* page, OogsObject* object, int16_t a, int16_t b) = nullptr;  // after a move or resize
   int (*elementName)(OogsObject* object, char* buffer, int size) = nullptr;  // for the status line
   LRESULT (*presMessage)(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+  // The chart record of an object that goes (its property 6): the chart goes with it.
+  void (*destroyed)(void* chart) = nullptr;
 };
 ChObjPageHooks& ChObjPage();

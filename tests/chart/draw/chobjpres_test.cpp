@@ -16,6 +16,7 @@
 
 #include "app/cmd.h"
 #include "app/err.h"
+#include "app/mm.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "chart/draw/chobjpres.h"
@@ -211,6 +212,29 @@ TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
     EXPECT_EQ(Bars(back).size(), 3u) << "drawn again at its old size";
     ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo the creation
     EXPECT_EQ(ChartObject(page), nullptr);
+  });
+}
+
+int DatabaseHeaps() {
+  int n = 0;
+  char name[MM_NAME_SIZE];
+  for (MMHeapHandle h = MMHeapNext(nullptr, name); h; h = MMHeapNext(h, name))
+    n += std::string(name).rfind("Database #", 0) == 0;
+  return n;
+}
+
+// A chart object that goes takes its chart and the chart's database with it.
+TEST_F(ChartOnPage, ADeletedChartTakesItsDatabaseWithIt) {
+  WithPresentation([&](PresInst* p) {
+    const int before = DatabaseHeaps();
+    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    PumpUntilIdle();
+    OogsObject* group = ChartObject(p->currentPage);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(DatabaseHeaps(), before + 1);
+    GPageRemoveObject(p->currentPage, group);
+    EXPECT_EQ(ChartObject(p->currentPage), nullptr);
+    EXPECT_EQ(DatabaseHeaps(), before);
   });
 }
 
