@@ -289,7 +289,8 @@ int16_t FrameHook(uint32_t clientValue, uint16_t, const TePoint*, int16_t, const
     PaintPaper(otl, otl->dc, freed);
   }
   otl->lastFrame = *newFrame;
-  return (Dbg().debugFlags & 0x0001) ? 1 : 0;
+  // Nonzero lets the engine draw; the outline is always drawn.
+  return 1;
 }
 
 void Paint(OtlView* otl) {
@@ -1097,23 +1098,17 @@ int16_t OtlWriteBack(OtlView* otl, int stay) {
   TeBlockShowCaret(b, 0);
   TeBlockDisplayOff(b);
   // The number of titles up to the caret names the page that becomes current.
-  TeBlockSaveSelection(b);
-  Collapse(otl);
-  TeBlockMoveSelection(b, 7, 0, 0);
   int titles = 0;
-  {
-    uint16_t changes = 0;
-    TeBlockGetSelectionStyle(b, &changes);
-    TeStyle* last = nullptr;
-    for (uint32_t i = 0; i <= changes; ++i) {
-      TeStyle* s = TeBlockGetSelectionStyleN(b, i);
-      if (s == nullptr) break;
-      if (s != last && IsTitle(otl, s)) ++titles;
-      last = s;
-    }
-    if (TeBlockCountSelectedUnits(b, 0) == 0 && IsTitle(otl, SelStyle(otl))) titles = 1;
+  try {
+    std::string whole(TeBlockTextSize(b), '\0');
+    if (!whole.empty()) TeBlockGetText(b, whole.data());
+    while (!whole.empty() && whole.back() == '\0') whole.pop_back();
+    const std::vector<OtlParagraph> paras = OtlSplitParagraphs(whole);
+    const size_t caret = CaretParagraph(otl);
+    for (size_t i = 0; i < paras.size() && i <= caret; ++i) titles += paras[i].title ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    titles = 0;
   }
-  TeBlockRestoreSelection(b);
   int16_t result = 1;
   if (otl->changed) {
     result = OtlUpdatePages(pres);

@@ -139,7 +139,7 @@ class Outliner : public ::testing::Test {
 TEST_F(Outliner, TypedOutlineBecomesPages) {
   std::vector<std::string> typed, pages, first, second;
   std::string tagged;
-  int count = 0, mode = -1;
+  int count = 0, mode = -1, darkPixels = 0;
   int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
                 [&] {
                   TypeText("Sales plan");
@@ -159,6 +159,13 @@ TEST_F(Outliner, TypedOutlineBecomesPages) {
                 [&] {
                   typed = Outline();
                   tagged = Tagged(OtlGetText(Pres()));
+                  // The outline is drawn: dark text right of the red margin on the first line.
+                  UpdateWindow(Otl()->edit);
+                  for (int y = 0; y < Otl()->lineHeight; ++y)
+                    for (int x = 100; x < 300; ++x) {
+                      const uint32_t px = WindowPixel(Otl()->edit, x, y);
+                      if ((px & 0xFF) < 80 && ((px >> 8) & 0xFF) < 80 && ((px >> 16) & 0xFF) < 80) ++darkPixels;
+                    }
                   Command(PRES_ID_PAGEVIEW_BUTTON);
                 },
                 [&] {
@@ -170,6 +177,7 @@ TEST_F(Outliner, TypedOutlineBecomesPages) {
                 }});
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(typed, (std::vector<std::string>{"T Sales plan", "1 Grow", "2 Europe", "T Costs", "T Summary"}));
+  EXPECT_GT(darkPixels, 20);
   EXPECT_EQ(mode, PRES_VIEW_PAGE);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(pages, (std::vector<std::string>{"Page 1", "Costs", "Summary"}));
@@ -361,7 +369,9 @@ TEST_F(Outliner, TextFilesImportWithTheirLevels) {
   const std::string oemPath = WriteFile(dir, "oem.txt", "Caf\x82\r\n\tGar\x87on\r\n");
   const std::string nulPath = WriteFile(dir, "nul.txt", std::string("ab\0cd\r\n\t\0ef", 12));
   const std::string crPath = WriteFile(dir, "cr.txt", "one\r\ttwo\r\t\tthree\r");
-  const std::string longPath = WriteFile(dir, "long.txt", std::string(100000, 'x') + "\r\n\ty");
+  std::string longLine;
+  while (longLine.size() < 100000) longLine += "word ";
+  const std::string longPath = WriteFile(dir, "long.txt", longLine + "\r\n\ty");
   const std::string hugePath = WriteFile(dir, "huge.txt", std::string(10 * 1024 * 1024, 'z'));
   std::vector<std::string> fromBig, fromOem, fromNul, fromCr, fromLong;
   int bigResult = -1, hugeResult = -1, pagesAfterBig = 0;
@@ -421,7 +431,7 @@ TEST_F(Outliner, TextFilesImportWithTheirLevels) {
   EXPECT_EQ(fromNul, (std::vector<std::string>{"T abcd", "1 ef"}));
   EXPECT_EQ(fromCr, (std::vector<std::string>{"T one", "1 two", "2 three"}));
   ASSERT_EQ(fromLong.size(), 2u);
-  EXPECT_EQ(fromLong[0].size(), 100002u);
+  EXPECT_EQ(fromLong[0].size(), longLine.size() + 2);
   EXPECT_EQ(fromLong[1], "1 y");
   EXPECT_EQ(hugeResult, 0);
   EXPECT_EQ(hugeError, 9424);
