@@ -1182,7 +1182,8 @@ LRESULT OTLWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       OtlKey(otl, message, wParam, lParam);
       return 0;
     case WM_VSCROLL:
-      Scroll(otl, LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam)));
+      // The scroll bar's code in wParam, the thumb position in the low word of lParam.
+      Scroll(otl, LOWORD(wParam), static_cast<int16_t>(LOWORD(lParam)));
       return 0;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {

@@ -374,6 +374,7 @@ TEST_F(Outliner, TextFilesImportWithTheirLevels) {
   const std::string longPath = WriteFile(dir, "long.txt", longLine + "\r\n\ty");
   const std::string hugePath = WriteFile(dir, "huge.txt", std::string(10 * 1024 * 1024, 'z'));
   std::vector<std::string> fromBig, fromOem, fromNul, fromCr, fromLong;
+  std::vector<int> scrolled;
   int bigResult = -1, hugeResult = -1, pagesAfterBig = 0;
   uint16_t hugeError = 0;
   std::vector<std::string> outlineBeforeHuge, outlineAfterHuge;
@@ -396,6 +397,13 @@ TEST_F(Outliner, TextFilesImportWithTheirLevels) {
                 },
                 [&] {
                   fromBig = Outline();
+                  // The presentation's scroll bar scrolls the outline by lines and to a thumb position.
+                  SendMessage(Pres()->hwndPres, WM_VSCROLL, SB_LINEDOWN, 0);
+                  scrolled.push_back(Otl()->scrollPos / Otl()->lineHeight);
+                  SendMessage(Pres()->hwndPres, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(40, 0));
+                  scrolled.push_back(Otl()->scrollPos / Otl()->lineHeight);
+                  SendMessage(Pres()->hwndPres, WM_VSCROLL, SB_LINEUP, 0);
+                  scrolled.push_back(Otl()->scrollPos / Otl()->lineHeight);
                   Command(PRES_ID_PAGEVIEW_BUTTON);
                 },
                 [&] {
@@ -427,6 +435,7 @@ TEST_F(Outliner, TextFilesImportWithTheirLevels) {
   EXPECT_EQ(fromBig[3], "3 Line 3");
   EXPECT_EQ(fromBig[999], "3 Line 999");
   EXPECT_EQ(pagesAfterBig, 250);
+  EXPECT_EQ(scrolled, (std::vector<int>{1, 40, 39}));
   EXPECT_EQ(fromOem, (std::vector<std::string>{"T Caf\xE9", "1 Gar\xE7on"}));
   EXPECT_EQ(fromNul, (std::vector<std::string>{"T abcd", "1 ef"}));
   EXPECT_EQ(fromCr, (std::vector<std::string>{"T one", "1 two", "2 three"}));
