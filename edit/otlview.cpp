@@ -1138,7 +1138,11 @@ int16_t OtlBeforeCommand(PresInst* pres, uint16_t command) {
   OtlView* otl = Of(pres);
   if (otl == nullptr) return 1;
   switch (command) {
-    case 61: case 62: case 63: case 64: case 67: case 68: case 70: case 71: case 72: case 73: case 76:
+    case 64: case 76:
+      // Closing asks whether to save: the outline's edits must be in the pages by then, or
+      // a "yes" would save the pages without them.
+      return otl->changed ? OtlWriteBack(otl, 1) : 1;
+    case 61: case 62: case 63: case 67: case 68: case 70: case 71: case 72: case 73:
     case 142: case 143: case 144: case 622: case 623: case 624: case 625: case 629: case 630: case 631:
     case 641: case 642: case 644: case 645: case 646: case 661: case 662: case 663: case 664: case 681:
     case 683: case 684: case 685: case 686: case 687: case 688: case 689:

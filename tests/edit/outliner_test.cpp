@@ -447,6 +447,25 @@ TEST_F(Outliner, TextFilesImportWithTheirLevels) {
   EXPECT_EQ(outlineAfterHuge, outlineBeforeHuge);
 }
 
+TEST_F(Outliner, ClosingWritesTheOutlineBackBeforeTheSaveQuestion) {
+  int allowed = -1, pagesAfter = 0, changedAfter = -1;
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  TypeText("First");
+                  KeyPress(VK_RETURN);
+                  TypeText("Second");
+                },
+                [&] {
+                  allowed = OtlBeforeCommand(Pres(), 64);  // File Close
+                  pagesAfter = GPageListCount(Pres()->pages);
+                  changedAfter = Otl()->changed;
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(allowed, 1);
+  EXPECT_EQ(pagesAfter, 2);
+  EXPECT_EQ(changedAfter, 0);
+}
+
 TEST_F(Outliner, OutlineSurvivesSaveAndReopen) {
   std::vector<std::string> typed, reopened;
   const std::string dos = [&] {
