@@ -214,6 +214,7 @@ int FileCmdOpen(HWND active) {
     }
     ShowWindow(w, SW_SHOW);
     UpdateWindow(w);
+    if (ErrCount(0, nullptr, nullptr) > 0) ErrShow();  // what the reading left out as damaged
     return 0;
   }
   // Into the active window. Unsaved changes are saved first when the user says so.
@@ -245,6 +246,7 @@ int FileCmdOpen(HWND active) {
   }
   ToolCloseFile(old);
   SetWindowText(active, title);
+  if (ErrCount(0, nullptr, nullptr) > 0) ErrShow();  // what the reading left out as damaged
   return 0;
 }
 

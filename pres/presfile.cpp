@@ -316,6 +316,9 @@ struct ReadOwner {
   std::unordered_set<std::string> pageNames;
   std::unordered_map<std::string, int> nextNumber;
   bool pageNamesTaken = false;
+  // A record the read skipped as damaged (a page, an object, a property, pixels
+  // or a group end it could not use): the file opens with the rest and says so.
+  bool damaged = false;
   std::vector<std::vector<char>> deferred;  // version-8 entries waiting for the palette (with their numbers)
   // Page images kept until the pages are in place: [0] pages, [1] masters.
   struct KeptImages {
@@ -404,7 +407,7 @@ uint32_t DrwReadPage(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_
   o->groups.clear();
   o->image = nullptr;
   if (length < 98) {
-    ErrPush(ERR_ERROR, ERR_OSP_CORRUPT);
+    o->damaged = true;
     return 0;  // the page is skipped; its objects find no page
   }
   char name[GPAGE_NAME_SIZE];
@@ -463,7 +466,9 @@ uint32_t ReadObject(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t
     DWORD id = 0;
     const int n = ErrCount(0, nullptr, nullptr);
     if (n > 0) ErrCount(n - 1, nullptr, &id);
-    return id == ERR_NOMEMORY ? NoMemory() : 0;  // an object that does not load is dropped
+    if (id == ERR_NOMEMORY) return NoMemory();
+    o->damaged = true;  // an object that does not load is dropped, and the file says so
+    return 0;
   }
   if (uint32_t e = Join(o, object)) return e;
   if (tag == OSP_TAG_OBJECT_BASE + kTypeText && s->version < OSP_VERSION_9) BulletsTakeFontColour(object);
@@ -487,6 +492,7 @@ uint32_t ReadPixels(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t
   // Never past the image's own size, whatever the file claims.
   const uint32_t n = o->imageOffset < o->imageSize ? std::min<uint32_t>(length, o->imageSize - o->imageOffset) : 0;
   if (n > 0) ImageObjWriteBits(o->image, o->imageOffset, n, data);
+  if (n < length) o->damaged = true;  // pixels past the picture's own size
   o->imageOffset += length;
   return 0;
 }
@@ -496,7 +502,11 @@ uint32_t ReadPixels(DrwReadState* s, uint16_t tag, const uint8_t* data, uint16_t
 // and the property's value starts again from 0.
 uint32_t ReadProperty(DrwReadState* s, uint16_t, const uint8_t* data, uint16_t length) {
   ReadOwner* o = Owner(s);
-  if (o->page == nullptr || o->last == nullptr || length < 6) return 0;
+  if (o->page == nullptr || o->last == nullptr) return 0;
+  if (length < 6) {
+    o->damaged = true;
+    return 0;
+  }
   // A chart's record is made by the chart code from its own records; a property
   // record naming one would hand a stray number to the chart code as a chart.
   if (static_cast<int16_t>(OspGet16(data)) == PROP_CHART) return 0;
@@ -522,7 +532,7 @@ uint32_t ReadGroupEnd(DrwReadState* s, uint16_t, const uint8_t*, uint16_t) {
   ReadOwner* o = Owner(s);
   if (o->page == nullptr) return 0;
   if (o->groups.empty()) {
-    ErrPush(ERR_ERROR, ERR_OSP_CORRUPT);
+    o->damaged = true;
     return 0;
   }
   o->last = o->groups.back();
@@ -859,6 +869,9 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
   ok = DrwApplyPresInfo(pres, info.data(), OspGet16(info.data() + 310) != 0, flags);
   if (!ok) NoMemory();
   InstallImages(pres, &owner);
+  // What was skipped as damaged is said once for the file, as a warning the
+  // opening shows: the document on screen is not all the file held.
+  if (owner.damaged) ErrPush(ERR_WARNING, ERR_OSP_CORRUPT);
   if (load) {
     UndoDataChanged(pres, 0, 0);
     UndoMasterEditCount(pres, 0);

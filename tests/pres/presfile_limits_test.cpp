@@ -275,3 +275,50 @@ TEST_F(SaveLimits, RepeatedPageNamesGetTheFirstFreeNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose reader skips records as damaged still opens with the rest, and says
+// so once for the file ("Corrupted" as a warning the opening shows), so that the
+// user knows the document is not all the file held before a save makes it so.
+TEST_F(SaveLimits, SkippedDamagedRecordsAreReportedOncePerFile) {
+  WithPresentation([&](PresInst* p) {
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    GPage* page = GPageListNth(p->pages, 1);
+    for (int i = 0; i < 3; ++i) {
+      RECT box{int16_t(100 + 1000 * i), 3000, int16_t(900 + 1000 * i), 1000};
+      ASSERT_NE(RectCreate(page->context, &box, &style), nullptr);
+    }
+    ASSERT_EQ(SaveTo(p, Dos("whole.pre"), false), 1);
+    std::vector<uint8_t> bytes = FileBytes(dir + "/whole.pre");
+    // Two of the three rectangles get a shape of one point, which no save writes.
+    int spoiled = 0;
+    for (size_t at = 0; at + 4 <= bytes.size();) {
+      const uint16_t tag = OspGet16(&bytes[at]), length = OspGet16(&bytes[at + 2]);
+      if (tag == OSP_TAG_OBJECT_BASE + 2 && spoiled < 2 && length >= 18 + 16) {
+        std::memcpy(&bytes[at + 4 + 18 + 8], &bytes[at + 4 + 18], 4);  // p2 onto p0
+        ++spoiled;
+      }
+      at += 4 + size_t{length};
+    }
+    ASSERT_EQ(spoiled, 2);
+    std::ofstream(dir + "/damaged.pre", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ErrClear();
+    ASSERT_EQ(LoadFrom(p, Dos("damaged.pre")), 1);
+    int objects = 0;
+    GPage* back = GPageListNth(p->pages, 1);
+    for (OogsObject* o = OogsLastObject(back->context); o; o = OogsStepObject(o, 1)) objects += o != back->background;
+    EXPECT_EQ(objects, 1) << "the whole rectangle opens";
+    int corrupt = 0;
+    const ErrorStack& s = ErrStackView();
+    for (int i = 0; i < s.count; ++i) corrupt += s.entries[i].messageId == ERR_OSP_CORRUPT;
+    EXPECT_EQ(corrupt, 1) << "said once for the file";
+    ErrClear();
+    // A whole file says nothing.
+    ASSERT_EQ(LoadFrom(p, Dos("whole.pre")), 1);
+    EXPECT_EQ(ErrStackView().count, 0);
+  });
+}
+
+}  // namespace
