@@ -6,7 +6,7 @@
 //   antialiasing, the same device shapes the page repaint drew (recorded by the layer
 //   during one repaint: fills, outlines, glyph masks, the picture); BM_PageFit and
 //   BM_PageZoom400 time those shapes again, in rounds alternating with their own
-//   repaints, and report x_cairo (page repaint / Cairo, medians of the rounds).
+//   repaints, and report x_cairo (page repaint / Cairo, the median of the rounds).
 // - BM_Drag reports x_full: one drag step (press on an object, move, release, and
 //   the repaint that follows) over a full repaint of the same view.
 // - BM_BackgroundOnly...: the page's background alone. A page whose master holds the
@@ -368,16 +368,16 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Times the page's repaints and, in the same run, Cairo drawing the same shapes: seven
+// Times the page's repaints and, in the same run, Cairo drawing the same shapes: eleven
 // rounds of a few Cairo repaints then a few page repaints, so that the load of a shared
-// machine falls on both alike; x_cairo is the ratio of the medians.
+// machine falls on both alike; x_cairo is the median of the rounds' ratios.
 void PageAgainstCairo(benchmark::State& state) {
   CairoScene scene;
   RecordScene(scene);
   CairoTarget target(scene);
   target.Draw(scene);
-  constexpr int kRounds = 7, kEach = 3;
-  std::vector<double> cairo, page;
+  constexpr int kRounds = 11, kEach = 4;
+  std::vector<double> cairo, page, ratio;
   for (int round = 0; round < kRounds; ++round) {
     auto t0 = Clock::now();
     for (int i = 0; i < kEach; ++i) target.Draw(scene);
@@ -385,12 +385,13 @@ void PageAgainstCairo(benchmark::State& state) {
     t0 = Clock::now();
     for (int i = 0; i < kEach; ++i) Repaint();
     page.push_back(SecondsSince(t0) / kEach);
+    ratio.push_back(page.back() / cairo.back());
   }
   for (auto _ : state) Repaint();
   state.counters["shapes"] = static_cast<double>(scene.shapes.size());
   state.counters["cairo_ms"] = Median(cairo) * 1e3;
   state.counters["page_ms"] = Median(page) * 1e3;
-  state.counters["x_cairo"] = Median(page) / Median(cairo);
+  state.counters["x_cairo"] = Median(ratio);
 }
 
 void CairoSameShapes(benchmark::State& state) {

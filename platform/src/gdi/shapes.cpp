@@ -376,25 +376,24 @@ private:
       const int cy = ((y - m_src->orgY) & 7) << 3;
       const uint32_t* cells = m_src->cell + cy;
       const bool* gaps = m_src->cellTransparent + cy;
-      if (m_src->anyTransparent) {
-        for (int x = a; x < b; ++x) {
-          const int cx = (x - m_src->orgX) & 7;
-          if (!gaps[cx])
-            row[x] = (cells[cx] & 0xFFFFFF) | (row[x] & 0xFF000000);
-        }
-        return;
+      // The row's cells twice over, so eight pixels from any start are one run of it:
+      // each pixel becomes its cell's colour with the destination's top byte, or
+      // stays as it is under a gap.
+      uint32_t value[16], keep[16];
+      for (int k = 0; k < 16; ++k) {
+        const bool gap = m_src->anyTransparent && gaps[k & 7];
+        value[k] = gap ? 0 : (cells[k & 7] & 0xFFFFFF);
+        keep[k] = gap ? 0xFFFFFFFFu : 0xFF000000u;
       }
-      // The row's cells twice over, so eight pixels from any start are one run of it.
-      uint32_t twice[16];
-      for (int k = 0; k < 16; ++k)
-        twice[k] = cells[k & 7] & 0xFFFFFF;
-      const uint32_t* from = twice + ((a - m_src->orgX) & 7);
+      const int from = (a - m_src->orgX) & 7;
+      const uint32_t* v = value + from;
+      const uint32_t* m = keep + from;
       int x = a;
       for (; x + 8 <= b; x += 8)
         for (int j = 0; j < 8; ++j)
-          row[x + j] = from[j] | (row[x + j] & 0xFF000000);
+          row[x + j] = v[j] | (row[x + j] & m[j]);
       for (int j = 0; x < b; ++x, ++j)
-        row[x] = from[j] | (row[x] & 0xFF000000);
+        row[x] = v[j] | (row[x] & m[j]);
     } else {
       for (int x = a; x < b; ++x)
         if (!m_src->Skip(x, y))
