@@ -19,6 +19,7 @@
 #include "app/tavapp.h"
 #include "app/unitfld.h"
 #include "files/filecmd.h"
+#include "chart/model/chpres.h"
 #include "graphics/image_obj.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_text.h"
@@ -333,6 +334,9 @@ void ObjectMarks(void*, void* object, StatusSelection* out) {
   out->property2 = out->hasProperty2 ? static_cast<int>(ObjPropGet(o, PROP_TEXT_BLOCK)) : 0;
   out->hasProperty4 = ObjPropHas(o, PROP_GRAPHIC_PLACE);
   out->metafile = ObjPropHas(o, PROP_METAFILE);
+  // A chart names its selected element ("Graph" for the chart as a whole).
+  if (ObjPropHas(o, PROP_CHART) && ChObjPage().elementName)
+    out->chart = ChObjPage().elementName(const_cast<OogsObject*>(o), out->chartName, sizeof out->chartName);
 }
 
 // The page view's zoom factor now; 0 without a page view.

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "app/cmd.h"
+#include "app/ctlline.h"
 #include "app/err.h"
+#include "app/statline.h"
 #include "app/mm.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
@@ -117,6 +119,8 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->type, CH_TYPE_BAR);
     EXPECT_TRUE(OogsIsSelected(group));
+    StatusShowSelection(p);
+    EXPECT_EQ(std::string(CtrlLineFieldText(0)), "Graph") << "the status line names the chart";
     auto bars = Bars(group);
     ASSERT_EQ(bars.size(), 3u) << "three series of the starting data";
     // The tallest bar (series A, 3rd quarter, 90) shows in series A's colour.
@@ -138,6 +142,8 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
     char name[64];
     ASSERT_TRUE(ChObjElementName(group, name, sizeof name));
     EXPECT_STREQ(name, "Graph: A");
+    StatusShowSelection(p);
+    EXPECT_EQ(std::string(CtrlLineFieldText(0)), "Graph: A");
     // A wider chart lays out again: wider bars. The stretch is a command, kept for undo.
     const RECT before = chart->frame;
     const int thickness = a->thickness;
