@@ -89,6 +89,7 @@ constexpr CmdSeamHooks kFallbacks = {
     .txtMenuInit = NoTextInit,
     .menuCommand = NoMenuCommand,
     .pageMakeName = NoName,
+    .currentLayoutNumber = [](PresInst*) { return 0; },
     .toggleBigCrosshair = Zero,
     .toggleSnap = SnapSame,
     .paletteToggleOutput = Zero,

@@ -98,6 +98,8 @@ struct CmdSeamHooks {
   int (*menuCommand)(PresInst* pres, HWND window, UINT command, WPARAM w1, LPARAM w2, LRESULT* result);
   // Makes the page name for F7 into an 80-byte buffer.
   void (*pageMakeName)(PresInst* pres, char* buffer);
+  // The 1-based layout number of the current page (0 for none), the layout of F7's new page.
+  int (*currentLayoutNumber)(PresInst* pres);
   // The big-crosshair flag and the snap word of the units-and-grid record.
   int (*toggleBigCrosshair)(PresInst* pres);  // the new flag
   int (*toggleSnap)(PresInst* pres, int current);  // the new snap word

@@ -393,10 +393,10 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
       case 247: {
         char name[80] = "";
         H().pageMakeName(pres, name);
-        const int pos = H().currentPagePos(pres);
+        const int layout = H().currentLayoutNumber(pres);
         CmdArgs args;
-        args.w3 = Hi(pos);
-        args.w4 = Lo(pos);
+        args.w3 = Hi(layout);
+        args.w4 = Lo(layout);
         args.object = name;  // the new page's name
         CmdExecuteWith(pres, 1289, args);
         break;

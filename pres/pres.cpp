@@ -32,6 +32,8 @@
 #include "pres/objprop.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/pagecmd.h"
+#include "pres/pageops.h"
 #include "pres/toolbox.h"
 #include "pres/ttextblk.h"
 
@@ -120,7 +122,16 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
     case CMD_TEXT_EDIT_KEY: EditSelectedText(pres); return 1;
     case 628: DrwSaveDefaultPres(pres); return 1;
     case 263: MasterSetChooseCmd(pres); return 1;
-    default: return PresEdit().menuCommand(pres, static_cast<int>(command));
+    case 241: case 242: case 243: case 244: case 245: case 246: case 247: case 248: case 249: case 250:
+      PageCmdMenu(pres, static_cast<uint16_t>(command));
+      return 1;
+    default:
+      if (command >= 3000 && command <= 3999) {
+        const int n = static_cast<int>(command) - 3000;
+        if (n <= GPageListCount(pres->masters)) PageCmdAssignLayout(pres, n);
+        return 1;
+      }
+      return PresEdit().menuCommand(pres, static_cast<int>(command));
   }
 }
 
@@ -144,7 +155,7 @@ int PageCount(PresInst* pres) { return pres ? GPageListCount(pres->shownList) : 
 int CurrentPagePos(PresInst* pres) { return pres ? GPageListIndexOf(pres->shownList, pres->currentPage) : 0; }
 int MasterPageCount(PresInst* pres) { return pres ? GPageListCount(pres->masters) : 0; }
 HWND PageView(PresInst* pres) { return pres ? pres->hwndDraw : 0; }
-void PageName(PresInst* pres, char* buffer) { GPageDefaultName(pres, pres ? pres->shownList : nullptr, buffer); }
+void PageName(PresInst* pres, char* buffer) { PageMakeName(pres, pres ? pres->shownList : nullptr, buffer); }
 void* BackMost(GPage* page) { return page ? OogsLastObject(page->context) : nullptr; }
 void* NextObject(void* object) { return OogsStepObject(static_cast<OogsObject*>(object), 1); }
 int IsSelected(void* object) { return OogsIsSelected(static_cast<OogsObject*>(object)); }
@@ -235,12 +246,7 @@ void* PageContext(void* pres) { return P(pres)->currentContext; }
 const char* CurrentPageName(void* pres) { return P(pres)->currentPage ? P(pres)->currentPage->name : ""; }
 int NameIsUnique(void* pres, const char* name) {
   PresInst* p = P(pres);
-  const int n = GPageListCount(p->shownList);
-  for (int i = 1; i <= n; ++i) {
-    GPage* page = GPageListNth(p->shownList, i);
-    if (page != p->currentPage && lstrcmpi(page->name, name) == 0) return 0;
-  }
-  return 1;
+  return PageNameIsUnique(p, p->shownList, name, nullptr, 1);
 }
 void SetPageName(void* pres, const char* name) {
   PresInst* p = P(pres);
@@ -387,6 +393,7 @@ void PresInstallHooks() {
   hooks.masterPageCount = MasterPageCount;
   hooks.menuCommand = PresMenuCommand;
   hooks.pageMakeName = PageName;
+  hooks.currentLayoutNumber = [](PresInst* pres) { return pres ? PageLayoutNumber(pres, pres->currentPage) : 0; };
   hooks.pageViewWindow = PageView;
   hooks.pageListCreate = ListCreate;
   hooks.pageListFree = GPageListFree;
@@ -417,6 +424,8 @@ void PresInstallHooks() {
   hooks.zoomCanShrink = [](PresInst* pres) { return pres != nullptr && ZoomNow(pres) > pres->zoomMin ? 1 : 0; };
   CmdSeamInstall(&hooks);
   TBlkInstall();
+  PageCmdInstall();
+  PageOpsInstall();
   PresFileInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
   MasterSetInit();
@@ -494,5 +503,4 @@ LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     default: return DefWindowProc(w, m, wp, lp);
   }
 }
-LRESULT MASTERSAMPLEPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 LRESULT SSWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
