@@ -260,6 +260,8 @@ OogsLong EndMove(PresInst* pres, const OogsTrackReport* move, OogsObject* p) {
   }
   if (p) GPageObjectsMoved(Page(pres), p, 0, blocks ? 3 : 1);
   InvalidateObjects(pres);
+  // A block fits what it takes after the drag drew its marks: the page is drawn again whole.
+  if (blocks) PresInvalidatePage(pres);
   DropImage(pres);
   return 1;
 }

@@ -851,7 +851,8 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
     int steps = masterCount + 1;
     GPage* m = master;
     while (m != nullptr && m != page && steps-- > 0) m = m->master;
-    if (master != nullptr && m == nullptr) GPageSetMaster(page, master);
+    // Every master page gets its background again: the record's colours came after it was made.
+    if (page->list == owner.masters) GPageSetMaster(page, m == nullptr ? master : nullptr);
   }
   DropList(pres->masters);
   pres->masters = owner.masters;

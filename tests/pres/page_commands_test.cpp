@@ -506,8 +506,10 @@ TEST_F(PageCommands, ASavedPresentationKeepsItsPlaceholders) {
   const std::string path = (dir / "Five Pages.pre").string();
   std::string saved, read, firstTitle;
   int prompts = -1;
+  uint16_t masterColour = 0;
   int rc = Run({[&] {
                   MakeLayouts(Pres());
+                  PageSetBackground(GPageListNth(Pres()->masters, 2), 4, 4, 16);
                   Command(3001);
                   OogsObject* title = TBlkTextEntry(PageAt(1), 1)->pageObject;
                   TBlkClearPrompt(PageAt(1), title);
@@ -523,6 +525,9 @@ TEST_F(PageCommands, ASavedPresentationKeepsItsPlaceholders) {
                   ASSERT_EQ(DrwWriteNamedFile(Pres(), path.c_str(), 0x3FF), 1);
                   ASSERT_EQ(DrwReadFileByName(Pres(), path.c_str(), 62, 0, 1), 1);
                   read = Describe(Pres(), false);
+                  RectStyle look{};
+                  OogsGetStyle(GPageListNth(Pres()->masters, 2)->background, &look);
+                  masterColour = look.fill.foreground;
                   firstTitle = TextOf(TBlkTextEntry(PageAt(1), 1)->pageObject);
                   Command(2002);
                   prompts = 0;
@@ -534,6 +539,7 @@ TEST_F(PageCommands, ASavedPresentationKeepsItsPlaceholders) {
   EXPECT_EQ(read, saved);
   EXPECT_EQ(firstTitle, "Welcome");
   EXPECT_EQ(prompts, 1);  // the second page's title prompt, made when it is shown
+  EXPECT_EQ(masterColour, 4);  // a Looksheet shows its own background colours again
 }
 
 // Odd inputs: a name of 80 characters and more, and 1,000 pages.
