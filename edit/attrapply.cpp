@@ -12,6 +12,7 @@
 #include "files/drwfile.h"
 #include "edit/attrtab.h"
 #include "edit/sellike.h"
+#include "edit/symlib.h"
 #include "edit/ruler.h"
 #include "edit/unitsgrid.h"
 #include "pres/gpage.h"
@@ -308,7 +309,13 @@ void ArrRegisterCommands();
 namespace {
 void ApplyDefaultsHook(PresInst* pres, GPage* page, OogsObject* object) { AttrApplyDefaults(pres, page, object); }
 int InitHook(PresInst* pres) { return AttrInstInit(pres) && SelLikeInit(pres); }
-int MenuHook(PresInst* pres, int command) { return SelLikeCmd(pres, command); }
+int MenuHook(PresInst* pres, int command) {
+  if (command == CMD_ADD_TO_SYMBOL_LIBRARY) {
+    SymAddToLibraryCmd(pres);
+    return 1;
+  }
+  return SelLikeCmd(pres, command);
+}
 
 int WriteFaceRecord(void* file, int16_t type, const uint8_t* data, uint16_t length) {
   return static_cast<int>(OspIOWriteRec(static_cast<IOFile*>(file), static_cast<uint16_t>(type), length, data));
@@ -394,4 +401,5 @@ void EditJoinPres() {
   records.keepState = KeepAttributes;
   records.endState = EndAttributes;
   ArrRegisterCommands();
+  SymRegister();
 }

@@ -45,6 +45,7 @@ const PresEditHooks kFallback{.attrInstInit = InitNothing,
                               .otlEnterView = EnterNothing,
                               .otlLeaveView = NoOutliner,
                               .otlDestroy = NoOutliner,
+                              .symDestroy = NoOutliner,
                               .menuCommand = NoMenuCommand};
 PresEditHooks g_edit = kFallback;
 
@@ -65,6 +66,7 @@ void PresSetEditHooks(const PresEditHooks* hooks) {
   if (hooks->otlEnterView) g_edit.otlEnterView = hooks->otlEnterView;
   if (hooks->otlLeaveView) g_edit.otlLeaveView = hooks->otlLeaveView;
   if (hooks->otlDestroy) g_edit.otlDestroy = hooks->otlDestroy;
+  if (hooks->symDestroy) g_edit.symDestroy = hooks->symDestroy;
   if (hooks->menuCommand) g_edit.menuCommand = hooks->menuCommand;
 }
 

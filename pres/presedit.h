@@ -23,6 +23,8 @@ struct PresEditHooks {
   int16_t (*otlEnterView)(PresInst* pres);
   void (*otlLeaveView)(PresInst* pres);
   void (*otlDestroy)(PresInst* pres);
+  // The symbol library state of the presentation freed.
+  void (*symDestroy)(PresInst* pres);
   // A menu command of the editing subsystem (Select Like, Select Cycle, the
   // attribute dialogs): 1 when it was taken.
   int (*menuCommand)(PresInst* pres, int command);

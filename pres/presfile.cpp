@@ -1101,3 +1101,33 @@ void PresFileInstall() {
   CmdSeamRegister(1293, DrwLoadFileCmd, nullptr, nullptr);
   CmdSeamRegister(1294, DrwSaveFileCmd, nullptr, nullptr);
 }
+
+int DrwReadFileLists(PresInst* pres, IOFile* file, uint32_t version, uint32_t flags, GPageList* pages,
+                     GPageList* masters) {
+  if (pres == nullptr || file == nullptr) return 0;
+  if (pages == nullptr) flags &= ~DRW_PAGES;
+  if (masters == nullptr) flags &= ~DRW_MASTERS;
+  ReadOwner owner;
+  owner.pages = pages;
+  owner.masters = masters;
+  std::vector<uint8_t> info(OSP_PRESINFO_SIZE, 0);
+  // The presentation keeps its own palette and numbered text attributes: the
+  // file's are not read into them.
+  DrwRecordTable& t = DrwRecords();
+  const DrwRecordReader kept[3] = {t.readers[OSP_TAG_PALETTE], t.readers[OSP_TAG_TEXT_ATTR_COUNT],
+                                   t.readers[OSP_TAG_TEXT_ATTR]};
+  const DrwRecordReader keptAfter = t.afterPalette;
+  t.readers[OSP_TAG_PALETTE] = t.readers[OSP_TAG_TEXT_ATTR_COUNT] = t.readers[OSP_TAG_TEXT_ATTR] = nullptr;
+  t.afterPalette = nullptr;
+  const uint32_t e = DrwReadRecords(pres, file, version, flags, info.data(), &owner);
+  t.readers[OSP_TAG_PALETTE] = kept[0];
+  t.readers[OSP_TAG_TEXT_ATTR_COUNT] = kept[1];
+  t.readers[OSP_TAG_TEXT_ATTR] = kept[2];
+  t.afterPalette = keptAfter;
+  return e == 0;
+}
+
+uint32_t DrwWritePageRecords(PresInst* pres, GPage* page, IOFile* file, uint32_t flags) {
+  if (pres == nullptr || page == nullptr || file == nullptr) return ERR_OSP_CORRUPT;
+  return DrwWritePage(pres, page, OSP_TAG_PAGE, file, flags);
+}

@@ -42,3 +42,12 @@ int DrwSaveDefaultPres(PresInst* pres);
 void DrwDefaultPresPath(char* out);
 // 1 when the Save preference asks for a backup copy.
 int DrwBackupPref();
+
+// Reads the records of `flags` from an open native file into the given lists
+// (pages into `pages`, master pages into `masters`; a null list reads none of
+// its kind). The presentation's own pages, palette and numbered text
+// attributes stay as they are; 1 on success.
+int DrwReadFileLists(PresInst* pres, IOFile* file, uint32_t version, uint32_t flags, GPageList* pages,
+                     GPageList* masters);
+// Writes one page as a page record (tag 3) with its objects; 0 or the error.
+uint32_t DrwWritePageRecords(PresInst* pres, GPage* page, IOFile* file, uint32_t flags);

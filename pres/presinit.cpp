@@ -473,6 +473,7 @@ void PresInstDestroy(PresInst* pres) {
   if (pres->viewMode == PRES_VIEW_OUTLINER) PresEdit().otlLeaveView(pres);
   if (pres->viewMode == PRES_VIEW_SORTER || pres->viewMode == PRES_VIEW_OUTLINER) pres->viewMode = PRES_VIEW_PAGE;
   PresEdit().otlDestroy(pres);
+  PresEdit().symDestroy(pres);
   if (pres->currentContext) {
     OogsDetachWindow(pres->currentContext);
     pres->currentContext = nullptr;
