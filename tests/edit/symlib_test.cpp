@@ -89,6 +89,7 @@ TEST_F(SymLibTest, SymbolsNumberOverPagesAndSurviveTheFile) {
   int unusable = -1, count = -1, withBits = 0;
   uint8_t found3 = 0;
   int pageOf3 = 0;
+  bool thumbDrawn = false;
   const std::string path = Dos("TWO.SYM");
   Run({[&] {
     RecordErrors();
@@ -106,6 +107,11 @@ TEST_F(SymLibTest, SymbolsNumberOverPagesAndSurviveTheFile) {
     auto* s = static_cast<SymLibState*>(p->symbols);
     count = s->count;
     for (int n = 0; n < s->count; ++n) withBits += SymThumbnail(s, n) != nullptr;
+    // The rectangle fills its thumbnail but for the pixel of margin round it.
+    if (const uint8_t* bits = SymThumbnail(s, 0)) {
+      const uint8_t middle = bits[20 * 32 + 15] & 0x0F, corner = bits[0] >> 4;
+      thumbDrawn = middle != corner;
+    }
     ASSERT_TRUE(SymLoadPages(p, s));
     GPage* page = nullptr;
     if (OogsObject* o = SymFindObject(p, s, 3, &page)) found3 = OogsGetType(o);
@@ -118,6 +124,7 @@ TEST_F(SymLibTest, SymbolsNumberOverPagesAndSurviveTheFile) {
   EXPECT_EQ(unusable, 1);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(withBits, 5);
+  EXPECT_TRUE(thumbDrawn);
   EXPECT_EQ(found3, OOGS_ELLIPSE);
   EXPECT_EQ(pageOf3, 2);
   EXPECT_TRUE(Shown().empty());
