@@ -209,7 +209,7 @@ Region Region::ShrinkX(int d) const {
   for (const Band& b : m_bands) {
     Band n{b.top, b.bottom, {}};
     for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
-      if (b.xs[i + 1] - b.xs[i] > 2 * d) {
+      if (static_cast<int64_t>(b.xs[i + 1]) - b.xs[i] > 2 * static_cast<int64_t>(d)) {
         n.xs.push_back(b.xs[i] + d);
         n.xs.push_back(b.xs[i + 1] - d);
       }
@@ -228,7 +228,7 @@ Region Region::InnerBoundary() const {
   auto narrow = [](const std::vector<int>& xs, std::vector<int>& o) {
     o.clear();
     for (size_t i = 0; i + 1 < xs.size(); i += 2)
-      if (xs[i + 1] - xs[i] > 2) {
+      if (static_cast<int64_t>(xs[i + 1]) - xs[i] > 2) {
         o.push_back(xs[i] + 1);
         o.push_back(xs[i + 1] - 1);
       }
