@@ -13,6 +13,7 @@
 #include "edit/attrtab.h"
 #include "edit/sellike.h"
 #include "edit/symlib.h"
+#include "edit/attrdlg.h"
 #include "edit/ruler.h"
 #include "edit/unitsgrid.h"
 #include "pres/gpage.h"
@@ -314,7 +315,18 @@ int MenuHook(PresInst* pres, int command) {
     SymAddToLibraryCmd(pres);
     return 1;
   }
-  return SelLikeCmd(pres, command);
+  return SelLikeCmd(pres, command) || AttrMenuCommand(pres, command);
+}
+// The page view and the toolbox ask (defaults flag, tool, level); the Text menu
+// and the ruler ask (3, level, 0) for the text dialog and (2, 0, 0) for the frame.
+void DialogHook(PresInst* pres, int first, int second, int third) {
+  if (first == 2) {
+    AttrFrameCmd(pres);
+  } else if (first == 3) {
+    AttrDlgCmd(pres, 0, 3, second);
+  } else {
+    AttrDlgCmd(pres, first, second, third);
+  }
 }
 
 int WriteFaceRecord(void* file, int16_t type, const uint8_t* data, uint16_t length) {
@@ -391,6 +403,7 @@ void EditJoinPres() {
   hooks.textEditEnd = TREndTextEdit;
   hooks.rulerUpdate = TRUpdate;
   hooks.menuCommand = MenuHook;
+  hooks.attrDlgCmd = DialogHook;
   PresSetEditHooks(&hooks);
   TRRegister();
   CmdSeamRegister(CMD_SET_ATTRIBUTES, AttrCmdDo, AttrCmdUndo, AttrCmdFree);

@@ -1286,22 +1286,27 @@ std::string AnswerErrorBox() {
   return said;
 }
 
-// A double click on a tool asks for its default attributes; while that dialog is
-// not there, the user is told so instead of seeing nothing happen.
-TEST_F(PageView, ADoubleClickOnAToolSaysWhenItsDialogIsMissing) {
+// A double click on a tool opens the default attributes of its kind of object.
+TEST_F(PageView, ADoubleClickOnAToolOpensItsDefaults) {
   int16_t tool = -1;
-  std::string said;
+  std::string title;
   int rc = Run({[&] {
                   auto* rec = static_cast<ToolboxRec*>(Pres()->toolbox);
                   RECT r{};
                   GetWindowRect(rec->buttons[TOOL_ELLIPSE], &r);
                   DoubleClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
                 },
-                [&] { said = AnswerErrorBox(); },
+                [&] {
+                  for (const WindowInfo& w : WindowTree()) {
+                    if (w.depth != 0 || !w.visible || w.title.rfind("Style", 0) != 0) continue;
+                    title = w.title;
+                    PostMessage(w.hwnd, WM_COMMAND, IDCANCEL, 0);
+                  }
+                },
                 [&] { tool = Pres()->currentTool; }});
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(tool, TOOL_ELLIPSE);
-  EXPECT_NE(said.find("262 not implemented"), std::string::npos) << said;
+  EXPECT_EQ(title, "Style Default Attributes Circle/Ellipse");
 }
 
 // The chart tool places a bar chart on the page and goes back to the pointer.
