@@ -23,6 +23,7 @@
 #include "graphics/oogs_group.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
+#include "text/fm.h"
 
 namespace {
 
@@ -632,7 +633,7 @@ void ReadTextFields(HWND dialog, AttrDlgState* s) {
   }
 }
 
-void FillTextLists(HWND dialog) {
+void FillTextLists(HWND dialog, AttrDlgState* s) {
   if (HWND sizes = GetDlgItem(dialog, 138))
     for (int i = 0; i < 9; ++i) {
       char text[16];
@@ -643,9 +644,13 @@ void FillTextLists(HWND dialog) {
     if (HWND list = GetDlgItem(dialog, control))
       for (uint16_t item = 175; item <= 179; ++item)
         SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ListText(item).c_str()));
-  if (HWND faces = GetDlgItem(dialog, 135))
-    for (const char* f : {"Arial MT", "Helvetica", "Times New Roman", "Courier", "Helv", "Tms Rmn"})
-      SendMessage(faces, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
+  // The faces of the presentation's font context, as the font manager lists them.
+  if (HWND faces = GetDlgItem(dialog, 135); faces && s->pres && s->pres->fontContext)
+    for (uint16_t n = 0; n < 1024; ++n) {
+      const char* name = FMGetFaceName(s->pres->fontContext, n);
+      if (name == nullptr) break;
+      SendMessage(faces, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    }
 }
 
 void Emphasis(HWND dialog, AttrDlgState* s, int control) {
@@ -695,7 +700,7 @@ BOOL AttrTextDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       Attach(dialog, s, 136, CM_KIND_COLORS);
       Attach(dialog, s, 140, CM_KIND_COLORS);
       Attach(dialog, s, 139, CM_KIND_BULLETS);
-      FillTextLists(dialog);
+      FillTextLists(dialog, s);
       InitTypeButtons(dialog, s);
       if (HWND c = GetDlgItem(dialog, 162); c && (s->defaultsMode || !MastersCurrent(s))) {
         ShowWindow(c, SW_HIDE);
