@@ -158,7 +158,8 @@ void SymDrawBevel(HDC dc, const RECT& r) {
   DeleteObject(grey);
   HBRUSH light = CreateSolidBrush(RGB(192, 192, 192));
   for (int i = 1; i <= 3; ++i) {
-    RECT f{r.left + 2 + i, r.top + 3 + i, r.right - 3 - i, r.bottom - 3 - i};
+    RECT f{static_cast<int16_t>(r.left + 2 + i), static_cast<int16_t>(r.top + 3 + i), static_cast<int16_t>(r.right - 3 - i),
+           static_cast<int16_t>(r.bottom - 3 - i)};
     if (f.right > f.left && f.bottom > f.top) FrameRect(dc, &f, light);
   }
   DeleteObject(light);
@@ -174,7 +175,8 @@ void SymDrawButton(SymLibState* s, const DRAWITEMSTRUCT* d) {
   const bool selected = n == s->selected && n < s->count;
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   for (int i = 0; i < (selected ? 4 : 2); ++i) {
-    RECT f{r.left + i, r.top + i, r.right - i, r.bottom - i};
+    RECT f{static_cast<int16_t>(r.left + i), static_cast<int16_t>(r.top + i), static_cast<int16_t>(r.right - i),
+           static_cast<int16_t>(r.bottom - i)};
     FrameRect(dc, &f, black);
   }
   if (!selected) SymDrawBevel(dc, r);

@@ -220,7 +220,8 @@ int SymWriteThumbnail(PresInst* pres, IOFile* file, GPage* page, OogsObject* obj
   OogsGetBox(object, &box);
   // One device pixel more on every side, so the object's edge is not cut.
   const int d = PixelInPageUnits(pres);
-  RECT area{box.left - d, std::max(box.top, box.bottom) + d, box.right + d, std::min(box.top, box.bottom) - d};
+  RECT area{static_cast<int16_t>(box.left - d), static_cast<int16_t>(std::max(box.top, box.bottom) + d),
+            static_cast<int16_t>(box.right + d), static_cast<int16_t>(std::min(box.top, box.bottom) - d)};
   PageBmpHeader header{};
   header.info.biWidth = SYM_THUMB_WIDTH;
   header.info.biHeight = SYM_THUMB_HEIGHT;
