@@ -25,7 +25,9 @@ uint32_t NameLength(const TeStyle* s) { return s->name != nullptr ? static_cast<
 // A name in a style-sheet group ends at the first "," and the group at the first
 // "}": those two are written as "<0" and "<3" there, as in attribute strings, so
 // every name reads back (no stored sheet holds them raw, since they never read).
-bool SheetEscaped(char c) { return c == ',' || c == '}'; }
+// A "<" of the name itself is written "<<", so a name such as "H<0" is not taken
+// for "H,".
+bool SheetEscaped(char c) { return c == ',' || c == '}' || c == '<'; }
 uint32_t SheetNameLength(const TeStyle* s) {
   uint32_t n = NameLength(s);
   for (uint32_t i = 0, l = n; i < l; ++i) n += SheetEscaped(s->name[i]) ? 1 : 0;
@@ -37,19 +39,20 @@ uint32_t WriteSheetName(const TeStyle* s, char* out) {
     const char c = s->name[i];
     if (SheetEscaped(c)) {
       out[n++] = '<';
-      out[n++] = c == ',' ? '0' : '3';
+      out[n++] = c == ',' ? '0' : c == '}' ? '3' : '<';
     } else {
       out[n++] = c;
     }
   }
   return n;
 }
-// Turns "<0" and "<3" of a name read from a sheet back into "," and "}" in place.
+// Turns "<0", "<3" and "<<" of a name read from a sheet back into ",", "}" and
+// "<" in place.
 void ReadSheetName(char* name) {
   char* out = name;
   for (const char* p = name; *p != '\0'; ++p) {
-    if (p[0] == '<' && (p[1] == '0' || p[1] == '3')) {
-      *out++ = p[1] == '0' ? ',' : '}';
+    if (p[0] == '<' && (p[1] == '0' || p[1] == '3' || p[1] == '<')) {
+      *out++ = p[1] == '0' ? ',' : p[1] == '3' ? '}' : '<';
       ++p;
     } else {
       *out++ = *p;

@@ -246,7 +246,8 @@ TEST_F(FormsTest, NamedStylesWriteOnlyWhatDiffers) {
 TEST_F(FormsTest, StyleNamesWithBracesAndCommasReadBack) {
   uint16_t size = 240;
   TeAttrSet set = SizeSet(&size);
-  const char* names[] = {"Part}One", "a,b", "{x}", "Last"};
+  // "H=24<0" holds the escape of a comma as it stands; "x<<y" two of them.
+  const char* names[] = {"Part}One", "a,b", "{x}", "H=24<0", "H=240", "x<<y", "Last"};
   for (const char* n : names) TeStyleSetAttributes(TeStyleCreate(block, n, nullptr), &set);
   const std::string sheet = Sheet(block);
   TeBlock* other = Make("");
