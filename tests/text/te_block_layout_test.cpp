@@ -198,14 +198,14 @@ TEST_F(BlockLayoutTest, RandomEditingOfALaidOutDisplayedBlock) {
   TeBlockDisplayOff(block);
 }
 
-// Random editing as a property over many seeds, with the steps a person takes on a
+// Random editing as a property over many random starts, with the steps a person takes on a
 // laid-out text object besides typing: widths, indents, turns, clicks and drags.
-TEST_F(BlockLayoutTest, RandomEditingWithLayoutStepsHoldsOverManySeeds) {
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
+TEST_F(BlockLayoutTest, RandomEditingWithLayoutStepsHoldsOverManyStarts) {
+  for (uint32_t start = 1; start <= 24; ++start) {
     Rebuild();
     TeBlockSetWidth(block, 150);
     TeBlockDisplayOn(block);
-    RandomEdits(this, 300, {seed, true});
+    RandomEdits(this, 300, {start, true});
     TeBlockDisplayOff(block);
     if (HasFailure()) break;
   }

@@ -10,7 +10,7 @@
 #include "tests/text/te_fixture.h"
 
 struct RandomEditOptions {
-  uint32_t seed = 19;
+  uint32_t start = 19;
   bool layout = false;  // width, indents, rotation, clicks and drags among the steps
 };
 
@@ -22,7 +22,7 @@ inline void RandomEdits(TextFixture* f, int steps, RandomEditOptions options = {
     TeBlockGetText(b, s.data());
     return s;
   };
-  std::mt19937 rng(options.seed);
+  std::mt19937 rng(options.start);
   const uint32_t kinds = options.layout ? 112 : 100;
   for (int step = 0; step < steps; ++step) {
     uint32_t r = rng() % kinds;
@@ -87,18 +87,18 @@ inline void RandomEdits(TextFixture* f, int steps, RandomEditOptions options = {
     }
     f->In([&] {
       TeText* t = block->text;
-      ASSERT_NO_FATAL_FAILURE(TextFixture::Check(t)) << "seed " << options.seed << " step " << step;
+      ASSERT_NO_FATAL_FAILURE(TextFixture::Check(t)) << "start " << options.start << " step " << step;
       int32_t final = TextFixture::Abs(t, TeTextFinalPosition(t));
       for (TeSelection* s = block->selection; s != nullptr; s = s->saved) {
-        ASSERT_LE(TextFixture::Abs(t, s->active.pos), final) << "seed " << options.seed << " step " << step;
-        ASSERT_LE(TextFixture::Abs(t, s->anchor.pos), final) << "seed " << options.seed << " step " << step;
+        ASSERT_LE(TextFixture::Abs(t, s->active.pos), final) << "start " << options.start << " step " << step;
+        ASSERT_LE(TextFixture::Abs(t, s->anchor.pos), final) << "start " << options.start << " step " << step;
       }
     });
     if (step % 50 != 0) continue;
     std::string written = tagged(block);
     TeBlock* copy = TeBlockCreate(f->story, written.data(), static_cast<uint32_t>(written.size()), 0);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(tagged(copy), written) << "seed " << options.seed << " step " << step;
+    EXPECT_EQ(tagged(copy), written) << "start " << options.start << " step " << step;
     TeBlockDestroy(copy);
   }
 }

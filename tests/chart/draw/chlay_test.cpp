@@ -28,7 +28,7 @@ class ChLayTest : public ChartViewTest {
     if (chart) ChDeleteGenerated(chart, 0);
   }
   // A fresh chart of the type with `series` series of `points` values and legend texts.
-  void Make(int type, int series, int points, RECT frame, uint32_t seed = 1) {
+  void Make(int type, int series, int points, RECT frame, uint32_t start = 1) {
     Free();
     ChDeleteGenerated(chart, 1);
     ChDbUnlock(chart->database);
@@ -39,7 +39,7 @@ class ChLayTest : public ChartViewTest {
     ChSetFrameRect(chart, &frame);
     ASSERT_NE(ChAttachToView(chart, ctx, nullptr), nullptr);
     ASSERT_TRUE(ChSetType(chart, static_cast<uint8_t>(type)));
-    std::mt19937 rng(seed);
+    std::mt19937 rng(start);
     for (int s = 1; s <= series; ++s) {
       for (int p = 1; p <= points; ++p)
         ASSERT_EQ(ChSetValue(chart, 0, s, p, static_cast<int>(rng() % 200) - 40), 1);
