@@ -37,13 +37,15 @@ macro(tav_add_subfolders)
 endmacro()
 
 # tav_subsystem(<target> DEPS <targets...>)
-# The static library of one subsystem folder: every .cpp below the folder.
+# The library of one subsystem folder: every .cpp below the folder. Static, but shared in the
+# sanitizer build, where each of the many test programs would otherwise carry its own
+# instrumented copy of every library it uses.
 # Public headers sit in the folder and are included as "<folder>/<file>.h".
 function(tav_subsystem target)
   cmake_parse_arguments(S "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(_src)
-    add_library(${target} STATIC ${_src})
+    add_library(${target} ${TAV_SUBSYSTEM_KIND} ${_src})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC platform ${S_DEPS})
   else()

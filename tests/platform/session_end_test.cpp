@@ -130,6 +130,27 @@ int WaitEnd(pid_t pid, int ms) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// True when the X server on socketPath answers a connection setup (no authorisation) with
+// success, within 10 s.
+bool AcceptsSetup(const std::string& socketPath) {
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+  bool ok = false;
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    // Byte order 'l', protocol 11.0, no authorisation name or data.
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    struct timeval tv {10, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    unsigned char answer = 0;
+    ok = write(s, setup, sizeof setup) == static_cast<ssize_t>(sizeof setup) && read(s, &answer, 1) == 1 &&
+         answer == 1;
+  }
+  close(s);
+  return ok;
+}
+
 TEST(SessionEnd, TermEndsABusyProgramAsALogOff) {
   struct Case {
     const char* mode;
@@ -191,25 +212,35 @@ class RealDesktop : public ::testing::Test {
       _exit(127);
     }
     close(fds[1]);
+    // The server writes its number and then a newline, in two writes: the pipe stays open
+    // until the newline came, or the server's second write fails and ends it.
     char buf[32] = {};
-    struct timeval tv {20, 0};
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fds[0], &set);
-    ssize_t n = select(fds[0] + 1, &set, nullptr, nullptr, &tv) == 1 ? read(fds[0], buf, sizeof buf - 1) : 0;
+    size_t n = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (n < sizeof buf - 1 && std::memchr(buf, '\n', n) == nullptr) {
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0)
+        break;
+      struct timeval tv {static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(fds[0], &set);
+      if (select(fds[0] + 1, &set, nullptr, nullptr, &tv) != 1)
+        break;
+      const ssize_t got = read(fds[0], buf + n, sizeof buf - 1 - n);
+      if (got <= 0)
+        break;
+      n += static_cast<size_t>(got);
+    }
     close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
+    ASSERT_NE(std::memchr(buf, '\n', n), nullptr) << "Xvfb did not start";
     display = ":" + std::to_string(std::atoi(buf));
-    // The server answers on its socket once it takes clients.
+    // The server takes clients once it accepts an X connection setup on its socket: a
+    // connect alone can succeed before the server answers setups.
     const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(std::atoi(buf));
     bool up = false;
     for (int i = 0; i < 250 && !up; ++i) {
-      int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
-      up = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-      close(s);
+      up = AcceptsSetup(socketPath);
       if (!up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
