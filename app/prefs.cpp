@@ -126,6 +126,10 @@ struct PrefState {
 
 PrefState g_pref;
 
+// The folder of templates that came with the program: the Template Directory of a
+// user who has set none.
+char g_shippedTemplates[PREF_DIR_SIZE] = {};
+
 // Profile values lose their outer blanks: a text that begins or ends with a
 // blank (a blank separator, a directory with blanks around it), or that begins
 // with a double quote, is written between double quotes, which are taken off
@@ -181,7 +185,8 @@ void ReadKey(PrefValues& v, const KeyDesc& k) {
     case Kind::Text: {
       // Room for the quotes around a text of the full length.
       char buf[PREF_DIR_SIZE + 2];
-      PrefReadString(k.key, k.defaultText, buf, k.size + 2);
+      const bool shipped = k.offset == offsetof(PrefValues, templateDir) && g_shippedTemplates[0] != 0;
+      PrefReadString(k.key, shipped ? g_shippedTemplates : k.defaultText, buf, k.size + 2);
       UnquoteText(buf);
       CopyText(static_cast<char*>(f), k.size, buf);
       break;
@@ -458,6 +463,10 @@ int PrefSetSeparator(int id, char character) {
 }
 
 const PrefValues& PrefView() { return g_pref.values; }
+
+void PrefSetShippedTemplates(const char* dosPath) {
+  CopyText(g_shippedTemplates, PREF_DIR_SIZE, dosPath != nullptr ? dosPath : "");
+}
 
 void PrefResetForTest() {
   UserSetupHooks hooks = g_pref.hooks;

@@ -145,6 +145,10 @@ int PrefSetSeparator(int id, char character);
 // Read-only view of the settings (tests, the preference dialogs).
 const PrefValues& PrefView();
 // Back to the state before PrefRead (tests).
+// The folder of the templates that come with the program (the default presentation,
+// Looksheet sets, symbol library): what PrefRead takes for the Template Directory
+// when the profile names none. Empty: the plain default ".".
+void PrefSetShippedTemplates(const char* dosPath);
 void PrefResetForTest();
 
 // ---- User setup -------------------------------------------------------------

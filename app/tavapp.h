@@ -75,6 +75,9 @@ struct AppState {
   // The current folder once start-up has gone to the working directory: folder
   // settings that are relative (the defaults ".") start from it all session long.
   char startFolder[APP_PATH_SIZE] = {};
+  // Set by the program's entry: the templates that come with the program lie in the
+  // folder TEMPLATE beside it (test programs start without them).
+  bool shippedTemplates = false;
 };
 
 struct DisplayMetrics {

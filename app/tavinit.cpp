@@ -83,6 +83,14 @@ AppCommandLine AppParseCommandLine(const char* commandLine) {
 HWND AppInit(HINSTANCE instance, LPSTR commandLine, int show) {
   AppState& app = App();
   app.instance = instance;
+  if (app.shippedTemplates) {
+    char folder[APP_PATH_SIZE];
+    int isDirectory = 0;
+    if (ModulePath(folder) == 0) {
+      AppSubsystems().ioAppendPath(folder, "TEMPLATE");
+      if (AppSubsystems().ioCheckPath(folder, &isDirectory) == 0 && isDirectory) PrefSetShippedTemplates(folder);
+    }
+  }
   PrefRead();
   if (MMInit(PrefGetString(PREF_TEMP_DIR)) != 0) {
     // Nothing can be allocated without the heap table: start-up fails.

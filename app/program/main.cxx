@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
   TavJoinSubsystems();
+  App().shippedTemplates = true;
   return PlatRunWinMain(argc, argv, WinMain);
 }
