@@ -16,6 +16,7 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
+#include "graphics/pbc.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/pagecmd.h"
@@ -122,8 +123,12 @@ RECT Box(long l, long t, long r, long b) {
   return RECT{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
 }
 
+// Texts and blocks show their words alone: no edge, a hollow area.
 OogsObject* MakeText(GPage* page, const RECT& box, const std::string& text) {
-  OogsObject* o = TextObjCreateStyled(page->context, &box, nullptr);
+  RectStyle style = Style(page->pres, 2, 0);
+  style.line.style = PBC_PEN_NONE;
+  style.fill.style = PBC_BRUSH_HOLLOW;
+  OogsObject* o = TextObjCreateStyled(page->context, &box, &style);
   if (o && !text.empty()) TextObjAppendLevelText(o, text.c_str(), static_cast<uint32_t>(text.size()), 1);
   return o;
 }
