@@ -1,7 +1,7 @@
 // Laying out a whole chart (frame, axes with their scaling and label texts,
 // legend) on a headless view with a real font context: a line chart of 1,000
 // points and a bar chart of 26 series x 100 points (a chart holds at most 26
-// series). Reports microseconds per layout.
+// series), and data tables. Reports microseconds per layout.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,7 +75,7 @@ Env& Environment() {
   return env;
 }
 
-void LayoutBench(benchmark::State& state, int type, int series, int points) {
+void LayoutBench(benchmark::State& state, int type, int series, int points, bool tableUnder = false) {
   Env& env = Environment();
   RECT nominal{0, 6000, 8000, 0};
   OogsContext* ctx = env.ctx;
@@ -84,6 +84,7 @@ void LayoutBench(benchmark::State& state, int type, int series, int points) {
   ChSetFrameRect(chart, &nominal);
   ChAttachToView(chart, ctx, nullptr);
   ChSetType(chart, static_cast<uint8_t>(type));
+  if (tableUnder) ChSetOption(chart, 0, 0, 17, 1);
   for (int s = 1; s <= series; ++s) {
     ChSetText("Series", chart, 4, s, 1);
     for (int i = 1; i <= points; ++i) ChSetValue(chart, 0, s, i, (s * 37 + i * 11) % 100);
@@ -104,7 +105,13 @@ void LayoutBench(benchmark::State& state, int type, int series, int points) {
 
 void BM_LayoutLine1000Points(benchmark::State& state) { LayoutBench(state, CH_TYPE_LINE, 1, 1000); }
 void BM_LayoutBar26SeriesBy100Points(benchmark::State& state) { LayoutBench(state, CH_TYPE_BAR, 26, 100); }
+// The data table: a Table chart of 26 series x 100 points, and a bar chart of
+// 12 series x 20 points with its table under the graph.
+void BM_LayoutTable26SeriesBy100Points(benchmark::State& state) { LayoutBench(state, CH_TYPE_TABLE, 26, 100); }
+void BM_LayoutBarWithTable12By20(benchmark::State& state) { LayoutBench(state, CH_TYPE_BAR, 12, 20, true); }
 BENCHMARK(BM_LayoutLine1000Points);
+BENCHMARK(BM_LayoutTable26SeriesBy100Points);
+BENCHMARK(BM_LayoutBarWithTable12By20);
 BENCHMARK(BM_LayoutBar26SeriesBy100Points);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "chart/draw/chblocks.h"
 #include "chart/draw/chemit.h"
 #include "chart/draw/chstyle.h"
+#include "chart/draw/chtable.h"
 #include "chart/model/chattr.h"
 
 namespace {
@@ -195,6 +196,74 @@ void PlaceLegend(ChLayoutRoot* root, int beside, int outside, int placement) {
       h.x = static_cast<int16_t>(area->x + area->w / 2 - h.w / 2);
       break;
   }
+  // A legend taller than the lower half of the plot moves up rather than out of
+  // the chart.
+  const int bottom = root->frameY - root->frameH;
+  if (h.y - h.h < bottom) h.y = static_cast<int16_t>(std::min<int>(root->frameY, bottom + h.h));
+  if (h.x + h.w > root->frameX + root->frameW) h.x = static_cast<int16_t>(root->frameX + root->frameW - h.w);
+  if (h.x < root->frameX) h.x = root->frameX;
+}
+
+// The area of a table under the graph: its share of the height at the bottom;
+// for bars its columns line up under the plot, with the key column to the left
+// when there is a key to show.
+void FitTableArea(ChLayoutRoot* root, ChPlotArea* area) {
+  ChFitVertical(root, area, nullptr, 0);
+  const int bottom = area->y - area->h;
+  const int percent = std::clamp(ChGetOption(root->chart, 0, 0, 6), 1, 100);
+  area->h = static_cast<int16_t>(std::max(1, T(area->h * percent * 0.01)));
+  area->y = static_cast<int16_t>(bottom + area->h);
+  const int f = Family(root->flags);
+  if (f == CH_FAMILY_BAR || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) {
+    ChPlotArea copy = *root->plot;
+    ChFitHorizontal(root, &copy, nullptr, 0);
+    if (ChTableNeedsKey(root)) {
+      area->x = root->frameX;
+      area->w = static_cast<int16_t>(copy.x + copy.w - root->frameX);
+    } else {
+      area->x = copy.x;
+      area->w = copy.w;
+    }
+    area->w = static_cast<int16_t>(std::max(1, area->w - root->gap));
+  }
+}
+
+// The side axes and their turned titles, outward from the plot's edges.
+void PlaceSideAxes(ChLayoutRoot* root, ChPlotArea* area) {
+  const int g = root->gap;
+  const double t = root->titleSpacing;
+  if (ChAxis* L = ChAxisAt(area, CH_PLACE_LEFT)) {
+    L->head.x = static_cast<int16_t>(area->x - g - ChTickBand(area, L));
+    if (ChAxisTitle* TL = area->sideTitlesTurned ? L->title : nullptr)
+      TL->head.x = static_cast<int16_t>(L->head.x - L->head.w - T((TL->head.lineHeight + L->head.lineHeight) * t) -
+                                        TL->head.w);
+  }
+  if (ChAxis* R = ChAxisAt(area, CH_PLACE_RIGHT)) {
+    R->head.x = static_cast<int16_t>(area->x + area->w + g + ChTickBand(area, R));
+    if (ChAxisTitle* TR = area->sideTitlesTurned ? R->title : nullptr)
+      TR->head.x = static_cast<int16_t>(R->head.x + R->head.w + T((TR->head.lineHeight + R->head.lineHeight) * t));
+  }
+}
+
+// The plot over a table under it: the first and last categories stand over the
+// centres of the table's first and last data columns.
+bool FitToTable(ChLayoutRoot* root, ChPlotArea* area) {
+  if (!(root->flags & CHF_TABLE_UNDER) || root->table == nullptr || area != root->plot || root->pointCount < 2)
+    return false;
+  int16_t first = 0, last = 0;
+  ChTableSpan(root->table, &first, &last);
+  if (first == last) return false;
+  ChAxis* axis = ChAxisNew(root, area, 1);
+  if (axis == nullptr) return false;
+  axis->offset = first;
+  axis->factor = (last - first) / (root->pointCount - 1.0);
+  const int left = ChValueToPos(axis->minimum, axis) - axis->startOffset;
+  const int right = ChValueToPos(axis->maximum, axis) + axis->endOffset;
+  ChLayoutFree(root->chart, axis, CH_LAY_AXIS);
+  area->x = static_cast<int16_t>(left);
+  area->w = static_cast<int16_t>(std::max(CH_MIN_PLOT, right - left));
+  PlaceSideAxes(root, area);
+  return true;
 }
 
 ChPlotArea* LayoutSecondArea(ChLayoutRoot* root) {
@@ -210,8 +279,10 @@ ChPlotArea* LayoutSecondArea(ChLayoutRoot* root) {
   area->areaNumber = 2;
   area->pointCount = root->pointCount;
   if (!(root->flags & CHF_VOLUME)) {
-    // The data table under the graph is not laid out by this build.
+    // The data table under the graph.
     area->seriesCount = root->seriesCount;
+    FitTableArea(root, area);
+    root->table = ChLayoutTable(root, area, 1);
     return area;
   }
   area->seriesCount = 5;
@@ -311,6 +382,7 @@ uint32_t ChLayoutFlags(ChartRecord* chart) {
 }
 
 void ChFitHorizontal(ChLayoutRoot* root, ChPlotArea* area, ChLegendBlock* legend, int right) {
+  if (FitToTable(root, area)) return;
   const int g = root->gap;
   const double t = root->titleSpacing;
   ChAxis* L = ChAxisAt(area, CH_PLACE_LEFT);
@@ -365,8 +437,11 @@ void ChFitVertical(ChLayoutRoot* root, ChPlotArea* area, ChLegendBlock* legend, 
   ChAxis* R = ChAxisAt(area, CH_PLACE_RIGHT);
   ChAxisTitle* TL = L && !area->sideTitlesTurned ? L->title : nullptr;
   ChAxisTitle* TR = R && !area->sideTitlesTurned ? R->title : nullptr;
-  ChTextBlock* notes = area->areaNumber == 1 ? root->notes : nullptr;
-  ChTextBlock* headings = area->areaNumber == 1 ? root->headings : nullptr;
+  // The volume area of an HLCO chart is fitted with its price area; a table's
+  // area keeps clear of the headings and notes like the plot.
+  const bool blocks = area->areaNumber == 1 || !(root->flags & CHF_VOLUME);
+  ChTextBlock* notes = blocks ? root->notes : nullptr;
+  ChTextBlock* headings = blocks ? root->headings : nullptr;
   const bool legendBottom = legend && bottom;
   const bool legendTop = legend && !bottom;
   int up = root->frameY, low = root->frameY - root->frameH;
@@ -384,6 +459,7 @@ void ChFitVertical(ChLayoutRoot* root, ChPlotArea* area, ChLegendBlock* legend, 
     if (B) low += T(legend->head.lineHeight * t);
     low += g;
   }
+  if ((root->flags & CHF_TABLE_UNDER) && root->table && area->areaNumber == 1) low += g + root->table->h;
   if (B) {
     if (notes || legend) low += T(LineHeightOf(TB ? &TB->head : &B->head) * t);
     if (TB) {
@@ -461,7 +537,7 @@ int ChLayout(ChartRecord* chart, double textScale) {
     beside = placement <= 1;
     if (beside && outside) root->legend = ChLayoutLegend(root, beside, outside);
   }
-  if (!ChErrorsPending() && (root->flags & CHF_VOLUME)) root->secondPlot = LayoutSecondArea(root);
+  if (!ChErrorsPending() && (root->flags & (CHF_VOLUME | CHF_TABLE_UNDER))) root->secondPlot = LayoutSecondArea(root);
   ChFitHorizontal(root, root->plot, beside && outside ? root->legend : nullptr, placement == 1);
   if (root->secondPlot) ChFitHorizontal(root, root->secondPlot, nullptr, placement == 1);
   if (legend && !beside && outside) root->legend = ChLayoutLegend(root, beside, outside);
@@ -475,9 +551,10 @@ int ChLayout(ChartRecord* chart, double textScale) {
       ChFitVertical(root, root->plot, verticalLegend, placement == 3);
     }
   }
-  if (root->secondPlot && !(root->flags & CHF_VOLUME)) ChFitVertical(root, root->secondPlot, nullptr, 0);
   PlaceLabelBands(root, root->plot);
   if (root->flags & CHF_VOLUME) SplitVolumeArea(root);
   if (legend) PlaceLegend(root, beside, outside, placement);
+  if (((root->flags & CHF_TABLE_UNDER) || Family(root->flags) == CH_FAMILY_TABLE) && root->table == nullptr)
+    root->table = ChLayoutTable(root, root->plot, 0);
   return ChErrorsPending() ? 0 : 1;
 }

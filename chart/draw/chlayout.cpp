@@ -3,16 +3,9 @@
 #include "chart/draw/chlayout.h"
 
 #include "app/mm.h"
+#include "chart/draw/chtable.h"
 
 namespace {
-
-struct LayoutModule {
-  ChTableFreeFn tableFree = nullptr;
-};
-LayoutModule& S() {
-  static LayoutModule s;
-  return s;
-}
 
 uint16_t SizeOf(int type) {
   switch (type) {
@@ -73,8 +66,6 @@ int ChBlockAllocWidths(ChartRecord* chart, ChTextHead* head, int n) {
   return 1;
 }
 
-void ChSetTableFree(ChTableFreeFn free) { S().tableFree = free; }
-
 void ChLayoutFree(ChartRecord* chart, void* record, int type) {
   if (record == nullptr) return;
   switch (type) {
@@ -85,8 +76,8 @@ void ChLayoutFree(ChartRecord* chart, void* record, int type) {
       ChLayoutFree(chart, root->legend, CH_LAY_LEGEND);
       ChLayoutFree(chart, root->headings, CH_LAY_TEXT);
       ChLayoutFree(chart, root->notes, CH_LAY_TEXT);
-      // A table the drawing never took over goes with the tree, objects and all.
-      if (root->table && S().tableFree) S().tableFree(chart, root->table);
+      // A table the drawing never took over goes with the tree, label series and all.
+      ChTableLayoutFree(chart, root->table);
       root->table = nullptr;
       if (chart && chart->layout == root) chart->layout = nullptr;
       break;

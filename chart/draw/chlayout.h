@@ -173,7 +173,5 @@ void ChLayoutRelease(ChartRecord* chart, void* block);
 int ChBlockAllocLines(ChartRecord* chart, ChTextHead* head, int n);
 int ChBlockAllocWidths(ChartRecord* chart, ChTextHead* head, int n);
 void ChLayoutFree(ChartRecord* chart, void* record, int type);
-// The drawing's hook for the data-table layout, which it frees itself once drawn;
-// the tree frees what is left of one that was never drawn.
-using ChTableFreeFn = void (*)(ChartRecord* chart, ChTableLayout* table);
-void ChSetTableFree(ChTableFreeFn free);
+// Freeing the root also frees a data-table layout the drawing has not freed
+// itself, with the label series it did not take over.

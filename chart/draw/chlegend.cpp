@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chart/draw/chblocks.h"
+#include "chart/draw/chhlco.h"
 #include "chart/draw/chstyle.h"
 #include "chart/model/chattr.h"
 
@@ -16,6 +17,33 @@ struct Entry {
 };
 
 int Family(const ChLayoutRoot* root) { return static_cast<int>(root->flags & CHF_FAMILY); }
+
+// The key block of an HLCO legend: a sample glyph with the texts that name its
+// marks to its right, one above the other; no block when every text is empty.
+void HlcoKeyLayout(ChLayoutRoot* root, ChLegendBlock* b, int lineHeight) {
+  ChartRecord* chart = root->chart;
+  const double scale = b->head.textScale;
+  const int kind = ChHlcoKeyKind(chart);
+  const int n = ChHlcoKeyTextCount(kind);
+  b->keyStyle = static_cast<int16_t>(kind);
+  int widest = 0;
+  bool any = false;
+  for (int k = 0; k < 4; ++k) b->keyTextWidths[k] = 0;
+  for (int k = 0; k < n; ++k) {
+    const char* text = ChHlcoKeyText(chart, kind, k);
+    int16_t w = 0, h = 0;
+    if (text[0]) ChMeasureString(chart, text, &w, &h, &b->head.style);
+    b->keyTextWidths[k] = w;
+    widest = std::max<int>(widest, w);
+    any = any || text[0];
+  }
+  b->keySymbolWidth = b->keyTextSpan = b->keyBlockWidth = b->keyBlockHeight = 0;
+  if (!any) return;
+  b->keySymbolWidth = static_cast<int16_t>(static_cast<int>(500 * scale));
+  b->keyTextSpan = static_cast<int16_t>((static_cast<int>(200 * scale) + lineHeight) * (n - 1));
+  b->keyBlockWidth = static_cast<int16_t>(b->keySymbolWidth + root->gap + widest);
+  b->keyBlockHeight = static_cast<int16_t>(b->keyTextSpan + lineHeight);
+}
 
 // Measures the entries in the legend's style and sizes the block; `entries` gets
 // the entries that show text.
@@ -56,6 +84,7 @@ void Measure(ChLayoutRoot* root, ChLegendBlock* b, int beside, int outside, std:
     textLines = std::max(textLines, e.lines);
   }
   if (lh == 0) lh = static_cast<int16_t>(ChTextStyleHeight(chart, &head.style));
+  if (Family(root) == CH_FAMILY_HLCO) HlcoKeyLayout(root, b, lh);
   head.lineHeight = lh;
   head.textLength = static_cast<int16_t>(length);
   b->textLines = static_cast<int16_t>(std::max(1, textLines));
@@ -110,7 +139,7 @@ void Measure(ChLayoutRoot* root, ChLegendBlock* b, int beside, int outside, std:
     }
     h += keyBlockH + 2 * m;
     b->firstRow = static_cast<int16_t>(count);
-    int y = -m;
+    int y = -m - keyBlockH;  // the entries stand below the HLCO key
     for (int k = 0; k < count; ++k) {
       head.positions[2 * k] = static_cast<int16_t>(m);
       head.positions[2 * k + 1] = static_cast<int16_t>(y);
@@ -194,6 +223,9 @@ ChLegendBlock* ChLayoutLegend(ChLayoutRoot* root, int beside, int outside) {
       stored = std::max(stored, n);
       any = any || n > 0;
     }
+    // An HLCO price series with a key text makes the legend even without entries.
+    if (family == CH_FAMILY_HLCO)
+      for (int s = 1; s <= 4; ++s) any = any || ChItemCount(chart, CH_CLASS_LEGEND, s) >= 2;
   }
   if (!any) return nullptr;
   auto* b = static_cast<ChLegendBlock*>(ChLayoutNew(chart, CH_LAY_LEGEND));
@@ -213,7 +245,7 @@ ChLegendBlock* ChLayoutLegend(ChLayoutRoot* root, int beside, int outside) {
   }
   std::vector<Entry> entries;
   Measure(root, b, beside, outside, &entries);
-  if (entries.empty()) {
+  if (entries.empty() && b->keyBlockWidth == 0) {
     ChLayoutFree(chart, b, CH_LAY_LEGEND);
     return nullptr;
   }

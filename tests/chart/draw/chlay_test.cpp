@@ -12,7 +12,9 @@
 #include "chart/draw/ch3d.h"
 #include "chart/draw/chaxis.h"
 #include "chart/draw/chblocks.h"
+#include "chart/draw/chhlco.h"
 #include "chart/draw/chlay.h"
+#include "chart/draw/chtable.h"
 #include "draw_fixture.h"
 
 namespace {
@@ -178,6 +180,67 @@ TEST_F(ChLayTest, LegendsOfOneToTwentySixEntries) {
   }
 }
 
+// The HLCO legend: the price series are named by the key block, not by entries.
+TEST_F(ChLayTest, AnHlcoLegendNamesItsMarksInAKeyBlock) {
+  struct Case {
+    const char* what;
+    int series;
+    bool keyTexts;
+    int hidden;  // series hidden, 0 none
+    int kind, texts, entries;
+  } cases[] = {
+      {"no key texts: no legend", 4, false, 0, -1, 0, 0},
+      {"high, low, close and open", 4, true, 0, 3, 4, 0},
+      {"no open series", 4, true, 4, 1, 3, 0},
+      {"no close series", 4, true, 3, 2, 3, 0},
+      {"a line series beside the key", 6, true, 0, 3, 4, 1},
+  };
+  const RECT frame{0, 6000, 8000, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(CH_TYPE_HLCO, c.series, 5, frame);
+    ASSERT_EQ(ChSetOption(chart, 4, 0, 6, 1), 1);
+    ASSERT_EQ(ChSetOption(chart, 4, 0, 7, 1), 1);
+    // A new chart names the marks "High", "Low", "Close" and "Open".
+    EXPECT_STREQ(ChHlcoKeyText(chart, 0, 0), "High");
+    for (int s = 1; s <= 4; ++s)
+      ASSERT_EQ(ChSetText(c.keyTexts ? ("Key " + std::to_string(s)).c_str() : "", chart, 4, s, 2), 1);
+    if (c.hidden) ASSERT_EQ(ChSetFlag(chart, 0, c.hidden, 0, 0), 1);
+    ChLayoutRoot* root = Layout();
+    const ChLegendBlock* b = root->legend;
+    if (c.kind < 0) {
+      EXPECT_EQ(b, nullptr);
+      continue;
+    }
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->keyStyle, c.kind);
+    EXPECT_EQ(b->entryCount, c.entries);
+    const double s = b->head.textScale;
+    const int lh = b->head.lineHeight, m = b->head.margin;
+    EXPECT_EQ(b->keySymbolWidth, static_cast<int>(500 * s));
+    EXPECT_EQ(b->keyTextSpan, (static_cast<int>(200 * s) + lh) * (c.texts - 1));
+    EXPECT_EQ(b->keyBlockHeight, b->keyTextSpan + lh);
+    int widest = 0;
+    for (int k = 0; k < c.texts; ++k) {
+      EXPECT_GT(b->keyTextWidths[k], 0) << k;
+      widest = std::max<int>(widest, b->keyTextWidths[k]);
+    }
+    for (int k = c.texts; k < 4; ++k) EXPECT_EQ(b->keyTextWidths[k], 0);
+    EXPECT_EQ(b->keyBlockWidth, b->keySymbolWidth + root->gap + widest);
+    if (c.entries == 0) {
+      EXPECT_EQ(b->head.w, b->keyBlockWidth + 2 * m + b->head.shadow) << "the key alone";
+      EXPECT_EQ(b->head.h, b->keyBlockHeight + 2 * m + b->head.shadow);
+    } else {
+      EXPECT_LE(b->head.positions[1], -m - b->keyBlockHeight) << "entries stand below the key";
+      EXPECT_EQ(b->entryLines[5], 1) << "series 6 has its entry";
+    }
+  }
+  EXPECT_STREQ(ChHlcoKeyText(chart, 1, 1), "Key 3") << "high, close, low";
+  EXPECT_STREQ(ChHlcoKeyText(chart, 2, 1), "Key 4") << "high, open, low";
+  EXPECT_STREQ(ChHlcoKeyText(chart, 0, 1), "Key 2");
+  EXPECT_STREQ(ChHlcoKeyText(chart, 0, 2), "") << "past the kind's texts";
+}
+
 TEST_F(ChLayTest, HeadingsOfOneToThreeLines) {
   const RECT frame{0, 6000, 8000, 0};
   Make(CH_TYPE_LINE, 1, 3, frame);
@@ -249,12 +312,21 @@ TEST_F(ChLayTest, DepthGeometryOfA3DBarChart) {
   EXPECT_EQ(r->plot->depth->zeroLine, ChValueToPos(r->plot->yAxis->maximum, r->plot->yAxis));
 }
 
-// Random charts: every laid-out part lies inside the chart frame.
+bool Overlap(const ChTextHead& a, const ChTextHead& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y - a.h < b.y && b.y - b.h < a.y;
+}
+
+// Random charts: every laid-out part, table cells included, lies inside the chart
+// frame; the legend's entries never overlap one another, and the text blocks
+// outside the plot (headings, notes, a legend above or below it, a table) never
+// overlap.
 TEST_F(ChLayTest, RandomChartsStayInsideTheirFrame) {
   std::mt19937 rng(105);
   const int types[] = {CH_TYPE_BAR, CH_TYPE_HBAR, CH_TYPE_STACKED_BAR, CH_TYPE_LINE, CH_TYPE_AREA, CH_TYPE_XY,
-                       CH_TYPE_SINGLE_PIE, CH_TYPE_MULTI_PIE, CH_TYPE_BAR_LINE, CH_TYPE_3D_BAR};
-  for (int round = 0; round < 40; ++round) {
+                       CH_TYPE_SINGLE_PIE, CH_TYPE_MULTI_PIE, CH_TYPE_BAR_LINE, CH_TYPE_3D_BAR, CH_TYPE_TABLE,
+                       CH_TYPE_HLCO};
+  int tables = 0, under = 0;
+  for (int round = 0; round < 200; ++round) {
     const int type = types[rng() % std::size(types)];
     const int w = 3000 + static_cast<int>(rng() % 6000), h = 2500 + static_cast<int>(rng() % 5000);
     const int x = static_cast<int>(rng() % 2000), y = static_cast<int>(rng() % 2000);
@@ -265,17 +337,77 @@ TEST_F(ChLayTest, RandomChartsStayInsideTheirFrame) {
     if (rng() % 2) ChSetText("Annual results", chart, 2, 1, -1);
     if (rng() % 2) ChSetText("Prepared from the sheet", chart, 3, 1, -1);
     ChSetOption(chart, 4, 0, 6, static_cast<int>(rng() % 4));
+    ChSetOption(chart, 4, 0, 7, static_cast<int>(rng() % 2));
+    ChSetOption(chart, 0, 0, 17, rng() % 3 == 0);  // a table under the graph
+    ChSetOption(chart, 0, 0, 19, static_cast<int>(rng() % 2));  // totals
+    ChSetOption(chart, 0, 0, 14, static_cast<int>(rng() % 2));  // fixed size
+    if (type == CH_TYPE_HLCO)
+      for (int s = 1; s <= 4; ++s) ChSetText(("Key " + std::to_string(s)).c_str(), chart, 4, s, 2);
     ChLayoutRoot* root = Layout(0.5 + (rng() % 100) / 100.0);
     ASSERT_NE(root, nullptr);
     const ChPlotArea* a = root->plot;
-    EXPECT_TRUE(Inside(frame, a->x, a->y, a->w, a->h)) << a->x << "," << a->y << " " << a->w << "x" << a->h;
+    // A plot squeezed to its least size may overlap the rest.
+    if (a->w > CH_MIN_PLOT && a->h > CH_MIN_PLOT)
+      EXPECT_TRUE(Inside(frame, a->x, a->y, a->w, a->h)) << a->x << "," << a->y << " " << a->w << "x" << a->h;
     for (const ChTextBlock* b : {root->headings, root->notes})
       if (b) EXPECT_TRUE(Inside(frame, b->head.x, b->head.y, b->head.w, b->head.h));
-    if (root->legend) {
-      const ChTextHead& l = root->legend->head;
+    std::vector<ChTextHead> blocks;
+    for (const ChTextBlock* b : {root->headings, root->notes})
+      if (b) blocks.push_back(b->head);
+    if (const ChLegendBlock* b = root->legend) {
+      const ChTextHead& l = b->head;
       EXPECT_TRUE(Inside(frame, l.x, l.y, l.w, l.h)) << l.x << "," << l.y << " " << l.w << "x" << l.h;
+      // Beside the plot a legend may be as tall as the frame below the headings.
+      if (b->outside && !b->beside) blocks.push_back(l);
+      // Entries: one above the other beside the plot, side by side in rows above
+      // or below it; each within the legend's box.
+      std::vector<std::pair<int, int>> spans[2];
+      int x = 0;
+      for (int k = 0; k < b->entryCount; ++k) {
+        const int16_t* p = l.positions + 2 * k;
+        if (b->beside) {
+          const int top = l.y + p[1];
+          spans[0].emplace_back(top - b->entryHeight, top);
+          EXPECT_LE(top, l.y);
+          EXPECT_GE(top - b->entryHeight, l.y - l.h) << k;
+        } else {
+          const int row = p[1];
+          x = (k == 0 || k == b->firstRow ? 0 : x) + p[0];
+          spans[row ? 1 : 0].emplace_back(x, x + (b->lineKeys ? 1 : b->keyWidth));
+          EXPECT_LE(x, l.w) << k;
+        }
+      }
+      for (auto& row : spans) {
+        std::sort(row.begin(), row.end());
+        for (size_t i = 1; i < row.size(); ++i) EXPECT_LE(row[i - 1].second, row[i].first) << i;
+      }
+      if (root->flags & CHF_FAMILY) EXPECT_GT(b->entryCount + b->keyBlockWidth, 0);
     }
+    if (const ChPlotArea* a2 = root->secondPlot; a2 && a2->h > CH_MIN_PLOT && a2->w > CH_MIN_PLOT) EXPECT_TRUE(Inside(frame, a2->x, a2->y, a2->w, a2->h));
+    if (const ChTableLayout* t = root->table) {
+      ++tables;
+      under += t->underGraph;
+      EXPECT_TRUE(Inside(frame, t->x, t->bottom + t->h, t->w, t->h)) << t->x << "," << t->bottom << " " << t->w << "x" << t->h;
+      for (int c = 0; c < t->columns; ++c)
+        for (int r = 0; r < t->rows; ++r) {
+          if (t->columnWidths[c] == 0 || t->rowPositions[r] == (r ? t->rowPositions[r - 1] : t->bottom + t->h - t->headingHeight))
+            continue;
+          EXPECT_TRUE(Inside(frame, t->columnPositions[c], t->rowPositions[r] + t->rowHeight, t->columnWidths[c], t->rowHeight))
+              << "cell " << c << "," << r;
+        }
+      ChTextHead h{};
+      h.x = t->x;
+      h.y = static_cast<int16_t>(t->bottom + t->h);
+      h.w = t->w;
+      h.h = t->h;
+      blocks.push_back(h);
+      if (t->underGraph) EXPECT_LE(h.y, a->y - a->h) << "the table stands under the plot";
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+      for (size_t j = i + 1; j < blocks.size(); ++j) EXPECT_FALSE(Overlap(blocks[i], blocks[j])) << i << " " << j;
   }
+  EXPECT_GT(tables, 5);
+  EXPECT_GT(under, 3);
 }
 
 }  // namespace
