@@ -289,7 +289,11 @@ OogsLong HitDetect(PresInst* pres, const OogsHitReport* hit, OogsObject* object)
   }
   if (ShiftHeld()) extend = 1;
   if (extend || !OogsIsSelected(object)) PresResetReplicate(pres, object);
-  if (result != 4) DrawWndSelectNew(pres, object, extend);
+  if (result != 4) {
+    // A click inside a chart selects the chart element under it.
+    if (ObjPropHas(object, PROP_CHART) && ChObjPage().selectElement) ChObjPage().selectElement(pres, object, hit, 0);
+    DrawWndSelectNew(pres, object, extend);
+  }
   return result;
 }
 
@@ -685,6 +689,8 @@ void DrawWndSelectNew(PresInst* pres, OogsObject* object, int16_t extend) {
 
 void DrawWndDeselect(OogsObject* object) {
   if (object == nullptr) return;
+  // A chart leaves its selected element behind with its selection.
+  if (ObjPropHas(object, PROP_CHART) && ChObjPage().selectElement) ChObjPage().selectElement(nullptr, object, nullptr, 0);
   OogsHideMarks(object, 1);
   OogsDeselect(object);
   if (OogsGetType(object) == OOGS_POLY) PolySelectPoints(object, -1, 3, 0);
@@ -735,6 +741,13 @@ void DrawWndKey(PresInst* pres, UINT message, WPARAM key, LPARAM) {
     return;
   }
   if (message != WM_KEYDOWN) return;
+  // Esc goes back from a chart's element to the chart as a whole.
+  if (OogsObject* o = OogsFirstSelected(pres->currentContext);
+      key == VK_ESCAPE && o && OogsCountSelected(pres->currentContext) == 1 && ObjPropHas(o, PROP_CHART) &&
+      ChObjPage().selectElement) {
+    ChObjPage().selectElement(pres, o, nullptr, 0);
+    StatusShowSelection(pres);
+  }
   if (key == VK_ESCAPE && (pres->pointsMode & 2)) {
     pres->pointsMode = static_cast<uint16_t>(pres->pointsMode & ~2u);
     OogsSetViewAttr(pres->view, VA_ATTR41, 0);
@@ -753,9 +766,12 @@ void DrawWndKey(PresInst* pres, UINT message, WPARAM key, LPARAM) {
   }
 }
 
-void DrawWndDoubleClick(PresInst* pres, OogsObject* object, const OogsHitReport*) {
+void DrawWndDoubleClick(PresInst* pres, OogsObject* object, const OogsHitReport* hit) {
   if (pres == nullptr || object == nullptr) return;
-  if (ObjPropHas(object, PROP_CHART)) return;  // the chart code opens its own editor
+  if (ObjPropHas(object, PROP_CHART)) {  // the chart code opens its own editor
+    if (ChObjPage().selectElement) ChObjPage().selectElement(pres, object, hit, 1);
+    return;
+  }
   if (ObjPropHas(object, PROP_METAFILE)) {
     ErrPush(ERR_ERROR, ERR_NO_METAFILE_ATTRS);
     return;

@@ -76,7 +76,12 @@ int ChHandlePoints(OogsObject* object, int points, const ChDrawStyle* style) {
     table[2] = static_cast<uint16_t>(points - 1);
     n = 3;
   }
-  return static_cast<int>(OogsSetPerPoint(object, n, n ? reinterpret_cast<OogsLong>(table) : 0));
+  const int ok = static_cast<int>(OogsSetPerPoint(object, n, n ? reinterpret_cast<OogsLong>(table) : 0));
+  // Marked at its points, the object has no handles on its box: a click near the
+  // box's corners or middles is no hit on it, so the series under the pointer
+  // is the one selected and not the front-most one whose box lies around it.
+  if (ok && n) OogsSetAttr(object, ATTR_HANDLEMASK, 0);
+  return ok;
 }
 
 OogsObject* ChEmitPoly(ChartRecord* chart, const POINT* points, int count, const ChDrawStyle* style,

@@ -276,6 +276,24 @@ int ChObjElementName(OogsObject* object, char* buffer, int size) {
   return 1;
 }
 
+int ChObjSelectElement(PresInst* pres, OogsObject* object, const OogsHitReport* hit, int doubleClick) {
+  ChartRecord* chart = ChartOf(object);
+  if (chart == nullptr) return 0;
+  OogsObject* member = hit ? hit->member : nullptr;
+  // The group's own frame rectangle is no element: the chart as a whole.
+  if (member && OogsGetClientData(member) == 0) member = nullptr;
+  if (!doubleClick) {
+    ChSelectElementObjects(chart, member);
+    return 1;
+  }
+  if (ChOpenElementDialog(chart, member) == 1 && pres) {
+    CmdArgs args;
+    args.object = object;
+    CmdExecuteWith(pres, 1323, args);
+  }
+  return 1;
+}
+
 uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32_t) {
   auto* chart = object ? ChartOf(object) : static_cast<ChartRecord*>(pres->defaultChart);
   if (chart == nullptr) return 0;
@@ -307,6 +325,7 @@ void ChObjJoinPres() {
   page.rebuild = ChObjRebuild;
   page.syncFrame = ChObjSyncFrame;
   page.elementName = ChObjElementName;
+  page.selectElement = ChObjSelectElement;
   page.presMessage = ChObjPresMessageHook;
   page.destroyed = [](void* chart) { ChDestroyChart(static_cast<ChartRecord*>(chart)); };
   DrwRecordTable& t = DrwRecords();

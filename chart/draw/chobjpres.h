@@ -9,6 +9,7 @@
 struct PresInst;
 struct GPage;
 struct IOFile;
+struct OogsHitReport;
 
 // The chart as a group object on the page (property 6), rebuilt; null when the
 // group cannot be made (the chart is then destroyed).
@@ -19,6 +20,9 @@ OogsObject* ChObjFindSelected(PresInst* pres);
 void ChObjRebuild(GPage* page, OogsObject* object);
 void ChObjSyncFrame(GPage* page, OogsObject* object, int16_t a, int16_t b);
 int ChObjElementName(OogsObject* object, char* buffer, int size);
+// A click (or double-click) inside a chart object: selects the element the hit
+// names, or opens it; a double-click on nothing to edit opens the data sheet.
+int ChObjSelectElement(PresInst* pres, OogsObject* object, const OogsHitReport* hit, int doubleClick);
 uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32_t flags);
 // A copy of a chart object on another page (the undo copier's copies): a chart
 // of its own with the source's frame and its other properties; null on failure.

@@ -20,10 +20,14 @@ LRESULT ChObjPresMessage(PresInst* pres, UINT message, WPARAM wParam, LPARAM lPa
 // at start-up, and without it a chart object is a plain group.
 struct GPage;
 struct OogsObject;
+struct OogsHitReport;
 struct ChObjPageHooks {
   void (*rebuild)(GPage* page, OogsObject* object) = nullptr;  // before the group paints
   void (*syncFrame)(GPage* page, OogsObject* object, int16_t a, int16_t b) = nullptr;  // after a move or resize
   int (*elementName)(OogsObject* object, char* buffer, int size) = nullptr;  // for the status line
+  // A click inside the chart (hit's member: the object under the press) selects
+  // that element, a double-click opens it; no hit goes back to the whole chart.
+  int (*selectElement)(PresInst* pres, OogsObject* object, const OogsHitReport* hit, int doubleClick) = nullptr;
   LRESULT (*presMessage)(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
   // The chart record of an object that goes (its property 6): the chart goes with it.
   void (*destroyed)(void* chart) = nullptr;

@@ -192,6 +192,65 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
   });
 }
 
+// Clicks on the page view: a bar selects its series, named on the status line;
+// Esc goes back to the chart as a whole; a click outside leaves the chart.
+TEST_F(ChartOnPage, AClickOnABarSelectsThatSeries) {
+  WithPresentation([&](PresInst* p) {
+    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    PumpUntilIdle();
+    OogsObject* group = ChartObject(p->currentPage);
+    ASSERT_NE(group, nullptr);
+    auto* chart = reinterpret_cast<ChartRecord*>(ObjPropGet(group, PROP_CHART));
+    auto bars = Bars(group);
+    ASSERT_EQ(bars.size(), 3u);
+    // The screen point of a bar's middle (third quarter).
+    auto barPoint = [&](const BarSeriesData* d) {
+      const int step = (d->end - d->start) / 3;
+      POINT c{static_cast<int16_t>(d->start + 2 * step + d->thickness / 2),
+              static_cast<int16_t>(d->bases[0] + d->lengths[2] / 2)};
+      OogsToDevice(p->view, &c, 1);
+      return ClientPoint(p->hwndDraw, c.x, c.y);
+    };
+    auto status = [] { return std::string(CtrlLineFieldText(0)); };
+    POINT b = barPoint(bars[1]);
+    Click(b.x, b.y);
+    PumpUntilIdle();
+    EXPECT_TRUE(OogsIsSelected(group));
+    EXPECT_EQ(chart->selected >> 16, 2u) << "class 0, series 2";
+    EXPECT_EQ(status(), "Graph: B");
+    KeyPress(VK_ESCAPE);
+    PumpUntilIdle();
+    EXPECT_EQ(chart->selected, 0u);
+    EXPECT_TRUE(OogsIsSelected(group)) << "the chart as a whole stays selected";
+    EXPECT_EQ(status(), "Graph");
+    // A click on another series, then one outside the chart.
+    bars = Bars(group);
+    POINT a = barPoint(bars[0]);
+    Click(a.x, a.y);
+    PumpUntilIdle();
+    EXPECT_EQ(status(), "Graph: A");
+    EXPECT_EQ(chart->selected >> 16, 1u);
+    RECT frame = chart->frame;
+    POINT outside{static_cast<int16_t>(frame.left - 200), static_cast<int16_t>(frame.bottom - 200)};
+    OogsToDevice(p->view, &outside, 1);
+    const POINT o = ClientPoint(p->hwndDraw, outside.x, outside.y);
+    Click(o.x, o.y);
+    PumpUntilIdle();
+    EXPECT_FALSE(OogsIsSelected(group));
+    EXPECT_EQ(chart->selected, 0u) << "the element goes with the chart's selection";
+    // Selected again by a click on its background: the whole chart.
+    const int16_t inside = static_cast<int16_t>(frame.left + (frame.right - frame.left) / 40);
+    POINT corner{inside, static_cast<int16_t>(frame.top - (frame.top - frame.bottom) / 40)};
+    OogsToDevice(p->view, &corner, 1);
+    const POINT c = ClientPoint(p->hwndDraw, corner.x, corner.y);
+    Click(c.x, c.y);
+    PumpUntilIdle();
+    EXPECT_TRUE(OogsIsSelected(group));
+    EXPECT_EQ(chart->selected, 0u);
+    EXPECT_EQ(status(), "Graph");
+  });
+}
+
 TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
