@@ -71,3 +71,17 @@ void PresSetEditHooks(const PresEditHooks* hooks) {
 }
 
 const PresEditHooks& PresEdit() { return g_edit; }
+
+namespace {
+const PresPaletteHooks kPaletteFallback{.create = [](PresInst*) { return 1; }, .free = [](PresInst*) {}};
+PresPaletteHooks g_palette = kPaletteFallback;
+}  // namespace
+
+void PresSetPaletteHooks(const PresPaletteHooks* hooks) {
+  g_palette = kPaletteFallback;
+  if (hooks == nullptr) return;
+  if (hooks->create) g_palette.create = hooks->create;
+  if (hooks->free) g_palette.free = hooks->free;
+}
+
+const PresPaletteHooks& PresPalette() { return g_palette; }

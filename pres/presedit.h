@@ -33,3 +33,13 @@ struct PresEditHooks {
 // Copied; a null entry keeps its fallback. Null restores every fallback.
 void PresSetEditHooks(const PresEditHooks* hooks);
 const PresEditHooks& PresEdit();
+
+// The presentation's colour palette, made by the editing code in its set-up step
+// (0 fails the set-up) and freed at teardown. Until it is joined, pages take the
+// default colours.
+struct PresPaletteHooks {
+  int (*create)(PresInst* pres);
+  void (*free)(PresInst* pres);
+};
+void PresSetPaletteHooks(const PresPaletteHooks* hooks);  // copied; null restores the fallbacks
+const PresPaletteHooks& PresPalette();

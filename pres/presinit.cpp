@@ -98,7 +98,7 @@ int CreatePaletteAndPbc(PresInst* pres) {
   pres->palColors = Colours().c;
   HDC dc = pres->hdcDraw;
   pres->pbc = PBCCreate(Heap(pres, kHeapPbc), dc, pres->palColors, PRES_COLOUR_COUNT);
-  return pres->pbc != nullptr;
+  return pres->pbc != nullptr && PresPalette().create(pres);
 }
 
 }  // namespace
@@ -501,6 +501,7 @@ void PresInstDestroy(PresInst* pres) {
   pres->textEngine = nullptr;
   if (pres->markerPort) MarkerPortDestroy(pres->markerPort);
   pres->markerPort = nullptr;
+  PresPalette().free(pres);
   if (pres->pbc) PBCDestroy(pres->pbc);
   pres->pbc = nullptr;
   ChObjDestroyContext(pres);

@@ -8,6 +8,7 @@
 #include "chart/model/chobj.h"
 #include "edit/attrtab.h"
 #include "edit/otl.h"
+#include "edit/palette.h"
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "graphics/gfxdebug.h"
@@ -51,6 +52,7 @@ void TavJoinSubsystems() {
   TRJoinApp(&hooks);
   EditJoinPres();
   OtlJoinApp(&hooks);
+  PalRegister();
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
   // The text engine's drawing hooks and every object class of the graphics engine.

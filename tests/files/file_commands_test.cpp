@@ -563,7 +563,7 @@ TEST_F(FileCommands, AFailedSaveKeepsTheDocumentAndSaysSo) {
         before = filetest::ReadAll(dir + "/kept.pre");
         Draw(Active());
         UndoDataChanged(Active(), 1, 0);
-        IOFailAfter(3);
+        IOFailAfter(4);
         Command(65);
       },
       [&] {
