@@ -8,6 +8,7 @@
 
 #include "clipboard/clipboard_internal.h"
 #include "core/core.h"
+#include "ipc/client.h"
 #include "kernel/cp_850.h"
 #include "kernel/cp_utf8.h"
 #include "win/atoms.h"
@@ -190,6 +191,22 @@ void WindowDestroying(HWND h) {
   }
 }
 
+// Another program of this session put text on the clipboard since this one
+// last looked: ours is emptied (the owner told) and holds that text.
+void TakeOtherProgramsText() {
+  std::string ansi;
+  if (!ipc::Connected() || !ipc::ClipTake(&ansi))
+    return;
+  ClipState& s = C();
+  HWND old = s.owner;
+  s.owner = 0;
+  if (old && IsWindow(old))
+    SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  if (HGLOBAL h = TextBlock(ansi))
+    s.formats.push_back(Entry{CF_TEXT, h, false, false});
+}
+
 void SetDesktopOffer(OfferText offer) { C().offer = offer; }
 
 bool DesktopTextArrived(const std::string& utf8) {
@@ -275,6 +292,7 @@ BOOL OpenClipboard(HWND hwnd) {
     return FALSE;
   if (s.open)
     return s.openBy == hwnd ? TRUE : FALSE;
+  TakeOtherProgramsText();
   s.open = true;
   s.openBy = hwnd;
   s.textChanged = false;
@@ -291,7 +309,10 @@ BOOL CloseClipboard() {
     // Text set as data goes to the desktop now; delayed text waits for the focus to leave.
     Entry* e = Find(CF_TEXT);
     if (e && !e->delayed) {
-      Offer(BlockText(e->data));
+      const std::string text = BlockText(e->data);
+      Offer(text);
+      if (plat::ipc::Connected())
+        plat::ipc::ClipPut(text);  // the other programs of the session take it when they open theirs
       s.textChanged = false;
     }
   }

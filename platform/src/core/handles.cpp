@@ -15,17 +15,26 @@ HandleTable::HandleTable(uint16_t first, uint16_t last, BlockSource blocks, uint
 }
 
 uint16_t HandleTable::NextFresh() {
-  if (m_nextFresh >= m_rangeEnd && m_blocks) {
-    uint16_t base = m_blocks();
-    if (base != 0) {
+  for (int blocks = 0; blocks < 256; ++blocks) {
+    if (m_nextFresh >= m_rangeEnd && m_blocks) {
+      uint16_t base = m_blocks();
+      if (base == 0)
+        return 0;
       m_nextFresh = base;
       m_rangeEnd = static_cast<uint32_t>(base) + m_blockSize;
       if (m_rangeEnd > 0xFFFFu)
         m_rangeEnd = 0xFFFFu;  // 0xFFFF is never handed out
     }
+    // A value still live here is skipped: a program that joined the broker
+    // after it began may get a block it already took from its own stand-in.
+    while (m_nextFresh < m_rangeEnd) {
+      auto v = static_cast<uint16_t>(m_nextFresh++);
+      if (!Owns(v))
+        return v;
+    }
+    if (!m_blocks)
+      return 0;
   }
-  if (m_nextFresh < m_rangeEnd)
-    return static_cast<uint16_t>(m_nextFresh++);
   return 0;
 }
 
@@ -53,9 +62,24 @@ std::unique_ptr<HandleObject> HandleTable::Remove(uint16_t handle) {
   Slot& slot = m_slots[handle];
   slot.kind = HandleKind::None;
   std::unique_ptr<HandleObject> object = std::move(slot.object);
-  m_freed.push_back(handle);
+  if (slot.borrowed)
+    slot.borrowed = false;
+  else
+    m_freed.push_back(handle);
   --m_live;
   return object;
+}
+
+bool HandleTable::AddBorrowed(uint16_t handle, HandleKind kind, std::unique_ptr<HandleObject> object) {
+  if (handle == 0 || handle == 0xFFFF || kind == HandleKind::None || !object || Owns(handle))
+    return false;
+  if (handle >= m_slots.size())
+    m_slots.resize(static_cast<size_t>(handle) + 1);
+  m_slots[handle].kind = kind;
+  m_slots[handle].borrowed = true;
+  m_slots[handle].object = std::move(object);
+  ++m_live;
+  return true;
 }
 
 size_t HandleTable::LiveCount(HandleKind kind) const {

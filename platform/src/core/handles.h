@@ -71,6 +71,11 @@ public:
   // Takes the object out of the table; the handle becomes stale.
   std::unique_ptr<HandleObject> Remove(uint16_t handle);
 
+  // Stores an object under a value another process handed out (a shared block
+  // this process maps): false when the value is in use here. Such a value is
+  // never handed out by this table, also not after it is removed.
+  bool AddBorrowed(uint16_t handle, HandleKind kind, std::unique_ptr<HandleObject> object);
+
   size_t LiveCount() const { return m_live; }
   size_t LiveCount(HandleKind kind) const;
   // Calls f(handle, kind, object) for every live handle in ascending order.
@@ -79,6 +84,7 @@ public:
 private:
   struct Slot {
     HandleKind kind = HandleKind::None;
+    bool borrowed = false;
     std::unique_ptr<HandleObject> object;
   };
   bool Owns(uint16_t handle) const {

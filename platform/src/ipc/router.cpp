@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ipc/client.h"
 #include "win/messages.h"
 
 namespace plat::ipc {
@@ -33,6 +34,8 @@ bool SameText(const std::string& a, const char* b) {
 }  // namespace
 
 uint16_t NextWindowBlock() {
+  if (Connected())
+    return RequestBlock(0);
   BrokerState& s = B();
   if (s.nextBlock > 0xFF00)
     return 0;
@@ -44,19 +47,28 @@ uint16_t NextWindowBlock() {
 void RegisterTopLevel(const TopLevel& w) {
   UnregisterTopLevel(w.hwnd);
   B().registry.push_back(w);
+  if (Connected())
+    TopSet(w.hwnd, w.className, w.title, w.visible, w.enabled);
 }
 
 void UpdateTopLevel(const TopLevel& w) {
   for (TopLevel& t : B().registry)
     if (t.hwnd == w.hwnd) {
+      bool same = t.className == w.className && t.title == w.title && t.visible == w.visible &&
+                  t.enabled == w.enabled;
       t = w;
+      if (!same && Connected())
+        TopSet(w.hwnd, w.className, w.title, w.visible, w.enabled);
       return;
     }
 }
 
 void UnregisterTopLevel(HWND hwnd) {
   auto& r = B().registry;
+  size_t before = r.size();
   r.erase(std::remove_if(r.begin(), r.end(), [&](const TopLevel& t) { return t.hwnd == hwnd; }), r.end());
+  if (r.size() != before && Connected())
+    TopDel(hwnd);
 }
 
 std::vector<TopLevel> TopLevels() { return B().registry; }
@@ -68,30 +80,56 @@ LRESULT RouteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     // One after the other, the sender's own windows included; the list is taken
     // first so windows made or destroyed by a receiver do not disturb the walk.
-    if (!d.topLevelsInZOrder)
-      return 0;
-    for (HWND w : d.topLevelsInZOrder())
-      if (d.owns(w))
-        d.send(w, msg, wParam, lParam);
+    // Then every top-level window of the other programs.
+    if (d.topLevelsInZOrder)
+      for (HWND w : d.topLevelsInZOrder())
+        if (d.owns(w))
+          d.send(w, msg, wParam, lParam);
+    if (Connected())
+      for (HWND w : OtherTops())
+        SendOther(w, msg, wParam, lParam, nullptr);
     return 0;
   }
   if (d.owns && d.owns(hwnd))
     return d.send(hwnd, msg, wParam, lParam);
+  if (Connected() && hwnd != 0)
+    return SendOther(hwnd, msg, wParam, lParam, nullptr);
   return 0;
 }
 
 bool RoutePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const LocalDelivery& d = B().local;
   if (hwnd == HWND_BROADCAST) {
-    if (!d.topLevelsInZOrder)
-      return false;
-    for (HWND w : d.topLevelsInZOrder())
-      d.post(w, msg, wParam, lParam);
+    if (d.topLevelsInZOrder)
+      for (HWND w : d.topLevelsInZOrder())
+        d.post(w, msg, wParam, lParam);
+    if (Connected())
+      for (HWND w : OtherTops())
+        PostOther(w, msg, wParam, lParam);
     return true;
   }
   if (d.owns && d.owns(hwnd))
     return d.post(hwnd, msg, wParam, lParam);
+  if (Connected() && hwnd != 0)
+    return PostOther(hwnd, msg, wParam, lParam);
   return false;
+}
+
+bool RouteIsOtherWindow(HWND hwnd) {
+  const LocalDelivery& d = B().local;
+  if (hwnd == 0 || hwnd == HWND_BROADCAST || (d.owns && d.owns(hwnd)))
+    return false;
+  return Connected() && IsOtherWindow(hwnd);
+}
+
+LRESULT DeliverHere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LocalDelivery& d = B().local;
+  return d.owns && d.owns(hwnd) ? d.send(hwnd, msg, wParam, lParam) : 0;
+}
+
+bool PostHere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LocalDelivery& d = B().local;
+  return d.owns && d.owns(hwnd) && d.post(hwnd, msg, wParam, lParam);
 }
 
 HWND RouteFind(const char* className, const char* title) {
@@ -118,7 +156,7 @@ HWND RouteFind(const char* className, const char* title) {
       continue;
     return t->hwnd;
   }
-  return 0;
+  return Connected() ? FindOther(className, title) : 0;
 }
 
 }  // namespace plat::ipc

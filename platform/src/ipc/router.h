@@ -40,11 +40,19 @@ struct LocalDelivery {
 };
 void SetLocalDelivery(const LocalDelivery& d);
 
-// SendMessage, PostMessage and FindWindow go through here. A window of no known
-// process gets nothing: a send answers 0, a post fails.
+// SendMessage, PostMessage and FindWindow go through here. A window of this
+// process is served directly; one of another program goes through the broker
+// when this program is connected to it. A window of no known process gets
+// nothing: a send answers 0, a post fails.
 LRESULT RouteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool RoutePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Class name and title match case-insensitively; a null one matches any.
 HWND RouteFind(const char* className, const char* title);
+// True for a live window of another program (this process's own are not asked).
+bool RouteIsOtherWindow(HWND hwnd);
+
+// What the broker connection delivers to this process's windows.
+LRESULT DeliverHere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool PostHere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace plat::ipc

@@ -38,6 +38,10 @@ private:
   std::deque<uint16_t> m_freed;  // reused first-in first-out after the fresh ones
 };
 
+// What a name passed to an atom call is: an integer atom (its value), a string
+// (0), or nothing an atom can be made of (-1).
+int AtomIntegerOf(const char* name);
+
 // The session-wide table. In-process until the broker takes it over; the
 // global atom calls only go through this interface.
 class GlobalAtomService {

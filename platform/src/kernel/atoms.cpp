@@ -51,6 +51,19 @@ std::string Key(const char* name) {
 
 }  // namespace
 
+int AtomIntegerOf(const char* name) {
+  uint16_t integer = 0;
+  switch (Classify(name, integer)) {
+    case NameKind::Invalid:
+      return -1;
+    case NameKind::Integer:
+      return integer;
+    case NameKind::String:
+      break;
+  }
+  return 0;
+}
+
 uint16_t AtomTable::Add(const char* name) {
   uint16_t integer = 0;
   switch (Classify(name, integer)) {

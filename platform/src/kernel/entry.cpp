@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/client.h"
 #include "kernel/module.h"
 #include "user/session.h"
 #include "win/misc.h"
@@ -84,6 +85,9 @@ int PlatRunWinMain(int argc, char** argv, WINMAINPROC winMain) {
   // SIGTERM ends the program as the end of the session does.
   plat::session::InstallSignalHandlers();
   int show = plat::StartupShowCommand();
+  // A program takes its handles from the session's broker, so its windows and
+  // shared blocks mean the same in every program of the user.
+  plat::ipc::Connect();
   HINSTANCE instance = GetModuleHandle(nullptr);
   int rc = winMain ? winMain(instance, 0, cmdLine.data(), show) : 1;
   plat::SignalProgramReady();  // a program that never waited for messages releases its starter too

@@ -15,3 +15,17 @@ uint16_t NextGlobalHandleBlock();
 void SetGlobalHandleBlockSource(std::function<uint16_t()> source);
 
 }  // namespace plat
+
+namespace plat {
+
+// Shared blocks across programs (the broker connection calls these).
+// The handle and offset of a place inside a shared block that other programs
+// can map; false for any other address.
+bool SharedPlace(const void* p, uint16_t* handle, uint32_t* offset);
+// This program's address for a place in a shared block, mapping another
+// program's block on first use; nullptr when there is no such place.
+void* SharedAddress(uint16_t handle, uint32_t offset);
+// Another program freed a shared block: its handle goes here too.
+void SharedFreedElsewhere(uint16_t handle);
+
+}  // namespace plat

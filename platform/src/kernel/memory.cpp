@@ -8,13 +8,18 @@
 // (GMEM_DDESHARE) blocks own a reservation of address space (mmap PROT_NONE)
 // and commit pages as they grow. A block's size is kept exactly as asked for.
 //
-// Shared blocks behave like any other block inside one process. Their own
-// reservation is the seam for sharing them: a memfd can be mapped with
-// MAP_FIXED over the same reserved range, so the address, the size rules and
-// the handle stay as they are when the broker takes shared blocks over.
+// Shared blocks behave like any other block inside one process. While the
+// program is connected to the broker, a shared block's pages are a memfd
+// mapped over its own reservation (so the address and the size rules stay as
+// they are) and registered with the broker under its handle; another program
+// that gets the handle, or a pointer into the block in a message, maps the
+// same memfd. The memfd is sealed against shrinking, so no program can pull
+// pages away under another one's mapping.
 #include "win/memory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 
 #include "core/core.h"
 #include "core/handles.h"
+#include "ipc/client.h"
 #include "kernel/mem_blocks.h"
 #include "win/test_kernel.h"
 
@@ -164,6 +170,7 @@ struct Mapping {
   size_t committed = 0;  // accessible bytes from base, whole pages (own reservations)
   SlotPools* pools = nullptr;  // set for a pool slot
   long slot = -1;
+  int memfd = -1;  // a shared block's pages, when another program may map them
 
   bool Pooled() const { return pools != nullptr; }
 
@@ -191,6 +198,20 @@ struct Mapping {
   // Makes at least [0, bytes) accessible; fresh pages read as zero. A pool slot
   // grown from `from` bytes reads as zero beyond them, as fresh pages do.
   bool Commit(size_t bytes, size_t from = 0) {
+    if (memfd >= 0) {
+      size_t want = RoundToPages(std::max<size_t>(bytes, 1));
+      if (want <= committed)
+        return true;
+      if (want > reserved || ftruncate(memfd, static_cast<off_t>(want)) != 0)
+        return false;
+      if (mmap(base + committed, want - committed, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, memfd,
+               static_cast<off_t>(committed)) == MAP_FAILED)
+        return false;
+      ScanRegion(base, committed, false);
+      committed = want;
+      ScanRegion(base, committed, true);
+      return true;
+    }
     if (Pooled()) {
       if (bytes > reserved)
         return false;
@@ -213,7 +234,7 @@ struct Mapping {
   // Gives back the pages beyond bytes; they read as zero when committed again.
   // A pool slot keeps its pages until it is freed.
   void Decommit(size_t bytes) {
-    if (Pooled())
+    if (Pooled() || memfd >= 0)
       return;
     size_t keep = RoundToPages(bytes);
     if (keep >= committed)
@@ -232,6 +253,9 @@ struct Mapping {
       ScanRegion(base, committed, false);
       munmap(base, reserved);
     }
+    if (memfd >= 0)
+      close(memfd);
+    memfd = -1;
     base = nullptr;
     reserved = committed = 0;
     pools = nullptr;
@@ -248,6 +272,7 @@ struct Block : HandleObject {
   UINT flags = 0;  // GMEM_MOVEABLE, GMEM_DDESHARE
   bool discardable = false;
   bool discarded = false;
+  bool borrowed = false;  // another program's shared block, mapped here
   unsigned lockCount = 0;
   ~Block() override { map.Release(); }
 };
@@ -271,8 +296,11 @@ public:
     }
     Block* b = block.get();
     uint16_t h = m_table.Add(m_kind, std::move(block));
-    if (h != 0)
+    if (h != 0) {
       Remember(*b, h);
+      if ((b->flags & GMEM_DDESHARE) && m_kind == HandleKind::Global && !b->discarded && ipc::Connected())
+        Share(*b, h);
+    }
     return h;
   }
 
@@ -288,6 +316,14 @@ public:
     }
     if (bytes > kMaxBlock)
       return 0;
+    if (b->map.memfd >= 0 || b->borrowed) {
+      // A block other programs may map grows and shrinks in place only.
+      if (b->borrowed || bytes > b->map.reserved || !b->map.Commit(bytes, b->size))
+        return 0;
+      b->size = bytes;
+      ipc::ShmSize(h, bytes);
+      return h;
+    }
     if (bytes == 0 && (flags & GMEM_MOVEABLE) && (b->flags & GMEM_MOVEABLE)) {
       if (b->lockCount != 0)
         return 0;
@@ -341,6 +377,8 @@ public:
     if (b->lockCount != 0)
       ContractNote(m_prefix + "Free of block " + std::to_string(h) + " locked " + std::to_string(b->lockCount) +
                    " times");
+    if (b->map.memfd >= 0 || b->borrowed)
+      ipc::ShmFree(h);
     Forget(*b);
     m_table.Remove(h);
     return 0;
@@ -350,8 +388,59 @@ public:
     Block* b = Find(h, "Lock");
     if (!b || b->discarded)
       return nullptr;
+    if (b->borrowed)
+      Refresh(*b, h);
     ++b->lockCount;
     return b->map.base;
+  }
+
+  // A handle that is not ours may be another program's shared block: it is
+  // mapped here on first use.
+  void Import(uint16_t h) {
+    if (h == 0 || m_kind != HandleKind::Global || m_table.KindOf(h) != HandleKind::None || !ipc::Connected())
+      return;
+    int fd = -1;
+    uint64_t size = 0;
+    if (!ipc::ShmGet(h, &fd, &size))
+      return;
+    auto block = std::make_unique<Block>();
+    block->flags = GMEM_MOVEABLE | GMEM_DDESHARE;
+    block->borrowed = true;
+    if (!MapBorrowed(block->map, fd, size, &block->size)) {
+      close(fd);
+      return;
+    }
+    Block* b = block.get();
+    if (m_table.AddBorrowed(h, m_kind, std::move(block)))
+      Remember(*b, h);
+  }
+
+  // Another program freed a shared block: it goes here too.
+  void Dropped(uint16_t h) {
+    Block* b = Peek(h);
+    if (!b || (b->map.memfd < 0 && !b->borrowed))
+      return;
+    Forget(*b);
+    m_table.Remove(h);
+  }
+
+  // The handle and offset of a place in a block other programs can map.
+  bool PlaceOf(const void* p, uint16_t* handle, uint32_t* offset) {
+    uint16_t h = HandleOf(p);
+    Block* b = Peek(h);
+    if (!b || (b->map.memfd < 0 && !b->borrowed))
+      return false;
+    *handle = h;
+    *offset = static_cast<uint32_t>(static_cast<const char*>(p) - b->map.base);
+    return true;
+  }
+
+  void* AddressOf(uint16_t h, uint32_t offset) {
+    Import(h);
+    Block* b = Peek(h);
+    if (!b || (b->map.memfd < 0 && !b->borrowed) || b->discarded || offset >= std::max<DWORD>(b->size, 1))
+      return nullptr;
+    return b->map.base + offset;
   }
 
   BOOL Unlock(uint16_t h) {
@@ -363,11 +452,13 @@ public:
   }
 
   DWORD Size(uint16_t h) {
+    Import(h);
     Block* b = Peek(h);
     return (b && !b->discarded) ? b->size : 0;
   }
 
   UINT Flags(uint16_t h, UINT discardableBit) {
+    Import(h);
     Block* b = Peek(h);
     if (!b)
       return 0;
@@ -405,6 +496,7 @@ public:
 
 private:
   Block* Find(uint16_t h, const char* op) {
+    Import(h);
     Block* b = m_table.Get<Block>(h, m_kind);
     if (!b && h != 0)
       ContractNote(m_prefix + op + " of a handle that is not a live block: " + std::to_string(h));
@@ -435,6 +527,79 @@ private:
     b.map = m;
     b.size = bytes;
     return true;
+  }
+
+  // Moves a fresh shared block's pages into a sealed memfd and registers it.
+  // On any failure the block stays private to this program, and works here.
+  void Share(Block& b, uint16_t h) {
+    int fd = memfd_create("tav-shared", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+      return;
+    Mapping& m = b.map;
+    size_t bytes = std::max<size_t>(m.committed, PageSize());
+    bool ok = !m.Pooled() && m.base && ftruncate(fd, static_cast<off_t>(bytes)) == 0 &&
+              fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) == 0 && pwrite(fd, m.base, m.committed, 0) ==
+              static_cast<ssize_t>(m.committed) &&
+              mmap(m.base, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+    if (!ok) {
+      close(fd);
+      return;
+    }
+    ScanRegion(m.base, m.committed, false);
+    m.committed = bytes;
+    ScanRegion(m.base, m.committed, true);
+    m.memfd = fd;
+    if (!ipc::ShmNew(h, fd, b.size))
+      LogEvent("broker", "shared block " + std::to_string(h) + " stays in this program");
+  }
+
+  // Maps another program's memfd: never more than it really holds.
+  static bool MapBorrowed(Mapping& m, int fd, uint64_t size, DWORD* mapped) {
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !(fcntl(fd, F_GET_SEALS) & F_SEAL_SHRINK) || size > kMaxBlock)
+      return false;
+    size = std::min<uint64_t>(size, static_cast<uint64_t>(st.st_size));
+    if (!m.Reserve(ReserveSizeFor(static_cast<size_t>(size))))
+      return false;
+    m.memfd = fd;
+    if (!Grow(m, static_cast<size_t>(size))) {
+      m.memfd = -1;  // the caller still owns the descriptor
+      m.Release();
+      return false;
+    }
+    *mapped = static_cast<DWORD>(size);
+    return true;
+  }
+
+  // Maps [committed, bytes) of a borrowed block's memfd.
+  static bool Grow(Mapping& m, size_t bytes) {
+    size_t want = RoundToPages(std::max<size_t>(bytes, 1));
+    if (want <= m.committed)
+      return true;
+    if (want > m.reserved)
+      return false;
+    if (mmap(m.base + m.committed, want - m.committed, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m.memfd,
+             static_cast<off_t>(m.committed)) == MAP_FAILED)
+      return false;
+    ScanRegion(m.base, m.committed, false);
+    m.committed = want;
+    ScanRegion(m.base, m.committed, true);
+    return true;
+  }
+
+  // A borrowed block's size as its owner left it (the owner may have grown it).
+  void Refresh(Block& b, uint16_t h) {
+    int fd = -1;
+    uint64_t size = 0;
+    if (!ipc::ShmGet(h, &fd, &size))
+      return;
+    struct stat st{};
+    if (fstat(fd, &st) == 0) {
+      size = std::min<uint64_t>(size, static_cast<uint64_t>(st.st_size));
+      if (size <= b.map.reserved && Grow(b.map, static_cast<size_t>(size)))
+        b.size = static_cast<DWORD>(size);
+    }
+    close(fd);
   }
 
   void Remember(const Block& b, uint16_t h) {
@@ -498,3 +663,9 @@ UINT LocalSize(HLOCAL mem) { return State().local.Size(mem); }
 
 size_t plat::test::LiveGlobalBlocks() { return State().global.LiveCount(); }
 size_t plat::test::LiveLocalBlocks() { return State().local.LiveCount(); }
+
+bool plat::SharedPlace(const void* p, uint16_t* handle, uint32_t* offset) {
+  return State().global.PlaceOf(p, handle, offset);
+}
+void* plat::SharedAddress(uint16_t handle, uint32_t offset) { return State().global.AddressOf(handle, offset); }
+void plat::SharedFreedElsewhere(uint16_t handle) { State().global.Dropped(handle); }

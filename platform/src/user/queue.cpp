@@ -1,5 +1,7 @@
 // The message queue: sending, posting, retrieval order, timers, hooks, the system
 // input queue (mouse and keys), key state and character translation.
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "cursor/cursor_internal.h"
 #include "display/backend.h"
 #include "display/screen.h"
+#include "ipc/client.h"
 #include "ipc/router.h"
 #include "kernel/module.h"
 #include "keyboard/layout.h"
@@ -336,6 +339,12 @@ void Returned(MSG& m, bool remove) {
   s.last = m;
 }
 
+// Waits at most ms (forever: UINT32_MAX) for the broker to bring something.
+void WaitBroker(uint32_t ms) {
+  pollfd p{ipc::BrokerFd(), POLLIN, 0};
+  poll(&p, 1, ms == UINT32_MAX ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+}
+
 // Nothing to do in GetMessage or WaitMessage: run the idle script, let time pass to
 // the next timer, or wait for the desktop. False: nothing can ever come.
 bool Idle() {
@@ -361,16 +370,28 @@ bool Idle() {
     for (const UserState::Scheduled& x : s.scheduled)
       if (x.byTime)
         wait = std::min<uint32_t>(wait, static_cast<int32_t>(x.tick - now) > 0 ? x.tick - now : 0);
+    const bool headless = std::strcmp(b.Name(), "headless") == 0;
     if (test::VirtualClockInUse())
       test::AdvanceClock(wait);
-    else if (std::strcmp(b.Name(), "headless") == 0)
+    else if (ipc::Connected())
+      headless ? WaitBroker(wait) : (b.WaitInput(std::min<uint32_t>(wait, 10)), WaitBroker(0));
+    else if (headless)
       std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     else
       b.WaitInput(wait);
     return true;
   }
-  if (std::strcmp(b.Name(), "headless") == 0)
-    return false;
+  // Other programs may still send or post to this one's windows.
+  if (std::strcmp(b.Name(), "headless") == 0) {
+    if (!ipc::Connected())
+      return false;
+    WaitBroker(UINT32_MAX);
+    return true;
+  }
+  if (ipc::Connected()) {
+    b.WaitInput(10);
+    return true;
+  }
   b.WaitInput(100);
   return true;
 }
@@ -739,6 +760,7 @@ BOOL GetMessage(MSG* msg, HWND h, UINT first, UINT last) {
   MSG m{};
   for (;;) {
     session::CheckPending();
+    ipc::Pump();  // sends from other programs are served first
     if (Retrieve(m, h, first, last, true))
       break;
     if (!Idle()) {
@@ -759,6 +781,7 @@ BOOL GetMessage(MSG* msg, HWND h, UINT first, UINT last) {
 BOOL PeekMessage(MSG* msg, HWND h, UINT first, UINT last, UINT flags) {
   EnsureStarted();
   session::CheckPending();
+  ipc::Pump();
   bool remove = (flags & PM_REMOVE) != 0;
   MSG m{};
   bool got = Retrieve(m, h, first, last, remove);
@@ -783,7 +806,7 @@ BOOL PeekMessage(MSG* msg, HWND h, UINT first, UINT last, UINT flags) {
 
 BOOL WaitMessage() {
   EnsureStarted();
-  while (!Anything())
+  for (ipc::Pump(); !Anything(); ipc::Pump())
     if (!Idle())
       return FALSE;
   return TRUE;
@@ -866,7 +889,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   return r;
 }
 
-BOOL InSendMessage() { return FALSE; }  // every send in this process is from this task
+BOOL InSendMessage() { return ipc::InSendFromOther() ? TRUE : FALSE; }
 
 void ReplyMessage(LRESULT) {}
 

@@ -796,7 +796,7 @@ BOOL DestroyWindow(HWND h) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND h) { return W(h) != nullptr; }
+BOOL IsWindow(HWND h) { return W(h) != nullptr || ipc::RouteIsOtherWindow(h); }
 
 BOOL IsWindowVisible(HWND h) {
   Wnd* w = W(h);
