@@ -287,12 +287,19 @@ bool SameUser(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &c, &len) == 0 && c.uid == getuid();
 }
 
-// Global atoms held by the broker; integer atoms need no one.
+// Global atoms held by the broker; integer atoms need no one. Should the
+// broker go away, the program goes on with a table of its own.
 class BrokerAtoms final : public GlobalAtomService {
 public:
-  uint16_t Add(const char* name) override { return Named(wire::kAtomAdd, name); }
-  uint16_t Find(const char* name) override { return Named(wire::kAtomFind, name); }
+  uint16_t Add(const char* name) override {
+    return Connected() ? Named(wire::kAtomAdd, name) : m_alone.Add(name);
+  }
+  uint16_t Find(const char* name) override {
+    return Connected() ? Named(wire::kAtomFind, name) : m_alone.Find(name);
+  }
   bool Delete(uint16_t atom) override {
+    if (!Connected())
+      return m_alone.Delete(atom);
     if (atom < 0xC000)
       return atom != 0;
     uint32_t id = NextId();
@@ -305,8 +312,8 @@ public:
     return r.U8() != 0;
   }
   bool Name(uint16_t atom, std::string& out) override {
-    if (atom < 0xC000)
-      return m_ints.Name(atom, out);
+    if (!Connected() || atom < 0xC000)
+      return m_alone.Name(atom, out);
     uint32_t id = NextId();
     Writer w(wire::kAtomName, id);
     w.U16(atom);
@@ -322,6 +329,8 @@ public:
     return true;
   }
   std::vector<AtomTable::Entry> Entries() override {
+    if (!Connected())
+      return m_alone.Entries();
     std::vector<AtomTable::Entry> out;
     uint32_t id = NextId();
     Writer w(wire::kAtomList, id);
@@ -358,7 +367,7 @@ private:
     Reader r(f.payload);
     return r.U16();
   }
-  AtomTable m_ints;
+  AtomTable m_alone;  // integer atoms' names, and every atom once the broker is gone
 };
 
 }  // namespace
@@ -428,6 +437,9 @@ void Disconnect() {
   for (Frame& f : s.sends)
     CloseFrame(f);
   s.sends.clear();
+  // The program goes on alone: its own handle blocks again, and the atom
+  // service falls back to a table of its own.
+  SetGlobalHandleBlockSource(nullptr);
   LogEvent("broker", "the connection to the broker ended");
 }
 
