@@ -50,6 +50,7 @@ constexpr UINT kMakeBlock = WM_USER + 9;  // answers a fresh shared block holdin
 constexpr UINT kInner = WM_USER + 10;     // answered by the host with 41
 constexpr UINT kBlockSize = WM_USER + 11; // answers GlobalSize(wParam)
 constexpr UINT kQuit = WM_USER + 12;
+constexpr UINT kInSend = WM_USER + 13;    // answers InSendMessage()
 
 int g_count = 0;
 
@@ -102,6 +103,8 @@ LRESULT PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case kQuit:
       PostQuitMessage(0);
       return 0;
+    case kInSend:
+      return InSendMessage() ? 1 : 2;
   }
   return DefWindowProc(h, m, w, l);
 }
@@ -222,6 +225,7 @@ TEST_F(Broker, TwoProgramsExchangeMessagesAtomsBlocksAndText) {
   // A send waits for the answer; a nested send back is served while it waits.
   EXPECT_EQ(SendMessage(peer, kTwice, 21, 0), 42);
   EXPECT_EQ(SendMessage(peer, kCallBack, g_host, 0), 42);
+  EXPECT_EQ(SendMessage(peer, kInSend, 0, 0), 1);
 
   // Global atoms are the same in both programs.
   ATOM a = GlobalAddAtom("Shared.Name");

@@ -159,6 +159,8 @@ HANDLE Data(UINT format) {
 void Offer(const std::string& ansi) {
   if (C().offer)
     C().offer(AnsiToUtf8(ansi));
+  if (ipc::Connected())
+    ipc::ClipPut(ansi);  // the other programs of the session take it when they open theirs
 }
 
 }  // namespace
@@ -309,10 +311,7 @@ BOOL CloseClipboard() {
     // Text set as data goes to the desktop now; delayed text waits for the focus to leave.
     Entry* e = Find(CF_TEXT);
     if (e && !e->delayed) {
-      const std::string text = BlockText(e->data);
-      Offer(text);
-      if (plat::ipc::Connected())
-        plat::ipc::ClipPut(text);  // the other programs of the session take it when they open theirs
+      Offer(BlockText(e->data));
       s.textChanged = false;
     }
   }
