@@ -338,6 +338,8 @@ public:
         return 0;
       b->discarded = false;
       Remember(*b, h);
+      if ((b->flags & GMEM_DDESHARE) && m_kind == HandleKind::Global && ipc::Connected())
+        Share(*b, h);
       return h;
     }
     if (bytes <= b->map.reserved) {
