@@ -262,6 +262,9 @@ void GPageRemoveObjects(GPage* page, OogsObject* which) {
 OogsObject* GPageCopyObjectRaw(GPage* source, GPage* target, OogsObject* object, int16_t withProperties) {
   if (source == nullptr || target == nullptr || object == nullptr) return nullptr;
   OogsObject* copy = nullptr;
+  // A chart's copy is a chart of its own, which the chart code makes.
+  if (ObjPropHas(object, PROP_CHART))
+    return ChObjPage().copy ? ChObjPage().copy(target, object, withProperties) : nullptr;
   if (IsPlainGroup(object)) {
     copy = GroupCreate(target->context);
     if (copy == nullptr) return nullptr;

@@ -3,6 +3,7 @@
 // copy a chart's group itself.
 #include "app/cmd_seams.h"
 #include "chart/draw/chobjpres.h"
+#include "chart/model/chpres.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/pres.h"
@@ -48,6 +49,10 @@ void* RestoreCopy(PresInst* pres, GPage* page, void* copy, uint32_t flags) {
 }  // namespace
 
 OogsObject* ChObjCopyChart(PresInst* pres, GPage* target, OogsObject* source) {
+  return ChObjCopyChartOn(pres, target, source, 1);
+}
+
+OogsObject* ChObjCopyChartOn(PresInst* pres, GPage* target, OogsObject* source, int withProperties) {
   ChartRecord* from = ChartOf(source);
   if (from == nullptr || target == nullptr) return nullptr;
   ChSyncFrame(from, 0);
@@ -58,7 +63,7 @@ OogsObject* ChObjCopyChart(PresInst* pres, GPage* target, OogsObject* source) {
   if (group == nullptr) return nullptr;
   int16_t tag = 0;
   uintptr_t value = 0;
-  for (int16_t n = 1; ObjPropNth(source, n, &tag, &value); ++n) {
+  for (int16_t n = 1; withProperties && ObjPropNth(source, n, &tag, &value); ++n) {
     if (tag == PROP_CHART) continue;
     if (!ObjPropSet(target, group, tag, value)) {
       GPageRemoveObject(target, group);  // the copy's chart goes with it
@@ -76,4 +81,7 @@ void ChObjJoinCopies() {
   hooks.restoreReplacing = RestoreReplacing;
   hooks.restoreCopy = RestoreCopy;
   CmdSeamInstall(&hooks);
+  ChObjPage().copy = [](GPage* target, OogsObject* source, int withProperties) -> OogsObject* {
+    return target && target->pres ? ChObjCopyChartOn(target->pres, target, source, withProperties) : nullptr;
+  };
 }

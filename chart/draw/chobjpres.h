@@ -27,6 +27,9 @@ uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32
 // A copy of a chart object on another page (the undo copier's copies): a chart
 // of its own with the source's frame and its other properties; null on failure.
 OogsObject* ChObjCopyChart(PresInst* pres, GPage* target, OogsObject* source);
+// The same, the source's other properties copied only when asked (a page's
+// copy keeps them with the original, as for every other object).
+OogsObject* ChObjCopyChartOn(PresInst* pres, GPage* target, OogsObject* source, int withProperties);
 // The undo copier's hooks for chart objects (part of the join step).
 void ChObjJoinCopies();
 // The join step: rebuild, seams, undo and the native file's chart records.

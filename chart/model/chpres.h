@@ -29,6 +29,9 @@ struct ChObjPageHooks {
   // that element, a double-click opens it; no hit goes back to the whole chart.
   int (*selectElement)(PresInst* pres, OogsObject* object, const OogsHitReport* hit, int doubleClick) = nullptr;
   LRESULT (*presMessage)(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+  // A copy of a chart object on another page: a chart of its own with the same
+  // data and frame (and, when asked, the object's other properties); null on failure.
+  OogsObject* (*copy)(GPage* target, OogsObject* source, int withProperties) = nullptr;
   // The chart record of an object that goes (its property 6): the chart goes with it.
   void (*destroyed)(void* chart) = nullptr;
 };

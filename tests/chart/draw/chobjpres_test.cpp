@@ -37,6 +37,9 @@ using namespace plat::test;
 
 namespace {
 
+int DatabaseHeapsImpl();
+int DatabaseHeaps() { return DatabaseHeapsImpl(); }
+
 class ChartOnPage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -251,6 +254,45 @@ TEST_F(ChartOnPage, AClickOnABarSelectsThatSeries) {
   });
 }
 
+// Page Duplicate: the copied page holds a chart of its own, with the same data
+// and drawing, that changes alone and goes alone.
+TEST_F(ChartOnPage, ACopiedPageHoldsAChartOfItsOwn) {
+  WithPresentation([&](PresInst* p) {
+    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    PumpUntilIdle();
+    GPage* source = p->currentPage;
+    OogsObject* group = ChartObject(source);
+    ASSERT_NE(group, nullptr);
+    auto* chart = reinterpret_cast<ChartRecord*>(ObjPropGet(group, PROP_CHART));
+    const int heaps = DatabaseHeaps();
+    SendMessage(p->hwndPres, WM_COMMAND, 243, 0);  // Page Duplicate
+    PumpUntilIdle();
+    GPage* copy = p->currentPage;
+    ASSERT_NE(copy, source) << ErrCount(0, nullptr, nullptr);
+    OogsObject* group2 = ChartObject(copy);
+    ASSERT_NE(group2, nullptr) << "the copy holds a chart object";
+    auto* chart2 = reinterpret_cast<ChartRecord*>(ObjPropGet(group2, PROP_CHART));
+    ASSERT_NE(chart2, nullptr);
+    EXPECT_NE(chart2, chart);
+    EXPECT_NE(chart2->database, chart->database);
+    EXPECT_EQ(DatabaseHeaps(), heaps + 1);
+    EXPECT_EQ(chart2->type, chart->type);
+    EXPECT_EQ(std::memcmp(&chart2->frame, &chart->frame, sizeof chart->frame), 0);
+    double a = 0, b = 0;
+    ASSERT_NE(ChGetValue(chart2, 0, 1, 3, &a), nullptr);
+    ASSERT_NE(ChGetValue(chart, 0, 1, 3, &b), nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(Bars(group2).size(), 3u) << "drawn";
+    ASSERT_EQ(ChSetValue(chart2, 0, 1, 3, 5.0), 1);
+    ASSERT_NE(ChGetValue(chart, 0, 1, 3, &b), nullptr);
+    EXPECT_NE(b, 5.0) << "the original keeps its data";
+    GPageRemoveObject(copy, group2);
+    EXPECT_EQ(DatabaseHeaps(), heaps);
+    EXPECT_EQ(ChartObject(source), group);
+    EXPECT_EQ(reinterpret_cast<ChartRecord*>(ObjPropGet(group, PROP_CHART)), chart);
+  });
+}
+
 TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
@@ -280,7 +322,7 @@ TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
   });
 }
 
-int DatabaseHeaps() {
+int DatabaseHeapsImpl() {
   int n = 0;
   char name[MM_NAME_SIZE];
   for (MMHeapHandle h = MMHeapNext(nullptr, name); h; h = MMHeapNext(h, name))
