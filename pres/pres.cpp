@@ -32,6 +32,7 @@
 #include "pres/objprop.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/sorter.h"
 #include "pres/pagecmd.h"
 #include "pres/pageops.h"
 #include "pres/toolbox.h"
@@ -425,6 +426,7 @@ void PresInstallHooks() {
   CmdSeamInstall(&hooks);
   TBlkInstall();
   PageCmdInstall();
+  SorterInstall();
   PageOpsInstall();
   PresFileInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
@@ -484,23 +486,4 @@ void PresResetForTest() {
 
 // The inner windows still to come; their classes are registered so that
 // start-up matches the finished program.
-// The sorter binds to its presentation; until it shows thumbnails its area is
-// the view's light grey.
-LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
-      SetWindowLong(w, 4, reinterpret_cast<LONG_PTR>(cs ? cs->lpCreateParams : nullptr));
-      return 0;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-      EndPaint(w, &ps);
-      return 0;
-    }
-    default: return DefWindowProc(w, m, wp, lp);
-  }
-}
 LRESULT SSWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }

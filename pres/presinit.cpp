@@ -31,6 +31,7 @@
 #include "pres/presedit.h"
 #include "pres/presint.h"
 #include "pres/presfile.h"
+#include "pres/sorter.h"
 #include "pres/toolbox.h"
 #include "text/fm.h"
 #include "text/te.h"
@@ -474,6 +475,7 @@ void PresInstDestroy(PresInst* pres) {
   if (pres->viewMode == PRES_VIEW_SORTER || pres->viewMode == PRES_VIEW_OUTLINER) pres->viewMode = PRES_VIEW_PAGE;
   PresEdit().otlDestroy(pres);
   PresEdit().symDestroy(pres);
+  SorterFree(pres);
   if (pres->currentContext) {
     OogsDetachWindow(pres->currentContext);
     pres->currentContext = nullptr;

@@ -25,6 +25,7 @@
 #include "pres/drawwnd.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/sorter.h"
 
 namespace {
 
@@ -201,7 +202,9 @@ void PresSetViewMode(PresInst* pres, int16_t mode) {
   if (mode == PRES_VIEW_OUTLINER && pres->shownList != nullptr && pres->shownList == pres->masters) return;
   const int16_t before = pres->viewMode;
   if (before == PRES_VIEW_OUTLINER && mode != PRES_VIEW_OUTLINER) PresEdit().otlLeaveView(pres);
+  if (before == PRES_VIEW_SORTER && mode != PRES_VIEW_SORTER) SorterDeactivate(pres);
   pres->viewMode = mode;
+  if (mode == PRES_VIEW_SORTER && before != PRES_VIEW_SORTER) SorterActivate(pres);
   PresGrayViewMenus(pres);
   StatusShowSelection(pres);
   if (mode == PRES_VIEW_SORTER) {
