@@ -12,6 +12,7 @@
 #include "files/drwfile.h"
 #include "edit/attrtab.h"
 #include "edit/sellike.h"
+#include "edit/spell.h"
 #include "edit/symlib.h"
 #include "edit/attrdlg.h"
 #include "edit/ruler.h"
@@ -315,7 +316,7 @@ int MenuHook(PresInst* pres, int command) {
     SymAddToLibraryCmd(pres);
     return 1;
   }
-  return SelLikeCmd(pres, command) || AttrMenuCommand(pres, command);
+  return SelLikeCmd(pres, command) || AttrMenuCommand(pres, command) || SpellMenuCommand(pres, command);
 }
 // The page view and the toolbox ask (defaults flag, tool, level); the Text menu
 // and the ruler ask (3, level, 0) for the text dialog and (2, 0, 0) for the frame.
@@ -415,4 +416,5 @@ void EditJoinPres() {
   records.endState = EndAttributes;
   ArrRegisterCommands();
   SymRegister();
+  SpellRegister();
 }
