@@ -5,10 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "app/mm.h"
 #include "app/tavapp.h"
 #include "chart/draw/chlay.h"
+#include "chart/draw/chstyle.h"
 #include "chart/model/chattr.h"
 #include "graphics/gfxstart.h"
 #include "graphics/marker.h"
@@ -109,7 +112,34 @@ void BM_LayoutBar26SeriesBy100Points(benchmark::State& state) { LayoutBench(stat
 // 12 series x 20 points with its table under the graph.
 void BM_LayoutTable26SeriesBy100Points(benchmark::State& state) { LayoutBench(state, CH_TYPE_TABLE, 26, 100); }
 void BM_LayoutBarWithTable12By20(benchmark::State& state) { LayoutBench(state, CH_TYPE_BAR, 12, 20, true); }
+// Baseline of the table: measuring its 2,600 cell texts once in the cells' font,
+// with nothing laid out.
+void BM_MeasureTableCellsOnce(benchmark::State& state) {
+  Env& env = Environment();
+  ChartRecord* chart = ChCopyChart(env.context, nullptr);
+  ChDbLock(chart->database);
+  ChTextStyle style{};
+  ChGetTextStyle(&style, chart, 0, 1, 0, 1.0);
+  std::vector<std::string> texts;
+  for (int s = 1; s <= 26; ++s)
+    for (int i = 1; i <= 100; ++i) texts.push_back(std::to_string((s * 37 + i * 11) % 100));
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const std::string& t : texts) {
+      int16_t w = 0, h = 0;
+      ChMeasureString(chart, t.c_str(), &w, &h, &style);
+      benchmark::DoNotOptimize(w);
+    }
+    total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["us_per_pass"] = total / static_cast<double>(state.iterations());
+  ChDbUnlock(chart->database);
+  ChDestroyChart(chart);
+}
+
 BENCHMARK(BM_LayoutLine1000Points);
+BENCHMARK(BM_MeasureTableCellsOnce);
 BENCHMARK(BM_LayoutTable26SeriesBy100Points);
 BENCHMARK(BM_LayoutBarWithTable12By20);
 BENCHMARK(BM_LayoutBar26SeriesBy100Points);

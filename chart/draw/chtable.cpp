@@ -13,6 +13,7 @@
 #include "chart/draw/chemit.h"
 #include "chart/draw/chstyle.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chdb.h"
 #include "graphics/oogs.h"
 
 namespace {
@@ -118,14 +119,20 @@ void GatherTexts(ChTableLayout* t, ChartRecord* chart, Texts* out) {
       t->unitFirst[k] = S16(ChTakeSuffix(&format, unit, sizeof unit));
       out->unit[k] = unit;
     }
+    // The series' values in one read: items 1 to its count.
+    std::vector<double> values(static_cast<size_t>(t->pointCount) + 1, CH_MISSING);
+    const int have = std::min<int>(t->pointCount, ChItemCount(chart, 0, i));
+    if (t->numeric[k] && have > 0 &&
+        !ChDbGetDoubles(chart->database, ChValueAddress(0, i, 1).set, values.data() + 1, 1, have))
+      std::fill(values.begin(), values.end(), CH_MISSING);
     for (int j = 1; j <= t->pointCount; ++j) {
       std::string& cell = cells[static_cast<size_t>(j - 1)];
       if (!t->numeric[k]) {
         cell = ChCopyText(chart, 0, i, j, buffer, sizeof buffer);
         continue;
       }
-      double v = CH_MISSING;
-      if (!ChGetValue(chart, 0, i, j, &v) || v == CH_MISSING || !std::isfinite(v)) continue;
+      const double v = values[static_cast<size_t>(j)];
+      if (v == CH_MISSING || !std::isfinite(v)) continue;
       cell = ChValueToText(v, &format, buffer, sizeof buffer);
       const size_t column = static_cast<size_t>(t->seriesAsColumns ? k : j - 1);
       sums[column] += v;
