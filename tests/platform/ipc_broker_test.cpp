@@ -51,6 +51,8 @@ constexpr UINT kInner = WM_USER + 10;     // answered by the host with 41
 constexpr UINT kBlockSize = WM_USER + 11; // answers GlobalSize(wParam)
 constexpr UINT kQuit = WM_USER + 12;
 constexpr UINT kInSend = WM_USER + 13;    // answers InSendMessage()
+constexpr UINT kData = WM_USER + 14;      // posted: lParam (block, atom); the peer reads, frees, acknowledges
+constexpr UINT kAck = WM_USER + 15;       // posted back: wParam 1 when the block and atom were right
 
 int g_count = 0;
 
@@ -105,6 +107,19 @@ LRESULT PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case kInSend:
       return InSendMessage() ? 1 : 2;
+    case kData: {
+      // As a receiver of posted data does: the block is its to free.
+      auto block = static_cast<HGLOBAL>(LOWORD(l));
+      char item[32] = {};
+      GlobalGetAtomName(HIWORD(l), item, sizeof item);
+      const char* p = static_cast<const char*>(GlobalLock(block));
+      bool right = p && GlobalSize(block) == 16 && std::strcmp(p, "posted data") == 0 &&
+                   std::strcmp(item, "Item") == 0;
+      GlobalUnlock(block);
+      GlobalFree(block);
+      PostMessage(static_cast<HWND>(w), kAck, right ? 1 : 0, 0);
+      return 0;
+    }
   }
   return DefWindowProc(h, m, w, l);
 }
@@ -297,6 +312,31 @@ TEST_F(Broker, TwoProgramsExchangeMessagesAtomsBlocksAndText) {
   EXPECT_TRUE(Eventually([&] { return !IsWindow(peer); }));
   EXPECT_EQ(SendMessage(peer, kTwice, 1, 0), 0);
   EXPECT_FALSE(PostMessage(peer, kTwice, 1, 0));
+}
+
+TEST_F(Broker, PostedDataBlocksChangeHandsAsDataExchangeHandsThemOver) {
+  HWND peer = StartPeer("Peer-Data");
+  ASSERT_NE(peer, 0);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 16);
+  std::strcpy(static_cast<char*>(GlobalLock(block)), "posted data");
+  GlobalUnlock(block);
+  ATOM item = GlobalAddAtom("Item");
+  ASSERT_TRUE(PostMessage(peer, kData, g_host, MAKELPARAM(block, item)));
+  // The answer comes while this program looks at its queue, as a waiting loop does.
+  MSG m{};
+  bool acked = false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!acked && std::chrono::steady_clock::now() < end) {
+    if (PeekMessage(&m, 0, kAck, kAck, PM_REMOVE))
+      acked = true;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(acked);
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_EQ(GlobalSize(block), 0u) << "the receiver freed the block: it is gone here too";
+  GlobalDeleteAtom(item);
+  SendMessage(peer, kQuit, 0, 0);
 }
 
 TEST_F(Broker, APeerThatDiesInTheMiddleOfASendGivesZero) {
