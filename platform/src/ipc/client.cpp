@@ -42,6 +42,9 @@ struct ClientState {
   std::deque<Frame> sends;            // sends from other programs not served yet
   int serving = 0;
   uint32_t clipSerial = 0;
+  // Blocks other programs freed, dropped here at the next safe point (never in
+  // the middle of a memory call that is waiting on the broker).
+  std::vector<uint16_t> freed;
 };
 
 ClientState& S() {
@@ -56,6 +59,7 @@ void CloseFrame(Frame& f) {
 }
 
 void ServeSend(Frame& f);
+void DropFreed();
 void Dispatch(Frame& f, bool serveSends) {
   ClientState& s = S();
   switch (f.type) {
@@ -89,7 +93,7 @@ void Dispatch(Frame& f, bool serveSends) {
       Reader r(f.payload);
       uint16_t h = r.U16();
       if (r.Ok())
-        SharedFreedElsewhere(h);
+        s.freed.push_back(h);
       break;
     }
     default:
@@ -184,8 +188,16 @@ Message Outgoing(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool send) {
 
 constexpr size_t kMaxTextBuffer = 65536;
 
+void DropFreed() {
+  std::vector<uint16_t> freed;
+  freed.swap(S().freed);
+  for (uint16_t h : freed)
+    SharedFreedElsewhere(h);
+}
+
 void ServeSend(Frame& f) {
   ClientState& s = S();
+  DropFreed();
   Reader r(f.payload);
   Message m = r.Msg();
   uint32_t sendId = f.id;
@@ -548,6 +560,8 @@ void Pump() {
   if (s.fd < 0)
     return;
   ReadSome(false);
+  DispatchArrived(false);  // in order: what was freed before a send is gone when it is served
+  DropFreed();
   while (!s.sends.empty()) {
     Frame f = std::move(s.sends.front());
     s.sends.pop_front();
