@@ -4,6 +4,10 @@
 // presentation checked with Replace, Skip All and Add.
 #include "edit/spell.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -316,6 +320,75 @@ TEST_F(Spell, FailuresAreToldAndGrayTheCommands) {
   EXPECT_EQ(refused.back(), SPELL_ERR_OPEN);
   EXPECT_EQ(availableAfterRefusal, 0);
   EXPECT_EQ(server.attached, 0);  // a refused open leaves no client behind
+}
+
+std::string ProgramFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return self.substr(0, self.rfind('/'));
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The user dictionary beside the program, edited through its dialog.
+TEST_F(Spell, TheUserDictionaryEditorAddsBothCasesDeletesAndWritesTheFile) {
+  const std::string path = ProgramFolder() + "/custom.spl";
+  std::filesystem::remove(path);
+  std::filesystem::remove(ProgramFolder() + "/prsudict.$$$");
+  std::ofstream(path, std::ios::binary) << "colour\r\nzebra\r\n\x1A";
+  std::vector<std::string> listed;
+  std::vector<uint16_t> refusals;
+  std::string bad, written;
+  Run({[&] {
+         StartServer();
+         Command(SPELL_CMD_DICTIONARY);
+       },
+       [&] {
+         HWND list = GetDlgItem(Dialog(), 14);
+         // "cat" is in the main dictionary, "two words" has a blank, "colour" is there already.
+         for (const char* w : {"cat", "two words", "colour"}) {
+           SetDlgItemText(Dialog(), 18, w);
+           Press(15);
+         }
+         refusals = Shown();
+         SetDlgItemText(Dialog(), 18, "Paris");
+         Press(15);
+         auto items = [&] {
+           std::vector<std::string> out;
+           for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+             char buf[80] = {};
+             SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+             out.push_back(buf);
+           }
+           return out;
+         };
+         const std::vector<std::string> before = items();
+         const auto zebra = std::find(before.begin(), before.end(), "zebra");
+         ASSERT_NE(zebra, before.end());
+         SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(zebra - before.begin()), 0);
+         Press(16);
+         listed = items();
+         Press(17);
+       },
+       [&] {
+         written = ReadAll(path);
+         // A file without its end mark is refused, and stays as it was.
+         std::ofstream(path, std::ios::binary) << "broken\r\n";
+         Shown().clear();
+         Command(SPELL_CMD_DICTIONARY);
+         bad = ReadAll(path);
+       }});
+  EXPECT_EQ(refusals, (std::vector<uint16_t>{SPELL_ERR_IN_MAIN, SPELL_ERR_ADD_CHAR, SPELL_ERR_IN_USER}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"colour", "Paris", "paris"}));
+  EXPECT_EQ(Shown(), (std::vector<uint16_t>{SPELL_ERR_FORMAT}));
+  // The file keeps its order; each new word goes before the first that sorts after it.
+  EXPECT_EQ(written, "colour\r\nparis\r\nParis\r\n\x1A");
+  EXPECT_EQ(bad, "broken\r\n");
+  std::filesystem::remove(path);
 }
 
 }  // namespace
