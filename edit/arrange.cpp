@@ -16,6 +16,7 @@
 #include "edit/arrint.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_poly.h"
+#include "pres/metaobj.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
@@ -317,6 +318,12 @@ void UngroupOne(GPage* page, OogsObject* group) {
   GPageRemoveObject(page, group);
 }
 
+int ObjectCount(GPage* page) {
+  int n = 0;
+  for (OogsObject* o = OogsLastObject(page->context); o; o = OogsStepObject(o, 1)) ++n;
+  return n;
+}
+
 bool Clipped(OogsObject* group) {
   RECT clip{};
   return GroupGetClip(group, &clip) == 1;
@@ -334,20 +341,25 @@ void UngroupFree(PresInst* pres, void* undoData) {
 int UngroupDo(PresInst* pres, int mode, void** undoData, const CmdArgs&) {
   GPage* page = SelectionPage(pres);
   if (page == nullptr) return 0;
-  // Metafiles are not split here: only groups and charts count.
+  // Groups, charts and metafiles (which the splitter breaks into objects).
   std::vector<OogsObject*> handled;
-  bool chart = false, needCopies = false;
+  bool chart = false, metafile = false, needCopies = false;
   for (OogsObject* o = OogsLastSelected(page->context); o; o = OogsStepSelected(o, 1)) {
-    if (OogsGetType(o) != OOGS_GROUP || IsMetafile(o)) continue;
+    if (IsMetafile(o)) {
+      handled.push_back(o);
+      metafile = needCopies = true;
+      continue;
+    }
+    if (OogsGetType(o) != OOGS_GROUP) continue;
     handled.push_back(o);
     if (IsChart(o)) chart = true;
     if (IsChart(o) || Clipped(o)) needCopies = true;
   }
   if (handled.empty()) return 0;
-  if (chart) {
+  if (chart || metafile) {
     char caption[80] = "", text[256] = "";
     LoadResStringCopy(APP_STRING_LIST, 66, sizeof caption, caption);
-    LoadResStringCopy(APP_STRING_LIST, 67, sizeof text, text);
+    LoadResStringCopy(APP_STRING_LIST, metafile ? 68 : 67, sizeof text, text);
     if (MessageBox(CmdSeams().frame(), text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
   }
   BusyBegin();
@@ -370,9 +382,18 @@ int UngroupDo(PresInst* pres, int mode, void** undoData, const CmdArgs&) {
   for (OogsObject* o : handled) before.push_back(ArrPosition(page, o));
   for (size_t i = 0; i < handled.size(); ++i) {
     OogsObject* o = handled[i];
-    if (IsChart(o)) ObjPropRemove(o, PROP_CHART);
-    const int pieces = MemberCount(o);
-    UngroupOne(page, o);
+    int pieces = 0;
+    if (IsMetafile(o)) {
+      const int before = ObjectCount(page);
+      OogsHideMarks(o, 1);
+      DrawWndDeselect(o);
+      MfUngroup(pres, page, o, 0);
+      pieces = ObjectCount(page) - before + 1;
+    } else {
+      if (IsChart(o)) ObjPropRemove(o, PROP_CHART);
+      pieces = MemberCount(o);
+      UngroupOne(page, o);
+    }
     if (r) {
       r->positions[r->count] = static_cast<uint16_t>(before[i]);
       r->pieces[r->count] = static_cast<uint16_t>(pieces);

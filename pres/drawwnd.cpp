@@ -27,6 +27,7 @@
 #include "pres/ttextblk.h"
 #include "text/fm.h"
 #include "text/te.h"
+#include "pres/metaobj.h"
 
 namespace {
 
@@ -1210,6 +1211,8 @@ OogsLong DrawWndClientCallback(const OogsClientFrame* frame, uint16_t message, O
         // A chart marked for rebuilding makes its drawing before its group paints.
         else if (ObjPropHas(object, PROP_CHART) && ChObjPage().rebuild)
           ChObjPage().rebuild(Page(pres), object);
+        else if (MfIsMetafile(object))
+          MfPlay(nullptr, frame, object);
       }
       return 1;
     case GR_ADDSEG:

@@ -14,6 +14,7 @@
 #include "pres/objprop.h"
 #include "pres/ttextblk.h"
 #include "links/tlm_pres.h"
+#include "pres/metaobj.h"
 
 namespace {
 
@@ -265,6 +266,21 @@ OogsObject* GPageCopyObjectRaw(GPage* source, GPage* target, OogsObject* object,
   // A chart's copy is a chart of its own, which the chart code makes.
   if (ObjPropHas(object, PROP_CHART))
     return ChObjPage().copy ? ChObjPage().copy(target, object, withProperties) : nullptr;
+  if (MfIsMetafile(object)) {
+    // A metafile's copy has bits and a link of its own.
+    copy = MfDuplicate(nullptr, target, object);
+    if (copy == nullptr) return nullptr;
+    if (withProperties) {
+      int16_t tag = 0;
+      uintptr_t value = 0;
+      for (int16_t n = 1; ObjPropNth(object, n, &tag, &value); ++n)
+        if (tag != PROP_METAFILE && !ObjPropSet(target, copy, tag, value)) {
+          GPageRemoveObject(target, copy);
+          return nullptr;
+        }
+    }
+    return copy;
+  }
   if (IsPlainGroup(object)) {
     copy = GroupCreate(target->context);
     if (copy == nullptr) return nullptr;

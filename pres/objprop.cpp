@@ -9,6 +9,7 @@
 
 #include "app/mm.h"
 #include "chart/model/chpres.h"
+#include "pres/metaobj.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ void DropChart(const ObjPropNode* n) {
   for (; n != nullptr; n = n->next)
     if (n->tag == PROP_CHART && n->value != 0 && ChObjPage().destroyed)
       ChObjPage().destroyed(reinterpret_cast<void*>(n->value));
+    else if (n->tag == PROP_METAFILE && n->value != 0)
+      MfAttrDestroyed(reinterpret_cast<void*>(n->value));
 }
 
 // An object that goes without ObjPropRemoveAll takes its list with it: a later

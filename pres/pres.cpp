@@ -37,6 +37,9 @@
 #include "pres/pageops.h"
 #include "pres/toolbox.h"
 #include "pres/ttextblk.h"
+#include "files/export.h"
+#include "pres/metaobj.h"
+#include "pres/pagemeta.h"
 
 namespace {
 
@@ -103,6 +106,7 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
     case 67:
     case 68:
     case 64: FileCmdDispatch(window, command); return 1;
+    case 75: ExportCmd(pres); return 1;
     case PRES_ID_PAGE_STATUS: PagePopupMenu(window, GetDlgItem(window, PRES_ID_PAGE_STATUS)); return 1;
     case PRES_ID_LAYOUT_STATUS: LayoutPopupMenu(window, GetDlgItem(window, PRES_ID_LAYOUT_STATUS)); return 1;
     case CMD_PRINT_ALL_AND_EXIT: PrtPrintAllAndExit(pres); return 1;
@@ -429,6 +433,8 @@ void PresInstallHooks() {
   SorterInstall();
   PageOpsInstall();
   PresFileInstall();
+  MfInstallRecords();
+  Exporters().writers[EXPORT_KIND_WMF] = WmfExportPage;
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
   MasterSetInit();
   CmdSeamRegister(225, PresMastersDo, PresMastersUndo, nullptr);

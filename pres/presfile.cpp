@@ -509,7 +509,9 @@ uint32_t ReadProperty(DrwReadState* s, uint16_t, const uint8_t* data, uint16_t l
   }
   // A chart's record is made by the chart code from its own records; a property
   // record naming one would hand a stray number to the chart code as a chart.
-  if (static_cast<int16_t>(OspGet16(data)) == PROP_CHART) return 0;
+  // The same holds for a metafile's attributes, which its own records make.
+  if (static_cast<int16_t>(OspGet16(data)) == PROP_CHART || static_cast<int16_t>(OspGet16(data)) == PROP_METAFILE)
+    return 0;
   if (!ObjPropSet(o->page, o->last, static_cast<int16_t>(OspGet16(data)), OspGet32(data + 2))) return NoMemory();
   if (ObjPropHas(o->last, 1)) {
     OogsSetAttr(o->last, ATTR_HANDLESTYLE, 1);

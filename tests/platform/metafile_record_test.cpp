@@ -280,10 +280,11 @@ TEST(Metafile, ObjectTableTakesTheLowestFreeSlot) {
   HDC rec = CreateMetaFile(nullptr);
   HPEN a = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
   HBRUSH b = CreateSolidBrush(RGB(0, 255, 0));
-  EXPECT_EQ(SelectObject(rec, a), 1);  // a metafile DC answers 1, not a handle
-  SelectObject(rec, b);
-  SelectObject(rec, a);  // again: only a selection
-  SelectObject(rec, GetStockObject(BLACK_PEN));
+  // A metafile DC answers the object replaced, as any DC does.
+  EXPECT_EQ(SelectObject(rec, a), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(rec, b), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(SelectObject(rec, a), a);  // again: only a selection
+  EXPECT_EQ(SelectObject(rec, GetStockObject(BLACK_PEN)), a);
   EXPECT_TRUE(DeleteObject(a));
   HPEN c = CreatePen(PS_DOT, 1, 0);
   SelectObject(rec, c);

@@ -641,11 +641,13 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
       return 0;
     if (!MetaSelectObject(h, obj))
       return 0;
+    // The object replaced is answered, as on any DC, so code that puts the old
+    // object back records that selection too.
     HGDIOBJ prev = *slot;
     Release(prev);
     *slot = obj;
     Retain(obj);
-    return 1;
+    return prev;
   }
   HGDIOBJ prev = *slot;
   if (kind == HandleKind::Bitmap) {
