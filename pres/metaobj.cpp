@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/dbg.h"
 #include "app/err.h"
@@ -27,6 +28,13 @@
 namespace {
 
 MfLinkHooks g_links;
+
+// The attributes alive now: a property 7 is believed only when it names one of
+// them, so a stray value (from a damaged file, say) is never taken for a picture.
+std::unordered_set<const MetafileAttr*>& Live() {
+  static std::unordered_set<const MetafileAttr*> live;
+  return live;
+}
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -128,7 +136,8 @@ void MakeLink(PresInst* pres, MetafileAttr* attr, const char* text, uint16_t man
 MfLinkHooks& MfLinks() { return g_links; }
 
 MetafileAttr* MfAttrOf(const OogsObject* object) {
-  return object ? reinterpret_cast<MetafileAttr*>(ObjPropGet(object, PROP_METAFILE)) : nullptr;
+  auto* a = object ? reinterpret_cast<MetafileAttr*>(ObjPropGet(object, PROP_METAFILE)) : nullptr;
+  return a && Live().count(a) ? a : nullptr;
 }
 
 OogsObject* MfCreateObject(PresInst* pres, GPage* page, uint8_t* bits, uint32_t size, const int16_t* picture,
@@ -165,6 +174,7 @@ OogsObject* MfCreateObject(PresInst* pres, GPage* page, uint8_t* bits, uint32_t 
     return nullptr;
   }
   attr->object = o;
+  Live().insert(attr);
   if (out) *out = attr;
   return o;
 }
@@ -232,10 +242,10 @@ int MfImportFile(PresInst* pres, const char* path, GPage* page) {
   const int16_t left = static_cast<int16_t>(Get16(head + 6)), top = static_cast<int16_t>(Get16(head + 8));
   const int16_t right = static_cast<int16_t>(Get16(head + 10)), bottom = static_cast<int16_t>(Get16(head + 12));
   const uint16_t unitsPerInch = Get16(head + 14);
-  if (fileSize - PLACEABLE_HEADER_SIZE > METAFILE_MAX_BITS) {
-    ErrPush1(ERR_ERROR, ERR_METAFILE_TOO_LARGE, path);
-  } else if (fileSize <= PLACEABLE_HEADER_SIZE || unitsPerInch == 0 || left == right || top == bottom) {
+  if (fileSize <= PLACEABLE_HEADER_SIZE || unitsPerInch == 0 || left == right || top == bottom) {
     ErrPush1(ERR_ERROR, ERR_NOT_A_METAFILE, path);
+  } else if (fileSize - PLACEABLE_HEADER_SIZE > METAFILE_MAX_BITS) {
+    ErrPush1(ERR_ERROR, ERR_METAFILE_TOO_LARGE, path);
   } else {
     const uint32_t size = fileSize - PLACEABLE_HEADER_SIZE;
     uint8_t* bits = PageAlloc(page, size);
@@ -286,7 +296,7 @@ OogsObject* MfDuplicate(void*, GPage* page, OogsObject* object) {
   return o;
 }
 
-int16_t MfIsMetafile(const OogsObject* object) { return object && ObjPropHas(object, PROP_METAFILE) ? 1 : 0; }
+int16_t MfIsMetafile(const OogsObject* object) { return MfAttrOf(object) != nullptr ? 1 : 0; }
 
 int16_t MfIsLinked(const OogsObject* object) {
   const MetafileAttr* a = MfAttrOf(object);
@@ -384,7 +394,7 @@ HGLOBAL MfRenderClipboard(void*, OogsObject* object, uint16_t shared) {
 
 void MfAttrDestroyed(void* p) {
   auto* a = static_cast<MetafileAttr*>(p);
-  if (a == nullptr) return;
+  if (a == nullptr || Live().erase(a) == 0) return;
   FreeBits(a->bits);
   a->bits = nullptr;
   if (a->link && g_links.terminate) g_links.terminate(a->link);
