@@ -108,7 +108,8 @@ TEST(FontMetafile, PlayedTextMatchesDirectText) {
   EnumMetaFile(scratch.dc, mf, tally, reinterpret_cast<LPARAM>(&count));
   EXPECT_EQ(count.textOut, 2);
   EXPECT_GE(count.extTextOut, 3) << "ExtTextOut and DrawText's lines";
-  EXPECT_EQ(count.createFont, 2);
+  // The two fonts, and the font they replaced when the scene puts it back.
+  EXPECT_EQ(count.createFont, 3);
   EXPECT_EQ(count.drawText, 0) << "DrawText records as ExtTextOut";
   EXPECT_GE(count.align, 2);
   DeleteMetaFile(mf);

@@ -587,3 +587,86 @@ TEST_F(MetafileTest, ExportedPageImportsAndSplitsIntoItsKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Metafiles another program wrote (from the drawings beside them, lo_*.svg),
+// imported and split: each drawing's colours land where the picture has them.
+struct Found {
+  int type;
+  long fill, edge, fillStyle;
+  double cx, cy;  // the box's centre, 0..1 across the picture from its top left
+  std::string text;
+};
+
+std::vector<Found> Describe(const std::vector<OogsObject*>& objects, RECT frame) {
+  std::vector<Found> out;
+  for (OogsObject* o : objects) {
+    Found f{OogsGetType(o), 0, 0, 0, 0, 0, {}};
+    OogsLong v = 0;
+    if (OogsGetAttr(o, ATTR_FILLFG, &v)) f.fill = v & 0xFFFF;
+    v = 0;
+    if (OogsGetAttr(o, ATTR_LINECOLOR, &v)) f.edge = v & 0xFFFF;
+    v = 0;
+    if (OogsGetAttr(o, ATTR_FILLSTYLE, &v)) f.fillStyle = v & 0xFF;
+    RECT box{};
+    OogsGetBox(o, &box);
+    f.cx = ((box.left + box.right) / 2.0 - frame.left) / (frame.right - frame.left);
+    f.cy = (frame.top - (box.top + box.bottom) / 2.0) / (frame.top - frame.bottom);
+    if (f.type == OOGS_TEXT) {
+      char buffer[64] = {};
+      if (TextObjTextSize(o, 0) < 63) TextObjGetText(o, buffer, 0);
+      f.text = buffer;
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(MetafileTest, OtherProgramsMetafilesSplitIntoThePicture) {
+  const char* data = std::getenv("TAV_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  // The fixtures of the file formats' tests: tests/files/data beside this folder's own.
+  const std::string files = (std::filesystem::path(data).parent_path().parent_path() / "files" / "data").string() + "/";
+  WithPresentation([&](PresInst* p) {
+    GPage* page = p->currentPage;
+    auto load = [&](const std::string& name) {
+      std::filesystem::copy_file(files + name, dir + "/" + name, std::filesystem::copy_options::overwrite_existing);
+      EXPECT_EQ(MfImportFile(p, Dos(name).c_str(), page), 1) << name;
+      OogsObject* picture = ObjectsOf(page).back();
+      RECT frame{};
+      OogsGetBox(picture, &frame);
+      RECT f{std::min(frame.left, frame.right), std::max(frame.top, frame.bottom), std::max(frame.left, frame.right),
+             std::min(frame.top, frame.bottom)};
+      EXPECT_EQ(MfUngroup(p, page, picture, 0), 1) << name;
+      auto found = Describe(ObjectsOf(page), f);
+      for (OogsObject* o : ObjectsOf(page)) GPageRemoveObject(page, o);
+      return found;
+    };
+    auto near = [](const Found& f, double x, double y) { return std::abs(f.cx - x) < 0.08 && std::abs(f.cy - y) < 0.08; };
+
+    // shapes: a red box at the top left, a blue ellipse top right, a green
+    // triangle bottom left, an orange line and the text "Hello" bottom right.
+    auto shapes = load("lo_shapes.wmf");
+    auto any = [&](const std::vector<Found>& v, auto pred) { return std::any_of(v.begin(), v.end(), pred); };
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 3 && f.fillStyle == 16 && near(f, 0.2, 0.2); }));
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 9 && f.fillStyle == 16 && near(f, 0.65, 0.2); }));
+    // Pure green is the colour library's entry 48; the line's orange is palette colour 5.
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 48 && near(f, 0.3, 0.7); }));
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 5 && near(f, 0.7, 0.63); }));
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.type == OOGS_TEXT && f.text == "Hello" && f.cx > 0.5; }));
+
+    // curves: an open purple curve, a yellow pie at the middle top, a teal
+    // rounded box at the top left.
+    auto curves = load("lo_curves.wmf");
+    EXPECT_TRUE(any(curves, [&](const Found& f) { return f.edge == 129 && f.fillStyle == 15; }));
+    EXPECT_TRUE(any(curves, [&](const Found& f) { return f.fill == 228 && near(f, 0.67, 0.35); }));
+    EXPECT_TRUE(any(curves, [&](const Found& f) { return f.fill == 46 && near(f, 0.13, 0.15); }));
+    // image: the grey frame comes; the bitmap itself is not converted.
+    auto image = load("lo_image.wmf");
+    EXPECT_TRUE(any(image, [&](const Found& f) { return f.fill == 259 && near(f, 0.5, 0.5); }));
+    EXPECT_FALSE(any(image, [&](const Found& f) { return f.type == OOGS_IMAGE; }));
+  });
+}
