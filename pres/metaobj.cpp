@@ -77,7 +77,7 @@ HMETAFILE MetafileOf(const uint8_t* bits, uint16_t size) {
 RECT NaturalFrame(PresInst* pres, const int16_t* picture, const RECT& def) {
   const int xExt = picture[1], yExt = picture[2];
   if (xExt > 0 && yExt > 0) {
-    SIZE natural{xExt / 10, yExt / 10};  // tenths of a millimetre
+    SIZE natural{static_cast<int16_t>(xExt / 10), static_cast<int16_t>(yExt / 10)};  // tenths of a millimetre
     if (pres->xfDraw) XfMapExtentFromTarget(pres->xfDraw, &natural);
     int32_t w = std::abs(static_cast<int32_t>(natural.cx)), h = std::abs(static_cast<int32_t>(natural.cy));
     const int32_t halfW = (def.right - def.left) / 2, halfH = (def.top - def.bottom) / 2;
@@ -112,7 +112,8 @@ RECT DefaultFrame(PresInst* pres) {
     // No page view (a presentation without a window): the middle of the page.
     const RECT& f = pres->pageFrame;
     const int w = f.right - f.left, h = f.top - f.bottom;
-    def = RECT{f.left + w * 3 / 16, f.top - h * 3 / 16, f.right - w * 3 / 16, f.bottom + h * 3 / 16};
+    def = RECT{static_cast<int16_t>(f.left + w * 3 / 16), static_cast<int16_t>(f.top - h * 3 / 16),
+               static_cast<int16_t>(f.right - w * 3 / 16), static_cast<int16_t>(f.bottom + h * 3 / 16)};
   }
   return def;
 }

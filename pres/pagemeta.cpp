@@ -79,7 +79,7 @@ HGLOBAL PageMetafilePict(PresInst* pres, GPage* page, const RECT* rect, uint16_t
   }
   // The picture's size in tenths of a millimetre, as the page view maps it;
   // a picture larger than half the paper either way is halved once.
-  SIZE size{rect->right - rect->left, rect->top - rect->bottom};
+  SIZE size{static_cast<int16_t>(rect->right - rect->left), static_cast<int16_t>(rect->top - rect->bottom)};
   if (pres->xfDraw) XfMapExtentToTarget(pres->xfDraw, &size);
   if (size.cx > pres->pageWidth / 2 || size.cy > pres->pageHeight / 2) {
     size.cx /= 2;

@@ -97,7 +97,7 @@ uint16_t Nearest(const MfsState& s, uint32_t colour) {
 void MapPts(const MfsState& s, POINT* p, int n) { MfsMapPoints(static_cast<int16_t>(n), p, s.window, s.frame); }
 
 SIZE MapSize(const MfsState& s, int32_t w, int32_t h) {
-  SIZE size{w, h};
+  SIZE size{Lo16(w), Lo16(h)};
   MfsMapExtent(&size, s.window, s.frame);
   return size;
 }
@@ -243,7 +243,7 @@ bool ArcOrPie(MfsState& s, const Rec& r, bool pie) {
     o = ArcCreateCurve(Ctx(s), p[0], p[1], p[2], &fill, &line);
   } else {
     if ((p[0].x == p[3].x && p[0].y == p[3].y) || (p[1].x == p[3].x && p[1].y == p[3].y)) return false;
-    const double start = MfsAngleBetween(p[3], POINT{p[3].x + 1, p[3].y}, p[0]);
+    const double start = MfsAngleBetween(p[3], POINT{Lo16(p[3].x + 1), p[3].y}, p[0]);
     const double sweep = MfsAngleBetween(p[3], p[0], p[1]);
     if (sweep == 0) return false;
     o = PolyCreateArc(Ctx(s), &p[3], static_cast<int16_t>(radii.cx), static_cast<int16_t>(radii.cy), start,
