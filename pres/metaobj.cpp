@@ -95,7 +95,7 @@ RECT NaturalFrame(PresInst* pres, const int16_t* picture, const RECT& def) {
     return r;
   }
   if (xExt != 0 && yExt != 0) {
-    RECT aspect{0, 0, std::abs(xExt), std::abs(yExt)};
+    RECT aspect{0, 0, static_cast<int16_t>(std::abs(xExt)), static_cast<int16_t>(std::abs(yExt))};
     RECT target{def.left, def.bottom, def.right, def.top};
     RECT fit{};
     RectFitAspect(&aspect, &target, &fit);
