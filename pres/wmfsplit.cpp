@@ -17,7 +17,6 @@
 #include "graphics/sysutils.h"
 #include "pres/gpage.h"
 #include "pres/presedit.h"
-#include "pres/presint.h"
 
 namespace {
 
@@ -87,11 +86,14 @@ OogsContext* Ctx(const MfsState& s) {
   return s.pres && s.pres->currentContext ? s.pres->currentContext : (s.page ? s.page->context : nullptr);
 }
 
+// The colour library's entry nearest to a colour (indexes 18 to 273 of the
+// presentation's colour table, as the palette numbers them).
 uint16_t Nearest(const MfsState& s, uint32_t colour) {
+  constexpr int kPalette = 18, kLibrary = 256;
   if (s.pres == nullptr || s.pres->palColors == nullptr) return 0;
-  const int32_t i = SysNearestColorIndex(reinterpret_cast<const uint32_t*>(s.pres->palColors), PRES_COLOUR_COUNT,
+  const int32_t i = SysNearestColorIndex(reinterpret_cast<const uint32_t*>(s.pres->palColors) + kPalette, kLibrary,
                                          colour & 0xFFFFFF);
-  return static_cast<uint16_t>(std::max<int32_t>(i, 0));
+  return static_cast<uint16_t>(kPalette + std::max<int32_t>(i, 0));
 }
 
 void MapPts(const MfsState& s, POINT* p, int n) { MfsMapPoints(static_cast<int16_t>(n), p, s.window, s.frame); }

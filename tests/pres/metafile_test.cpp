@@ -85,6 +85,14 @@ Bytes Placeable(const Bytes& bits, int16_t l, int16_t t, int16_t r, int16_t bo, 
   return out;
 }
 
+// 1 when the presentation's colour of index is within tolerance of rgb on each channel.
+bool Colour(PresInst* p, long index, COLORREF rgb, int tolerance = 40) {
+  if (p->palColors == nullptr || index < 0 || index > 273) return false;
+  const COLORREF c = p->palColors[index];
+  return std::abs(GetRValue(c) - GetRValue(rgb)) <= tolerance && std::abs(GetGValue(c) - GetGValue(rgb)) <= tolerance &&
+         std::abs(GetBValue(c) - GetBValue(rgb)) <= tolerance;
+}
+
 std::vector<R> Window1000() { return {{META_SETWINDOWORG, {0, 0}}, {META_SETWINDOWEXT, {1000, 1000}}}; }
 
 class MetafileTest : public ::testing::Test {
@@ -242,7 +250,7 @@ TEST_F(MetafileTest, SplitMakesObjectsWithTheRecordsAttributes) {
     }
     OogsLong colour = 0;
     OogsGetAttr(made[0], ATTR_FILLFG, &colour);
-    EXPECT_EQ(colour, 3);  // red is palette colour 3
+    EXPECT_TRUE(Colour(p, colour, RGB(255, 0, 0), 0));  // the library's red
     for (OogsObject* o : made) GPageRemoveObject(p->currentPage, o);
 
     // Lines from the current position, and one polygon per count of a polypolygon.
@@ -650,23 +658,23 @@ TEST_F(MetafileTest, OtherProgramsMetafilesSplitIntoThePicture) {
     // shapes: a red box at the top left, a blue ellipse top right, a green
     // triangle bottom left, an orange line and the text "Hello" bottom right.
     auto shapes = load("lo_shapes.wmf");
+
     auto any = [&](const std::vector<Found>& v, auto pred) { return std::any_of(v.begin(), v.end(), pred); };
-    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 3 && f.fillStyle == 16 && near(f, 0.2, 0.2); }));
-    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 9 && f.fillStyle == 16 && near(f, 0.65, 0.2); }));
-    // Pure green is the colour library's entry 48; the line's orange is palette colour 5.
-    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 48 && near(f, 0.3, 0.7); }));
-    EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.fill == 5 && near(f, 0.7, 0.63); }));
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return Colour(p, f.fill, RGB(255, 0, 0)) && f.fillStyle == 16 && near(f, 0.2, 0.2); }));
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return Colour(p, f.fill, RGB(0, 0, 255)) && f.fillStyle == 16 && near(f, 0.65, 0.2); }));
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return Colour(p, f.fill, RGB(0, 255, 0)) && near(f, 0.3, 0.7); }));
+    EXPECT_TRUE(any(shapes, [&](const Found& f) { return Colour(p, f.fill, RGB(255, 128, 0)) && near(f, 0.7, 0.63); }));
     EXPECT_TRUE(any(shapes, [&](const Found& f) { return f.type == OOGS_TEXT && f.text == "Hello" && f.cx > 0.5; }));
 
     // curves: an open purple curve, a yellow pie at the middle top, a teal
-    // rounded box at the top left.
+    // rounded box at the top left (the library has no pure yellow: its nearest is a little off).
     auto curves = load("lo_curves.wmf");
-    EXPECT_TRUE(any(curves, [&](const Found& f) { return f.edge == 129 && f.fillStyle == 15; }));
-    EXPECT_TRUE(any(curves, [&](const Found& f) { return f.fill == 228 && near(f, 0.67, 0.35); }));
-    EXPECT_TRUE(any(curves, [&](const Found& f) { return f.fill == 46 && near(f, 0.13, 0.15); }));
+    EXPECT_TRUE(any(curves, [&](const Found& f) { return Colour(p, f.edge, RGB(128, 0, 128)) && f.fillStyle == 15; }));
+    EXPECT_TRUE(any(curves, [&](const Found& f) { return Colour(p, f.fill, RGB(255, 255, 0), 80) && near(f, 0.67, 0.35); }));
+    EXPECT_TRUE(any(curves, [&](const Found& f) { return Colour(p, f.fill, RGB(0, 192, 192)) && near(f, 0.13, 0.15); }));
     // image: the grey frame comes; the bitmap itself is not converted.
     auto image = load("lo_image.wmf");
-    EXPECT_TRUE(any(image, [&](const Found& f) { return f.fill == 259 && near(f, 0.5, 0.5); }));
+    EXPECT_TRUE(any(image, [&](const Found& f) { return Colour(p, f.fill, RGB(224, 224, 224)) && near(f, 0.5, 0.5); }));
     EXPECT_FALSE(any(image, [&](const Found& f) { return f.type == OOGS_IMAGE; }));
   });
 }
