@@ -435,6 +435,7 @@ void PresInstallHooks() {
   PresFileInstall();
   MfInstallRecords();
   Exporters().writers[EXPORT_KIND_WMF] = WmfExportPage;
+  Exporters().sorterSelectedCount = SorterCountSelected;
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
   MasterSetInit();
   CmdSeamRegister(225, PresMastersDo, PresMastersUndo, nullptr);
