@@ -11,6 +11,7 @@
 #include "edit/palette.h"
 #include "edit/ruler.h"
 #include "files/filecmd.h"
+#include "files/filters.h"
 #include "graphics/gfxdebug.h"
 #include "graphics/gfxstart.h"
 #include "graphics/marker.h"
@@ -80,6 +81,7 @@ void TavJoinSubsystems() {
   StatusSetEngineSelection(DescribeSelection);
   PresInstallHooks();  // the commands presentations take from the dispatcher
   ChObjJoinPres();     // charts on pages: rebuild, Graph New, undo and their file records
+  FiltersJoinApp();    // foreign formats: rich text in the outliner, import and export kinds
   // The drawing layer prints through the debug log and follows its flags
   // whenever they change (DbgInit applies them first).
   GfxSetDebugSink(DbgPrintText);
