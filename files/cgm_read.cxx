@@ -12,6 +12,7 @@
 #include "app/dbg.h"
 #include "app/err.h"
 #include "app/loadres.h"
+#include "edit/palette.h"
 #include "files/cgm.h"
 #include "files/cgm_int.h"
 #include "files/filtgeom.h"
@@ -967,20 +968,11 @@ uint8_t MarkerSymbol(int m) {
 }
 
 uint16_t NearestIndex(const PresInst* pres, int r, int g, int b) {
-  if (pres == nullptr || pres->palColors == nullptr) return 0;
-  int best = 0;
-  long bestDistance = -1;
-  for (int i = 0; i < kPaletteCount; ++i) {
-    const COLORREF c = pres->palColors[i];
-    const long dr = GetRValue(c) - r, dg = GetGValue(c) - g, db = GetBValue(c) - b;
-    const long d = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || d < bestDistance) {
-      best = i;
-      bestDistance = d;
-      if (d == 0) break;
-    }
-  }
-  return static_cast<uint16_t>(best);
+  auto* p = const_cast<PresInst*>(pres);
+  if (p == nullptr) return 0;
+  if (PalInfo(p) != nullptr) return static_cast<uint16_t>(PalNearestIndex(p, RGB(r, g, b)));
+  if (p->palColors == nullptr) return 0;
+  return static_cast<uint16_t>(PalNearest(p->palColors, kPaletteCount, RGB(r, g, b)));
 }
 
 }  // namespace cgm

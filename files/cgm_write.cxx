@@ -12,6 +12,7 @@
 #include "app/err.h"
 #include "app/loadres.h"
 #include "edit/arrange.h"
+#include "edit/palette.h"
 #include "files/cgm.h"
 #include "files/cgm_int.h"
 #include "files/filtgeom.h"
@@ -172,15 +173,14 @@ class Writer {
   int m_left = 0, m_bottom = 0;
   RECT m_box{};
   int m_count = 0;
+  std::vector<COLORREF> m_colours;
 };
 
 uint16_t Writer::ColourOut(uint32_t v) const {
-  COLORREF c = 0;
-  if (v & GPAGE_RGB_FLAG) c = v & 0xFFFFFF;
-  else if (v < static_cast<uint32_t>(m_count)) return static_cast<uint16_t>(v);
-  else if (m_pres->palColors && v < static_cast<uint32_t>(cgm::kPaletteCount)) c = m_pres->palColors[v];
-  const uint16_t i = cgm::NearestIndex(m_pres, GetRValue(c), GetGValue(c), GetBValue(c));
-  return static_cast<uint16_t>(i < m_count ? i : 0);
+  if (!(v & GPAGE_RGB_FLAG) && v < static_cast<uint32_t>(m_count)) return static_cast<uint16_t>(v);
+  // Colours past the table are written as its nearest entry.
+  const COLORREF c = v & GPAGE_RGB_FLAG ? v & 0xFFFFFF : PalColor(m_pres, v);
+  return static_cast<uint16_t>(PalNearest(m_colours.data(), m_count, c));
 }
 
 void Writer::EdgeAttrs(int colour, int style, int width) {
@@ -268,15 +268,13 @@ void Writer::PictureHeader() {
   m_out.Element(2, 6, {0, 0, filt::Trunc32(w * 32767.0 / m_extent), filt::Trunc32(h * 32767.0 / m_extent)});
   GPage* root = m_pres->currentPage;
   for (int guard = 0; root && root->master && guard < 64; ++guard) root = root->master;
-  const COLORREF bg = root && m_pres->palColors && root->colour1 < static_cast<uint32_t>(m_count)
-                          ? m_pres->palColors[root->colour1]
-                          : RGB(255, 255, 255);
+  const COLORREF bg = root ? PalColor(m_pres, root->colour1) : RGB(255, 255, 255);
   m_out.Element(2, 7, {GetRValue(bg), GetGValue(bg), GetBValue(bg)});
   m_out.Element(0, 4, {});
   m_out.Begin(5, 34);
   m_out.Word(0);
   for (int i = 0; i < m_count; ++i) {
-    const COLORREF c = m_pres->palColors ? m_pres->palColors[i] : 0;
+    const COLORREF c = m_colours[static_cast<size_t>(i)];
     m_out.Word(GetRValue(c));
     m_out.Word(GetGValue(c));
     m_out.Word(GetBValue(c));
@@ -466,7 +464,9 @@ void Writer::TextObject(OogsObject* o) {
 bool Writer::Write(const char* path) {
   // The palette and as much of the colour library as a table of 256 entries
   // holds, the most that other programs' readers take.
-  m_count = std::min(cgm::kPaletteCount, 256);
+  m_count = std::min(PalMaxIndex() + 1, 256);
+  m_colours.resize(static_cast<size_t>(m_count));
+  for (int i = 0; i < m_count; ++i) m_colours[static_cast<size_t>(i)] = PalColor(m_pres, static_cast<uint32_t>(i));
   CgmFontListInit(m_pres, static_cast<uint16_t>(m_pres->optimizeForShow));
   Descriptor(path);
   // The extent box: every object of the current page, its background included,
