@@ -241,6 +241,45 @@ TEST_F(ChLayTest, AnHlcoLegendNamesItsMarksInAKeyBlock) {
   EXPECT_STREQ(ChHlcoKeyText(chart, 0, 2), "") << "past the kind's texts";
 }
 
+// Where the layout puts a second area, a legend laid over the plot, and a plot
+// squeezed to its least size.
+TEST_F(ChLayTest, VolumeAreaInsideLegendAndTheLeastPlot) {
+  const RECT frame{0, 6000, 8000, 0};
+  // An HLCO chart: no volume area with four series or an empty fifth one.
+  Make(CH_TYPE_HLCO, 4, 6, frame);
+  EXPECT_EQ(Layout()->secondPlot, nullptr);
+  ASSERT_EQ(ChSetFlag(chart, 0, 5, 0, 1), 1);
+  EXPECT_EQ(Layout()->secondPlot, nullptr) << "a fifth series without points";
+  Make(CH_TYPE_HLCO, 5, 6, frame);
+  ChLayoutRoot* root = Layout();
+  ASSERT_NE(root->secondPlot, nullptr);
+  const ChPlotArea *price = root->plot, *volume = root->secondPlot;
+  EXPECT_EQ(price->x, volume->x);
+  EXPECT_EQ(price->w, volume->w);
+  EXPECT_GT(price->y - price->h, volume->y) << "the price area above the volume area";
+  EXPECT_NE(volume->y2Axis, nullptr);
+  // A legend over the plot at its left: its top on the plot's middle line.
+  Make(CH_TYPE_BAR, 2, 4, frame);
+  ASSERT_EQ(ChSetOption(chart, 4, 0, 6, 0), 1);
+  ASSERT_EQ(ChSetOption(chart, 4, 0, 7, 0), 1);
+  root = Layout();
+  ASSERT_NE(root->legend, nullptr);
+  EXPECT_EQ(root->legend->outside, 0);
+  EXPECT_EQ(root->legend->head.y, root->plot->y - root->plot->h / 2);
+  EXPECT_GT(root->legend->head.x, root->plot->x);
+  // Pies naming their slices themselves have no legend.
+  Make(CH_TYPE_MULTI_PIE, 2, 4, frame);
+  ASSERT_EQ(ChSetOption(chart, 0, 0, 4, 1), 1);
+  EXPECT_EQ(Layout()->legend, nullptr);
+  // A frame too small for its parts: the plot keeps 200 units each way.
+  Make(CH_TYPE_BAR, 3, 4, RECT{0, 700, 700, 0});
+  ChSetText("Annual results", chart, 2, 1, -1);
+  ChSetText("Prepared from the sheet", chart, 3, 1, -1);
+  root = Layout();
+  EXPECT_EQ(root->plot->w, CH_MIN_PLOT);
+  EXPECT_EQ(root->plot->h, CH_MIN_PLOT);
+}
+
 TEST_F(ChLayTest, HeadingsOfOneToThreeLines) {
   const RECT frame{0, 6000, 8000, 0};
   Make(CH_TYPE_LINE, 1, 3, frame);
