@@ -1,6 +1,7 @@
 // The chart primitive emitter.
 #include "chart/draw/chemit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -299,6 +300,62 @@ int ChLabelSetArrays(OogsObject* series, OogsObject* group, const ChLabelArrays*
     const bool array = e.code == LS_GAPS || e.code == LS_CROSS || e.code == LS_SIZES;
     if (!OogsSetPoints(series, e.code, array ? reinterpret_cast<OogsLong>(e.value) : *e.value)) return 0;
   }
+  return 1;
+}
+
+int ChEmitAxisTitle(ChartRecord* chart, const ChAxisTitle* title, OogsObject* group) {
+  const ChAxis* axis = title->axis;
+  if (axis == nullptr) return 1;
+  const ChTextHead& h = title->head;
+  const int n = axis->number;
+  // Line 1, and line 2 or the units caption in its place.
+  const int items[2] = {1, title->unitsShown ? 3 : 2};
+  const char* texts[2] = {nullptr, nullptr};
+  int16_t offsets[2] = {0, 0}, widths[2] = {0, 0};
+  int count = 0;
+  for (int k = 0; k < std::min<int>(2, h.lineCount); ++k) {
+    const char* t = ChGetText(chart, CH_CLASS_AXIS_TITLE, n, items[k]);
+    if (t == nullptr || t[0] == 0) continue;
+    texts[count] = t;
+    widths[count] = h.widths ? h.widths[k] : 0;
+    count += 1;
+  }
+  if (count == 0) return 1;
+  const bool turned = h.style.angle == 90;
+  // Two lines stand at their offsets in the title's box; a single one at its start.
+  if (count == 2 && h.positions) {
+    offsets[0] = turned ? h.positions[0] : h.positions[1];
+    offsets[1] = turned ? h.positions[2] : h.positions[3];
+  }
+  // Centred (code 13): along the text, the middle of the title; across it, each
+  // line's top edge, which reads to the left of the line when the title is turned.
+  constexpr uint8_t kCentreTop = 13;
+  int16_t first, last, cross;
+  if (turned) {
+    first = static_cast<int16_t>(h.x + offsets[0]);
+    last = static_cast<int16_t>(h.x + offsets[count - 1]);
+    cross = static_cast<int16_t>(h.y - h.h / 2);
+  } else {
+    first = static_cast<int16_t>(h.y - offsets[0]);
+    last = static_cast<int16_t>(h.y - offsets[count - 1]);
+    cross = static_cast<int16_t>(h.x + h.w / 2);
+  }
+  uint32_t bytes = 0;
+  for (int k = 0; k < count; ++k) bytes += static_cast<uint32_t>(std::strlen(texts[k]) + 1);
+  OogsObject* series = ChLabelSeriesNew(chart, &h.style, kCentreTop, static_cast<uint16_t>(count),
+                                        static_cast<uint16_t>(std::min<uint32_t>(bytes, 0xFFF0)),
+                                        turned ? 0 : SERIES_AXIS_Y);
+  if (series == nullptr) return 0;
+  for (int k = 0; k < count; ++k)
+    if (!ChLabelAdd(series, texts[k])) {
+      OogsDeleteObject(series);
+      return 0;
+    }
+  const int16_t height = h.style.size;
+  ChLabelArrays a{&first, &last, nullptr, &cross, &height, widths, nullptr};
+  if (!ChLabelSetArrays(series, group ? group : chart->group, &a)) return 0;
+  ChTagText(series, CH_CLASS_AXIS_TITLE, n, CH_ITEM_ALL);
+  ChHandlePoints(series, count, nullptr);
   return 1;
 }
 

@@ -83,6 +83,9 @@ struct ChLabelArrays {
 };
 int ChLabelSetArrays(OogsObject* series, OogsObject* group, const ChLabelArrays* arrays);
 
+// The lines of an axis title as one label series, centred in the title's box
+// (turned with it); 0 when it cannot be made (a title without text draws nothing).
+int ChEmitAxisTitle(ChartRecord* chart, const ChAxisTitle* title, OogsObject* group);
 int ChEmitValueLabels(ChartRecord* chart, ChValueLabels* labels, const ChTextStyle* style, int vertical,
                       uint16_t expected);
 int ChValueLabelAdd(ChartRecord* chart, ChValueLabels* labels, const char* text);

@@ -40,6 +40,10 @@ int LayoutFrame(ChLayoutRoot* root) {
     f.right = static_cast<int16_t>(f.right - root->gap);
     f.top = static_cast<int16_t>(f.top - root->gap);
     f.bottom = static_cast<int16_t>(f.bottom + root->gap);
+    // The parts stand on the background's face, not on its shadow at the right
+    // and the bottom, where dark text would not be seen.
+    f.right = static_cast<int16_t>(f.right - shadow);
+    f.bottom = static_cast<int16_t>(f.bottom + shadow);
   }
   root->frameX = f.left;
   root->frameY = f.top;

@@ -259,17 +259,26 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
   return ChErrorsPending() ? 0 : result;
 }
 
+int ChDrawAxisTitles(ChartRecord* chart, ChPlotArea* area) {
+  for (ChAxis* axis : {area->xAxis, area->yAxis, area->y2Axis, area->depthAxis}) {
+    if (axis == nullptr || axis->title == nullptr || (axis == area->xAxis && area->areaNumber == 2)) continue;
+    if (!ChEmitAxisTitle(chart, axis->title, nullptr)) return 0;
+  }
+  return ChErrorsPending() ? 0 : 1;
+}
+
 void ChPlot(ChLayoutRoot* root) {
   ChartRecord* chart = root->chart;
   ChDebugLayoutBoxes(root);
-  // Headings, notes, axes, frames, the legend and the families other than bars
-  // have drawings of their own that this build does not have: their steps draw
-  // nothing and the rest of the chart still appears.
+  // Headings, notes, axes, frames, the legend, the data table and the families
+  // other than bars have drawings of their own that this build does not have:
+  // their steps draw nothing and the rest of the chart still appears.
   for (ChPlotArea* area : {root->plot, root->secondPlot}) {
     if (area == nullptr || (area == root->secondPlot && (root->flags & CHF_TABLE_UNDER))) continue;
     if (!ChCreatePlotGroup(chart, area)) return;
     const int f = Family(root);
     if ((f == CH_FAMILY_BAR || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) && !ChPlotBars(root, area)) return;
+    if ((root->flags & CHF_AXES) && !ChDrawAxisTitles(chart, area)) return;
   }
 }
 

@@ -13,6 +13,9 @@ int ChRenderChart(ChartRecord* chart);
 void ChPlot(ChLayoutRoot* root);
 int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area);
 int ChCreatePlotGroup(ChartRecord* chart, ChPlotArea* area);
+// The titles of the area's axes (the X axis's only in the main area); 0 when one
+// failed or an error is pending.
+int ChDrawAxisTitles(ChartRecord* chart, ChPlotArea* area);
 int ChSeriesDrawn(ChartRecord* chart, int series, int kind);
 int ChBarSlots(int stacked, int seriesCount, ChartRecord* chart);
 double ChSeriesValue(ChartRecord* chart, int series, int point, int log);

@@ -67,13 +67,14 @@ TEST_F(ChLayTest, TheFrameAndBackgroundByHand) {
   // Shorter side 6000: gap round(120) = 120; the background box is drawn over the
   // whole frame with its drop shadow of trunc(6000 x 0.05) = 300 (the schema's
   // background flag 2 lies past its set and reads as on), and the inner frame lies
-  // one gap inside the frame; ticks are trunc(0.02 x 5760) = 115 long.
+  // one gap inside the box's face, clear of the shadow at the right and bottom;
+  // ticks are trunc(0.02 x 5460) = 109 long.
   EXPECT_EQ(root->gap, 120);
   EXPECT_EQ(root->frameX, 120);
   EXPECT_EQ(root->frameY, 5880);
-  EXPECT_EQ(root->frameW, 7760);
-  EXPECT_EQ(root->frameH, 5760);
-  EXPECT_EQ(root->plot->tickLength, 115);
+  EXPECT_EQ(root->frameW, 7460);
+  EXPECT_EQ(root->frameH, 5460);
+  EXPECT_EQ(root->plot->tickLength, 109);
   const auto children = Children(chart->group);
   ASSERT_EQ(children.size(), 2u) << "the background face and its shadow, nothing else yet";
   EXPECT_EQ(OogsGetClientData(children[0]), ChElementId(9, 4, 3, 2)) << "the shadow, front-most";

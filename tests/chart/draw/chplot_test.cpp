@@ -10,6 +10,7 @@
 
 #include "chart/draw/chplot.h"
 #include "draw_fixture.h"
+#include "graphics/oogs_series.h"
 
 namespace {
 
@@ -162,6 +163,67 @@ TEST_F(ChPlotTest, SelectingElementsNamesThemOnTheStatusLine) {
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(OogsHasMarks(again, 1));
   EXPECT_EQ(Status(), "Graph: B");
+}
+
+// Axis titles: one label series per titled axis, centred in the title's place;
+// a side title stands over its axis, or turned to read upward beside it; named on
+// the status line.
+TEST_F(ChPlotTest, AxisTitlesAreDrawnWithTheirLines) {
+  const RECT f = chart->frame;
+  ChContextSetNominalFrame(context, &f);  // text at its own size
+  ASSERT_TRUE(ChSetType(chart, CH_TYPE_BAR));
+  Series(1, {3, 7, 12});
+  ASSERT_EQ(ChSetText("Quarter", chart, 5, 1, 1), 1);
+  ASSERT_EQ(ChSetText("Sales", chart, 5, 2, 1), 1);
+  ASSERT_EQ(ChSetText("in thousands", chart, 5, 2, 2), 1);
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "over the axis");
+    ASSERT_EQ(ChSetOption(chart, 5, 0, 1, turned ? 0 : 1), 1);
+    ASSERT_EQ(Rebuild(), 1);
+    const LabelSeriesData* x = nullptr;
+    const LabelSeriesData* y = nullptr;
+    OogsObject* yObject = nullptr;
+    for (OogsObject* o : Children(chart->group)) {
+      if (OogsGetType(o) != OOGS_LABELSERIES) continue;
+      const auto* d = static_cast<const LabelSeriesData*>(o->classData);
+      if (OogsGetClientData(o) == ChElementId(5, 1, CH_KIND_TEXT, CH_ITEM_ALL)) x = d;
+      if (OogsGetClientData(o) == ChElementId(5, 2, CH_KIND_TEXT, CH_ITEM_ALL)) {
+        y = d;
+        yObject = o;
+      }
+    }
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(x->count, 1);
+    EXPECT_STREQ(LabelSeriesGetString(yObject, 0), "Sales");
+    EXPECT_STREQ(LabelSeriesGetString(yObject, 1), "in thousands");
+    EXPECT_EQ(x->angle, 0);
+    EXPECT_EQ(y->angle, turned ? 900 : 0);
+    // The X title centred low in the frame.
+    EXPECT_NEAR(x->cross[0], (f.left + f.right) / 2, (f.right - f.left) / 6);
+    EXPECT_GT(x->start, f.bottom);
+    EXPECT_LT(x->start, f.bottom + (f.top - f.bottom) / 4);
+    if (turned) {
+      // Beside the plot at the left: the lines side by side, left to right.
+      EXPECT_GT(y->start, f.left);
+      EXPECT_GT(y->end, y->start);
+      EXPECT_LT(y->end, f.left + (f.right - f.left) / 6);
+      EXPECT_NEAR(y->cross[0], (f.top + f.bottom) / 2, (f.top - f.bottom) / 6);
+    } else {
+      // Over the axis at the top left: the second line below the first.
+      EXPECT_LE(y->start, f.top);
+      EXPECT_GT(y->start, f.top - (f.top - f.bottom) / 4);
+      EXPECT_LT(y->end, y->start);
+      EXPECT_LT(y->cross[0], (f.left + f.right) / 2);
+    }
+    ChSelectElementObjects(chart, yObject);
+    EXPECT_EQ(Status(), "Graph: Y-axis title");
+  }
+  // Without texts there is no title.
+  ASSERT_EQ(ChSetText("", chart, 5, 1, 1), 1);
+  ASSERT_EQ(Rebuild(), 1);
+  for (OogsObject* o : Children(chart->group))
+    EXPECT_NE(OogsGetClientData(o), ChElementId(5, 1, CH_KIND_TEXT, CH_ITEM_ALL));
 }
 
 }  // namespace
