@@ -65,6 +65,24 @@ void BM_SendOtherProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_SendOtherProgram);
 
+// Global atoms while another program is attached (the broker holds them),
+// against the program's local atoms.
+void BM_LocalAtomAddDelete(benchmark::State& state) {
+  for (auto _ : state)
+    DeleteAtom(AddAtom("Bench atom"));
+}
+BENCHMARK(BM_LocalAtomAddDelete);
+
+void BM_GlobalAtomAddDeleteAttached(benchmark::State& state) {
+  if (!g_other) {
+    state.SkipWithError("the other program did not start");
+    return;
+  }
+  for (auto _ : state)
+    GlobalDeleteAtom(GlobalAddAtom("Bench atom"));
+}
+BENCHMARK(BM_GlobalAtomAddDeleteAttached);
+
 }  // namespace
 
 int main(int argc, char** argv) {

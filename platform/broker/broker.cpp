@@ -132,6 +132,12 @@ struct Broker {
   uint32_t clipSerial = 0, clipClient = 0;
   std::string clipText;
   bool draining = false;
+  // The atom table's keeper: while one program is alone, it keeps the table
+  // and reports; when another joins, that one's atom requests wait until the
+  // first has answered that it asks again (its reports are all in by then).
+  uint32_t aloneClient = 0;
+  uint32_t atomGate = 0;
+  std::deque<std::pair<uint32_t, Frame>> deferred;
 };
 
 Broker B;
@@ -189,6 +195,54 @@ void Answer(Client& c, uint32_t id, Writer& w, int fd = -1) {
 void Drop(int fd);
 void Serve(Client& c, Frame& f);
 
+size_t Greeted() {
+  size_t n = 0;
+  for (auto& [fd, c] : B.clients)
+    n += c->hello && !c->dead;
+  return n;
+}
+
+void TellAtomMode(Client& c, bool alone) {
+  Writer w(kAtomMode);
+  w.U8(alone ? 1 : 0);
+  Out(c, w.Frame());
+}
+
+// The waiting atom requests of the others are served now.
+void OpenAtomGate() {
+  B.atomGate = 0;
+  auto waiting = std::move(B.deferred);
+  B.deferred.clear();
+  for (auto& [id, f] : waiting)
+    if (Client* c = ById(id))
+      if (!c->dead)
+        Serve(*c, f);
+}
+
+// After a program came or went: a program alone may keep the atoms itself.
+void ReviewAtomMode() {
+  if (Greeted() == 1 && B.atomGate == 0) {
+    for (auto& [fd, c] : B.clients)
+      if (c->hello && !c->dead && B.aloneClient != c->id) {
+        B.aloneClient = c->id;
+        TellAtomMode(*c, true);
+      }
+    return;
+  }
+  if (Greeted() > 1 && B.aloneClient) {
+    uint32_t was = B.aloneClient;
+    B.aloneClient = 0;
+    if (Client* c = ById(was)) {
+      B.atomGate = was;
+      TellAtomMode(*c, false);
+    }
+  }
+}
+
+bool IsAtomRequest(uint16_t t) {
+  return t == kAtomAdd || t == kAtomFind || t == kAtomDel || t == kAtomName || t == kAtomList;
+}
+
 // Takes in what every other program has already written, so a query sees all
 // that was sent before it (a window registered just before its creator said it
 // was ready, say).
@@ -228,12 +282,17 @@ uint16_t AtomAdd(uint32_t client, const std::string& name, const std::string& ke
     return it->second;
   }
   uint16_t a = 0;
-  if (B.nextAtom < B.atoms.size())
-    a = static_cast<uint16_t>(kFirstAtom + B.nextAtom++);
-  else if (!B.freedAtoms.empty()) {
-    a = B.freedAtoms.front();
+  // Values a program took while it kept the table itself are skipped.
+  while (!a && B.nextAtom < B.atoms.size())
+    if (B.atoms[B.nextAtom++].refs.empty())
+      a = static_cast<uint16_t>(kFirstAtom + B.nextAtom - 1);
+  while (!a && !B.freedAtoms.empty()) {
+    uint16_t f = B.freedAtoms.front();
     B.freedAtoms.pop_front();
-  } else
+    if (B.atoms[f - kFirstAtom].refs.empty())
+      a = f;
+  }
+  if (!a)
     return 0;
   Atom& at = B.atoms[a - kFirstAtom];
   at.name = name;
@@ -242,6 +301,24 @@ uint16_t AtomAdd(uint32_t client, const std::string& name, const std::string& ke
   at.refs[client] = 1;
   B.atomByKey[key] = a;
   return a;
+}
+
+// A value a program chose while it kept the table itself.
+void AtomPut(uint32_t client, uint16_t a, const std::string& name, const std::string& key) {
+  if (a < kFirstAtom || name.empty() || name.size() > kMaxAtomName || key.size() != name.size())
+    return;
+  Atom& at = B.atoms[a - kFirstAtom];
+  if (!at.refs.empty()) {
+    if (at.key == key)
+      ++at.refs[client];
+    return;
+  }
+  if (B.atomByKey.count(key))
+    return;
+  at.name = name;
+  at.key = key;
+  at.refs[client] = 1;
+  B.atomByKey[key] = a;
 }
 
 void AtomForget(uint16_t a) {
@@ -364,6 +441,11 @@ void Drop(int fd) {
   ReleaseGlobalBlocks();
   if (B.clipClient == id)
     B.clipClient = 0;
+  if (B.aloneClient == id)
+    B.aloneClient = 0;
+  if (B.atomGate == id)
+    OpenAtomGate();
+  ReviewAtomMode();
 }
 
 void Serve(Client& c, Frame& f) {
@@ -372,12 +454,55 @@ void Serve(Client& c, Frame& f) {
     Drop(c.fd);
     return;
   }
+  if (B.atomGate && B.atomGate != c.id && IsAtomRequest(f.type)) {
+    Frame kept = f;
+    kept.fd = -1;
+    B.deferred.emplace_back(c.id, std::move(kept));
+    return;
+  }
   switch (f.type) {
     case kHello: {
       c.pid = r.U32();
       c.hello = true;
       Writer w(kOk, f.id);
       w.U32(c.id);
+      Answer(c, f.id, w);
+      ReviewAtomMode();
+      return;
+    }
+    case kAtomPut: {
+      uint16_t a = r.U16();
+      std::string name = r.Str(), key = r.Str();
+      if (r.Ok())
+        AtomPut(c.id, a, name, key);
+      return;
+    }
+    case kAtomDrop: {
+      uint16_t a = r.U16();
+      if (r.Ok())
+        AtomDelete(c.id, a);
+      return;
+    }
+    case kAtomModeAck:
+      if (B.atomGate == c.id) {
+        OpenAtomGate();
+        ReviewAtomMode();  // the one that joined may have gone again meanwhile
+      }
+      return;
+    case kAtomSnap: {
+      Writer w(kOk, f.id);
+      bool alone = Greeted() == 1 && B.atomGate == 0 && B.aloneClient == c.id;
+      w.U8(alone ? 1 : 0);
+      std::vector<uint16_t> live;
+      if (alone)
+        for (size_t i = 0; i < B.atoms.size(); ++i)
+          if (!B.atoms[i].refs.empty())
+            live.push_back(static_cast<uint16_t>(kFirstAtom + i));
+      w.U32(static_cast<uint32_t>(live.size()));
+      for (uint16_t a : live) {
+        const Atom& at = B.atoms[a - kFirstAtom];
+        w.U16(a).Str(at.name).Str(at.key).U32(at.Total());
+      }
       Answer(c, f.id, w);
       return;
     }

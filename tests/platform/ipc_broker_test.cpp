@@ -53,6 +53,8 @@ constexpr UINT kQuit = WM_USER + 12;
 constexpr UINT kInSend = WM_USER + 13;    // answers InSendMessage()
 constexpr UINT kData = WM_USER + 14;      // posted: lParam (block, atom); the peer reads, frees, acknowledges
 constexpr UINT kAck = WM_USER + 15;       // posted back: wParam 1 when the block and atom were right
+constexpr UINT kFindAlone = WM_USER + 16;   // answers GlobalFindAtom("Alone.Atom")
+constexpr UINT kAddPeerAtom = WM_USER + 17; // answers GlobalAddAtom("Peer.Atom")
 
 int g_count = 0;
 
@@ -107,6 +109,10 @@ LRESULT PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case kInSend:
       return InSendMessage() ? 1 : 2;
+    case kFindAlone:
+      return GlobalFindAtom("Alone.Atom");
+    case kAddPeerAtom:
+      return GlobalAddAtom("Peer.Atom");
     case kData: {
       // As a receiver of posted data does: the block is its to free.
       auto block = static_cast<HGLOBAL>(LOWORD(l));
@@ -312,6 +318,45 @@ TEST_F(Broker, TwoProgramsExchangeMessagesAtomsBlocksAndText) {
   EXPECT_TRUE(Eventually([&] { return !IsWindow(peer); }));
   EXPECT_EQ(SendMessage(peer, kTwice, 1, 0), 0);
   EXPECT_FALSE(PostMessage(peer, kTwice, 1, 0));
+}
+
+// Takes the next atom call as the moment to take the table over, as a program does.
+bool KeptHere() {
+  GlobalFindAtom("Any");
+  return plat::ipc::AtomsKeptHere();
+}
+
+TEST_F(Broker, AProgramAloneKeepsTheAtomsItselfUntilAnotherJoins) {
+  ASSERT_TRUE(Eventually(KeptHere, 10000)) << "alone, the program still asks the broker";
+  const uint64_t before = plat::ipc::RequestsMade();
+  ATOM a = GlobalAddAtom("Alone.Atom");
+  ASSERT_GE(a, 0xC000);
+  EXPECT_EQ(GlobalFindAtom("ALONE.atom"), a);
+  char name[32] = {};
+  EXPECT_EQ(GlobalGetAtomName(a, name, sizeof name), 10u);
+  EXPECT_EQ(plat::ipc::RequestsMade(), before) << "an atom call waited for the broker";
+
+  // Another program joins: it sees this one's atom, and this one sees its own.
+  HWND peer = StartPeer("Peer-Atoms");
+  ASSERT_NE(peer, 0);
+  EXPECT_EQ(SendMessage(peer, kFindAlone, 0, 0), a);
+  auto theirs = static_cast<ATOM>(SendMessage(peer, kAddPeerAtom, 0, 0));
+  ASSERT_GE(theirs, 0xC000);
+  EXPECT_NE(theirs, a);
+  EXPECT_FALSE(plat::ipc::AtomsKeptHere());
+  EXPECT_EQ(GlobalFindAtom("Peer.Atom"), theirs);
+  SendMessage(peer, kQuit, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return !IsWindow(peer); }));
+
+  // Alone again: the other program's atom left with it; a deletion made alone reaches the next one.
+  ASSERT_TRUE(Eventually(KeptHere, 10000));
+  EXPECT_EQ(GlobalFindAtom("Peer.Atom"), 0);
+  EXPECT_EQ(GlobalFindAtom("Alone.Atom"), a);
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  HWND next = StartPeer("Peer-Atoms-Next");
+  ASSERT_NE(next, 0);
+  EXPECT_EQ(SendMessage(next, kFindAlone, 0, 0), 0);
+  SendMessage(next, kQuit, 0, 0);
 }
 
 TEST_F(Broker, PostedDataBlocksChangeHandsAsDataExchangeHandsThemOver) {

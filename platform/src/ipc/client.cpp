@@ -12,9 +12,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/core.h"
 #include "ipc/router.h"
@@ -45,6 +47,10 @@ struct ClientState {
   // Blocks other programs freed, dropped here at the next safe point (never in
   // the middle of a memory call that is waiting on the broker).
   std::vector<uint16_t> freed;
+  // The global atoms: asked of the broker, or kept here while this program is
+  // the broker's only one (no round trip then).
+  enum class Atoms { Ask, MayKeep, Kept } atoms = Atoms::Ask;
+  uint64_t requests = 0;
 };
 
 ClientState& S() {
@@ -86,6 +92,23 @@ void Dispatch(Frame& f, bool serveSends) {
         if (m.flags & wire::kLParamShared)
           lp = reinterpret_cast<LPARAM>(SharedAddress(m.lShare, m.lOffset));
         PostHere(m.hwnd, m.msg, wp, lp);
+      }
+      break;
+    }
+    case wire::kAtomMode: {
+      Reader r(f.payload);
+      bool alone = r.U8() != 0;
+      if (!r.Ok())
+        break;
+      if (alone) {
+        if (s.atoms == ClientState::Atoms::Ask)
+          s.atoms = ClientState::Atoms::MayKeep;  // taken over at the next atom call
+      } else {
+        // Every report of ours is on the socket already: the broker may go on.
+        s.atoms = ClientState::Atoms::Ask;
+        Writer w(wire::kAtomModeAck);
+        if (!wire::SendFrame(s.fd, w.Frame()))
+          Disconnect();
       }
       break;
     }
@@ -134,6 +157,7 @@ bool Call(Writer& w, uint32_t id, Frame* reply, bool serveSends = false, int fd 
   ClientState& s = S();
   if (s.fd < 0)
     return false;
+  ++s.requests;
   if (!wire::SendFrame(s.fd, w.Frame(), fd)) {
     Disconnect();
     return false;
@@ -299,21 +323,140 @@ bool SameUser(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &c, &len) == 0 && c.uid == getuid();
 }
 
-// Global atoms held by the broker; integer atoms need no one. Should the
-// broker go away, the program goes on with a table of its own.
+// The atom table as this program keeps it while it is alone (and after the
+// broker went away): the same rules as the broker's, values given by it.
+class AtomCopy {
+public:
+  struct Slot {
+    std::string name, key;
+    uint32_t refs = 0;
+  };
+  void Load(std::vector<std::pair<uint16_t, Slot>> entries) {
+    m_slots.assign(0x4000, Slot{});
+    m_byKey.clear();
+    m_freed.clear();
+    m_nextFresh = 0;
+    for (auto& [a, slot] : entries) {
+      if (a < 0xC000 || slot.refs == 0)
+        continue;
+      m_byKey[slot.key] = a;
+      m_nextFresh = std::max<uint32_t>(m_nextFresh, a - 0xC000u + 1);
+      m_slots[a - 0xC000] = std::move(slot);
+    }
+    for (uint32_t i = 0; i < m_nextFresh; ++i)
+      if (m_slots[i].refs == 0)
+        m_freed.push_back(static_cast<uint16_t>(0xC000 + i));
+  }
+  // The atom, and whether it is new; 0 when the table is full.
+  uint16_t Add(const std::string& name, const std::string& key) {
+    if (auto it = m_byKey.find(key); it != m_byKey.end()) {
+      ++m_slots[it->second - 0xC000].refs;
+      return it->second;
+    }
+    uint16_t a = 0;
+    if (m_nextFresh < m_slots.size())
+      a = static_cast<uint16_t>(0xC000 + m_nextFresh++);
+    else if (!m_freed.empty()) {
+      a = m_freed.front();
+      m_freed.pop_front();
+    } else
+      return 0;
+    m_slots[a - 0xC000] = Slot{name, key, 1};
+    m_byKey[key] = a;
+    return a;
+  }
+  uint16_t Find(const std::string& key) const {
+    auto it = m_byKey.find(key);
+    return it == m_byKey.end() ? 0 : it->second;
+  }
+  bool Delete(uint16_t a) {
+    if (a < 0xC000)
+      return a != 0;
+    Slot& s = m_slots[a - 0xC000];
+    if (s.refs == 0)
+      return false;
+    if (--s.refs == 0) {
+      m_byKey.erase(s.key);
+      s = Slot{};
+      m_freed.push_back(a);
+    }
+    return true;
+  }
+  bool Name(uint16_t a, std::string& out) const {
+    if (a == 0)
+      return false;
+    if (a < 0xC000) {
+      out = "#" + std::to_string(a);
+      return true;
+    }
+    const Slot& s = m_slots[a - 0xC000];
+    if (s.refs == 0)
+      return false;
+    out = s.name;
+    return true;
+  }
+  std::vector<AtomTable::Entry> Entries() const {
+    std::vector<AtomTable::Entry> out;
+    for (size_t i = 0; i < m_slots.size(); ++i)
+      if (m_slots[i].refs)
+        out.push_back({static_cast<uint16_t>(0xC000 + i), m_slots[i].name, m_slots[i].refs});
+    return out;
+  }
+
+private:
+  std::vector<Slot> m_slots = std::vector<Slot>(0x4000);
+  std::unordered_map<std::string, uint16_t> m_byKey;
+  uint32_t m_nextFresh = 0;
+  std::deque<uint16_t> m_freed;
+};
+
+std::string AtomKey(const char* name) {
+  std::string key(name);
+  for (char& c : key)
+    c = static_cast<char>(ansi::ToUpper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// Global atoms of the session. The broker holds them; while this program is
+// its only one, the program keeps them here and reports each change without
+// waiting, so atoms cost no round trip until another program joins. Integer
+// atoms need no one; should the broker go away, the copy here goes on alone.
 class BrokerAtoms final : public GlobalAtomService {
 public:
   uint16_t Add(const char* name) override {
-    return Connected() ? Named(wire::kAtomAdd, name) : m_alone.Add(name);
+    int integer = AtomIntegerOf(name);
+    if (integer != 0)
+      return integer > 0 ? static_cast<uint16_t>(integer) : 0;
+    if (Here()) {
+      std::string key = AtomKey(name);
+      uint16_t a = m_copy.Add(name, key);
+      if (a && Connected()) {
+        Writer w(wire::kAtomPut);
+        w.U16(a).Str(name).Str(key);
+        OneWay(w);
+      }
+      return a;
+    }
+    return Named(wire::kAtomAdd, name);
   }
   uint16_t Find(const char* name) override {
-    return Connected() ? Named(wire::kAtomFind, name) : m_alone.Find(name);
+    int integer = AtomIntegerOf(name);
+    if (integer != 0)
+      return integer > 0 ? static_cast<uint16_t>(integer) : 0;
+    return Here() ? m_copy.Find(AtomKey(name)) : Named(wire::kAtomFind, name);
   }
   bool Delete(uint16_t atom) override {
-    if (!Connected())
-      return m_alone.Delete(atom);
     if (atom < 0xC000)
       return atom != 0;
+    if (Here()) {
+      bool was = m_copy.Delete(atom);
+      if (was && Connected()) {
+        Writer w(wire::kAtomDrop);
+        w.U16(atom);
+        OneWay(w);
+      }
+      return was;
+    }
     uint32_t id = NextId();
     Writer w(wire::kAtomDel, id);
     w.U16(atom);
@@ -324,8 +467,8 @@ public:
     return r.U8() != 0;
   }
   bool Name(uint16_t atom, std::string& out) override {
-    if (!Connected() || atom < 0xC000)
-      return m_alone.Name(atom, out);
+    if (atom < 0xC000 || Here())
+      return m_copy.Name(atom, out);
     uint32_t id = NextId();
     Writer w(wire::kAtomName, id);
     w.U16(atom);
@@ -341,8 +484,8 @@ public:
     return true;
   }
   std::vector<AtomTable::Entry> Entries() override {
-    if (!Connected())
-      return m_alone.Entries();
+    if (Here())
+      return m_copy.Entries();
     std::vector<AtomTable::Entry> out;
     uint32_t id = NextId();
     Writer w(wire::kAtomList, id);
@@ -363,23 +506,53 @@ public:
   }
 
 private:
+  // True when the table here is the one to use: this program is alone (taking
+  // the table over from the broker when it was just told so), or the broker is gone.
+  bool Here() {
+    ClientState& s = S();
+    if (!Connected())
+      return true;
+    if (s.atoms == ClientState::Atoms::MayKeep) {
+      uint32_t id = NextId();
+      Writer w(wire::kAtomSnap, id);
+      Frame f;
+      if (!Call(w, id, &f))
+        return true;
+      Reader r(f.payload);
+      bool alone = r.U8() != 0;
+      uint32_t n = r.U32();
+      std::vector<std::pair<uint16_t, AtomCopy::Slot>> entries;
+      for (uint32_t i = 0; i < n && r.Ok(); ++i) {
+        uint16_t a = r.U16();
+        AtomCopy::Slot slot;
+        slot.name = r.Str();
+        slot.key = r.Str();
+        slot.refs = r.U32();
+        entries.emplace_back(a, std::move(slot));
+      }
+      // Another program may have joined while the answer came: then ask.
+      if (r.Ok() && alone && s.atoms == ClientState::Atoms::MayKeep) {
+        m_copy.Load(std::move(entries));
+        s.atoms = ClientState::Atoms::Kept;
+      } else if (s.atoms == ClientState::Atoms::MayKeep) {
+        s.atoms = ClientState::Atoms::Ask;
+      }
+    }
+    return s.atoms == ClientState::Atoms::Kept;
+  }
+
   uint16_t Named(uint16_t type, const char* name) {
-    int integer = AtomIntegerOf(name);
-    if (integer != 0)
-      return integer > 0 ? static_cast<uint16_t>(integer) : 0;
-    std::string n(name), key(name);
-    for (char& c : key)
-      c = static_cast<char>(ansi::ToUpper(static_cast<unsigned char>(c)));
     uint32_t id = NextId();
     Writer w(type, id);
-    w.Str(n).Str(key);
+    w.Str(name).Str(AtomKey(name));
     Frame f;
     if (!Call(w, id, &f))
       return 0;
     Reader r(f.payload);
     return r.U16();
   }
-  AtomTable m_alone;  // integer atoms' names, and every atom once the broker is gone
+
+  AtomCopy m_copy;
 };
 
 }  // namespace
@@ -571,6 +744,8 @@ void Pump() {
 }
 
 bool InSendFromOther() { return S().serving > 0; }
+uint64_t RequestsMade() { return S().requests; }
+bool AtomsKeptHere() { return S().atoms == ClientState::Atoms::Kept; }
 
 bool ShmNew(uint16_t handle, int memfd, uint64_t size) {
   uint32_t id = NextId();

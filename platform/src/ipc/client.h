@@ -47,6 +47,12 @@ void Pump();
 // True while this program serves a message sent by another program.
 bool InSendFromOther();
 
+// Observation for tests: requests that waited for the broker's answer so far,
+// and whether this program keeps the global atoms itself (it is the broker's
+// only program).
+uint64_t RequestsMade();
+bool AtomsKeptHere();
+
 // Shared memory blocks: a memfd registered under its global handle.
 bool ShmNew(uint16_t handle, int memfd, uint64_t size);
 // The block's memfd (the caller closes it) and size; false when there is none.

@@ -38,11 +38,18 @@ enum Type : uint16_t {
   kClipPut,        // bytes CF_TEXT (no answer)
   kClipGet,        // u32 serial known                  -> kOk(u32 serial, u8 newer from another program, bytes)
   kIsWindow,       // u16 hwnd                          -> kOk(u8 the owner program lives)
+  // While a program is the broker's only one, it keeps the atom table itself and
+  // tells the broker what it did, without waiting:
+  kAtomPut,        // u16 atom, str name, str key (no answer): added here with that value
+  kAtomDrop,       // u16 atom (no answer): one reference dropped here
+  kAtomSnap,       // -> kOk(u8 still alone, u32 n, n x (u16, str name, str key, u32 refs))
+  kAtomModeAck,    // (no answer) the program asks the broker again from now on
   kOk = 100,
   // broker -> program, unasked
   kDeliverSend = 200,  // u32 send id, message
   kDeliverPost,        // message
   kShmFreed,           // u16 handle: another program freed the block
+  kAtomMode,           // u8 alone: 1 the program may keep the atoms itself, 0 it must ask again (and answer kAtomModeAck)
 };
 
 // A message to a window of another program:
