@@ -15,7 +15,9 @@
 #include <set>
 
 #include "app/prefs.h"
+#include "edit/otl.h"
 #include "graphics/oogs_text.h"
+#include "text/te.h"
 #include "tests/edit/edit_fixture.h"
 
 namespace {
@@ -320,6 +322,40 @@ TEST_F(Spell, FailuresAreToldAndGrayTheCommands) {
   EXPECT_EQ(refused.back(), SPELL_ERR_OPEN);
   EXPECT_EQ(availableAfterRefusal, 0);
   EXPECT_EQ(server.attached, 0);  // a refused open leaves no client behind
+}
+
+TEST_F(Spell, TheOutlineIsCheckedAndKeepsItsCorrections) {
+  std::string outline;
+  std::string place;
+  Run({[&] {
+         StartServer();
+         g_server->words.insert({"plan", "fast"});
+         Command(PRES_ID_OUTLINER_BUTTON);
+       },
+       [&] {
+         plat::test::TypeText("Teh plan");
+         plat::test::KeyPress(VK_RETURN);
+         plat::test::KeyPress(VK_TAB);
+         plat::test::TypeText("Grwo fast");
+       },
+       [&] { Command(SPELL_CMD_PAGE); },
+       [&] {
+         place = DialogText(15);
+         SetDlgItemText(Dialog(), 17, "The");
+         Press(25);
+       },
+       [&] { Press(28); },  // "Grwo" is kept
+       [&] { Press(IDOK); },
+       [&] {
+         TeBlock* b = OtlGetText(Pres());
+         TeBlockSelectUnit(b, 7, 1, 1);
+         std::string s(TeBlockSelectedTextSize(b, 1) + 1, '\0');
+         TeBlockCopySelectedText(b, 1, s.data());
+         outline = s.c_str();
+       }});
+  EXPECT_EQ(place, "Outline Text");
+  EXPECT_EQ(outline.substr(0, 8), "The plan");
+  EXPECT_NE(outline.find("Grwo fast"), std::string::npos);
 }
 
 std::string ProgramFolder() {
