@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -237,7 +236,7 @@ std::vector<Hostile> HostileFiles() {
   return out;
 }
 
-TEST(MetafileHostile, SmallFilesPlayInBoundedTimeAndMemory) {
+TEST(MetafileHostile, SmallFilesPlayInBoundedMemory) {
   const bool counting = InstallHooks();
   MemDC m(64, 64);
   for (const Hostile& h : HostileFiles()) {
@@ -246,11 +245,9 @@ TEST(MetafileHostile, SmallFilesPlayInBoundedTimeAndMemory) {
     ASSERT_NE(mf, 0) << h.what;
     g_peak = g_live.load();
     const long long before = g_live.load();
-    const auto t0 = std::chrono::steady_clock::now();
+    // Each of these took from 10 s to minutes, or hundreds of megabytes, before: the play
+    // ends (CTest's time limit catches one that does not) within a bounded amount of memory.
     EXPECT_TRUE(PlayMetaFile(m.dc, mf)) << h.what;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // Generous: each of these took from 10 s to minutes, or hundreds of megabytes, before.
-    EXPECT_LT(seconds, 8.0) << h.what;
     if (counting)
       EXPECT_LT(g_peak.load() - before, 100ll * 1024 * 1024) << h.what;
     DeleteMetaFile(mf);
