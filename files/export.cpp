@@ -31,7 +31,7 @@ constexpr KindRow kKinds[EXPORT_KIND_COUNT] = {
 };
 
 // Controls of the command's own dialog (the Save As template with its kinds).
-constexpr int kName = 204, kKind = 398, kOptions = 384, kScopeA = 374, kScopeB = 364, kScopeBox = -1;
+constexpr int kName = 204, kKind = 398, kOptions = 384, kScopeA = 374, kScopeB = 364;
 constexpr uint16_t kDlgExport = 21;
 
 // Options dialog 540.
@@ -53,7 +53,13 @@ BOOL ExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SetWindowText(dialog, "File Export");
       ShowWindow(GetDlgItem(dialog, kScopeA), SW_HIDE);
       ShowWindow(GetDlgItem(dialog, kScopeB), SW_HIDE);
-      (void)kScopeBox;
+      // The template's scope box goes, and its type label names the export kinds.
+      for (HWND c = GetWindow(dialog, GW_CHILD); c != 0; c = GetWindow(c, GW_HWNDNEXT)) {
+        char text[40] = "";
+        GetWindowText(c, text, sizeof text);
+        if (std::strcmp(text, "Save") == 0) ShowWindow(c, SW_HIDE);
+        if (std::strncmp(text, "Save file as", 12) == 0) SetWindowText(c, "&Export as:");
+      }
       SetDlgItemText(dialog, kOptions, "&Options ...");
       SendDlgItemMessage(dialog, kName, EM_LIMITTEXT, 255, 0);
       SetDlgItemText(dialog, kName, a->name);
