@@ -120,7 +120,11 @@ void PlaceSideTitles(ChLayoutRoot* root, ChPlotArea* area) {
     if (t->placement >= CH_PLACE_TOP && axis->placement >= CH_PLACE_TOP) {
       t->head.x = static_cast<int16_t>(area->x + area->w / 2 - t->head.w / 2);
     } else if (axis->placement <= CH_PLACE_LEFT && area->sideTitlesTurned) {
-      t->head.y = static_cast<int16_t>(area->y - area->h / 2 + t->head.h / 2);
+      // Centred on the plot, but a title taller than a squeezed plot stays in the frame.
+      int y = area->y - area->h / 2 + t->head.h / 2;
+      y = std::min<int>(y, root->frameY);
+      y = std::max<int>(y, root->frameY - root->frameH + t->head.h);
+      t->head.y = static_cast<int16_t>(y);
     } else if (axis->placement <= CH_PLACE_LEFT) {
       // A horizontal side title stands over its axis's labels, inside the frame.
       int x = axis->placement == CH_PLACE_LEFT ? axis->head.x - axis->head.w / 2 - t->head.w / 2
@@ -264,9 +268,26 @@ bool FitToTable(ChLayoutRoot* root, ChPlotArea* area) {
   const int left = ChValueToPos(axis->minimum, axis) - axis->startOffset;
   const int right = ChValueToPos(axis->maximum, axis) + axis->endOffset;
   ChLayoutFree(root->chart, axis, CH_LAY_AXIS);
+  const int16_t oldX = area->x, oldW = area->w;
   area->x = static_cast<int16_t>(left);
   area->w = static_cast<int16_t>(std::max(CH_MIN_PLOT, right - left));
   PlaceSideAxes(root, area);
+  // Side labels that would leave the chart (a key column narrower than them):
+  // the plot is fitted as without a table.
+  int from = area->x, to = area->x + area->w;
+  if (const ChAxis* L = ChAxisAt(area, CH_PLACE_LEFT)) {
+    from = L->head.x - L->head.w;
+    if (L->title && area->sideTitlesTurned) from = std::min<int>(from, L->title->head.x);
+  }
+  if (const ChAxis* R = ChAxisAt(area, CH_PLACE_RIGHT)) {
+    to = R->head.x + R->head.w;
+    if (R->title && area->sideTitlesTurned) to = std::max<int>(to, R->title->head.x + R->title->head.w);
+  }
+  if (from < root->frameX || to > root->frameX + root->frameW) {
+    area->x = oldX;
+    area->w = oldW;
+    return false;
+  }
   return true;
 }
 

@@ -356,10 +356,10 @@ bool Overlap(const ChTextHead& a, const ChTextHead& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y - a.h < b.y && b.y - b.h < a.y;
 }
 
-// Random charts: every laid-out part, table cells included, lies inside the chart
-// frame; the legend's entries never overlap one another, and the text blocks
-// outside the plot (headings, notes, a legend above or below it, a table) never
-// overlap.
+// Random charts: every laid-out part, table cells, axis label bands and titles
+// included, lies inside the chart frame; the legend's entries never overlap one
+// another, and the text blocks outside the plot (headings, notes, a legend above
+// or below it, a table) never overlap.
 TEST_F(ChLayTest, RandomChartsStayInsideTheirFrame) {
   std::mt19937 rng(105);
   const int types[] = {CH_TYPE_BAR, CH_TYPE_HBAR, CH_TYPE_STACKED_BAR, CH_TYPE_LINE, CH_TYPE_AREA, CH_TYPE_XY,
@@ -374,6 +374,9 @@ TEST_F(ChLayTest, RandomChartsStayInsideTheirFrame) {
                      static_cast<int16_t>(y)};
     SCOPED_TRACE(testing::Message() << "round " << round << " type " << type << " " << w << "x" << h);
     Make(type, 1 + static_cast<int>(rng() % 6), 1 + static_cast<int>(rng() % 20), frame, static_cast<uint32_t>(round));
+    if (rng() % 2) ChSetText("Quarter", chart, 5, 1, 1);
+    if (rng() % 2) ChSetText("Sales", chart, 5, 2, 1);
+    ChSetOption(chart, 5, 0, 1, static_cast<int>(rng() % 2));
     if (rng() % 2) ChSetText("Annual results", chart, 2, 1, -1);
     if (rng() % 2) ChSetText("Prepared from the sheet", chart, 3, 1, -1);
     ChSetOption(chart, 4, 0, 6, static_cast<int>(rng() % 4));
@@ -423,6 +426,19 @@ TEST_F(ChLayTest, RandomChartsStayInsideTheirFrame) {
       }
       if (root->flags & CHF_FAMILY) EXPECT_GT(b->entryCount + b->keyBlockWidth, 0);
     }
+    // Axis label bands and titles.
+    if (a->w > CH_MIN_PLOT && a->h > CH_MIN_PLOT)
+      for (const ChAxis* axis : {a->xAxis, a->yAxis, a->y2Axis}) {
+        if (axis == nullptr) continue;
+        if (axis->placement == CH_PLACE_LEFT && axis->labelCount)
+          EXPECT_GE(axis->head.x - axis->head.w, frame.left) << "left labels of axis " << axis->number;
+        if (axis->placement == CH_PLACE_RIGHT && axis->labelCount)
+          EXPECT_LE(axis->head.x + axis->head.w, frame.right) << "right labels of axis " << axis->number;
+        if (axis->placement == CH_PLACE_BOTTOM && axis->labelCount)
+          EXPECT_GE(axis->head.y - axis->head.h, frame.bottom) << "bottom labels of axis " << axis->number;
+        if (const ChAxisTitle* t = axis->title)
+          EXPECT_TRUE(Inside(frame, t->head.x, t->head.y, t->head.w, t->head.h)) << "title of axis " << axis->number << " at " << t->head.x << "," << t->head.y;
+      }
     if (const ChPlotArea* a2 = root->secondPlot; a2 && a2->h > CH_MIN_PLOT && a2->w > CH_MIN_PLOT) EXPECT_TRUE(Inside(frame, a2->x, a2->y, a2->w, a2->h));
     if (const ChTableLayout* t = root->table) {
       ++tables;
