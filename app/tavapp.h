@@ -78,6 +78,8 @@ struct AppState {
   // Set by the program's entry: the templates that come with the program lie in the
   // folder TEMPLATE beside it (test programs start without them).
   bool shippedTemplates = false;
+  // What the program answers when it ends normally (printing with "/p" that failed: 1).
+  int exitCode = 0;
 };
 
 struct DisplayMetrics {

@@ -167,6 +167,9 @@ HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show) {
       }
     }
   }
+  // "/p" with a file that cannot be opened reports it and ends, answering 1.
+  const bool printFailed = !opened && cmd.print && cmd.name != nullptr;
+  if (printFailed) app.exitCode = 1;
   if (!opened) {
     cmd.print = 0;
     char windowName[APP_PATH_SIZE];
@@ -180,6 +183,11 @@ HWND AppInitDocuments(HWND frame, LPSTR commandLine, int show) {
   IconHostCreate(instance);
   ShowWindow(frame, show == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED);
   if (cmd.print) PostMessage(frame, WM_COMMAND, CMD_PRINT_ALL_AND_EXIT, 0);
+  if (printFailed) {
+    // The reason is shown before the program ends, while nothing else is queued.
+    if (ErrCount(0, nullptr, nullptr) > 0) ErrShow();
+    PostMessage(frame, WM_COMMAND, CMD_FILE_EXIT, 0);
+  }
   return frame;
 }
 

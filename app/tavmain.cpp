@@ -85,6 +85,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   app.mdiClient = 0;
   app.globalHeap = nullptr;
   app.tempHeap = nullptr;
+  app.exitCode = 0;
   app.debugFlags = DebugFlags();
 
   // Loaded from the program's own folder only.
@@ -134,5 +135,5 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
   // first, as after Exit.
   if (app.frame != 0 && IsWindow(app.frame)) DestroyWindow(app.frame);
   AppTerm();
-  return ok ? 0 : 1;
+  return ok ? app.exitCode : 1;
 }

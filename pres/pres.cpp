@@ -35,6 +35,9 @@
 #include "pres/sorter.h"
 #include "pres/pagecmd.h"
 #include "pres/pageops.h"
+#include "pres/outdev.h"
+#include "pres/print.h"
+#include "pres/show.h"
 #include "pres/toolbox.h"
 #include "pres/ttextblk.h"
 #include "files/export.h"
@@ -110,6 +113,10 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
     case PRES_ID_PAGE_STATUS: PagePopupMenu(window, GetDlgItem(window, PRES_ID_PAGE_STATUS)); return 1;
     case PRES_ID_LAYOUT_STATUS: LayoutPopupMenu(window, GetDlgItem(window, PRES_ID_LAYOUT_STATUS)); return 1;
     case CMD_PRINT_ALL_AND_EXIT: PrtPrintAllAndExit(pres); return 1;
+    case 69: PrtFilePrintCmd(pres); return 1;
+    case 70: PrtPrinterSetupCmd(pres, 1); return 1;
+    case 71: PrtPageSetupCmd(pres, App().frame); return 1;
+    case 231: SSStart(pres, 0, 0); return 1;
     case CMD_ZOOM_FULL:
     case CMD_ZOOM_IN:
     case CMD_ZOOM_OUT:
@@ -436,6 +443,7 @@ void PresInstallHooks() {
   MfInstallRecords();
   Exporters().writers[EXPORT_KIND_WMF] = WmfExportPage;
   Exporters().sorterSelectedCount = SorterCountSelected;
+  OutDevInstall();
   CmdSeamRegister(1295, PresViewDo, PresViewUndo, nullptr);
   MasterSetInit();
   CmdSeamRegister(225, PresMastersDo, PresMastersUndo, nullptr);
@@ -475,22 +483,10 @@ void PresInstallHooks() {
 
 void PresReportNotImplemented(UINT command) { AppReportNotImplemented(command); }
 
-// 0 when the print module's state is ready, else the number of the error (9367).
-int PrtInit() { return 0; }
-
-void PrtPrintAllAndExit(PresInst* pres) {
-  // Printing is not there yet: the presentation closes and the program ends.
-  if (pres != nullptr) SendMessage(App().mdiClient, WM_MDIDESTROY, pres->hwndPres, 0);
-  PostMessage(App().frame, WM_COMMAND, CMD_FILE_EXIT, 0);
-}
-
-void PrtPrinterSetupCmd(PresInst*, int) {}
 
 void PresResetForTest() {
+  OutDevResetForTest();
   PresInitResetForTest();
   PresWndResetForTest();
 }
 
-// The inner windows still to come; their classes are registered so that
-// start-up matches the finished program.
-LRESULT SSWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }

@@ -2,6 +2,7 @@
 // new page lists and puts them in place only when the whole file was read, so
 // a damaged file leaves the presentation as it was.
 #include "pres/presfile.h"
+#include "pres/show.h"
 #include "pres/ttextblk.h"
 
 #include <algorithm>
@@ -791,6 +792,7 @@ int DrwApplyPresInfo(PresInst* pres, const uint8_t* info, int present, uint32_t 
   PresShowPageStatus(pres);
   StatusShowSelection(pres);
   if (pres->showExport != nullptr) std::memcpy(pres->showExport, info + 344, 10);
+  SSSetSettings(pres, info + 354);
   PresInvalidatePage(pres);
   return 1;
 }
@@ -978,10 +980,7 @@ void DrwFillPresInfo(PresInst* pres, uint8_t* info) {
     OspPut16(u + 22, static_cast<uint16_t>(g->replicateOffset));
   }
   if (pres->showExport != nullptr) std::memcpy(info + 344, pres->showExport, 10);
-  // The screen show's settings: continuous off, advancing by hand off, five
-  // seconds a page, from the first page to the last.
-  const uint16_t show[5] = {0, 0, 5, 1, 0};
-  for (int i = 0; i < 5; ++i) OspPut16(info + 354 + 2 * i, show[i]);
+  SSGetSettings(pres, info + 354);
   std::memcpy(info + 364, pres->lookSheetPath, 255);
   info[620] = static_cast<uint8_t>(pres->exportKind);
 }

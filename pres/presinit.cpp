@@ -30,6 +30,8 @@
 #include "pres/pagebmp.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/outdev.h"
+#include "pres/show.h"
 #include "pres/presfile.h"
 #include "pres/sorter.h"
 #include "pres/toolbox.h"
@@ -433,7 +435,9 @@ PresInst* PresInstCreate(HWND window, const PresCreateParams* params) {
   if (!UnitsGridCreate(pres)) return fail();
   if (!PresInitMarkersAndFonts(pres)) return fail();
   if (!PresInitTextEngine(pres)) return fail();
+  if (!DevCreate(pres)) return fail();
   if (!PresInitObjectView(pres)) return fail();
+  if (!SSCreate(pres)) return fail();
   PresSetViewMode(pres, PRES_VIEW_PAGE);
   // 19: chart context, undo, user setup and toolbox.
   if (!ChObjCreateContext(pres)) return fail();
@@ -471,6 +475,8 @@ void PresInstDestroy(PresInst* pres) {
   // The control line belongs to the active presentation; with none active (the last
   // one is closing) nobody else's texts are there, so they go too.
   if (Frame().activePres == pres->hwndPres || Frame().activePres == 0) CtrlLineClearAll();
+  SSFree(pres);
+  SSFreeExportOptions(pres);
   if (pres->viewMode == PRES_VIEW_OUTLINER) PresEdit().otlLeaveView(pres);
   if (pres->viewMode == PRES_VIEW_SORTER || pres->viewMode == PRES_VIEW_OUTLINER) pres->viewMode = PRES_VIEW_PAGE;
   PresEdit().otlDestroy(pres);

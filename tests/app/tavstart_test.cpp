@@ -180,7 +180,7 @@ TEST_F(TavStart, SystemMenuCloseEnds) {
 
 TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
   std::string text, caption;
-  int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 69, 0); },
+  int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 206, 0); },
                     [&] {
                       HWND box = DialogTitled("Error");
                       ASSERT_NE(box, 0);
@@ -189,7 +189,7 @@ TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
                     },
                     [&] { EXPECT_EQ(DialogTitled("Error"), 0); }});
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(text, "Command 69 not implemented.");
+  EXPECT_EQ(text, "Command 206 not implemented.");
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
 }
 
@@ -296,11 +296,13 @@ TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
   struct Case {
     std::string line;
     std::string start;  // the start of the reported text
+    int rc = 0;         // printing a file that cannot be opened ends with 1
   } cases[] = {
       {longName, "Directory path name AAAA"},
-      {"/p " + longName, "Directory path name AAAA"},
+      {"/p " + longName, "Directory path name AAAA", 1},
       {std::string(5000, 'B') + " more words", "Directory path name BBBB"},
       {missing, "Cannot find file "},
+      {"/p " + missing, "Cannot find file ", 1},
       {DosPath(broken), "Corrupted Osprel File."},
   };
   for (const Case& c : cases) {
@@ -314,7 +316,7 @@ TEST_F(TavStart, BadFileNamesStartUntitledAndReport) {
                             KeyPress(VK_RETURN);
                           },
                           [] {}});
-    EXPECT_EQ(rc, 0) << c.line.substr(0, 20);
+    EXPECT_EQ(rc, c.rc) << c.line.substr(0, 20);
     EXPECT_EQ(title, "Untitled1");
     EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
   }

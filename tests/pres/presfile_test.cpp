@@ -441,11 +441,11 @@ TEST_F(PresFileTest, EachKindHoldsItsRecords) {
       uint32_t version;
     };
     const Case cases[] = {
-        {"all.pre", {39, 32, 33, 19, 2, 13, 31, 6, 29, 30, 4, 3, 14}, OSP_VERSION_9},
-        {"set.mas", {39, 33, 35, 19, 2, 13, 31, 6, 29, 30, 4, 3, 14}, OSP_VERSION_9},
+        {"all.pre", {39, 32, 33, 19, 2, 13, 31, 23, 6, 29, 30, 4, 3, 14}, OSP_VERSION_9},
+        {"set.mas", {39, 33, 35, 19, 2, 13, 31, 23, 6, 29, 30, 4, 3, 14}, OSP_VERSION_9},
         {"colours.pal", {39, 19, 6, 14}, OSP_VERSION_9},
-        {"symbols.sym", {39, 9, 8, 19, 2, 13, 31, 6, 29, 30, 4, 3, 14}, OSP_VERSION_9},  // one symbol, its thumbnail
-        {"older.prs", {32, 33, 19, 2, 13, 31, 6, 29, 30, 4, 3, 14}, OSP_VERSION_8},
+        {"symbols.sym", {39, 9, 8, 19, 2, 13, 31, 23, 6, 29, 30, 4, 3, 14}, OSP_VERSION_9},  // one symbol, its thumbnail
+        {"older.prs", {32, 33, 19, 2, 13, 31, 23, 6, 29, 30, 4, 3, 14}, OSP_VERSION_8},
     };
     for (const Case& c : cases) {
       PageBmpDropAll(p);

@@ -23,6 +23,9 @@ public:
   virtual void WarpPointer(int x, int y) = 0;
   // The desktop is gone or the session ends: nothing may reach it any more.
   virtual void Abandon() {}
+  // The desktop window covers the whole monitor (on) or is a window again (off);
+  // the screen takes the new size when the desktop reports it.
+  virtual bool SetFullScreen(bool) { return false; }
 };
 
 Backend& CurrentBackend();

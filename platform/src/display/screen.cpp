@@ -3,6 +3,8 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "core/core.h"
 #include "display/backend.h"
+#include "win/desktop.h"
 #include "display/screen.h"
 
 namespace plat::display {
@@ -147,6 +150,8 @@ void RegisterBackend(const char* name, BackendMaker make) {
     D().makers.push_back(Maker{name, make});
 }
 
+bool g_frameHeld = false;
+
 void ScreenChanged(const RECT& r) {
   DisplayState& d = D();
   if (r.left >= r.right || r.top >= r.bottom)
@@ -159,9 +164,10 @@ void ScreenChanged(const RECT& r) {
     d.dirty.right = std::max(d.dirty.right, r.right);
     d.dirty.bottom = std::max(d.dirty.bottom, r.bottom);
   }
-  // Presents at most every 15 ms, so drawing outside WM_PAINT shows while the program is busy.
+  // Presents at most every 15 ms, so drawing outside WM_PAINT shows while the program is busy;
+  // a frame being drawn is shown whole at its end.
   uint32_t now = ClockTicks();
-  if (now - d.lastPresent >= 15) {
+  if (!g_frameHeld && now - d.lastPresent >= 15) {
     d.lastPresent = now;
     CurrentBackend().Present(d.dirty);
     d.dirty = RECT{0, 0, 0, 0};
@@ -203,3 +209,21 @@ bool WriteRasterPng(const RECT& area, const std::string& path) {
 }
 
 }  // namespace plat::display
+
+BOOL SetDesktopFullScreen(BOOL on) { return plat::display::CurrentBackend().SetFullScreen(on != 0) ? TRUE : FALSE; }
+
+void ScreenFrameBegin() { plat::display::g_frameHeld = true; }
+
+void ScreenFrameEnd() {
+  using namespace std::chrono;
+  static steady_clock::time_point last;
+  plat::display::g_frameHeld = false;
+  plat::display::FlushScreen();
+  // On a desktop each frame gets its own refresh (about 60 a second).
+  if (std::strcmp(plat::display::CurrentBackend().Name(), "headless") != 0) {
+    const auto next = last + microseconds(16667);
+    const auto now = steady_clock::now();
+    if (next > now && next - now < milliseconds(100)) std::this_thread::sleep_until(next);
+    last = steady_clock::now();
+  }
+}

@@ -204,6 +204,14 @@ public:
 
   const char* Name() const override { return "sdl"; }
 
+  bool SetFullScreen(bool on) override {
+    if (!window_)
+      return false;
+    const bool ok = SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    SDL_PumpEvents();
+    return ok;
+  }
+
   void Abandon() override {
     if (g_current == this)
       g_current = nullptr;

@@ -360,7 +360,7 @@ HDC MakeDeviceDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* init, 
   std::unique_ptr<PrinterDevice> p;
   if (ModState().printer)
     p = ModState().printer(driver, device, output, init, info);
-  else
+  if (!p)
     p = MakeFakePrinter(info);
   if (!p)
     return 0;

@@ -1,0 +1,539 @@
+// Printing as a user does it: a five-page presentation printed one, two, four
+// and six to a sheet with a header and a footer into a PDF file (checked with
+// pdfinfo and pdftoppm against the page drawn on screen), "/p" from the command
+// line, a print system stood in for by programs on PATH (what lp is given, an lp
+// that fails, a printer name with shell characters), a disk that fills up, the
+// header and footer codes, Page Setup and the printer-setup record.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cmd.h"
+#include "app/err.h"
+#include "app/program/join.h"
+#include "app/tavapp.h"
+#include "files/tool.h"
+#include "graphics/oogs.h"
+#include "graphics/xform.h"
+#include "pres/gpage.h"
+#include "pres/outdev.h"
+#include "pres/pagebmp.h"
+#include "pres/pres.h"
+#include "pres/print.h"
+#include "win/print.h"
+#include "win/test_dialog.h"
+#include "win/testing.h"
+#include "win/windows.h"
+
+using namespace plat::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* f = popen(cmd.c_str(), "r");
+  if (!f) return out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, f)) out += buf;
+  pclose(f);
+  return out;
+}
+bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("HOME");
+    dir = std::string(home ? home : "/tmp") + "/print";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/bin");
+    savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // No print system unless a test puts its stand-ins first on PATH.
+    WriteTool("lpstat", "exit 1");
+    UsePath(true);
+    Start();
+  }
+  void Start() {
+    StartHeadless(1024, 768);
+    TavJoinSubsystems();
+    PresResetForTest();
+    ErrClear();
+    ClearMessageBoxLog();
+  }
+  void TearDown() override {
+    PresResetForTest();
+    setenv("PATH", savedPath.c_str(), 1);
+  }
+  void UsePath(bool standIns) {
+    setenv("PATH", standIns ? (dir + "/bin:" + savedPath).c_str() : savedPath.c_str(), 1);
+  }
+  void WriteTool(const std::string& name, const std::string& body) {
+    const std::string path = dir + "/bin/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  int Run(std::vector<std::function<void()>> steps, std::string line = "") {
+    SetIdleScript(std::move(steps));
+    return WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
+  }
+  std::string Dos(const std::string& name) const {
+    std::string p = "C:" + dir + "/" + name;
+    for (char& c : p)
+      if (c == '/') c = '\\';
+    return p;
+  }
+  std::string dir, savedPath;
+};
+
+PresInst* Pres() { return PresFromWindow(Frame().activePres); }
+
+// Saves the presentation to path through a new binding; 1 when it reached the disk.
+int SaveTo(PresInst* p, const std::string& path) {
+  PresDocFile* kept = p->file;
+  PresDocFile* b = nullptr;
+  if (ToolNewFile(path.c_str(), &b, nullptr) != 0) return 0;
+  p->file = b;
+  int ok = ToolSaveFile(nullptr, 0, b, nullptr) == 0;
+  ok = ok && CmdExecute(p, 1294, 0, 0, 0, 0) != 0;
+  ok = ToolSaveEnd(b, ok, nullptr) == 0 && ok;
+  ToolCloseFile(b);
+  p->file = kept;
+  return ok;
+}
+
+// Five pages, each with a coloured block at its own place and its number in words.
+void MakeFivePages(PresInst* p) {
+  for (int i = 2; i <= 5; ++i) GPageListInsert(p->pages, i, GPageCreate(p, ("Page " + std::to_string(i)).c_str()));
+  for (int i = 1; i <= 5; ++i) {
+    GPage* page = GPageListNth(p->pages, i);
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    style.fill.foreground = style.fill.background = static_cast<uint16_t>(i + 1);
+    style.fill.style = 16;
+    RECT box{static_cast<int16_t>(1000 + 1200 * i), 6000, static_cast<int16_t>(2000 + 1200 * i), 2000};
+    ASSERT_NE(RectCreate(page->context, &box, &style), nullptr);
+  }
+}
+
+// pdfinfo's page count and the size of page n in points.
+struct PdfInfo {
+  int pages = 0;
+  double width = 0, height = 0;
+};
+PdfInfo Info(const std::string& path, int page = 1) {
+  PdfInfo info;
+  const std::string out = Shell("pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' 2>/dev/null");
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Pages:", 0) == 0) info.pages = std::atoi(line.c_str() + 6);
+    const size_t at = line.find("size:");
+    if (line.rfind("Page", 0) == 0 && at != std::string::npos)
+      std::sscanf(line.c_str() + at + 5, "%lf x %lf", &info.width, &info.height);
+  }
+  return info;
+}
+
+// A PPM (P6) into pixels 0x00RRGGBB.
+bool ReadPpm(const std::string& path, std::vector<uint32_t>& px, int& w, int& h) {
+  const std::string d = Read(path);
+  int maxv = 0, consumed = 0;
+  if (std::sscanf(d.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &consumed) != 3 || maxv != 255) return false;
+  const size_t at = static_cast<size_t>(consumed) + 1;
+  if (d.size() < at + static_cast<size_t>(w) * h * 3) return false;
+  px.resize(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < px.size(); ++i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(d.data() + at + 3 * i);
+    px[i] = (uint32_t{b[0]} << 16) | (uint32_t{b[1]} << 8) | b[2];
+  }
+  return true;
+}
+
+// The page drawn by the layer as the screen draws it, into a w x h bitmap.
+std::vector<uint32_t> DrawnPage(PresInst* p, GPage* page, int w, int h) {
+  HDC screen = GetDC(0);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bm);
+  RECT all{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  XfRecord* xf = XfCreate(mem, 150, 150);
+  const RECT paper{0, p->pageHeight, p->pageWidth, 0};
+  XfSetRectPair(xf, &p->pageFrame, &paper);
+  XfFitRect(xf, &p->pageFrame, &all, nullptr);
+  PageMasterImageOutput(page, 0);
+  ObjRenderToDCEx(p, page, 0, mem, 0);
+  PageMasterImageOutput(page, 1);
+  XfDestroy(xf);
+  SelectObject(mem, old);
+  std::vector<uint32_t> px;
+  int bw = 0, bh = 0;
+  BitmapPixels(bm, px, bw, bh);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  ReleaseDC(0, screen);
+  return px;
+}
+
+int Differ(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int s : {0, 8, 16}) d = std::max(d, std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255)));
+  return d;
+}
+
+}  // namespace
+
+TEST_F(PrintTest, FivePagesOneTwoFourAndSixToASheetWithHeaderAndFooter) {
+  if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm")) GTEST_SKIP() << "pdfinfo or pdftoppm (poppler-utils) is not installed";
+  struct Case {
+    uint16_t perSheet;
+    int sheets;
+  } cases[] = {{1, 5}, {2, 3}, {4, 2}, {6, 1}};
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    ASSERT_NE(p, nullptr);
+    MakeFivePages(p);
+    DevRec* d = Dev(p);
+    ASSERT_NE(d, nullptr);
+    std::snprintf(d->header, sizeof d->header, "Quarterly|Review|Sheet ##1");
+    std::snprintf(d->footer, sizeof d->footer, "Confidential~second line");
+    d->printToFile = 1;
+    for (const Case& c : cases) {
+      const std::string name = "up" + std::to_string(c.perSheet) + ".pdf";
+      std::snprintf(d->encodedFileName, sizeof d->encodedFileName, "%s", Dos(name).c_str());
+      d->pagesPerSheet = c.perSheet;
+      EXPECT_EQ(PrtPrintJob(p, d), 1) << c.perSheet;
+      const PdfInfo info = Info(dir + "/" + name);
+      EXPECT_EQ(info.pages, c.sheets) << c.perSheet;
+      // The sheet is 10 x 7.5 inches, turned for 2 and 6 to a sheet.
+      const bool turned = c.perSheet == 2 || c.perSheet == 6;
+      EXPECT_NEAR(info.width, turned ? 540 : 720, 1) << c.perSheet;
+      EXPECT_NEAR(info.height, turned ? 720 : 540, 1) << c.perSheet;
+    }
+    // One to a sheet: page 1 from the PDF matches the page as drawn on screen.
+    ASSERT_EQ(std::system(("pdftoppm -r 150 -f 1 -l 1 '" + dir + "/up1.pdf' '" + dir + "/page' >/dev/null 2>&1").c_str()), 0);
+    std::vector<uint32_t> printed;
+    int w = 0, h = 0;
+    std::string ppm;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".ppm") ppm = e.path().string();
+    ASSERT_TRUE(ReadPpm(ppm, printed, w, h)) << ppm;
+    const std::vector<uint32_t> drawn = DrawnPage(p, GPageListNth(p->pages, 1), w, h);
+    ASSERT_EQ(drawn.size(), printed.size());
+    size_t off = 0, coloured = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      off += Differ(drawn[i], printed[i]) > 40;
+      coloured += drawn[i] != 0xFFFFFF;
+    }
+    EXPECT_GT(coloured, drawn.size() / 50) << "the page holds its block";
+    // The header and footer lines and the anti-aliased edges of the PDF's image differ.
+    EXPECT_LT(off, drawn.size() / 100) << off << " of " << drawn.size();
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(fs::exists(dir + "/up6.pdf"));
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().rfind(".tav-print", 0), std::string::npos);
+}
+
+TEST_F(PrintTest, HeaderAndFooterCodes) {
+  struct Case {
+    const char* line;
+    int sheet;
+    const char *left, *centre, *right;
+  } cases[] = {
+      {"one|two|three", 1, "one", "two", "three"},
+      {"a|b|c|d", 1, "a", "b", "d"},          // every further bar starts the right part anew
+      {"keep \\| bar", 1, "keep | bar", "", ""},
+      {"Page ##1", 1, "Page 1", "", ""},
+      {"Page ##1", 3, "Page 3", "", ""},
+      {"##", 1, "0", "", ""},                 // no digits: 0 on the first sheet
+      {"##99999999999999999999", 2, "1000000000", "", ""},  // digits past the ninth are dropped, never overflow
+      {"lone # mark", 1, "lone # mark", "", ""},
+      {"end\\", 1, "end\\", "", ""},
+  };
+  for (const Case& c : cases) {
+    const HeaderLine h = PrtExpandHeaderLine(c.line, c.sheet);
+    EXPECT_EQ(h.left, c.left) << c.line;
+    EXPECT_EQ(h.centre, c.centre) << c.line;
+    EXPECT_EQ(h.right, c.right) << c.line;
+  }
+  // The at sign is today's date.
+  EXPECT_FALSE(PrtExpandHeaderLine("@", 1).left.empty());
+  EXPECT_EQ(PrtExpandHeaderLine("@", 1).left.find('@'), std::string::npos);
+}
+
+TEST_F(PrintTest, PageRangesAndCells) {
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    MakeFivePages(p);
+    DevRec* d = Dev(p);
+    struct Range {
+      uint16_t from, to, per, currentOnly;
+      uint16_t first, last, sheets;
+    } ranges[] = {
+        {1, 0, 1, 0, 1, 5, 5},  // to 0 is the last page
+        {0, 3, 1, 0, 3, 3, 1},  // from 0 prints only the page "to" names
+        {0, 0, 1, 0, 5, 5, 1},
+        {1, 0, 2, 0, 1, 5, 3},  // five pages two to a sheet: three sheets
+        {4, 2, 1, 0, 4, 4, 1},  // to below from: from alone
+        {9, 12, 1, 0, 5, 5, 1},
+        {1, 0, 6, 1, 1, 1, 1},  // the current page only
+    };
+    for (const Range& r : ranges) {
+      d->fromPage = r.from;
+      d->toPage = r.to;
+      d->pagesPerSheet = r.per;
+      d->currentPageOnly = r.currentOnly;
+      uint16_t first = 0, last = 0, sheets = 0;
+      PrtPageRange(p, d, &first, &last, &sheets);
+      EXPECT_EQ(first, r.first) << r.from << "-" << r.to;
+      EXPECT_EQ(last, r.last) << r.from << "-" << r.to;
+      EXPECT_EQ(sheets, r.sheets) << r.from << "-" << r.to;
+    }
+    // Six landscape pages on a portrait sheet: 2 columns by 3 rows.
+    PrintJob job{};
+    job.device = d;
+    d->pagesPerSheet = 6;
+    d->orientation = 0;
+    job.sheet[0] = 0;
+    job.sheet[1] = 0;
+    job.sheet[2] = 1000;
+    job.sheet[3] = 1500;
+    job.resolution[0] = job.resolution[1] = 5905;
+    RECT a{}, b{}, c{};
+    PrtCellRect(&job, 1, &a);
+    PrtCellRect(&job, 2, &b);
+    PrtCellRect(&job, 5, &c);
+    EXPECT_EQ(a.left, 500 + 37);
+    EXPECT_EQ(a.top, 37);
+    EXPECT_EQ(b.top, 500 + 37);
+    EXPECT_EQ(c.right, 1000 - 37);
+    EXPECT_EQ(c.bottom, 1500 - 37);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(PrintTest, PrintAllFromTheCommandLineEndsWithItsResult) {
+  if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  // A presentation of three pages saved, then printed with "/p".
+  const std::string file = Dos("talk.pre");
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    GPageListInsert(p->pages, 2, GPageCreate(p, "Two"));
+    GPageListInsert(p->pages, 3, GPageCreate(p, "Three"));
+    DevRec* d = Dev(p);
+    d->fromPage = 2;  // a narrowed range: "/p" prints every page all the same
+    d->toPage = 2;
+    ASSERT_EQ(SaveTo(p, file), 1);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(fs::exists(dir + "/talk.pre"));
+  // The encoded file goes into the current folder.
+  const std::string cwd = fs::current_path();
+  fs::current_path(dir);
+  Start();
+  ReloadDriveMap();
+  rc = Run({[] { FAIL() << "the program did not end after printing"; }}, "/p " + file);
+  fs::current_path(cwd);
+  ReloadDriveMap();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(Info(dir + "/talk.enc").pages, 3);
+  // A file that is not there is reported, and the program ends with 1.
+  Start();
+  std::string text;
+  rc = Run({[&] {
+             HWND box = GetActiveWindow();
+             text = GetDlgItem(box, 13) ? [&] {
+               char t[256] = "";
+               GetDlgItemText(box, 13, t, sizeof t);
+               return std::string(t);
+             }()
+                                        : "";
+             KeyPress(VK_RETURN);
+           }},
+           "/p " + Dos("missing.pre"));
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(text.rfind("Cannot find file", 0), 0u) << text;
+}
+
+TEST_F(PrintTest, PrintSystemGetsTheJobAsArgumentsNeverThroughAShell) {
+  // A print system of two queues, one named with shell characters.
+  const std::string evil = "q$(touch${IFS}pwned)`id`";
+  WriteTool("lpstat", "case \"$1\" in -e) echo office; echo '" + evil + "';; -d) echo 'system default destination: office';; esac");
+  WriteTool("lpoptions", "echo 'PageSize/Media Size: Letter *A4 Legal'");
+  WriteTool("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + dir + "/lp-args'; done; for a in \"$@\"; do last=\"$a\"; done; cp \"$last\" '" + dir + "/lp-input.pdf'; exit 0");
+  PrinterRefreshList();
+  Start();
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    ASSERT_NE(p, nullptr);
+    // The queue's A4 is the presentation's paper, turned for landscape pages.
+    EXPECT_EQ(p->pageWidth, 2970);
+    EXPECT_EQ(p->pageHeight, 2100);
+    DevRec* d = Dev(p);
+    PrtState* s = Prt();
+    ASSERT_TRUE(PrtCopyName(s->deviceName, evil.c_str()));
+    std::snprintf(s->driverName, sizeof s->driverName, "PDF");
+    std::snprintf(s->portName, sizeof s->portName, "CUPS");
+    s->useDefault = 0;
+    s->resolved = 0;
+    PrtResetDevice();
+    s->useDefault = 0;
+    d->copies = 2;
+    EXPECT_EQ(PrtPrintJob(p, d), 1);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+  const std::string args = Read(dir + "/lp-args");
+  EXPECT_NE(args.find("-d\n" + evil + "\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("-n\n2\n"), std::string::npos) << "the print system makes the copies: " << args;
+  EXPECT_FALSE(fs::exists(dir + "/pwned"));
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_EQ(Read(dir + "/lp-input.pdf").rfind("%PDF", 0), 0u);
+  // The job's temporary file went once lp had it.
+  const std::string last = args.substr(args.rfind('\n', args.size() - 2) + 1);
+  EXPECT_FALSE(fs::exists(last.substr(0, last.size() - 1)));
+}
+
+TEST_F(PrintTest, FailingPrinterOrFullDiskIsReportedAndLeavesNoFile) {
+  WriteTool("lpstat", "case \"$1\" in -e) echo office;; -d) echo 'system default destination: office';; esac");
+  WriteTool("lpoptions", "exit 0");
+  WriteTool("lp", "exit 3");
+  PrinterRefreshList();
+  Start();
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    MakeFivePages(p);
+    DevRec* d = Dev(p);
+    ErrClear();
+    EXPECT_EQ(PrtPrintJob(p, d), 0) << "lp refused the job";
+    uint16_t id = 0;
+    DWORD msg = 0;
+    ASSERT_GT(ErrCount(0, &id, &msg), 0);
+    EXPECT_EQ(LOWORD(msg), ERR_PRT_FAILED);
+    ErrClear();
+    // The same job into a file on a disk that fills up.
+    d->printToFile = 1;
+    std::snprintf(d->encodedFileName, sizeof d->encodedFileName, "%s", Dos("full.pdf").c_str());
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const uint16_t ok = PrtPrintJob(p, d);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(ok, 0);
+    ASSERT_GT(ErrCount(0, &id, &msg), 0);
+    EXPECT_EQ(LOWORD(msg), ERR_PRT_FAILED);
+    ErrClear();
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(fs::exists(dir + "/full.pdf"));
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().rfind(".tav-print", 0), std::string::npos);
+}
+
+TEST_F(PrintTest, PaperSizesOutOfRangeKeepThePrintersOwn) {
+  for (short size : {short{0}, short{-5}, short{30000}}) {  // 0, below nothing, 3 m (10 m does not fit the field)
+    DEVMODE m{};
+    m.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH;
+    m.dmPaperWidth = size;
+    m.dmPaperLength = size;
+    HDC ic = CreateIC("PDF", "PDF File", "FILE:", &m);
+    ASSERT_NE(ic, 0);
+    EXPECT_EQ(GetDeviceCaps(ic, HORZSIZE), 190) << size;
+    EXPECT_EQ(GetDeviceCaps(ic, VERTSIZE), 254) << size;
+    DeleteDC(ic);
+  }
+  DEVMODE a4{};
+  a4.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH;
+  a4.dmPaperWidth = 2100;
+  a4.dmPaperLength = 2970;
+  HDC ic = CreateIC("PDF", "PDF File", "FILE:", &a4);
+  EXPECT_EQ(GetDeviceCaps(ic, HORZSIZE), 210);
+  DeleteDC(ic);
+}
+
+TEST_F(PrintTest, PrinterSetupRecordRoundTripsAndDamagedOnesAreSafe) {
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    DevRec* d = Dev(p);
+    std::snprintf(d->header, sizeof d->header, "Head");
+    std::snprintf(d->footer, sizeof d->footer, "Foot");
+    d->marginLeft = 1.25;
+    d->copies = 3;
+    d->fromPage = 2;
+    d->toPage = 4;
+    d->orientationChoice = 1;
+    std::vector<uint8_t> rec(DEV_SETUP_RECORD_SIZE);
+    DevBuildSetup(p, rec.data());
+    EXPECT_EQ(rec[0], 3);
+    EXPECT_EQ(rec[2], 1);
+    d->header[0] = d->footer[0] = 0;
+    d->marginLeft = 0.5;
+    d->copies = 1;
+    DevReadSetup(p, DEV_SETUP_RECORD_SIZE, rec.data(), 0);
+    EXPECT_STREQ(d->header, "Head");
+    EXPECT_STREQ(d->footer, "Foot");
+    EXPECT_EQ(d->marginLeft, 1.25);
+    EXPECT_EQ(d->copies, 3);
+    EXPECT_EQ(d->orientationChoice, 1);
+    EXPECT_EQ(d->orientation, 1);
+    EXPECT_EQ(d->rescaleFrameValid, 0);
+    // Fields without their NUL end inside the field; a short record or another
+    // version changes only the orientation choice.
+    std::fill(rec.begin() + 24, rec.begin() + 1048, 'x');
+    DevReadSetup(p, DEV_SETUP_RECORD_SIZE, rec.data(), 0);
+    EXPECT_EQ(std::strlen(d->header), 511u);
+    EXPECT_EQ(std::strlen(d->footer), 511u);
+    d->copies = 7;
+    rec[2] = 0;
+    DevReadSetup(p, 600, rec.data(), 0);
+    EXPECT_EQ(d->copies, 7);
+    EXPECT_EQ(d->orientationChoice, 0);
+    rec[0] = 2;
+    rec[2] = 1;
+    DevReadSetup(p, DEV_SETUP_RECORD_SIZE, rec.data(), 0);
+    EXPECT_EQ(d->copies, 7);
+    EXPECT_EQ(d->orientationChoice, 1);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(PrintTest, MarginFrameInPageUnits) {
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    RECT r{};
+    DevPageMarginRect(p, &r, 0);
+    // 0.5 inch on a 10-inch side of 10000 units: 1000 units per inch less its truncation.
+    const int perInch = static_cast<int>(static_cast<double>(p->pageRect.right - p->pageRect.left) / p->pageWidth * 254);
+    EXPECT_EQ(r.left, p->pageRect.left + 127 * perInch / 254);
+    EXPECT_EQ(r.right, p->pageRect.right - 127 * perInch / 254);
+    EXPECT_EQ(r.top, p->pageRect.top - 127 * perInch / 254);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+}
