@@ -447,6 +447,8 @@ TEST_F(DosFile, TemporaryFiles) {
   ASSERT_EQ(stat(plat::dos::TempDir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   unlink(linux.c_str());
+  ASSERT_EQ(plat::dos::ToLinux(b, linux), 0);
+  unlink(linux.c_str());
   // A given number only names the file.
   EXPECT_EQ(GetTempFileName(0, "ab", 0x1234, a), 0x1234u);
   EXPECT_NE(std::string(a).find("~AB1234.TMP"), std::string::npos);
