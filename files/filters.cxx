@@ -2,7 +2,10 @@
 #include "files/filters.h"
 
 #include "app/cmd_seams.h"
+#include "files/cgm.h"
+#include "files/export.h"
 #include "files/rtfin.h"
+#include "files/showexp.h"
 #include "pres/pres.h"
 
 namespace {
@@ -40,4 +43,6 @@ void FiltersJoinApp() {
   seams.menuCommand = MenuCommand;
   seams.queryPaste = QueryPaste;
   CmdSeamInstall(&seams);
+  Exporters().writers[EXPORT_KIND_CGM] = [](PresInst* pres, const char* path) -> uint32_t { return CGMExport(pres, path); };
+  Exporters().writers[EXPORT_KIND_SHW] = [](PresInst* pres, const char* path) -> uint32_t { return ShwExport(pres, path); };
 }
