@@ -11,6 +11,7 @@
 #include "app/dbg.h"
 #include "app/err.h"
 #include "edit/attrtab.h"
+#include "files/filtgeom.h"
 #include "files/iofile.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_text.h"
@@ -235,15 +236,15 @@ void ApplyRecord(PresInst* pres, OogsObject* o, const AttrRecord& r, int level, 
   OogsSetAttr(o, TXA_VERTALIGN, 0);
   OogsSetAttr(o, TXA_HORZALIGN, 1);
   OogsSetAttr(o, TXA_FIXEDWIDTH, r.wordWrap);
-  OogsSetAttr(o, TXA_LINELEAD, static_cast<OogsLong>(r.lineSpacing * 100));
-  OogsSetAttr(o, TXA_PARALEAD, static_cast<OogsLong>(r.paraSpacing * 100) - 100);
+  OogsSetAttr(o, TXA_LINELEAD, filt::Trunc32(r.lineSpacing * 100));
+  OogsSetAttr(o, TXA_PARALEAD, filt::Trunc32(r.paraSpacing * 100) - 100);
   if (r.bullet != 0 && r.bullet != 5) OogsSetAttr(o, TXA_BULLET, r.bullet - 1);
   OogsSetAttr(o, TXA_COLOR, OldColour(pres, r.colour));
   const double size = r.height * 2.8346 * (pres->pageScale / 72.0) * 1.3;
-  OogsSetAttr(o, TXA_SIZE, static_cast<OogsLong>(std::fmin(std::fmax(size, 0), 32767)));
+  OogsSetAttr(o, TXA_SIZE, filt::Trunc32(std::fmin(std::fmax(size, 0), 32767)));
   const double u = W * frameWidth * 0.01 * 0.0001;
-  OogsSetAttr(o, TXA_PARAINDENT, static_cast<OogsLong>(u * r.leftIndent));
-  OogsSetAttr(o, TXA_PARARINDENT, static_cast<OogsLong>(u * (100 - r.rightMargin)));
+  OogsSetAttr(o, TXA_PARAINDENT, filt::Trunc32(u * r.leftIndent));
+  OogsSetAttr(o, TXA_PARARINDENT, filt::Trunc32(u * (100 - r.rightMargin)));
 }
 
 void ApplyFrame(PresInst* pres, OogsObject* o, const Frame& f) {
@@ -327,9 +328,10 @@ uint16_t DosChartDrawBytes(PresInst* pres, const uint8_t* bytes, size_t size, Oo
   const RECT& pr = pres->pageRect;
   const double W = pr.right - pr.left, H = pr.top - pr.bottom;
   const int left = d->frame[0], bottom = d->frame[1], right = left + d->frame[2], top = bottom + d->frame[3];
-  const POINT titlePoint{static_cast<int16_t>(left * W * 0.0001 + pr.left), static_cast<int16_t>(top * H * 0.0001 + pr.bottom)};
-  RECT body{titlePoint.x, titlePoint.y, static_cast<int16_t>(right * W * 0.0001 + pr.left),
-            static_cast<int16_t>(bottom * H * 0.0001 + pr.bottom)};
+  // Frames of damaged files can lie far off the page; coordinates stop at the 16-bit range.
+  const POINT titlePoint{filt::Clamp16(left * W * 0.0001 + pr.left), filt::Clamp16(top * H * 0.0001 + pr.bottom)};
+  RECT body{titlePoint.x, titlePoint.y, filt::Clamp16(right * W * 0.0001 + pr.left),
+            filt::Clamp16(bottom * H * 0.0001 + pr.bottom)};
   OogsObject* titleBlock = nullptr;
   if (d->present[0] || d->present[1] || d->present[2]) {
     titleBlock = MakeBlock(pres, context, RECT{titlePoint.x, titlePoint.y, titlePoint.x, titlePoint.y});
@@ -359,7 +361,7 @@ uint16_t DosChartDrawBytes(PresInst* pres, const uint8_t* bytes, size_t size, Oo
     if (titleBlock) {
       RECT box{};
       OogsGetBox(titleBlock, &box);
-      body.top = static_cast<int16_t>(std::min(box.top, box.bottom) - static_cast<int>(d->titleGap * H * 0.01));
+      body.top = filt::Clamp16(std::min(box.top, box.bottom) - d->titleGap * H * 0.01);
     }
     OogsObject* o = MakeBlock(pres, context, body);
     if (o) {
