@@ -281,6 +281,39 @@ TEST_F(ChLayTest, VolumeAreaInsideLegendAndTheLeastPlot) {
   EXPECT_EQ(root->plot->h, CH_MIN_PLOT);
 }
 
+// Text blocks too large for their room are shrunk once in proportion; pies list
+// no more slices than the chart has points.
+TEST_F(ChLayTest, BlocksTooLargeShrinkOnceAndPiesListTheirPoints) {
+  // A note wider than a narrow frame.
+  Make(CH_TYPE_BAR, 1, 3, RECT{0, 6000, 2500, 0});
+  ASSERT_EQ(ChSetText("Source: the regional sales sheets, all quarters", chart, 3, 1, -1), 1);
+  ChLayoutRoot* root = Layout();
+  ASSERT_NE(root->notes, nullptr);
+  EXPECT_LT(root->notes->head.textScale, root->textScale);
+  EXPECT_LE(root->notes->head.w, root->frameW + 2) << "fits after one shrink, up to rounding";
+  // Twenty-six legend entries beside a low plot: shrunk once to the frame's height.
+  Make(CH_TYPE_BAR, 26, 2, RECT{0, 1800, 9000, 0});
+  ASSERT_EQ(ChSetOption(chart, 4, 0, 6, 1), 1);
+  ASSERT_EQ(ChSetOption(chart, 4, 0, 7, 1), 1);
+  root = Layout();
+  ASSERT_NE(root->legend, nullptr);
+  EXPECT_LT(root->legend->head.textScale, root->textScale);
+  EXPECT_EQ(root->legend->entryCount, 26);
+  // A pie of three points with six slice labels names three slices.
+  Make(CH_TYPE_SINGLE_PIE, 1, 3, RECT{0, 6000, 8000, 0});
+  for (int k = 1; k <= 6; ++k) ChSetText(("Slice " + std::to_string(k)).c_str(), chart, 6, 1, k);
+  root = Layout();
+  ASSERT_EQ(root->pointCount, 6) << "the labels count as points too";
+  Make(CH_TYPE_SINGLE_PIE, 1, 3, RECT{0, 6000, 8000, 0});
+  ASSERT_EQ(ChSetFlag(chart, 6, 1, 0, 0), 1);  // labels not counted as points
+  ASSERT_EQ(ChSetOption(chart, 0, 0, 5, 0), 1);  // a legend rather than labels at the slices
+  for (int k = 1; k <= 6; ++k) ChSetText(("Slice " + std::to_string(k)).c_str(), chart, 6, 1, k);
+  root = Layout();
+  ASSERT_NE(root->legend, nullptr);
+  EXPECT_EQ(root->pointCount, 3);
+  EXPECT_EQ(root->legend->entryCount, 3);
+}
+
 TEST_F(ChLayTest, HeadingsOfOneToThreeLines) {
   const RECT frame{0, 6000, 8000, 0};
   Make(CH_TYPE_LINE, 1, 3, frame);
