@@ -1,0 +1,40 @@
+// The spelling program's hidden window and the protocol it answers.
+#pragma once
+
+#include <string>
+
+#include "speller/dictengine.h"
+#include "win/windows.h"
+
+namespace dict {
+
+// One alternative of the list the last suggestion request built.
+struct DictAltSlot {
+  int16_t score = 0;
+  char word[30] = {};
+};
+
+// The server-wide state: one instance serves every client.
+struct DictServer {
+  int16_t clients = 0;
+  int openLanguage = 0;
+  long openResult = 0;
+  std::string userPath;
+  HWND pollWindow = 0;
+  int pollAnswer = 0;
+  HWND window = 0;
+  DictAltSlot alternatives[8];
+  int alternativeCount = 0;
+  DictContext context;
+};
+
+DictServer& DictServerState();
+// Drops every open file and starts the state afresh (tests).
+void DictServerReset();
+
+LRESULT DICTWINDOWPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL DictRegisterClass(HINSTANCE instance, const char* className);
+HWND DictCreateWindow(HINSTANCE instance, const char* className);
+int DictWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int show);
+
+}  // namespace dict
