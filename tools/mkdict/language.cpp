@@ -352,7 +352,7 @@ WordFate ClassifyWord(const Language& lang, const Alphabet& a, const std::string
 }
 
 std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std::string>& list, BuildReport& rep,
-                                     std::vector<Word>* storedOut) {
+                                     std::vector<Word>* storedOut, size_t minGain) {
   rep = BuildReport{};
   rep.listed = list.size();
   const Alphabet a = MakeAlphabet(lang, list);
@@ -393,7 +393,7 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     if (w.size() <= e.suffix.size() || w.compare(w.size() - e.suffix.size(), e.suffix.size(), e.suffix) != 0)
       return false;
     stem = w.substr(0, w.size() - e.suffix.size()) + e.stem;
-    if (stem.size() < 2 || stem[0] < 'A' || stem[0] > 'Z') return false;
+    if (stem.size() < 2 || stem[0] < 'A' || stem[0] > 'Z' || stem.back() == '.' || w.back() == '.') return false;
     return true;
   };
   auto kindFits = [&](Kind word, Kind stem, const Ending& e) {
@@ -410,7 +410,7 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
   std::stable_sort(candidates.begin(), candidates.end(), [](const Ending& x, const Ending& y) { return x.gain > y.gain; });
   std::vector<Ending> chosen;
   for (const Ending& e : candidates)
-    if (chosen.size() < kMaskBits && e.gain >= 20 && e.suffix.size() <= 7 && e.stem.size() <= 5) chosen.push_back(e);
+    if (chosen.size() < kMaskBits && e.gain >= minGain && e.suffix.size() <= 7 && e.stem.size() <= 5) chosen.push_back(e);
   // Longest endings first: the rules of one final letter are tried in that order.
   std::vector<int> order(chosen.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -431,14 +431,20 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
       break;
     }
   std::unordered_map<std::string, int> diff;
-  for (auto& [w, k] : kinds) diff[w] = k == Kind::Plain ? 0 : k == Kind::Name ? kNameClass : kCapitalsClass;
+  // Abbreviations are stored with their full stop: small ones (special class 4)
+  // need no capital after them, others keep their capitals (5 and 7).
+  for (auto& [w, k] : kinds)
+    if (w.back() == '.')
+      diff[w] = k == Kind::Plain ? kNameClass + 4 : k == Kind::Name ? kNameClass + 5 : kNameClass + 7;
+    else
+      diff[w] = k == Kind::Plain ? 0 : k == Kind::Name ? kNameClass : kCapitalsClass;
   std::vector<std::string> stored;
   for (auto& [w, k] : kinds) {
     auto p = parent.find(w);
     if (p != parent.end() && !stems.count(w)) {
       ++rep.derived;
       int& d = diff[p->second.first];
-      d = d >= kNameClass ? kNamePossessive : d | (1 << p->second.second);
+      d = d == kNameClass || d == kNamePossessive ? kNamePossessive : d | (1 << p->second.second);
       continue;
     }
     stored.push_back(w);

@@ -62,7 +62,7 @@ struct BuildReport {
 // Returns the file's bytes.
 // stored: the words written, with their classes, for a read-back check.
 std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std::string>& utf8Words,
-                                     BuildReport& report, std::vector<Word>* stored = nullptr);
+                                     BuildReport& report, std::vector<Word>* stored = nullptr, size_t minGain = 20);
 
 // Whether the builder keeps a list word (so that the check must accept it), and why not.
 struct WordFate {
