@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -306,11 +307,23 @@ Alphabet MakeAlphabet(const Language& lang, const std::vector<std::string>& word
       }
   size_t room = dict::rb::MaxSpecialChars;
   if (lang.number == 5) room -= 5;  // the accented capital vowels 240-244 of the apostrophe rule
+  // Each letter comes with its other case, so that words written in capitals
+  // (or with a first capital) read as well as the list's own writing.
+  auto isChosen = [&](uint8_t b) {
+    for (auto& t : chosen)
+      if (std::get<0>(t) == b) return true;
+    return false;
+  };
   for (auto [f, b] : order) {
     if (chosen.size() >= room) break;
+    if (isChosen(b)) continue;
     const Accented* acc = ByByte(b);
+    const Accented* other = OtherCase(*acc);
+    if (other && isChosen(other->byte)) other = nullptr;
+    if (chosen.size() + (other ? 2 : 1) > room && !other) continue;
     if (markOf(acc->accent, true) < 0) continue;
     chosen.push_back({b, acc->accent, acc->upper});
+    if (other && chosen.size() < room) chosen.push_back({other->byte, other->accent, other->upper});
   }
   if (lang.number == 5 && markOf('g', true) >= 0)
     for (int i = 0; i < 5; ++i) chosen.push_back({static_cast<uint8_t>(240 + i), 'g', 'U'});
