@@ -356,6 +356,12 @@ WordFate ClassifyWord(const Language& lang, const Alphabet& a, const std::string
     f.why = "not a letter first";
     return f;
   }
+  // A piece of a word ("pseudo-", "aujourd'"): the check takes punctuation at a
+  // word's end as punctuation, so no text ever asks for it.
+  if (canon.back() == '\'' || canon.back() == '-' || canon.back() == '/') {
+    f.why = "piece";
+    return f;
+  }
   if (CaseKind(f.cp850, lang.number) == Kind::Refused) {
     f.why = "mixed case";
     return f;
@@ -383,6 +389,7 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
       else if (why == "short") ++rep.tooShort;
       else if (why == "long") ++rep.tooLong;
       else if (why == "mixed case") ++rep.mixedCase;
+      else if (why == "piece") ++rep.pieces;
       else ++rep.notLetterFirst;
       continue;
     }

@@ -54,7 +54,7 @@ Kind CaseKind(const std::string& cp850, int language);
 
 struct BuildReport {
   size_t listed = 0, kept = 0, stored = 0, derived = 0;
-  size_t unwritable = 0, mixedCase = 0, tooShort = 0, tooLong = 0, notLetterFirst = 0;
+  size_t unwritable = 0, mixedCase = 0, pieces = 0, tooShort = 0, tooLong = 0, notLetterFirst = 0;
   std::vector<std::string> chosenEndings;
 };
 

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("mkdict: %s: %zu words listed, %zu kept, %zu stored, %zu by endings (%s); left out: %zu unwritable, "
-              "%zu mixed case, %zu too long, %zu not starting with a letter; %zu bytes\n",
+              "%zu mixed case, %zu pieces of words, %zu too long, %zu not starting with a letter; %zu bytes\n",
               lang->key, rep.listed, rep.kept, rep.stored, rep.derived,
               [&] {
                 std::string s;
@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
                 return s;
               }()
                   .c_str(),
-              rep.unwritable, rep.mixedCase, rep.tooLong, rep.notLetterFirst, file.size());
+              rep.unwritable, rep.mixedCase, rep.pieces, rep.tooLong, rep.notLetterFirst, file.size());
   return 0;
 }
