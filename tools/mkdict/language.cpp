@@ -3,6 +3,8 @@
 // word of the list itself.
 #include "tools/mkdict/language.h"
 
+#include "speller/dictmain.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -484,7 +486,10 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
   std::vector<Word> words;
   words.reserve(stored.size());
   for (const std::string& w : stored) words.push_back({a.Codes(w), static_cast<uint8_t>(base + diff[w]), 0});
-  std::sort(words.begin(), words.end(), [](const Word& x, const Word& y) { return x.codes < y.codes; });
+  std::sort(words.begin(), words.end(), [](const Word& x, const Word& y) {
+    return dict::DictCompareCodes(x.codes.data(), static_cast<int>(x.codes.size()), y.codes.data(),
+                                  static_cast<int>(y.codes.size())) < 0;
+  });
   rep.stored = words.size();
 
   // Digraphs: the most frequent pairs of codes behind the first two.
