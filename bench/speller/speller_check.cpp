@@ -3,9 +3,10 @@
 // last line with the words per second. The same text is checked by `hunspell -l`
 // in the same run, when it is installed, as the figure to compare with.
 //
-// The server's window runs in this process, reached through FindWindow and
-// SendMessage as a client reaches it. Timing is Google Benchmark's (one
-// iteration each, wall clock).
+// The spelling program runs as a process of its own, started by the client
+// and reached through the session's broker as the main program reaches it;
+// without a broker its window runs in this process instead. Timing is Google
+// Benchmark's (one iteration each, wall clock).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/client.h"
 #include "kernel/dospath.h"
 #include "speller/dictserver.h"
 #include "speller/spellclient.h"
@@ -45,10 +47,11 @@ const char* KeyOf(int language) {
   return language > 0 && language < 16 ? keys[language] : "";
 }
 
+spell::SpellClient g_client;
+
 void BM_Oxelspell(benchmark::State& state) {
-  HWND server = FindWindow(dict::kClassName, nullptr);
-  spell::SpellClient c;
-  spell::SpellStartServer(c, ProgramFolder().c_str());
+  spell::SpellClient& c = g_client;
+  HWND server = c.server;
   SendMessage(server, dict::WM_DICT_ATTACH, 0, 0);
   ATOM m = GlobalAddAtom(g_dictPath.c_str());
   LRESULT r = SendMessage(server, dict::WM_DICT_OPEN, static_cast<WPARAM>(g_language + dict::kOptSplit),
@@ -74,8 +77,6 @@ void BM_Oxelspell(benchmark::State& state) {
     g_ownRate = g_words.size() / s;
   }
   state.counters["words_per_s"] = g_ownRate;
-  SendMessage(server, dict::WM_DICT_DETACH, 0, 0);
-  SendMessage(server, dict::WM_DICT_ATTACH, 0, 0);  // keep it for another round
 }
 
 void BM_HunspellL(benchmark::State& state) {
@@ -123,10 +124,19 @@ int main(int argc, char** argv) {
     g_words.push_back(text.substr(s, e - s));
     p = e;
   }
-  plat::test::StartHeadless();
   g_dictPath = argc > 3 ? plat::dos::FromLinux(argv[3]) : ProgramFolder() + "\\" + KeyOf(g_language) + ".dic";
-  dict::DictRegisterClass(GetModuleHandle(nullptr), dict::kClassName);
-  dict::DictCreateWindow(GetModuleHandle(nullptr), dict::kClassName);
+  const bool separate = plat::ipc::Connect();
+  if (!separate) {
+    plat::test::StartHeadless();
+    dict::DictRegisterClass(GetModuleHandle(nullptr), dict::kClassName);
+    dict::DictCreateWindow(GetModuleHandle(nullptr), dict::kClassName);
+  }
+  if (spell::SpellStartServer(g_client, ProgramFolder().c_str()) != 0) {
+    std::fprintf(stderr, "speller_check: the spelling program does not start\n");
+    return 1;
+  }
+  std::fprintf(stderr, "speller_check: the spelling program runs %s\n",
+               separate ? "as a process of its own" : "inside this program (no broker)");
 
   int bargc = 1;
   char* bargv[] = {argv[0], nullptr};
@@ -136,6 +146,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("hunspell_l", BM_HunspellL)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  spell::SpellClose(g_client);
   for (const std::string& w : g_refused) std::printf("%s\n", w.c_str());
   std::printf("hunspell -l refused %zu words at %.0f words per second\n", g_peerRefused, g_peerRate);
   std::printf("%zu words, %zu refused, %.0f words per second\n", g_words.size(), g_refused.size(), g_ownRate);
