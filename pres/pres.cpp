@@ -32,6 +32,7 @@
 #include "pres/objprop.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
+#include "pres/pclip.h"
 #include "pres/sorter.h"
 #include "pres/pagecmd.h"
 #include "pres/pageops.h"
@@ -127,6 +128,10 @@ int PresMenuCommand(PresInst* pres, HWND window, UINT command, WPARAM, LPARAM, L
       if (pres->view) OogsSetViewAttr(pres->view, VA_AREARULE, command == 161 ? 1 : 2);
       return 1;
     case 268: PresEdit().unitsGridCmd(pres, static_cast<int>(command)); return 1;
+    case 142:
+    case 143:
+    case 144:
+    case 147: DrawClipCommand(pres, static_cast<uint16_t>(command)); return 1;
     case CMD_SELECT_ALL: return SelectAllObjects(pres);
     case CMD_SELECT_NONE: return SelectNoObject(pres);
     case CMD_CROP_BITMAP: CropBitmap(pres); return 1;
@@ -438,6 +443,7 @@ void PresInstallHooks() {
   TBlkInstall();
   PageCmdInstall();
   SorterInstall();
+  DrawClipInstall();
   PageOpsInstall();
   PresFileInstall();
   MfInstallRecords();

@@ -33,6 +33,7 @@
 #include "pres/outdev.h"
 #include "pres/show.h"
 #include "pres/presfile.h"
+#include "pres/pclip.h"
 #include "pres/sorter.h"
 #include "pres/toolbox.h"
 #include "text/fm.h"
@@ -452,6 +453,7 @@ PresInst* PresInstCreate(HWND window, const PresCreateParams* params) {
   // 21: the page lists.
   if (!PresInitPageLists(pres)) return fail();
   ReplicateCreate(pres);
+  DrawClipInit(pres);
   if (!PresEdit().attrInstInit(pres)) return fail();
   pres->spellAvailable = 1;
   // 26: the current page's context on the page view.
@@ -482,6 +484,7 @@ void PresInstDestroy(PresInst* pres) {
   PresEdit().otlDestroy(pres);
   PresEdit().symDestroy(pres);
   SorterFree(pres);
+  DrawClipRelease(pres);
   if (pres->currentContext) {
     OogsDetachWindow(pres->currentContext);
     pres->currentContext = nullptr;

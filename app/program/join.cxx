@@ -9,6 +9,8 @@
 #include "edit/attrtab.h"
 #include "edit/otl.h"
 #include "edit/palette.h"
+#include "edit/txtplain.h"
+#include "pres/pclip.h"
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "files/filters.h"
@@ -54,6 +56,15 @@ void TavJoinSubsystems() {
   EditJoinPres();
   OtlJoinApp(&hooks);
   PalRegister();
+  // The clipboard's plain text and the outline's text come from the editing code.
+  ClipTextHooks clipText{};
+  clipText.markupToPlain = TxtMarkupToPlain;
+  clipText.plainToMarkup = TxtPlainToMarkupStr;
+  clipText.importPlain = TxtImportPlain;
+  clipText.outlineText = OtlGetText;
+  clipText.outlineClear = OtlClearSelection;
+  clipText.outlinePaste = OtlPasteText;
+  ClipSetTextHooks(&clipText);
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
   // The text engine's drawing hooks and every object class of the graphics engine.
