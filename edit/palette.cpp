@@ -2,6 +2,7 @@
 // current form and the older version's form with its 120-colour library), the
 // renumbering of older colour numbers, palette files and the output-colours mode.
 #include "edit/palette.h"
+#include "edit/paldlg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -515,4 +516,5 @@ void PalRegister() {
   CmdSeamHooks seams = CmdSeams();
   seams.paletteToggleOutput = ToggleOutput;
   CmdSeamInstall(&seams);
+  PalDialogRegister();
 }
