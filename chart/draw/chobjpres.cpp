@@ -33,7 +33,7 @@ ChartRecord* ChartOf(const OogsObject* o) {
 
 // A new chart without a template shows three series over four quarters, so that
 // Graph New puts a chart that can be seen and edited on the page.
-void SeedDefaultData(ChartRecord* chart) {
+void FillStartingData(ChartRecord* chart) {
   static const double kValues[3][4] = {{20, 27, 90, 20}, {30, 38, 34, 31}, {45, 46, 45, 43}};
   static const char* const kSeries[3] = {"East", "West", "North"};
   for (int s = 0; s < 3; ++s) {
@@ -228,7 +228,7 @@ OogsObject* ChObjGraphNew(PresInst* pres) {
   // Without the gallery a new chart is a bar chart.
   if (templ == nullptr) {
     ChSetType(chart, CH_TYPE_BAR);
-    SeedDefaultData(chart);
+    FillStartingData(chart);
   }
   ChDbUnlock(chart->database);
   OogsObject* group = ChObjAttach(pres, pres->currentPage, chart, 1);
