@@ -1042,7 +1042,9 @@ uint16_t CGMImport(PresInst* pres, const char* path) {
   if (ReadWholeFile(path, &bytes, &error)) r = CgmReadBytes(pres, bytes.data(), bytes.size(), &made);
   if (pres->currentPage) PageBmpDrop(pres->currentPage);
   if (pres->currentContext) OogsInvalidateObject(pres->currentContext, nullptr);
-  // What was made stays; a file that gave nothing says why.
+  // What was made stays; a file that gave nothing says why, and a page that ran
+  // out of room says so too, since the picture came in only in part.
+  if (made > 0 && r == CGM_NO_MEMORY) ErrPush(0, ERR_CGM_MEMORY);
   if (made > 0 || r == CGM_DONE) return 1;
   if (error == 0) error = r == CGM_NO_MEMORY ? ERR_CGM_MEMORY : ERR_CGM_FORMAT;
   if (error == ERR_CGM_MEMORY) ErrPush(0, error);

@@ -105,10 +105,10 @@ void ClearPage() {
 void BM_ImportCgm10000Elements(benchmark::State& state) {
   double importSeconds = 0, walkSeconds = 0;
   uint64_t sink = 0;
-  int made = 0;
+  int made = 0, result = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    CgmReadBytes(g_pres, g_file.data(), g_file.size(), &made);
+    result = CgmReadBytes(g_pres, g_file.data(), g_file.size(), &made);
     const auto t1 = std::chrono::steady_clock::now();
     sink += Walk(g_file);
     const auto t2 = std::chrono::steady_clock::now();
@@ -120,6 +120,7 @@ void BM_ImportCgm10000Elements(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sink);
   state.counters["objects"] = made;
+  state.counters["result"] = result;
   state.counters["x_walk"] = walkSeconds > 0 ? importSeconds / walkSeconds : 0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g_file.size()));
 }

@@ -143,6 +143,19 @@ TEST_F(PicRead, ConsecutiveStrokesJoinIntoOneLine) {
   });
 }
 
+TEST_F(PicRead, AxesFromOneCornerStayTwoLines) {
+  Go([] {
+    ASSERT_EQ(Read(Pic().Byte(0xB1).Move(200, 300).Line({{200, 2000}}).Move(200, 300).Line({{1500, 300}}).End()), 0);
+    const std::vector<OogsObject*> m = Members(OogsFirstObject(Ctx()));
+    EXPECT_EQ(m.size(), 2u);
+    for (OogsObject* o : m) {
+      RECT b{};
+      OogsGetBox(o, &b);
+      EXPECT_GT(std::max(b.right - b.left, b.top - b.bottom), 1000);
+    }
+  });
+}
+
 TEST_F(PicRead, TextsLoseTheSpacesOnTheirAnchorSide) {
   Go([] {
     struct Case {
