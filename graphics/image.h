@@ -47,6 +47,7 @@ struct ImageRecord {
   char path[IMAGE_PATH_SIZE];
   MMHeapHandle heap;
   char spoolPath[144];  // the spool file, made unique in the temporary folder
+  uint32_t dibBytes;    // size of the dib block: what the stored matrix needs either way round
 };
 
 // ---- The table.
@@ -56,6 +57,9 @@ ImageRecord* ImageGet(int16_t slot);  // null for a free or unknown slot
 int16_t ImageSlotCount();
 
 uint32_t ImageRowStride(uint32_t width, uint16_t bits);
+// The dib block of a stored matrix: header, palette and the rows, with room for the
+// matrix turned a quarter (a transposition happens in place), at most IMAGE_DIB_BLOCK.
+uint32_t ImageDibBytes(uint32_t storedWidth, uint32_t storedHeight, uint16_t bits);
 uint32_t ImagePaletteSize(uint16_t bits);
 // The header's width, height and bit count are ones an image can hold.
 bool ImageHeaderValid(const BITMAPINFOHEADER& header);

@@ -235,10 +235,11 @@ OogsObject* Copy(OogsContext* dest, OogsObject* o) {
   r->spoolHandle = -1;
   r->spoolPath[0] = 0;
   if (src->dib != nullptr) {
-    // A whole block, so that a quarter turn of the copy fits as it does in the original.
-    r->dib = static_cast<uint8_t*>(MMHeapSBlkAlloc(heap, IMAGE_DIB_BLOCK, 1));
+    // A block of the original's size, so that a quarter turn of the copy fits as it does there.
+    r->dibBytes = src->dibBytes != 0 ? src->dibBytes : IMAGE_DIB_BLOCK;
+    r->dib = static_cast<uint8_t*>(MMHeapSBlkAlloc(heap, static_cast<uint16_t>(r->dibBytes), 1));
     const uint16_t bits = ImageBitCount(src);
-    if (r->dib != nullptr) std::memcpy(r->dib, src->dib, std::min<uint64_t>(IMAGE_DIB_BLOCK, 40 + ImagePaletteSize(bits) + uint64_t{src->stride} * src->storedHeight));
+    if (r->dib != nullptr) std::memcpy(r->dib, src->dib, std::min<uint64_t>(r->dibBytes, 40 + ImagePaletteSize(bits) + uint64_t{src->stride} * src->storedHeight));
     if (r->dib != nullptr && src->basePalette != nullptr) {
       r->basePalette = static_cast<RGBQUAD*>(MMHeapSBlkAlloc(heap, static_cast<uint16_t>(ImagePaletteSize(bits)), 0));
       if (r->basePalette != nullptr) std::memcpy(r->basePalette, src->basePalette, ImagePaletteSize(bits));

@@ -48,7 +48,8 @@ int ImageTranspose(int16_t slot) {
   const uint32_t newStride = ImageRowStride(oldHeight, bits);
   const uint64_t copyBytes = head + uint64_t{oldStride} * RoundUp4(oldHeight);
   // The turned matrix must fit the block as well.
-  if (copyBytes > IMAGE_DIB_BLOCK || head + uint64_t{TurnedRows(oldStride, bits)} * newStride > IMAGE_DIB_BLOCK) return -1;
+  const uint64_t block = r->dibBytes != 0 ? r->dibBytes : IMAGE_DIB_BLOCK;
+  if (copyBytes > block || head + uint64_t{TurnedRows(oldStride, bits)} * newStride > block) return -1;
   auto* copy = static_cast<uint8_t*>(MMHeapSBlkAlloc(r->heap, static_cast<uint16_t>(copyBytes), 0));
   if (copy == nullptr) return -1;
   std::memcpy(copy, r->dib, copyBytes);

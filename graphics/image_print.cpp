@@ -204,6 +204,7 @@ int PrintBands(HDC dc, BandJob& j) {
   j.band = ImageSlotNew();
   if (j.band < 0) return -1;
   ImageRecord* b = ImageGet(j.band);
+  b->dibBytes = IMAGE_DIB_BLOCK;
   b->dib = static_cast<uint8_t*>(MMHeapSBlkAlloc(b->heap, IMAGE_DIB_BLOCK, 1));
   if (b->dib == nullptr) return -1;
   BITMAPINFOHEADER bh = ImageInfoHeader(static_cast<int32_t>(j.bandWidth), static_cast<int32_t>(j.bandHeight), bandBits);

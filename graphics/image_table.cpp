@@ -170,6 +170,16 @@ void ImageSlotFree(int16_t slot) {
   if (slot == g_images.count - 1) --g_images.count;
 }
 
+uint32_t ImageDibBytes(uint32_t storedWidth, uint32_t storedHeight, uint16_t bits) {
+  const uint64_t head = 40 + ImagePaletteSize(bits);
+  const uint64_t sw = ImageRowStride(storedWidth, bits), sh = ImageRowStride(storedHeight, bits);
+  // Rows of the turned matrix: one per column of a stride.
+  auto turned = [bits](uint64_t stride) { return bits == 1 ? stride * 8 : bits == 4 ? stride * 2 : bits == 8 ? stride : stride / 3; };
+  const uint64_t rows = std::max({sw * RoundUp4(storedHeight), turned(sw) * sh, sh * RoundUp4(storedWidth), turned(sh) * sw});
+  const uint64_t need = head + rows;
+  return need >= IMAGE_DIB_BLOCK ? IMAGE_DIB_BLOCK : static_cast<uint32_t>(need);
+}
+
 int16_t ImageNew(const BITMAPINFOHEADER* header, int16_t spool) {
   if (header == nullptr || !ImageHeaderValid(*header)) return -1;
   const uint16_t bits = header->biBitCount;
@@ -225,7 +235,9 @@ int16_t ImageNew(const BITMAPINFOHEADER* header, int16_t spool) {
   r->cropCx = static_cast<int16_t>(r->storedWidth);
   r->cropCy = static_cast<int16_t>(r->storedHeight);
 
-  r->dib = static_cast<uint8_t*>(MMHeapSBlkAlloc(r->heap, IMAGE_DIB_BLOCK, 1));
+  // A picture takes the block it needs; a spooled one keeps a whole block, its band buffer.
+  r->dibBytes = spool ? IMAGE_DIB_BLOCK : ImageDibBytes(r->storedWidth, r->storedHeight, bits);
+  r->dib = static_cast<uint8_t*>(MMHeapSBlkAlloc(r->heap, static_cast<uint16_t>(r->dibBytes), 1));
   if (r->dib == nullptr) {
     ImageSlotFree(slot);
     return -1;
@@ -273,7 +285,7 @@ void ImagePutRow(int16_t slot, const uint8_t* row, uint32_t rowIndex, uint32_t b
   if (stored >= r->storedHeight || stored == r->lastRow) return;
   r->lastRow = stored;
   uint8_t* dest = r->dib + bitsOffset + (r->storedHeight - stored - 1) * r->stride;
-  if (bitsOffset + uint64_t{r->storedHeight} * r->stride > IMAGE_DIB_BLOCK) return;
+  if (bitsOffset + uint64_t{r->storedHeight} * r->stride > r->dibBytes) return;
   r->putRow(row, dest, r->xStep, r->storedWidth);
 }
 

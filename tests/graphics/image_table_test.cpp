@@ -111,13 +111,54 @@ TEST_F(ImageTable, FirstSourceRowOfAStoredRowWins) {
   ImageSlotFree(slot);
 }
 
+// A small picture takes a small block (thousands of them fit in little memory), with room
+// for its matrix turned: two quarter turns give the same pixels back.
+TEST_F(ImageTable, APictureTakesTheBlockItNeedsEitherWayRound) {
+  struct Case {
+    int32_t w, h;
+    uint16_t bits;
+    uint32_t most;  // bytes the block may take
+  } cases[] = {{8, 4, 8, 1200}, {3, 50, 1, 600}, {50, 3, 4, 400}, {17, 5, 24, 500}, {1, 1, 1, 200}};
+  for (const Case& c : cases) {
+    const int16_t slot = Make(c.w, c.h, c.bits);
+    ASSERT_GE(slot, 0) << c.w << "x" << c.h;
+    ImageRecord* r = ImageGet(slot);
+    EXPECT_LE(r->dibBytes, c.most) << c.w << "x" << c.h << "x" << c.bits;
+    std::vector<uint8_t> pattern(r->stride);
+    for (uint32_t y = 0; y < r->storedHeight; ++y) {
+      for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(y * 31 + i * 7);
+      std::memcpy(ImageBits(r) + y * r->stride, pattern.data(), pattern.size());
+    }
+    // Bits past the picture's width in each row are not pixels: compare whole pixels only.
+    const uint32_t used = (r->storedWidth * c.bits) / 8;
+    std::vector<std::vector<uint8_t>> rows;
+    for (uint32_t y = 0; y < r->storedHeight; ++y) rows.emplace_back(ImageBits(r) + y * r->stride, ImageBits(r) + y * r->stride + used);
+    ASSERT_EQ(ImageTranspose(slot), 0) << c.w << "x" << c.h;
+    r = ImageGet(slot);
+    EXPECT_EQ(r->storedWidth, static_cast<uint32_t>(c.h));
+    ASSERT_EQ(ImageTranspose(slot), 0) << c.w << "x" << c.h;
+    r = ImageGet(slot);
+    for (uint32_t y = 0; y < r->storedHeight; ++y)
+      EXPECT_EQ(std::vector<uint8_t>(ImageBits(r) + y * r->stride, ImageBits(r) + y * r->stride + used), rows[y])
+          << c.w << "x" << c.h << "x" << c.bits << " row " << y;
+    ImageSlotFree(slot);
+  }
+  // A picture reduced to fit takes what its reduced rows need, within the block.
+  const int16_t large = Make(640, 480, 8);
+  ASSERT_GE(large, 0);
+  const ImageRecord* l = ImageGet(large);
+  EXPECT_GE(l->dibBytes, 40 + ImagePaletteSize(8) + l->stride * ((l->storedHeight + 3) & ~3u));
+  EXPECT_LE(l->dibBytes, IMAGE_DIB_BLOCK);
+  ImageSlotFree(large);
+}
+
 TEST_F(ImageTable, RowsOutsideThePictureAreIgnored) {
   const int16_t slot = Make(8, 4, 8);
   ImageRecord* r = ImageGet(slot);
-  std::vector<uint8_t> before(r->dib, r->dib + IMAGE_DIB_BLOCK);
+  std::vector<uint8_t> before(r->dib, r->dib + r->dibBytes);
   uint8_t row[8] = {9, 9, 9, 9, 9, 9, 9, 9};
   for (uint32_t y : {4u, 100u, 0xFFFFFFFFu, 0x80000000u}) ImagePutRow(slot, row, y, Offset(slot));
-  EXPECT_EQ(std::memcmp(before.data(), r->dib, IMAGE_DIB_BLOCK), 0);
+  EXPECT_EQ(std::memcmp(before.data(), r->dib, r->dibBytes), 0);
   ImageSlotFree(slot);
 
   const int16_t spooled = Make(8, 4, 8, 1);
