@@ -122,6 +122,7 @@ struct Broker {
   Blocks windows, globals;
   std::vector<uint8_t> heldGlobalBlocks;  // of gone programs, waiting for their shared blocks to go
   std::vector<Top> tops;
+  std::vector<bool> liveWindows = std::vector<bool>(0x10000);  // by handle, as their programs report
   std::vector<Atom> atoms = std::vector<Atom>(0x4000);
   std::unordered_map<std::string, uint16_t> atomByKey;
   uint32_t nextAtom = 0;
@@ -357,6 +358,13 @@ void FailSend(uint32_t sender, uint32_t requestId) {
 
 uint32_t OwnerOfWindow(uint16_t hwnd) { return hwnd == 0xFFFF ? 0 : B.windows.owner[hwnd >> 8]; }
 
+// The program that has this live window, or null.
+Client* WindowHolder(uint16_t hwnd) {
+  uint32_t owner = OwnerOfWindow(hwnd);
+  Client* c = owner && B.liveWindows[hwnd] ? ById(owner) : nullptr;
+  return c && !c->dead ? c : nullptr;
+}
+
 void ReleaseGlobalBlocks() {
   auto& held = B.heldGlobalBlocks;
   for (size_t i = 0; i < held.size();) {
@@ -430,6 +438,8 @@ void Drop(int fd) {
   }
   for (unsigned b = 1; b < 256; ++b) {
     if (B.windows.owner[b] == id) {
+      for (unsigned i = 0; i < 256; ++i)
+        B.liveWindows[b << 8 | i] = false;
       B.windows.owner[b] = 0;
       B.windows.freed.push_back(static_cast<uint8_t>(b));
     }
@@ -468,6 +478,13 @@ void Serve(Client& c, Frame& f) {
       w.U32(c.id);
       Answer(c, f.id, w);
       ReviewAtomMode();
+      return;
+    }
+    case kWinBorn:
+    case kWinGone: {
+      uint16_t h = r.U16();
+      if (r.Ok() && h != 0xFFFF && OwnerOfWindow(h) == c.id)
+        B.liveWindows[h] = f.type == kWinBorn;
       return;
     }
     case kAtomPut: {
@@ -584,9 +601,9 @@ void Serve(Client& c, Frame& f) {
     case kIsWindow: {
       uint16_t h = r.U16();
       DrainOthers(c);
-      uint32_t owner = OwnerOfWindow(h);
+      Client* holder = WindowHolder(h);
       Writer w(kOk, f.id);
-      w.U8(owner != 0 && owner != c.id && ById(owner) ? 1 : 0);
+      w.U8(holder && holder != &c ? 1 : 0);
       Answer(c, f.id, w);
       return;
     }
@@ -697,12 +714,13 @@ void Serve(Client& c, Frame& f) {
     }
     case kSend: {
       Message m = r.Msg();
-      uint32_t owner = r.Ok() ? OwnerOfWindow(m.hwnd) : 0;
-      Client* target = owner ? ById(owner) : nullptr;
+      DrainOthers(c);  // a window made just now by its program is known
+      Client* target = r.Ok() ? WindowHolder(m.hwnd) : nullptr;
       if (!target || target == &c) {
         FailSend(c.id, f.id);
         return;
       }
+      uint32_t owner = target->id;
       uint32_t sid = B.nextSend++;
       B.sends[sid] = PendingSend{c.id, f.id, owner};
       Writer w(kDeliverSend, sid);
@@ -727,9 +745,9 @@ void Serve(Client& c, Frame& f) {
     }
     case kPost: {
       Message m = r.Msg();
-      uint32_t owner = r.Ok() ? OwnerOfWindow(m.hwnd) : 0;
-      Client* target = owner ? ById(owner) : nullptr;
-      bool ok = target && target != &c && !target->dead;
+      DrainOthers(c);
+      Client* target = r.Ok() ? WindowHolder(m.hwnd) : nullptr;
+      bool ok = target && target != &c;
       if (ok) {
         Writer w(kDeliverPost);
         w.Msg(m);

@@ -55,8 +55,11 @@ constexpr UINT kData = WM_USER + 14;      // posted: lParam (block, atom); the p
 constexpr UINT kAck = WM_USER + 15;       // posted back: wParam 1 when the block and atom were right
 constexpr UINT kFindAlone = WM_USER + 16;   // answers GlobalFindAtom("Alone.Atom")
 constexpr UINT kAddPeerAtom = WM_USER + 17; // answers GlobalAddAtom("Peer.Atom")
+constexpr UINT kMakeChild = WM_USER + 18;   // answers a new child window of the peer's window
+constexpr UINT kDropChild = WM_USER + 19;   // destroys child wParam
 
 int g_count = 0;
+HINSTANCE g_instance = 0;
 
 // ---- the peer program ----
 
@@ -111,6 +114,10 @@ LRESULT PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return InSendMessage() ? 1 : 2;
     case kFindAlone:
       return GlobalFindAtom("Alone.Atom");
+    case kMakeChild:
+      return CreateWindow("TavPeer", "", WS_CHILD, 0, 0, 10, 10, h, 0, g_instance, nullptr);
+    case kDropChild:
+      return DestroyWindow(static_cast<HWND>(w));
     case kAddPeerAtom:
       return GlobalAddAtom("Peer.Atom");
     case kData: {
@@ -133,6 +140,7 @@ LRESULT PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 std::string g_title;
 
 int PeerMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
+  g_instance = inst;
   WNDCLASS wc{};
   wc.lpfnWndProc = PeerProc;
   wc.hInstance = inst;
@@ -198,12 +206,17 @@ void MakeHost() {
   g_host = CreateWindow("TavHost", "Host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
 }
 
+std::vector<HWND> g_peers;  // asked to quit after each test, so a failed one leaves none behind
+
 // Starts a peer with WinExec; its window (found by class and caption), or 0.
 HWND StartPeer(const std::string& title) {
   UINT rc = WinExec((SelfName() + " --child peer " + title).c_str(), SW_HIDE);
   if (rc < 33)
     return 0;
-  return FindWindow("TavPeer", title.c_str());
+  HWND h = FindWindow("TavPeer", title.c_str());
+  if (h)
+    g_peers.push_back(h);
+  return h;
 }
 
 void Pump() {
@@ -231,6 +244,12 @@ class Broker : public testing::Test {
     ASSERT_TRUE(plat::ipc::Connected()) << "this test program did not reach the broker";
     MakeHost();
     ASSERT_NE(g_host, 0);
+  }
+  void TearDown() override {
+    for (HWND p : g_peers)
+      if (IsWindow(p))
+        PostMessage(p, kQuit, 0, 0);
+    g_peers.clear();
   }
 };
 
@@ -313,6 +332,17 @@ TEST_F(Broker, TwoProgramsExchangeMessagesAtomsBlocksAndText) {
   EXPECT_TRUE(PostMessage(HWND_BROADCAST, kCount, 0, 0));
   EXPECT_TRUE(Eventually([&] { return g_count == 2; }));
   EXPECT_TRUE(Eventually([&] { return SendMessage(peer, kCounted, 0, 0) == 3; }));
+
+  // A child window of the other program: messages reach it while it lives, a post to it fails once it is gone.
+  auto child = static_cast<HWND>(SendMessage(peer, kMakeChild, 0, 0));
+  ASSERT_NE(child, 0);
+  EXPECT_TRUE(IsWindow(child));
+  EXPECT_EQ(SendMessage(child, kTwice, 4, 0), 8);
+  EXPECT_TRUE(PostMessage(child, kCount, 0, 0));
+  EXPECT_TRUE(SendMessage(peer, kDropChild, child, 0));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(PostMessage(child, kCount, 0, 0));
+  EXPECT_EQ(SendMessage(child, kTwice, 4, 0), 0);
 
   PostMessage(peer, kQuit, 0, 0);
   EXPECT_TRUE(Eventually([&] { return !IsWindow(peer); }));

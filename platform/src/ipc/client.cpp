@@ -645,6 +645,12 @@ void TopSet(HWND hwnd, const std::string& cls, const std::string& title, bool vi
   OneWay(w);
 }
 
+void WindowLives(HWND hwnd, bool alive) {
+  Writer w(alive ? wire::kWinBorn : wire::kWinGone);
+  w.U16(hwnd);
+  OneWay(w);
+}
+
 void TopDel(HWND hwnd) {
   Writer w(wire::kTopDel);
   w.U16(hwnd);

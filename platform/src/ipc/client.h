@@ -30,6 +30,8 @@ uint16_t RequestBlock(uint8_t kind);
 // The registry of top-level windows, as far as other programs see it.
 void TopSet(HWND hwnd, const std::string& cls, const std::string& title, bool visible, bool enabled);
 void TopDel(HWND hwnd);
+// A window of this program was made or is gone.
+void WindowLives(HWND hwnd, bool alive);
 // A top-level window of another program, newest first; 0 when none matches.
 HWND FindOther(const char* cls, const char* title);
 std::vector<HWND> OtherTops();

@@ -44,6 +44,16 @@ uint16_t NextWindowBlock() {
   return base;
 }
 
+void WindowBorn(HWND hwnd) {
+  if (Connected())
+    WindowLives(hwnd, true);
+}
+
+void WindowGone(HWND hwnd) {
+  if (Connected())
+    WindowLives(hwnd, false);
+}
+
 void RegisterTopLevel(const TopLevel& w) {
   UnregisterTopLevel(w.hwnd);
   B().registry.push_back(w);

@@ -16,6 +16,11 @@ namespace plat::ipc {
 // Blocks never contain 0 or 0xFFFF (HWND_BROADCAST).
 uint16_t NextWindowBlock();
 
+// Every window of this program, so the broker can tell other programs which
+// of its handles are live (a post to a gone window then fails at once).
+void WindowBorn(HWND hwnd);
+void WindowGone(HWND hwnd);
+
 // A top-level window as the broker knows it.
 struct TopLevel {
   HWND hwnd = 0;

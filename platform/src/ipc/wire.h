@@ -44,6 +44,8 @@ enum Type : uint16_t {
   kAtomDrop,       // u16 atom (no answer): one reference dropped here
   kAtomSnap,       // -> kOk(u8 still alone, u32 n, n x (u16, str name, str key, u32 refs))
   kAtomModeAck,    // (no answer) the program asks the broker again from now on
+  kWinBorn,        // u16 hwnd (no answer): a window of the program was made
+  kWinGone,        // u16 hwnd (no answer): it is gone
   kOk = 100,
   // broker -> program, unasked
   kDeliverSend = 200,  // u32 send id, message

@@ -258,6 +258,7 @@ void FreeWindow(HWND h) {
   }
   if (IsTopLevel(w))
     ipc::UnregisterTopLevel(h);
+  ipc::WindowGone(h);
   if (w->cls)
     --w->cls->windows;
   if (s.focus == h)
@@ -654,6 +655,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (!h)
     return 0;
   w->hwnd = h;
+  ipc::WindowBorn(h);
   ++cls->windows;
   // A new child goes to the bottom of its siblings, so the child order is the creation
   // order (dialog tab order relies on it); a new top-level window goes on top.
