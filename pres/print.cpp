@@ -362,6 +362,12 @@ uint16_t PrtPrintPage(PresInst* pres, PrintJob* job, GPage* page, int slot, bool
   GPageLock(page);
   XfSetRectPair(job->mapping, &pres->pageFrame, &job->paper);
   XfFitRect(job->mapping, &pres->pageFrame, &cell, nullptr);
+  // The record keeps the mapping it made last; a new sheet and the header put the DC back to MM_TEXT.
+  XfMapping m{};
+  XfGetMapping(job->mapping, &m);
+  SetMapMode(job->dc, MM_ANISOTROPIC);
+  XfApplyMapping(job->dc, &m);
+  if (pres->pbc) PBCReset(pres->pbc);
   const int saved = SaveDC(job->dc);
   const RECT& f = pres->pageFrame;
   IntersectClipRect(job->dc, f.left, f.top, f.right, f.bottom);

@@ -271,6 +271,13 @@ void SSRenderPage(SSState* s, int number) {
     const RECT paper{0, pres->pageHeight, pres->pageWidth, 0};
     XfSetRectPair(s->mapping, &pres->pageFrame, &paper);
     XfFitRect(s->mapping, &pres->pageFrame, &all, nullptr);
+    // The record keeps the mapping it made last; the DC went back to MM_TEXT since.
+    XfMapping m{};
+    XfGetMapping(s->mapping, &m);
+    SetMapMode(s->memoryDC, MM_ANISOTROPIC);
+    XfApplyMapping(s->memoryDC, &m);
+    // The drawing context lets go of its pen and brush on both sides of the saved state.
+    if (pres->pbc) PBCReset(pres->pbc);
     const int saved = SaveDC(s->memoryDC);
     const RECT& f = pres->pageFrame;
     IntersectClipRect(s->memoryDC, f.left, f.top, f.right, f.bottom);
@@ -353,7 +360,9 @@ uint16_t SSStart(PresInst* pres, uint16_t skipDialog, uint16_t) {
   HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   PatBlt(display, 0, 0, w, h, BLACKNESS);
-  s->memoryDC = CreateCompatibleDC(display);
+  HDC screenDC = GetDC(0);
+  s->memoryDC = CreateCompatibleDC(screenDC);
+  ReleaseDC(0, screenDC);
   s->width = s->height = 0;
   if (!s->memoryDC || !FitBitmap(s)) {
     DeleteDC(display);

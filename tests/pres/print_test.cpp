@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,6 +247,13 @@ TEST_F(PrintTest, FivePagesOneTwoFourAndSixToASheetWithHeaderAndFooter) {
     EXPECT_GT(coloured, drawn.size() / 50) << "the page holds its block";
     // The header and footer lines and the anti-aliased edges of the PDF's image differ.
     EXPECT_LT(off, drawn.size() / 100) << off << " of " << drawn.size();
+    // Every later sheet holds its page too.
+    ASSERT_EQ(std::system(("pdftoppm -r 20 -f 5 -l 5 '" + dir + "/up1.pdf' '" + dir + "/last' >/dev/null 2>&1").c_str()), 0);
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("last", 0) == 0) ppm = e.path().string();
+    ASSERT_TRUE(ReadPpm(ppm, printed, w, h)) << ppm;
+    EXPECT_GT(std::count_if(printed.begin(), printed.end(), [](uint32_t c) { return c != 0xFFFFFF; }),
+              static_cast<long>(printed.size() / 50));
     PostMessage(App().frame, WM_CLOSE, 0, 0);
   }});
   EXPECT_EQ(rc, 0);
