@@ -400,6 +400,7 @@ void SSEnd(SSState* s) {
   if (pres->currentContext) OogsAttachWindow(pres->currentContext, pres->hwndDraw);
   if (pres->shownList && pres->shownList->current) GPageMakeCurrent(pres, pres->shownList->current);
   PresSetViewMode(pres, static_cast<int16_t>(s->savedViewMode));
+  SetActiveWindow(App().frame);
   SetFocus(App().frame);
 }
 
