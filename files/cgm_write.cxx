@@ -164,6 +164,11 @@ class Writer {
   void MarkerAttrs(int size, int type, int colour);
   void Polygon(int id, const POINT* p, size_t n);
   uint16_t ColourOut(uint32_t v) const;
+  COLORREF Shown(uint32_t index) const {
+    if (index & GPAGE_RGB_FLAG) return index & 0xFFFFFF;
+    if (m_pres->palColors && index < static_cast<uint32_t>(PalMaxIndex() + 1)) return m_pres->palColors[index];
+    return PalColor(m_pres, index);
+  }
   int Ascent(const char* face, int size) const;
 
   PresInst* m_pres;
@@ -179,7 +184,7 @@ class Writer {
 uint16_t Writer::ColourOut(uint32_t v) const {
   if (!(v & GPAGE_RGB_FLAG) && v < static_cast<uint32_t>(m_count)) return static_cast<uint16_t>(v);
   // Colours past the table are written as its nearest entry.
-  const COLORREF c = v & GPAGE_RGB_FLAG ? v & 0xFFFFFF : PalColor(m_pres, v);
+  const COLORREF c = v & GPAGE_RGB_FLAG ? v & 0xFFFFFF : Shown(v);
   return static_cast<uint16_t>(PalNearest(m_colours.data(), m_count, c));
 }
 
@@ -268,7 +273,7 @@ void Writer::PictureHeader() {
   m_out.Element(2, 6, {0, 0, filt::Trunc32(w * 32767.0 / m_extent), filt::Trunc32(h * 32767.0 / m_extent)});
   GPage* root = m_pres->currentPage;
   for (int guard = 0; root && root->master && guard < 64; ++guard) root = root->master;
-  const COLORREF bg = root ? PalColor(m_pres, root->colour1) : RGB(255, 255, 255);
+  const COLORREF bg = root ? Shown(root->colour1) : RGB(255, 255, 255);
   m_out.Element(2, 7, {GetRValue(bg), GetGValue(bg), GetBValue(bg)});
   m_out.Element(0, 4, {});
   m_out.Begin(5, 34);
@@ -466,7 +471,8 @@ bool Writer::Write(const char* path) {
   // holds, the most that other programs' readers take.
   m_count = std::min(PalMaxIndex() + 1, 256);
   m_colours.resize(static_cast<size_t>(m_count));
-  for (int i = 0; i < m_count; ++i) m_colours[static_cast<size_t>(i)] = PalColor(m_pres, static_cast<uint32_t>(i));
+  // The colours as the presentation shows them.
+  for (int i = 0; i < m_count; ++i) m_colours[static_cast<size_t>(i)] = Shown(static_cast<uint32_t>(i));
   CgmFontListInit(m_pres, static_cast<uint16_t>(m_pres->optimizeForShow));
   Descriptor(path);
   // The extent box: every object of the current page, its background included,

@@ -148,16 +148,26 @@ TEST_F(CgmWrite, MarkedLinesWritePolylineThenMarkers) {
   });
 }
 
-TEST_F(CgmWrite, TheExtentTakesInThePageOrigin) {
+TEST_F(CgmWrite, TheExtentTakesInThePageOriginAndTheBackgroundIsAsShown) {
   Go([] {
     ClearPage();
     Rect(1000, 3000, 3000, 1000);
     const std::vector<Element> all = Export();
-    for (const Element& e : all)
+    GPage* root = Page();
+    while (root->master) root = root->master;
+    const COLORREF shown = Pres()->palColors[root->colour1];
+    int backgrounds = 0;
+    for (const Element& e : all) {
       if (e.cls == 2 && e.id == 6) {
         EXPECT_EQ(e.W(0), 0);
         EXPECT_EQ(e.W(1), 0);
       }
+      if (e.cls == 2 && e.id == 7) {
+        ++backgrounds;
+        EXPECT_EQ(RGB(e.W(0), e.W(1), e.W(2)), shown);
+      }
+    }
+    EXPECT_EQ(backgrounds, 1);
   });
 }
 
