@@ -116,10 +116,17 @@ int SpellStartServer(const char* programDirectory) {
   const std::string program = ListString(187).empty() ? "OXELSPELL" : ListString(187);
   const std::string line = Join(programDirectory ? programDirectory : "", program) + " " + cls;
   if (WinExec(line.c_str(), SW_HIDE) < 33) return 0;
-  // The started program makes its window as it starts: wait for it a little.
-  for (int i = 0; i < 100 && c.server == 0; ++i) {
+  // The started program makes its window as it starts: wait for it a little, serving
+  // what comes meanwhile (the new program's start-up may send to this one's windows).
+  for (int i = 0; i < 200 && c.server == 0; ++i) {
     c.server = FindWindow(cls.c_str(), nullptr);
-    if (c.server == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.server != 0) break;
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return c.server != 0;
 }
@@ -251,7 +258,15 @@ std::string SpellMainDictionaryPath(int index, const char* programDirectory) {
   if (key[0] == 0) return "";
   char value[APP_PATH_SIZE] = {};
   PrefReadDictionary(key, value, sizeof value);
-  if (value[0] == 0) return "";
+  if (value[0] == 0) {
+    // A profile that names none takes the dictionary the program comes with, when it is
+    // there: the key's name in lower case with ".dic" ("american.dic"), beside the program.
+    std::string file = key;
+    AnsiLowerBuff(file.data(), static_cast<UINT>(file.size()));
+    const std::string path = Join(programDirectory ? programDirectory : "", file + ".dic");
+    int isDirectory = 0;
+    return IOCheckPath(path.c_str(), &isDirectory) == 0 && !isDirectory ? path : "";
+  }
   if (value[1] == ':') return value;
   return Join(programDirectory ? programDirectory : "", value);
 }
@@ -698,6 +713,22 @@ int SpellMenuCommand(PresInst* pres, int command) {
 namespace {
 int SpellUsable(PresInst* pres) { return pres != nullptr && pres->spellAvailable != 0; }
 }  // namespace
+
+void SpellResetForTest() {
+  Client& c = C();
+  // The block is made again when next needed, so that it is shared with the programs
+  // this run meets.
+  if (c.handle != 0) {
+    GlobalUnlock(c.handle);
+    GlobalFree(c.handle);
+  }
+  c.handle = 0;
+  c.buffer = nullptr;
+  c.server = 0;
+  c.mainIndex = 0;
+  c.mainPath.clear();
+  c.userPath.clear();
+}
 
 void SpellRegister() {
   CmdSeamHooks hooks = CmdSeams();

@@ -77,6 +77,8 @@ std::string SpellMainDictionaryPath(int index, const char* programDirectory);
 void SpellCheckCmd(uint16_t value, PresInst* pres, uint16_t kind, uint16_t includeGraphs);
 int SpellMenuCommand(PresInst* pres, int command);
 void SpellRegister();
+// Forgets the shared block, the spelling program's window and the resolved dictionary (tests).
+void SpellResetForTest();
 
 // The words of a user dictionary file's text (lines in the OEM code page ended by CR LF,
 // the file ended by Ctrl-Z), in their order; false when the text is no such file

@@ -73,7 +73,7 @@ bool ChooseReplacement(HWND dialog, SpellCheckState* st, const std::string& text
   return true;
 }
 
-BOOL AlternativesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL AlternativesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* st = static_cast<SpellCheckState*>(DlgData(dialog));
   if (st == nullptr) return FALSE;
   switch (message) {
@@ -93,7 +93,7 @@ BOOL AlternativesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      if (id == 11 && HIWORD(wParam) == LBN_DBLCLK && (st->flags & SPELL_FLAG_FIXED) == 0) {
+      if (id == 11 && HIWORD(lParam) == LBN_DBLCLK && (st->flags & SPELL_FLAG_FIXED) == 0) {
         EndDialog(dialog, 2);
         return TRUE;
       }
@@ -154,8 +154,9 @@ BOOL CheckProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_COMMAND: {
+      // A control's notification comes in the high word of lParam.
       const int id = LOWORD(wParam);
-      const int code = HIWORD(wParam);
+      const int code = HIWORD(lParam);
       if (id == kCheckEdit && code == EN_CHANGE) {
         if (ItemText(dialog, kCheckEdit) != st->word) {
           Enable(dialog, kCheckReplace, true);
@@ -258,7 +259,7 @@ struct LanguageData {
   int current;
 };
 
-BOOL LanguageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL LanguageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = static_cast<LanguageData*>(DlgData(dialog));
   if (d == nullptr) return FALSE;
   if (message == WM_INITDIALOG) {
@@ -268,7 +269,7 @@ BOOL LanguageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message == WM_COMMAND) {
     const int id = LOWORD(wParam);
-    if (id == IDOK || (id == 11 && HIWORD(wParam) == LBN_DBLCLK)) {
+    if (id == IDOK || (id == 11 && HIWORD(lParam) == LBN_DBLCLK)) {
       EndDialog(dialog, static_cast<int>(SendDlgItemMessage(dialog, 11, LB_GETCURSEL, 0, 0)));
       return TRUE;
     }
@@ -383,7 +384,7 @@ bool SaveUserDictionary(const UserDict& u) {
   return ok;
 }
 
-BOOL UserDictProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL UserDictProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* u = static_cast<UserDict*>(DlgData(dialog));
   if (u == nullptr) return FALSE;
   if (message == WM_INITDIALOG) {
@@ -400,7 +401,7 @@ BOOL UserDictProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  const int id = LOWORD(wParam), code = HIWORD(lParam);
   switch (id) {
     case 18:
       if (code == EN_SETFOCUS) {

@@ -34,6 +34,7 @@ struct Server {
   std::vector<std::string> alternatives;
 };
 Server* g_server = nullptr;
+HWND g_window = 0;  // the test's spelling program
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -109,6 +110,7 @@ class Spell : public EditFixture {
  protected:
   void SetUp() override {
     EditFixture::SetUp();
+    SpellResetForTest();
     server = Server{};
     g_server = &server;
     Shown().clear();
@@ -120,7 +122,10 @@ class Spell : public EditFixture {
     WritePrivateProfileString("Dictionary Files", "American", Dos("main.dic").c_str(), "VXW.INI");
   }
   void TearDown() override {
+    if (g_window != 0 && IsWindow(g_window)) DestroyWindow(g_window);
+    g_window = 0;
     EditFixture::TearDown();
+    SpellResetForTest();
     WritePrivateProfileString("Dictionary Files", "American", nullptr, "VXW.INI");
     g_server = nullptr;
   }
@@ -138,7 +143,7 @@ class Spell : public EditFixture {
     wc.hInstance = GetModuleHandle(nullptr);
     wc.lpszClassName = "Dravspell";
     RegisterClass(&wc);
-    CreateWindow("Dravspell", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, GetModuleHandle(nullptr), nullptr);
+    g_window = CreateWindow("Dravspell", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, GetModuleHandle(nullptr), nullptr);
     static const ErrShowHooks hooks{LoadText, RunBox, PlainBox, NoBeep, NoFrame};
     ErrSetShowHooks(&hooks);
   }
@@ -218,6 +223,7 @@ TEST_F(Spell, TheClientsAnswers) {
 TEST_F(Spell, APresentationIsCheckedWithReplaceSkipAllAndAdd) {
   OogsObject *first = nullptr, *second = nullptr, *third = nullptr;
   std::vector<std::string> places, texts;
+  bool replaceBefore = true, replaceAfter = false;
   std::string complete;
   Run({[&] {
          StartServer();
@@ -236,7 +242,13 @@ TEST_F(Spell, APresentationIsCheckedWithReplaceSkipAllAndAdd) {
        // "Teh": typed over and replaced.
        [&] {
          places.push_back(DialogText(15));
-         SetDlgItemText(Dialog(), 17, "The");
+         replaceBefore = IsWindowEnabled(GetDlgItem(Dialog(), 25));
+         SetFocus(GetDlgItem(Dialog(), 17));
+         SendDlgItemMessage(Dialog(), 17, EM_SETSEL, 0, MAKELPARAM(0, -1));
+         plat::test::TypeText("The");
+       },
+       [&] {
+         replaceAfter = IsWindowEnabled(GetDlgItem(Dialog(), 25));
          Press(25);
        },
        // "zorb": Skip All, so its second time asks nothing.
@@ -263,6 +275,9 @@ TEST_F(Spell, APresentationIsCheckedWithReplaceSkipAllAndAdd) {
   EXPECT_EQ(server.skipped, (std::vector<std::string>{"zorb"}));
   EXPECT_EQ(server.added, (std::vector<std::string>{"Quux", "quux"}));
   EXPECT_EQ(complete, "Spelling Check Complete");
+  // Typing a replacement is what enables Replace.
+  EXPECT_FALSE(replaceBefore);
+  EXPECT_TRUE(replaceAfter);
   EXPECT_EQ(server.attached, 0);
   EXPECT_TRUE(Shown().empty()) << Shown().front();
 }
