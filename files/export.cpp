@@ -77,7 +77,10 @@ BOOL ExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           char text[IO_PATH_SIZE] = "", changed[IO_PATH_SIZE] = "";
           GetDlgItemText(dialog, kName, text, IO_PATH_SIZE);
           const auto k = static_cast<uint16_t>(SendDlgItemMessage(dialog, kKind, CB_GETCURSEL, 0, 0));
-          if (k < a->count && IOChangeExt(text, a->kinds->ext[k], changed, 1) == 0) SetDlgItemText(dialog, kName, changed);
+          if (k < a->count && text[0] != 0) {
+            IOChangeExt(text, a->kinds->ext[k], changed, 1);
+            SetDlgItemText(dialog, kName, changed);
+          }
           ErrClear();
           showOptions();
           return TRUE;
@@ -135,7 +138,7 @@ void ExportDefaultName(PresInst* pres, uint16_t kind, char* out) {
   if (pres != nullptr && pres->file != nullptr) ToolFileName(pres->file, name);
   if (name[0] == 0) CopyPath(name, "PRES");
   char changed[IO_PATH_SIZE] = "";
-  if (IOChangeExt(name, kKinds[KindOf(static_cast<int16_t>(kind))].ext, changed, 1) != 0) CopyPath(changed, name);
+  IOChangeExt(name, kKinds[KindOf(static_cast<int16_t>(kind))].ext, changed, 1);
   if (IOParsePath(changed, out) != 0) CopyPath(out, changed);
   ErrClear();
 }

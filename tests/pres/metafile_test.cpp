@@ -678,3 +678,85 @@ TEST_F(MetafileTest, OtherProgramsMetafilesSplitIntoThePicture) {
     EXPECT_FALSE(any(image, [&](const Found& f) { return f.type == OOGS_IMAGE; }));
   });
 }
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct ExportRun {
+  uint16_t kind = EXPORT_KIND_WMF;
+  std::string path;
+  std::string offered;  // the name the dialog was given
+  int cancel = 0;
+};
+ExportRun g_run;
+int FakeDialog(const ExportDialogArgs* a) {
+  g_run.offered = a->name;
+  if (g_run.cancel) return 1;
+  std::snprintf(a->name, IO_PATH_SIZE, "%s", g_run.path.c_str());
+  *a->kind = g_run.kind;
+  return 0;
+}
+
+}  // namespace
+
+// File Export: the default name, the writer of the chosen kind, the one-page
+// rule in the sorter, kinds without a writer and Cancel.
+TEST_F(MetafileTest, ExportCommandCallsTheKindsWriter) {
+  WithPresentation([&](PresInst* p) {
+    Exporters().dialog = FakeDialog;
+    char name[IO_PATH_SIZE];
+    ExportDefaultName(p, EXPORT_KIND_WMF, name);
+    EXPECT_NE(Upper(name).find("PRES.WMF"), std::string::npos) << name;
+
+    g_run = ExportRun{EXPORT_KIND_WMF, Dos("cmd.wmf")};
+    ExportCmd(p);
+    EXPECT_EQ(p->exportKind, EXPORT_KIND_WMF);
+    const Bytes file = Read("cmd.wmf");
+    ASSERT_GT(file.size(), PLACEABLE_HEADER_SIZE);
+    EXPECT_EQ(file[0], 0xD7);
+    ExportCmd(p);  // the kind chosen last is offered again, with its extension
+    EXPECT_NE(Upper(g_run.offered).find("PRES.WMF"), std::string::npos) << g_run.offered;
+
+    auto refused = [&](uint16_t kind, const char* file) {
+      g_run = ExportRun{kind, Dos(file)};
+      ErrClear();
+      ClearMessageBoxLog();
+      ExportCmd(p);
+      EXPECT_FALSE(std::filesystem::exists(dir + "/" + file)) << file;
+    };
+    refused(EXPORT_KIND_CGM, "none.cgm");  // no writer of the kind yet
+    g_run = ExportRun{EXPORT_KIND_WMF, Dos("cancel.wmf"), "", 1};
+    ExportCmd(p);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/cancel.wmf"));
+
+    // In the sorter with two pages selected the one-page kinds are refused.
+    Exporters().sorterSelectedCount = [](PresInst*) { return 2; };
+    const int16_t view = p->viewMode;
+    p->viewMode = PRES_VIEW_SORTER;
+    refused(EXPORT_KIND_WMF, "two.wmf");
+    p->viewMode = view;
+    Exporters().sorterSelectedCount = nullptr;
+    Exporters().dialog = nullptr;
+  });
+}
+
+// A picture of the whole page is larger than half the paper: it is halved once.
+TEST_F(MetafileTest, PagePictureOfTheWholePageIsHalved) {
+  WithPresentation([&](PresInst* p) {
+    HGLOBAL h = PageMetafilePict(p, p->currentPage, &p->pageFrame, 0);
+    ASSERT_NE(h, 0);
+    auto* pict = static_cast<METAFILEPICT*>(GlobalLock(h));
+    ASSERT_NE(pict, nullptr);
+    EXPECT_EQ(pict->mm, MM_ANISOTROPIC);
+    EXPECT_NEAR(pict->xExt, p->pageWidth / 2 * 10, 20);
+    EXPECT_NEAR(pict->yExt, p->pageHeight / 2 * 10, 20);
+    EXPECT_NE(pict->hMF, 0);
+    DeleteMetaFile(pict->hMF);
+    GlobalUnlock(h);
+    GlobalFree(h);
+  });
+}
