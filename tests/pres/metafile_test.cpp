@@ -728,7 +728,10 @@ TEST_F(MetafileTest, ExportCommandCallsTheKindsWriter) {
       ExportCmd(p);
       EXPECT_FALSE(std::filesystem::exists(dir + "/" + file)) << file;
     };
-    refused(EXPORT_KIND_CGM, "none.cgm");  // no writer of the kind yet
+    const ExportWriter kept = Exporters().writers[EXPORT_KIND_PFL];
+    Exporters().writers[EXPORT_KIND_PFL] = nullptr;
+    refused(EXPORT_KIND_PFL, "none.pfl");  // a kind without its writer says so
+    Exporters().writers[EXPORT_KIND_PFL] = kept;
     g_run = ExportRun{EXPORT_KIND_WMF, Dos("cancel.wmf"), "", 1};
     ExportCmd(p);
     EXPECT_FALSE(std::filesystem::exists(dir + "/cancel.wmf"));
