@@ -880,3 +880,223 @@ int FileDlgExitQuestion(uint16_t* answer) {
   *answer = r == 1 ? 2 : 4;
   return 0;
 }
+
+namespace {
+
+constexpr uint16_t kDlgImport = 22, kDlgExport = 25;
+constexpr int kOptions = 394;
+
+void CopyTitle(FileDlgData& d, const char* title) {
+  std::snprintf(d.title, sizeof d.title, "%s", title != nullptr ? title : "");
+}
+
+int RunListing(uint16_t dialogId, FileDlgData& d, HWND owner) {
+  return owner != 0 ? DlgRunOwned(dialogId, FileDlgProc, &d, owner) : DlgRun(dialogId, FileDlgProc, &d);
+}
+
+// The folder a picked name stands for: itself when it is one, else its folder.
+void FolderOf(const char* name, char* out) {
+  uint16_t kind = 0;
+  if (IOPathKind(name, &kind) == 0 && kind == IO_KIND_DIRECTORY) {
+    Copy(out, name);
+  } else {
+    Path directory = "";
+    IOSplitName(name, directory, nullptr);
+    Copy(out, directory[0] != 0 ? directory : name);
+  }
+  ErrClear();
+}
+
+int PickDir(const char* title, uint16_t typeCount, const FileTypeList* types, HWND owner, char* path) {
+  FileDlgData d;
+  Fill(d, typeCount, types, 0);
+  d.browse = 0;
+  CopyTitle(d, title);
+  Copy(d.name, path);
+  if (RunListing(d.typeCount == 1 ? kDlgListFiles : kDlgImport, d, owner) != 0) return 1;
+  FolderOf(d.name, path);
+  return 0;
+}
+
+int ListFiles(const char* title, uint16_t typeCount, const FileTypeList* types, HWND owner, char* path) {
+  FileDlgData d;
+  Fill(d, typeCount, types, 0);
+  d.browse = 1;
+  CopyTitle(d, title);
+  Copy(d.name, path);
+  if (RunListing(kDlgListFiles, d, owner) != 0) return 1;
+  Copy(path, d.name);
+  return 0;
+}
+
+// Export: the name, the kind and its options, and List Files.
+void ExportTypeChosen(HWND dialog, FileDlgData* d, uint16_t type) {
+  for (uint16_t t = 0; t < FILE_TYPES_MAX; ++t) d->types.enabled[t] = 0;
+  d->selected = type;
+  d->types.enabled[type] = 1;
+  EnableWindow(GetDlgItem(dialog, kOptions), d->optionsCallback != nullptr && type == d->optionsKind);
+}
+
+BOOL FileDlgExportProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* d = static_cast<FileDlgData*>(DlgData(dialog));
+  if (d == nullptr) return FALSE;
+  switch (message) {
+    case WM_INITDIALOG: {
+      Path current = "";
+      IOGetCurDir(current, 255);
+      if (IOParsePath(current, d->dir) != 0) Copy(d->dir, current);
+      ErrClear();
+      if (d->name[0] == 0) {
+        Copy(d->name, d->dir);
+        if (IOAppendPath(d->name, "") != 0) ErrClear();
+      }
+      FillTypes(dialog, d);
+      ExportTypeChosen(dialog, d, d->selected);
+      SendDlgItemMessage(dialog, kName, EM_LIMITTEXT, 255, 0);
+      ShowName(dialog, d->name);
+      Focus(dialog, d, kName);
+      return FALSE;
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam), code = HIWORD(lParam);
+      switch (id) {
+        case kTypes:
+          if (code == CBN_SELCHANGE) {
+            const LRESULT i = SendDlgItemMessage(dialog, kTypes, CB_GETCURSEL, 0, 0);
+            if (i < 0 || i >= d->typeCount) return TRUE;
+            // The typed name takes the kind's extension.
+            Path text;
+            GetDlgItemText(dialog, kName, text, IO_PATH_SIZE);
+            Copy(d->name, text);
+            ExportTypeChosen(dialog, d, static_cast<uint16_t>(i));
+            Path file = "", changed;
+            IOSplitName(text, nullptr, file);
+            if (file[0] != 0) {
+              IOChangeExt(text, d->types.ext[i], changed, 1);
+              Copy(d->name, changed);
+            }
+            ShowName(dialog, d->name);
+          }
+          return TRUE;
+        case kOptions: {
+          FileDlgData probe = *d;
+          if (!FileDlgTakeName(dialog, &probe)) return TRUE;
+          Copy(d->name, probe.name);
+          if (d->optionsCallback != nullptr) d->optionsCallback(dialog, d->callbackData);
+          return TRUE;
+        }
+        case kListFiles: {
+          FileDlgData list = *d;
+          list.browse = 0;
+          list.title[0] = 0;
+          TypedPath(dialog, &list, list.name);
+          ErrClear();
+          IOSplitName(list.name, list.dir, nullptr);
+          Copy(list.name, list.dir);
+          if (DlgRunOwned(kDlgListFiles, FileDlgProc, &list, dialog) != 0) return TRUE;
+          uint16_t kind = 0;
+          IOPathKind(list.name, &kind);
+          ErrClear();
+          if (kind == IO_KIND_DIRECTORY || kind == IO_KIND_WILDCARD || IOHasWildcard(list.name)) {
+            // A folder was picked: the name is still to be typed, in that folder.
+            Copy(d->dir, list.dir);
+            Path shown;
+            Copy(shown, list.dir);
+            if (IOAppendPath(shown, "") != 0) ErrClear();
+            ShowName(dialog, shown);
+            Focus(dialog, d, kName);
+            return TRUE;
+          }
+          Copy(d->name, list.name);
+          EndDialog(dialog, 0);
+          return TRUE;
+        }
+        case IDOK:
+          if (FileDlgTakeName(dialog, d)) EndDialog(dialog, 0);
+          return TRUE;
+        case IDCANCEL: EndDialog(dialog, 1); return TRUE;
+      }
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int FileDlgImport(const char* title, uint16_t typeCount, const FileTypeList* types,
+                  FileDlgNamedGraphsProc namedGraphs, uint32_t callbackData, char* path, uint16_t* selected) {
+  FileDlgData d;
+  Fill(d, typeCount, types, selected != nullptr ? *selected : 0);
+  d.browse = 1;
+  CopyTitle(d, title);
+  d.namedGraphsCallback = namedGraphs;
+  d.callbackData = callbackData;
+  Copy(d.name, path);
+  if (DlgRun(kDlgImport, FileDlgProc, &d) != 0) return 1;
+  Copy(path, d.name);
+  if (selected != nullptr) *selected = d.selected;
+  return 0;
+}
+
+int FileDlgImportOwned(const char* title, uint16_t typeCount, const FileTypeList* types, uint16_t* selected,
+                       HWND owner, char* path) {
+  FileDlgData d;
+  Fill(d, typeCount, types, selected != nullptr ? *selected : 0);
+  d.browse = 1;
+  CopyTitle(d, title);
+  Copy(d.name, path);
+  if (RunListing(kDlgImport, d, owner) != 0) return 1;
+  Copy(path, d.name);
+  if (selected != nullptr) *selected = d.selected;
+  return 0;
+}
+
+int FileDlgListFiles(const char* title, uint16_t typeCount, const FileTypeList* types, char* path) {
+  return ListFiles(title, typeCount, types, 0, path);
+}
+
+int FileDlgListFilesOwned(const char* title, uint16_t typeCount, const FileTypeList* types, HWND owner, char* path) {
+  return ListFiles(title, typeCount, types, owner, path);
+}
+
+int FileDlgPickDir(const char* title, uint16_t typeCount, const FileTypeList* types, char* path) {
+  return PickDir(title, typeCount, types, 0, path);
+}
+
+int FileDlgPickDirOwned(const char* title, uint16_t typeCount, const FileTypeList* types, HWND owner, char* path) {
+  return PickDir(title, typeCount, types, owner, path);
+}
+
+int FileDlgExport(uint16_t typeCount, const FileTypeList* types, uint16_t optionsKind, FileDlgOptionsProc options,
+                  uint32_t callbackData, char* path, uint16_t* selected) {
+  FileDlgData d;
+  Fill(d, typeCount, types, selected != nullptr ? *selected : 0);
+  d.optionsKind = optionsKind;
+  d.optionsCallback = options;
+  d.callbackData = callbackData;
+  Copy(d.name, path);
+  if (DlgRun(kDlgExport, FileDlgExportProc, &d) != 0) return 1;
+  Copy(path, d.name);
+  if (selected != nullptr) *selected = d.selected;
+  return 0;
+}
+
+FileDlgData* FileDlgExportData(HWND dialog) {
+  return dialog != 0 ? static_cast<FileDlgData*>(DlgData(dialog)) : nullptr;
+}
+
+int DrwFileDialog(const char* extension, const char* description, const char* title, uint16_t pickFile, HWND owner,
+                  char* path) {
+  FileTypeList list{};
+  list.enabled[0] = 1;
+  std::snprintf(list.ext[0], sizeof list.ext[0], "%.3s", extension != nullptr ? extension : "");
+  std::snprintf(list.desc[0], sizeof list.desc[0], "%.32s", description != nullptr ? description : "");
+  if (pickFile) return ListFiles(title, 1, &list, owner, path) == 0 ? 1 : 0;
+  if (PickDir(title, 1, &list, owner, path) != 0) return 0;
+  if (IOSetCurDir(path) != 0) {
+    ErrShow();
+    return 0;
+  }
+  return 1;
+}

@@ -95,3 +95,30 @@ int DrwDlgDirList(HWND dialog, int listBox, const char* name, const char* extens
 // 0 with answer 1 (or 2 for all windows) save, 4 discard; 9585 on Cancel (not pushed).
 int FileDlgCloseQuestion(const char* path, const PresDocFile* binding, uint16_t* answer);
 int FileDlgExitQuestion(uint16_t* answer);
+
+// File Import (22): 0 on OK with the path and the chosen type written back. A
+// null callback hides "Named Graphs..."; a title replaces the caption.
+int FileDlgImport(const char* title, uint16_t typeCount, const FileTypeList* types,
+                  FileDlgNamedGraphsProc namedGraphs, uint32_t callbackData, char* path, uint16_t* selected);
+int FileDlgImportOwned(const char* title, uint16_t typeCount, const FileTypeList* types, uint16_t* selected,
+                       HWND owner, char* path);
+// List Files (23): 0 on OK with the chosen file.
+int FileDlgListFiles(const char* title, uint16_t typeCount, const FileTypeList* types, char* path);
+int FileDlgListFilesOwned(const char* title, uint16_t typeCount, const FileTypeList* types, HWND owner, char* path);
+// A folder picked through List Files (one type) or File Import (more): 0 on OK
+// with the folder of the chosen name; a typed folder is the answer.
+int FileDlgPickDir(const char* title, uint16_t typeCount, const FileTypeList* types, char* path);
+int FileDlgPickDirOwned(const char* title, uint16_t typeCount, const FileTypeList* types, HWND owner, char* path);
+// File Export (25): the name to write and the kind. "Options ..." is offered
+// while the kind `optionsKind` is chosen and calls `options` with the dialog
+// and `callbackData` (the typed path is then in the record's name). 0 on OK
+// with the path and kind written back; non-zero on Cancel.
+int FileDlgExport(uint16_t typeCount, const FileTypeList* types, uint16_t optionsKind, FileDlgOptionsProc options,
+                  uint32_t callbackData, char* path, uint16_t* selected);
+// The record of the Export dialog being run, for an options callback; null
+// outside one.
+FileDlgData* FileDlgExportData(HWND dialog);
+// A file (pickFile 1) or folder (0) of one type: 1 on OK with the path; a
+// chosen folder becomes the current folder.
+int DrwFileDialog(const char* extension, const char* description, const char* title, uint16_t pickFile, HWND owner,
+                  char* path);

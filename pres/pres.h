@@ -217,6 +217,7 @@ struct PresInst {
   int16_t textEditMode = 0;
   int16_t initFailed = 0;
   char importGraphFileName[256] = {};
+  int16_t importGraphKind = 0;  // the type last chosen in Import Graph
   void* palOldMap = nullptr;
 };
 

@@ -427,6 +427,7 @@ PresInst* PresInstCreate(HWND window, const PresCreateParams* params) {
   pres->hMenuFrame = App().frame ? GetMenu(App().frame) : 0;
   pres->paintFlags = 0;
   pres->importKind = 1;
+  pres->importGraphKind = 3;
   PresResetFileFields(pres);
   pres->hcurArrow = LoadCursor(0, IDC_ARROW);
   pres->hcurCross = LoadCursor(0, IDC_CROSS);

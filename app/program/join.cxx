@@ -14,6 +14,7 @@
 #include "edit/ruler.h"
 #include "files/filecmd.h"
 #include "files/filters.h"
+#include "files/filters/imprt.h"
 #include "graphics/gfxdebug.h"
 #include "graphics/gfxstart.h"
 #include "graphics/marker.h"
@@ -65,6 +66,7 @@ void TavJoinSubsystems() {
   clipText.outlineClear = OtlClearSelection;
   clipText.outlinePaste = OtlPasteText;
   ClipSetTextHooks(&clipText);
+  FiltersJoin();  // File Import's probes and readers, after the editing hooks it chains
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
   // The text engine's drawing hooks and every object class of the graphics engine.
