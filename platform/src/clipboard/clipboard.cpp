@@ -39,6 +39,7 @@ struct ClipState {
   int rendering = 0;       // inside WM_RENDERFORMAT / WM_RENDERALLFORMATS
   UINT renderingFormat = 0;
   bool textChanged = false;  // CF_TEXT set since the clipboard was opened
+  bool emptied = false;      // emptied since the clipboard was opened
   OfferText offer = nullptr;
 };
 
@@ -211,6 +212,66 @@ void TakeOtherProgramsText() {
 
 void SetDesktopOffer(OfferText offer) { C().offer = offer; }
 
+bool ClipboardHasText() { return Find(CF_TEXT) != nullptr || Find(CF_OEMTEXT) != nullptr; }
+bool ClipboardHasPicture() { return Find(CF_DIB) != nullptr; }
+
+bool ClipboardText(std::string* utf8) {
+  ClipState& s = C();
+  ++s.rendering;  // the desktop reads while nobody has the clipboard open
+  HANDLE h = Find(CF_TEXT) ? Data(CF_TEXT) : 0;
+  std::string text = BlockText(h);
+  if (!h && Find(CF_OEMTEXT)) {
+    const std::string oem = BlockText(Data(CF_OEMTEXT));
+    text.assign(oem.size(), '\0');
+    OemToAnsiBuff(oem.data(), text.data(), static_cast<UINT>(oem.size()));
+    h = 1;
+  }
+  --s.rendering;
+  if (!h) return false;
+  *utf8 = AnsiToUtf8(text);
+  return true;
+}
+
+bool ClipboardPicture(std::vector<uint8_t>* dib) {
+  ClipState& s = C();
+  ++s.rendering;
+  HANDLE h = Find(CF_DIB) ? Data(CF_DIB) : 0;
+  --s.rendering;
+  if (!h) return false;
+  const DWORD size = GlobalSize(h);
+  if (const auto* p = static_cast<const uint8_t*>(GlobalLock(h))) {
+    dib->assign(p, p + size);
+    GlobalUnlock(h);
+  }
+  return !dib->empty();
+}
+
+bool DesktopContentArrived(const std::string* utf8, const std::vector<uint8_t>* dib) {
+  ClipState& s = C();
+  if (s.open)
+    return false;
+  HWND old = s.owner;
+  s.owner = 0;
+  if (old && IsWindow(old))
+    SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  if (utf8)
+    if (HGLOBAL h = TextBlock(Utf8ToAnsi(*utf8)))
+      s.formats.push_back(Entry{CF_TEXT, h, false, false});
+  if (dib && !dib->empty()) {
+    if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(dib->size()))) {
+      if (void* p = GlobalLock(h)) {
+        std::memcpy(p, dib->data(), dib->size());
+        GlobalUnlock(h);
+        s.formats.push_back(Entry{CF_DIB, h, false, false});
+      } else {
+        GlobalFree(h);
+      }
+    }
+  }
+  return true;
+}
+
 bool DesktopTextArrived(const std::string& utf8) {
   ClipState& s = C();
   if (s.open)
@@ -298,6 +359,7 @@ BOOL OpenClipboard(HWND hwnd) {
   s.open = true;
   s.openBy = hwnd;
   s.textChanged = false;
+  s.emptied = false;
   return TRUE;
 }
 
@@ -307,6 +369,11 @@ BOOL CloseClipboard() {
     return FALSE;
   s.open = false;
   s.openBy = 0;
+  // New text or a picture of ours goes to the desktop's selection, rendered when asked for.
+  if (DesktopSelectionActive() && (s.emptied || s.textChanged) && (ClipboardHasText() || ClipboardHasPicture())) {
+    DesktopSelectionClaim();
+    s.emptied = s.textChanged = false;
+  }
   if (s.textChanged) {
     // Text set as data goes to the desktop now; delayed text waits for the focus to leave.
     Entry* e = Find(CF_TEXT);
@@ -329,6 +396,7 @@ BOOL EmptyClipboard() {
   FreeAll();
   s.owner = s.openBy;
   s.textChanged = false;
+  s.emptied = true;
   return TRUE;
 }
 

@@ -27,6 +27,37 @@ bool DesktopTextArrived(const std::string& utf8);
 // The program lost the desktop focus: our CF_TEXT (rendered if delayed) is offered.
 void OfferToDesktop();
 
+// The desktop's CLIPBOARD selection on an X display (pictures and text): started
+// by the desktop back end; false without a display. While it runs it takes the
+// place of the text-only offer above.
+bool DesktopSelectionStart();
+void DesktopSelectionStop();
+bool DesktopSelectionActive();
+bool DesktopSelectionOwned();
+// Our clipboard got new text or a picture: the program takes the selection.
+void DesktopSelectionClaim();
+// Answers other programs' requests and takes what another program put there.
+void DesktopSelectionPoll();
+
+// What the selection asks of our clipboard (delayed formats rendered on the way).
+bool ClipboardHasText();
+bool ClipboardHasPicture();
+bool ClipboardText(std::string* utf8);
+bool ClipboardPicture(std::vector<uint8_t>* dib);
+// Another program's text and picture (a 24-bit DIB) replace our clipboard's
+// content, as DesktopTextArrived does; false while a window has it open.
+bool DesktopContentArrived(const std::string* utf8, const std::vector<uint8_t>* dib);
+
+// Pictures from the desktop: at most this many pixels a side, and this many bytes.
+inline constexpr int64_t kMaxDesktopPictureSide = 8192;
+inline constexpr size_t kMaxDesktopBytes = 64u << 20;
+bool PictureSizeAllowed(int64_t width, int64_t height);
+// PNG or BMP file bytes to a 24-bit DIB (empty when refused or damaged) and back.
+std::vector<uint8_t> PngToDib(const std::vector<uint8_t>& png);
+std::vector<uint8_t> BmpToDib(const std::vector<uint8_t>& bmp);
+std::vector<uint8_t> DibToPng(const uint8_t* dib, size_t size);
+std::vector<uint8_t> DibToBmp(const uint8_t* dib, size_t size);
+
 // Text conversions of the bridge: ANSI (1252) with CR LF <-> UTF-8 with LF. A
 // character outside ANSI becomes '?'; a damaged UTF-8 sequence too.
 std::string AnsiToUtf8(const std::string& ansi);

@@ -186,7 +186,10 @@ public:
     }
     g_current = b.get();
     WatchDisplayConnection();
-    clip::SetDesktopOffer(&SdlBackend::OfferText);
+    // On an X display the clipboard holds the desktop's selection itself (text and
+    // pictures); elsewhere SDL's text clipboard carries the text.
+    if (!clip::DesktopSelectionStart())
+      clip::SetDesktopOffer(&SdlBackend::OfferText);
     cursor::SetShapeListener(&SdlBackend::ShapeChanged);
     return b;
   }
@@ -242,6 +245,7 @@ public:
     SDL_Event e;
     while (SDL_PollEvent(&e))
       any |= Handle(e);
+    clip::DesktopSelectionPoll();
     FlushKey();
     ApplySize();
     FollowFrame();
@@ -250,7 +254,11 @@ public:
     return any;
   }
 
-  void WaitInput(uint32_t ms) override { SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, 1000))); }
+  // With the desktop's selection held, waits are short so that other programs' requests are answered.
+  void WaitInput(uint32_t ms) override {
+    const uint32_t most = clip::DesktopSelectionActive() ? 50 : 1000;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, most)));
+  }
 
   // The window's pixels are the screen's: a raster point is a window point.
   void WarpPointer(int x, int y) override {
@@ -602,6 +610,8 @@ private:
   }
 
   void CheckDesktopClipboard() {
+    if (clip::DesktopSelectionActive())
+      return;  // the selection brings the desktop's content itself
     if (!SDL_HasClipboardText())
       return;
     char* t = SDL_GetClipboardText();
@@ -729,6 +739,12 @@ bool PushClose() { return Active() && g_current->PushClose(); }
 bool ShownCursor(uint16_t* shape, bool* visible) { return Active() && g_current->Cursor(shape, visible); }
 bool PushTypedKey(char letter, const char* utf8) { return Active() && g_current->PushTypedKey(letter, utf8); }
 std::string DesktopClipboardText() {
+  // While the program holds the selection, the desktop's text is what it serves; SDL would
+  // wait on the program's own answer here.
+  if (clip::DesktopSelectionOwned()) {
+    std::string text;
+    return clip::ClipboardText(&text) ? text : std::string();
+  }
   if (!Active() || !SDL_HasClipboardText())
     return std::string();
   char* t = SDL_GetClipboardText();
