@@ -631,7 +631,8 @@ int ClipPasteObjectsUndo(PresInst* pres, int mode, void* undoData) {
   const int from = *static_cast<uint16_t*>(undoData);
   GPage* page = pres->currentPage;
   OogsHideAllMarks(page->context);
-  while (ObjectCount(page) > from) {
+  // The pasted objects are the front-most ones: as many as the page has beyond the recorded count.
+  for (int n = ObjectCount(page) - from; n > 0; --n) {
     OogsObject* front = page->context->head;
     if (front == nullptr || front == page->background) break;
     GPageRemoveObject(page, front);

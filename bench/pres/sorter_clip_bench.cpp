@@ -55,7 +55,14 @@ void MakePages() {
   }
 }
 
+void ShowView(int16_t mode) {
+  if (g_pres->viewMode == mode) return;
+  CmdExecute(g_pres, 1295, 0, static_cast<uint16_t>(mode), 0, 1);
+  plat::test::PumpUntilIdle();
+}
+
 void BM_BlitThumbnails(benchmark::State& state) {
+  ShowView(PRES_VIEW_SORTER);
   RECT client{};
   GetClientRect(g_pres->hwndSorter, &client);
   HDC screen = GetDC(0);
@@ -84,6 +91,7 @@ void BM_BlitThumbnails(benchmark::State& state) {
 }
 
 void BM_SorterRepaint(benchmark::State& state) {
+  ShowView(PRES_VIEW_SORTER);
   double total = 0;
   int64_t runs = 0;
   for (auto _ : state) {
@@ -98,8 +106,16 @@ void BM_SorterRepaint(benchmark::State& state) {
   if (g_blitUs > 0) state.counters["x_blit"] = us / g_blitUs;
 }
 
+void ClearPage(GPage* page);
+
+// Page 1 holds the 1,000 objects and page 2 is empty (made once, in the page view).
 GPage* FilledPage() {
+  ShowView(PRES_VIEW_PAGE);
   GPage* page = GPageListNth(g_pres->pages, 1);
+  static bool made = false;
+  if (made) return page;
+  made = true;
+  for (int i = 1; i <= 2; ++i) ClearPage(GPageListNth(g_pres->pages, i));
   RectStyle s;
   OogsDefaultStyle(g_pres->view, &s);
   for (int i = 0; i < kObjects; ++i) {
@@ -119,7 +135,7 @@ void ClearPage(GPage* page) {
 }
 
 void BM_CopyObjectRecords(benchmark::State& state) {
-  GPage* from = GPageListNth(g_pres->pages, 1);
+  GPage* from = FilledPage();
   GPage* to = GPageListNth(g_pres->pages, 2);
   double total = 0;
   int64_t runs = 0;
@@ -135,7 +151,7 @@ void BM_CopyObjectRecords(benchmark::State& state) {
 }
 
 void BM_CopyPasteObjects(benchmark::State& state) {
-  GPage* from = GPageListNth(g_pres->pages, 1);
+  GPage* from = FilledPage();
   GPage* to = GPageListNth(g_pres->pages, 2);
   double total = 0;
   int64_t runs = 0;
@@ -174,14 +190,7 @@ int main(int argc, char** argv) {
                                g_pres = PresFromWindow(Frame().activePres);
                                if (g_pres == nullptr) return;
                                MakePages();
-                               CmdExecute(g_pres, 1295, 0, PRES_VIEW_SORTER, 0, 0);
-                               plat::test::PumpUntilIdle();
-                               ::benchmark::RunSpecifiedBenchmarks(std::string("BM_(Blit|Sorter)"));
-                               CmdExecute(g_pres, 1295, 0, PRES_VIEW_PAGE, 0, 1);
-                               plat::test::PumpUntilIdle();
-                               for (int i = 1; i <= 2; ++i) ClearPage(GPageListNth(g_pres->pages, i));
-                               FilledPage();
-                               ::benchmark::RunSpecifiedBenchmarks(std::string("BM_Copy"));
+                               ::benchmark::RunSpecifiedBenchmarks();
                                PostMessage(App().frame, WM_CLOSE, 0, 0);
                              }});
   std::string line;
