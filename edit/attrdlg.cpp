@@ -532,7 +532,7 @@ BOOL AttrDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         }
         case 40:
-          if (HIWORD(wParam) == CBN_SELCHANGE || HIWORD(wParam) == 0)
+          if (HIWORD(lParam) == CBN_SELCHANGE || HIWORD(lParam) == 0)
             AttrWorkSet(s, 200, static_cast<uint32_t>(SendDlgItemMessage(dialog, 40, CB_GETCURSEL, 0, 0) & 3));
           return TRUE;
         case 90: AttrWorkSet(s, 201, IsDlgButtonChecked(dialog, 90) == 1 ? 1 : 0); return TRUE;

@@ -139,7 +139,7 @@ void ChooseDirectory(HWND dialog, Run* r) {
   LoadSelected(dialog, r);
 }
 
-BOOL ChooseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL ChooseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* r = static_cast<Run*>(DlgData(dialog));
   if (r == nullptr) return FALSE;
   switch (message) {
@@ -150,7 +150,7 @@ BOOL ChooseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kList:
-          if (HIWORD(wParam) == LBN_SELCHANGE || HIWORD(wParam) == LBN_DBLCLK) LoadSelected(dialog, r);
+          if (HIWORD(lParam) == LBN_SELCHANGE || HIWORD(lParam) == LBN_DBLCLK) LoadSelected(dialog, r);
           return TRUE;
         case kDirectory: ChooseDirectory(dialog, r); return TRUE;
         case kPreview: Preview(r, false); return TRUE;
@@ -286,8 +286,8 @@ BOOL LibraryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case kRedField:
         case kGreenField:
         case kBlueField:
-          if (HIWORD(wParam) == EN_CHANGE) FieldsChanged(dialog, r);
-          else if (HIWORD(wParam) == EN_KILLFOCUS) SendDlgItemMessage(dialog, id, EM_SETSEL, 0, -1);
+          if (HIWORD(lParam) == EN_CHANGE) FieldsChanged(dialog, r);
+          else if (HIWORD(lParam) == EN_KILLFOCUS) SendDlgItemMessage(dialog, id, EM_SETSEL, 0, -1);
           return TRUE;
         case kPreview: Preview(r, true); return TRUE;
         case IDOK:
@@ -309,7 +309,7 @@ BOOL LibraryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Save
 
-BOOL SaveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL SaveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* r = static_cast<Run*>(DlgData(dialog));
   if (r == nullptr) return FALSE;
   switch (message) {

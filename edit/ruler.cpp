@@ -337,8 +337,8 @@ LRESULT Create(HWND window, LPARAM lParam) {
   return 0;
 }
 
-LRESULT Command(HWND window, PresInst* pres, TRRuler* r, WPARAM wParam) {
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
+LRESULT Command(HWND window, PresInst* pres, TRRuler* r, WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam), code = HIWORD(lParam);
   if (id >= TR_LEVEL_FIRST && id < TR_LEVEL_FIRST + 3) {
     const int level = id - TR_LEVEL_FIRST + 1;
     if (code == BN_DOUBLECLICKED) {
@@ -410,7 +410,7 @@ LRESULT TRMAINWINPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (pres == nullptr || r == nullptr || pres->hwndRuler != window) return DefWindowProc(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT: Paint(window, pres, r); return 0;
-    case WM_COMMAND: return Command(window, pres, r, wParam);
+    case WM_COMMAND: return Command(window, pres, r, wParam, lParam);
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       const int id = static_cast<int>(wParam);

@@ -304,10 +304,10 @@ BOOL SymDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SymDrawButton(s, d);
       return TRUE;
     }
-    case WM_VSCROLL: SymScroll(dialog, s, LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam))); return TRUE;
+    case WM_VSCROLL: SymScroll(dialog, s, static_cast<int>(wParam), static_cast<int16_t>(LOWORD(lParam))); return TRUE;
     case kFocusMessage: SetFocus(static_cast<HWND>(wParam)); return TRUE;
     case WM_COMMAND: {
-      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      const int id = LOWORD(wParam), code = HIWORD(lParam);
       if (id >= kFirstButton && id <= kLastButton) {
         const int n = s->first + id - kFirstButton;
         if (n < s->count) {

@@ -41,7 +41,7 @@ void CopyPath(char* out, const char* in) { std::snprintf(out, IO_PATH_SIZE, "%s"
 
 uint16_t KindOf(int16_t stored) { return stored >= 0 && stored < EXPORT_KIND_COUNT ? stored : EXPORT_KIND_WMF; }
 
-BOOL ExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL ExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* a = static_cast<const ExportDialogArgs*>(DlgData(dialog));
   if (a == nullptr) return FALSE;
   auto showOptions = [&] {
@@ -72,7 +72,7 @@ BOOL ExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kKind: {
-          if (HIWORD(wParam) != CBN_SELCHANGE) return TRUE;
+          if (HIWORD(lParam) != CBN_SELCHANGE) return TRUE;
           // The name follows the kind's extension.
           char text[IO_PATH_SIZE] = "", changed[IO_PATH_SIZE] = "";
           GetDlgItemText(dialog, kName, text, IO_PATH_SIZE);
@@ -194,7 +194,7 @@ void ExportOptionsDlg(HWND owner, uint32_t options) {
   DlgRunOwned(EXPORT_OPTIONS_DIALOG, ExportOptionsDlgProc, o, owner);
 }
 
-BOOL ExportOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL ExportOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* o = static_cast<ShowExportOptions*>(DlgData(dialog));
   if (o == nullptr) return FALSE;
   switch (message) {

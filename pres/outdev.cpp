@@ -556,7 +556,7 @@ void SetRadio(HWND dialog, int id) {
 
 }  // namespace
 
-BOOL PrtSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL PrtSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = static_cast<SetupDlgData*>(DlgData(dialog));
   if (!d) return FALSE;
   switch (message) {
@@ -576,7 +576,7 @@ BOOL PrtSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      const int code = HIWORD(wParam);
+      const int code = HIWORD(lParam);
       switch (id) {
         case kIdToFile: d->toFile = 1; d->optimize = 0; SetRadio(dialog, id); return TRUE;
         case kIdOptimize: d->optimize = 1; d->toFile = 0; SetRadio(dialog, id); return TRUE;

@@ -94,7 +94,7 @@ POINT PageDlgPreviewOrigin(int cw, int ch, int w, int h) {
 // ---------------------------------------------------------------------------
 // Page New.
 
-BOOL PageNewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL PageNewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   PresInst* pres = PresOfDialog(dialog);
   switch (message) {
     case WM_INITDIALOG: {
@@ -110,7 +110,7 @@ BOOL PageNewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      if (id == PAGEDLG_LAYOUTS || (id == PAGEDLG_USE_LAYOUT && HIWORD(wParam) == BN_CLICKED)) {
+      if (id == PAGEDLG_LAYOUTS || (id == PAGEDLG_USE_LAYOUT && HIWORD(lParam) == BN_CLICKED)) {
         ShowChosenName(dialog, pres, PAGEDLG_NEW_NAME);
         RepaintPreview(dialog, PAGEDLG_NEW_PREVIEW);
         return TRUE;
@@ -171,7 +171,7 @@ GPage* LayoutDialogPage(PresInst* pres) {
 
 }  // namespace
 
-BOOL PageLayoutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL PageLayoutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   PresInst* pres = PresOfDialog(dialog);
   switch (message) {
     case WM_INITDIALOG:
@@ -179,7 +179,7 @@ BOOL PageLayoutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      const int code = HIWORD(wParam);
+      const int code = HIWORD(lParam);
       if (id == PAGEDLG_LAYOUTS && code == LBN_DBLCLK) {
         CheckDlgButton(dialog, PAGEDLG_USE_LAYOUT, 1);
         PostMessage(dialog, WM_COMMAND, IDOK, 0);
@@ -261,7 +261,7 @@ void Apply(HWND dialog, BackgroundData* d) {
 
 }  // namespace
 
-BOOL PageBackgroundDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL PageBackgroundDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = static_cast<BackgroundData*>(DlgData(dialog));
   if (d == nullptr) return FALSE;
   PresInst* pres = d->pres;

@@ -514,7 +514,7 @@ void Label(HWND dialog, int id, char* out, int size) {
 
 }  // namespace
 
-BOOL SSDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL SSDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* s = static_cast<SSState*>(DlgData(dialog));
   if (!s) return FALSE;
   const int count = GPageListCount(s->pres->pages);
@@ -531,7 +531,7 @@ BOOL SSDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       switch (LOWORD(wParam)) {
         case kIdFrom:
         case kIdTo:
-          if (HIWORD(wParam) == EN_KILLFOCUS)
+          if (HIWORD(lParam) == EN_KILLFOCUS)
             SendDlgItemMessage(dialog, LOWORD(wParam), EM_SETSEL, 0, MAKELONG(0, -1));
           return TRUE;
         case kIdContinuous:
@@ -568,7 +568,7 @@ BOOL SSDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-BOOL SSEffectsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL SSEffectsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = static_cast<EffectsDlgData*>(DlgData(dialog));
   if (!d) return FALSE;
   SSState* s = d->state;
@@ -607,7 +607,7 @@ BOOL SSEffectsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return TRUE;
     }
     case WM_COMMAND: {
-      const int id = LOWORD(wParam), code = HIWORD(wParam);
+      const int id = LOWORD(wParam), code = HIWORD(lParam);
       switch (id) {
         case kIdManual:
         case kIdAuto:

@@ -82,7 +82,7 @@ TEST_F(PalDlgTest, ChoosePaletteColoursThePagesAndUndoes) {
          listed = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
          const LRESULT at = SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("red.pal"));
          SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
-         SendMessage(Dialog(), WM_COMMAND, static_cast<WPARAM>(MAKELPARAM(7, LBN_SELCHANGE)), static_cast<LPARAM>(list));
+         SendMessage(Dialog(), WM_COMMAND, 7, MAKELPARAM(list, LBN_SELCHANGE));
          Press(IDOK);
        },
        [&] {
@@ -138,7 +138,7 @@ TEST_F(PalDlgTest, EditLibraryColourAndNameThenSave) {
          SetDlgItemText(lib, 17, "10");
          SetDlgItemText(lib, 18, "20");
          // As typing does, the field tells its dialog it changed.
-         SendMessage(lib, WM_COMMAND, static_cast<WPARAM>(MAKELPARAM(18, EN_CHANGE)), 0);
+         SendMessage(lib, WM_COMMAND, 18, MAKELPARAM(GetDlgItem(lib, 18), EN_CHANGE));
          SendMessage(lib, WM_COMMAND, IDOK, 0);
        },
        [&] { PostMessage(Dialog(), WM_COMMAND, 24, 0); },  // Save...

@@ -443,7 +443,7 @@ TEST_F(PageCommands, ThePreviewShowsThePageImageOfTheChosenLayout) {
                   HWND d = Dialog();
                   CheckDlgButton(d, PAGEDLG_USE_LAYOUT, 1);
                   SendDlgItemMessage(d, PAGEDLG_LAYOUTS, LB_SETCURSEL, 2, 0);
-                  SendMessage(d, WM_COMMAND, static_cast<WPARAM>(PAGEDLG_LAYOUTS | (LBN_SELCHANGE << 16)), 0);
+                  SendMessage(d, WM_COMMAND, PAGEDLG_LAYOUTS, MAKELPARAM(GetDlgItem(d, PAGEDLG_LAYOUTS), LBN_SELCHANGE));
                 },
                 [&] {
                   HWND preview = GetDlgItem(Dialog(), PAGEDLG_LAYOUT_PREVIEW);
