@@ -279,11 +279,11 @@ TEST_F(ShowTest, EffectsDialogCancelPutsEveryEffectBack) {
                 [&] {
                   HWND d = GetActiveWindow();
                   SendDlgItemMessage(d, 581, LB_SETCURSEL, 1, 0);
-                  SendMessage(d, WM_COMMAND, MAKELONG(581, LBN_SELCHANGE), static_cast<LPARAM>(GetDlgItem(d, 581)));
+                  SendMessage(d, WM_COMMAND, 581, MAKELPARAM(GetDlgItem(d, 581), LBN_SELCHANGE));
                   EXPECT_EQ(SendDlgItemMessage(d, 577, LB_GETCURSEL, 0, 0), 0);
                   SendMessage(d, WM_COMMAND, 579, 0);  // apply to all
                   SendDlgItemMessage(d, 577, LB_SETCURSEL, 11, 0);
-                  SendMessage(d, WM_COMMAND, MAKELONG(577, LBN_SELCHANGE), static_cast<LPARAM>(GetDlgItem(d, 577)));
+                  SendMessage(d, WM_COMMAND, 577, MAKELPARAM(GetDlgItem(d, 577), LBN_SELCHANGE));
                   for (int i = 1; i <= 3; ++i) EXPECT_EQ(GPageListNth(Pres()->pages, i)->effect, 11);
                   SendMessage(d, WM_COMMAND, IDCANCEL, 0);
                 },
