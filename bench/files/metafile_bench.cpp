@@ -33,13 +33,13 @@ PresInst* g_pres = nullptr;
 std::vector<GPage*> g_pages;
 std::string g_dir, g_dos;
 
-void FillPage(GPage* page, int seed) {
+void FillPage(GPage* page, int variant) {
   RectStyle st{};
   st.base = ATTR_BASE_DEFAULT;
   for (int i = 0; i < kObjectsPerPage; ++i) {
-    const int x = (i * 937 + seed * 131) % 8000, y = 1000 + (i * 613 + seed * 71) % 5000;
+    const int x = (i * 937 + variant * 131) % 8000, y = 1000 + (i * 613 + variant * 71) % 5000;
     st.line = LineAttr{static_cast<uint16_t>(i % 18), 255, 7, 0};
-    st.fill = FillAttr{static_cast<uint16_t>((i + seed) % 18), 12, static_cast<uint8_t>(i % 3 ? 16 : 10)};
+    st.fill = FillAttr{static_cast<uint16_t>((i + variant) % 18), 12, static_cast<uint8_t>(i % 3 ? 16 : 10)};
     RECT box{static_cast<int16_t>(x), static_cast<int16_t>(y + 800), static_cast<int16_t>(x + 1200),
              static_cast<int16_t>(y)};
     switch (i % 4) {
