@@ -25,8 +25,8 @@ std::vector<uint8_t> Codes(const std::string& s) {
   return v;
 }
 
-mkdict::Spec BaseSpec() {
-  mkdict::Spec s;
+mkdict::DictLayout BaseLayout() {
+  mkdict::DictLayout s;
   s.n = kN;
   s.baseClass = kBase;
   s.cacheCapacity = 200;
@@ -78,7 +78,7 @@ TEST_F(MainDict, EveryWordComesBackWithItsClassAcrossBlocksAndWraps) {
   auto words = Synthetic({"AB", "AC", "BA", "BE", "CO"});
   ASSERT_GT(words.size(), 70000u);
   for (bool classBits : {false, true}) {
-    mkdict::Spec s = BaseSpec();
+    mkdict::DictLayout s = BaseLayout();
     s.classBits = classBits;
     for (size_t i = 0; i < words.size(); ++i) words[i].extra = classBits ? static_cast<uint32_t>(i % 3) : 0;
     DictMain d;
@@ -103,7 +103,7 @@ TEST_F(MainDict, BlockEdgesFullStopEntriesAndEmptyPairs) {
   words.push_back({Codes("MR."), static_cast<uint8_t>(kBase + 4), 0});
   words.push_back({Codes("ZYZZYVA"), kBase, 0});
   std::sort(words.begin(), words.end(), [](auto& x, auto& y) { return x.codes < y.codes; });
-  mkdict::Spec s = BaseSpec();
+  mkdict::DictLayout s = BaseLayout();
   DictMain d;
   ASSERT_EQ(Load(mkdict::WriteDictionary(s, words), d), 0);
   // The first word of every block, found from a fresh start each time.
@@ -126,7 +126,7 @@ TEST_F(MainDict, BlockEdgesFullStopEntriesAndEmptyPairs) {
 
 TEST_F(MainDict, FrequentWordListFindsInsertsAndFills) {
   auto words = Synthetic({"TO"}, 40);
-  mkdict::Spec s = BaseSpec();
+  mkdict::DictLayout s = BaseLayout();
   s.preload = {0, 3, 7, 9, 20};
   DictMain d;
   ASSERT_EQ(Load(mkdict::WriteDictionary(s, words), d), 0);
@@ -158,7 +158,7 @@ TEST_F(MainDict, FrequentWordListFindsInsertsAndFills) {
 
 TEST_F(MainDict, AFileCutAtEachTableFailsWithThatTablesCode) {
   auto words = Synthetic({"PA"}, 20);
-  mkdict::Spec s = BaseSpec();
+  mkdict::DictLayout s = BaseLayout();
   s.preload = {1, 2, 3};
   auto full = mkdict::WriteDictionary(s, words);
   auto b = mkdict::TableBoundaries(full);
@@ -181,7 +181,7 @@ TEST_F(MainDict, AFileCutAtEachTableFailsWithThatTablesCode) {
 
 TEST_F(MainDict, HeaderValuesPastTheirBoundsFail) {
   auto words = Synthetic({"PA"}, 20);
-  mkdict::Spec s = BaseSpec();
+  mkdict::DictLayout s = BaseLayout();
   s.preload = {1, 2, 3};
   const auto good = mkdict::WriteDictionary(s, words);
   const uint32_t tables = dict::Get32(good.data() + dict::hdr::TableOffset);
@@ -236,7 +236,7 @@ TEST_F(MainDict, HeaderValuesPastTheirBoundsFail) {
 
 TEST_F(MainDict, DamagedBlocksAreNotFoundWithoutHarm) {
   auto words = Synthetic({"RA", "RE"}, 7);
-  mkdict::Spec s = BaseSpec();
+  mkdict::DictLayout s = BaseLayout();
   auto file = mkdict::WriteDictionary(s, words);
   // Scribble over the blocks; lookups answer, right or not, and never crash.
   for (size_t i = 512; i < dict::Get32(file.data() + dict::hdr::TableOffset); i += 13) file[i] ^= 0x5A;

@@ -29,7 +29,7 @@ class Suffix : public ::testing::Test {
   void SetUp() override {
     plat::test::StartHeadless();
     using namespace dict::rb;
-    mkdict::Spec s;
+    mkdict::DictLayout s;
     s.n = kN;
     s.baseClass = kBase;
     s.cacheCapacity = 100;

@@ -30,7 +30,7 @@ struct BitWriter {
 
 // The letter part of a word in stream codes: plain codes with known pairs
 // turned into digraph codes.
-std::vector<uint8_t> Pack(const Spec& s, const uint8_t* codes, size_t count) {
+std::vector<uint8_t> Pack(const DictLayout& s, const uint8_t* codes, size_t count) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i < count;) {
     bool done = false;
@@ -48,7 +48,7 @@ std::vector<uint8_t> Pack(const Spec& s, const uint8_t* codes, size_t count) {
 }
 
 // Bits one word takes after the word before it (prev: its codes after the first two).
-void EncodeWord(const Spec& s, BitWriter& w, const Word& word, const std::vector<uint8_t>& prev, bool first) {
+void EncodeWord(const DictLayout& s, BitWriter& w, const Word& word, const std::vector<uint8_t>& prev, bool first) {
   const std::vector<uint8_t> tail(word.codes.begin() + 2, word.codes.end());
   if (first) {
     size_t start = std::min<size_t>(4, tail.size());
@@ -81,7 +81,7 @@ void EncodeWord(const Spec& s, BitWriter& w, const Word& word, const std::vector
 
 }  // namespace
 
-std::vector<uint8_t> WriteDictionary(const Spec& s, const std::vector<Word>& words) {
+std::vector<uint8_t> WriteDictionary(const DictLayout& s, const std::vector<Word>& words) {
   const int n = s.n;
   if (s.blockSize < dict::kHeaderSize || s.blockSize > dict::kMaxBlockSize)
     throw std::runtime_error("block size out of range");

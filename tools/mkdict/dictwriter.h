@@ -17,7 +17,9 @@ struct Word {
   uint32_t extra = 0;          // extra class value (written only with class bits on)
 };
 
-struct Spec {
+// What a dictionary file is made of besides its words: the header values, the letter
+// list, digraphs, suffix strings, the frequent-word list and the rules block.
+struct DictLayout {
   int n = 30;
   int baseClass = 120;
   bool classBits = false;
@@ -37,7 +39,7 @@ struct Spec {
 };
 
 // The words must be sorted by their codes and unique. Returns the file's bytes.
-std::vector<uint8_t> WriteDictionary(const Spec& spec, const std::vector<Word>& words);
+std::vector<uint8_t> WriteDictionary(const DictLayout& layout, const std::vector<Word>& words);
 
 // Where each table of a file starts, for tests that cut a file at a boundary.
 std::vector<size_t> TableBoundaries(const std::vector<uint8_t>& file);

@@ -475,13 +475,13 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
   // Layout of the codes and classes.
   const int digraphCount = std::max(0, std::min(8, (184 - 4 * (n - 1) - 4) / 4));
   const int base = 4 * (n - 1 + digraphCount) + 4;
-  Spec spec;
-  spec.n = n;
-  spec.baseClass = base;
-  spec.maxWordLen = static_cast<int>(std::min<size_t>(longest, dict::kTextMax));
-  spec.userWordLimit = 40;
-  spec.addBufferSize = 600;
-  spec.text = std::string("oxelspell ") + lang.key;
+  DictLayout layout;
+  layout.n = n;
+  layout.baseClass = base;
+  layout.maxWordLen = static_cast<int>(std::min<size_t>(longest, dict::kTextMax));
+  layout.userWordLimit = 40;
+  layout.addBufferSize = 600;
+  layout.text = std::string("oxelspell ") + lang.key;
 
   std::vector<Word> words;
   words.reserve(stored.size());
@@ -501,7 +501,7 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     for (auto& [p, c] : pairs) by.push_back({c, p});
     std::sort(by.rbegin(), by.rend());
     for (int i = 0; i < digraphCount && i < static_cast<int>(by.size()); ++i)
-      spec.digraphs.push_back({by[static_cast<size_t>(i)].second.first, by[static_cast<size_t>(i)].second.second});
+      layout.digraphs.push_back({by[static_cast<size_t>(i)].second.first, by[static_cast<size_t>(i)].second.second});
   }
   // Suffix strings: the endings (with their class) that save the most bits.
   {
@@ -516,15 +516,15 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     for (auto& [e, c] : ends) by.push_back({c * (e.size() - 1), e});
     std::sort(by.begin(), by.end(), [](auto& x, auto& y) { return x.first > y.first; });
     const int room = std::min({64, 255 - base - 1, (n - 26) * n - 1});
-    for (int i = 0; i < room && i < static_cast<int>(by.size()); ++i) spec.suffixStrings.push_back(by[static_cast<size_t>(i)].second);
+    for (int i = 0; i < room && i < static_cast<int>(by.size()); ++i) layout.suffixStrings.push_back(by[static_cast<size_t>(i)].second);
   }
   // The frequent-word list starts with the shortest words.
-  for (size_t i = 0; i < words.size() && spec.preload.size() < 1500; ++i)
-    if (words[i].codes.size() <= 3 && words[i].cls == base) spec.preload.push_back(i);
+  for (size_t i = 0; i < words.size() && layout.preload.size() < 1500; ++i)
+    if (words[i].codes.size() <= 3 && words[i].cls == base) layout.preload.push_back(i);
 
   // Rules block.
   using namespace dict::rb;
-  auto& r = spec.rules;
+  auto& r = layout.rules;
   auto code = [&](char c) { return static_cast<uint8_t>(n - 26 + (c - 'A')); };
   // Special characters.
   for (size_t i = 0; i < a.specials.size(); ++i) {
@@ -568,7 +568,7 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
   // Vowels, here and in the header's letter list.
   for (size_t i = 0; i < 6; ++i) {
     r[Vowels + i] = code("AEIOUY"[i]);
-    spec.letterList.push_back(code("AEIOUY"[i]));
+    layout.letterList.push_back(code("AEIOUY"[i]));
   }
   // Special classes: names, name with possessive, then the others; capitals only at 6.
   for (int i = 0; i < 8; ++i) r[SpecialClasses + i] = static_cast<uint8_t>(kNameClass + i);
@@ -639,7 +639,7 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     }
   }
   if (storedOut) *storedOut = words;
-  return WriteDictionary(spec, words);
+  return WriteDictionary(layout, words);
 }
 
 }  // namespace mkdict

@@ -33,7 +33,7 @@ struct Line {
   std::vector<std::string> words;  // quotes taken off
 };
 
-struct FileSpec {
+struct TemplateFile {
   std::string name;
   int kind = 0;
   std::vector<Line> lines;
@@ -65,7 +65,7 @@ int KindOf(const std::string& word) {
   return 0;
 }
 
-bool ReadScript(const char* path, std::vector<FileSpec>& files, std::string& error) {
+bool ReadScript(const char* path, std::vector<TemplateFile>& files, std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = std::string("cannot read ") + path;
@@ -87,7 +87,7 @@ bool ReadScript(const char* path, std::vector<FileSpec>& files, std::string& err
         error = "line " + std::to_string(number) + ": file NAME presentation|looksheets|symbols";
         return false;
       }
-      files.push_back(FileSpec{line.words[1], KindOf(line.words[2]), {}});
+      files.push_back(TemplateFile{line.words[1], KindOf(line.words[2]), {}});
     } else if (files.empty()) {
       error = "line " + std::to_string(number) + ": no file started";
       return false;
@@ -134,7 +134,7 @@ OogsObject* MakeText(GPage* page, const RECT& box, const std::string& text) {
 }
 
 // Draws one file's lines into the active presentation; an error names the line.
-bool Draw(const FileSpec& spec, std::string& error) {
+bool Draw(const TemplateFile& tpl, std::string& error) {
   PresInst* p = Pres();
   if (p == nullptr) {
     error = "no presentation";
@@ -143,10 +143,10 @@ bool Draw(const FileSpec& spec, std::string& error) {
   GPage* page = nullptr;
   int looksheets = 0, pages = 0;
   auto fail = [&](const Line& l, const char* what) {
-    error = spec.name + ", line " + std::to_string(l.number) + ": " + what;
+    error = tpl.name + ", line " + std::to_string(l.number) + ": " + what;
     return false;
   };
-  for (const Line& l : spec.lines) {
+  for (const Line& l : tpl.lines) {
     const std::string& verb = l.words[0];
     if (verb == "looksheet" || verb == "page") {
       if (l.words.size() < 2) return fail(l, "a name is needed");
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mktemplates SCRIPT /ABSOLUTE/OUTDIR\n");
     return 2;
   }
-  std::vector<FileSpec> files;
+  std::vector<TemplateFile> files;
   std::string error;
   if (!ReadScript(argv[1], files, error)) {
     std::fprintf(stderr, "mktemplates: %s\n", error.c_str());
@@ -239,17 +239,17 @@ int main(int argc, char** argv) {
   plat::test::StartHeadless(1024, 768);
   TavJoinSubsystems();
   std::vector<std::function<void()>> steps;
-  for (const FileSpec& spec : files) {
+  for (const TemplateFile& tpl : files) {
     steps.push_back([] { SendMessage(App().frame, WM_COMMAND, PRES_CREATE_NEW, 0); });
-    steps.push_back([&failed, &spec, &out] {
+    steps.push_back([&failed, &tpl, &out] {
       std::string why;
-      if (!Draw(spec, why)) {
+      if (!Draw(tpl, why)) {
         std::fprintf(stderr, "mktemplates: %s\n", why.c_str());
         ++failed;
         return;
       }
-      const std::string path = DosPath(out, spec.name);
-      if (DrwWriteNamedFile(Pres(), path.c_str(), DrwSaveFlags(spec.kind)) != 1) {
+      const std::string path = DosPath(out, tpl.name);
+      if (DrwWriteNamedFile(Pres(), path.c_str(), DrwSaveFlags(tpl.kind)) != 1) {
         std::fprintf(stderr, "mktemplates: %s could not be written\n", path.c_str());
         ++failed;
         return;

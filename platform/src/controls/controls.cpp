@@ -11,7 +11,7 @@ namespace plat::controls {
 namespace {
 
 struct ControlsState {
-  std::vector<ClassSpec> specs;
+  std::vector<ClassDef> defs;
   struct Brush {
     COLORREF color = 0;
     HBRUSH brush = 0;
@@ -26,10 +26,10 @@ ControlsState& S() {
 
 }  // namespace
 
-SystemClass::SystemClass(const ClassSpec& def) { S().specs.push_back(def); }
+SystemClass::SystemClass(const ClassDef& def) { S().defs.push_back(def); }
 
 void RegisterSystemClasses() {
-  for (const ClassSpec& def : S().specs) {
+  for (const ClassDef& def : S().defs) {
     WNDCLASS probe{};
     if (GetClassInfo(0, def.name, &probe))
       continue;

@@ -19,7 +19,7 @@ namespace plat::controls {
 
 // One system window class. Each control's source file adds its class with a
 // static SystemClass object; RegisterSystemClasses registers all of them.
-struct ClassSpec {
+struct ClassDef {
   const char* name;   // "BUTTON", "STATIC", ...
   WNDPROC proc;
   UINT style;         // CS_ bits; CS_GLOBALCLASS is added
@@ -28,7 +28,7 @@ struct ClassSpec {
 };
 
 struct SystemClass {
-  explicit SystemClass(const ClassSpec& def);
+  explicit SystemClass(const ClassDef& def);
 };
 
 // Registers every system class that is not registered yet (after each start of

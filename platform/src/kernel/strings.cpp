@@ -159,7 +159,7 @@ private:
   size_t m_n = 0;
 };
 
-struct Spec {
+struct FormatField {
   bool left = false;
   bool zero = false;
   bool alternate = false;
@@ -169,7 +169,7 @@ struct Spec {
 };
 
 // A piece of text padded to the width (spaces, or zeros after the sign/prefix).
-void Emit(Output& out, const Spec& fmt, const char* prefix, const char* body, size_t bodyLen, bool zeroPad) {
+void Emit(Output& out, const FormatField& fmt, const char* prefix, const char* body, size_t bodyLen, bool zeroPad) {
   size_t prefixLen = std::strlen(prefix);
   int pad = fmt.width - static_cast<int>(prefixLen + bodyLen);
   if (pad < 0)
@@ -184,7 +184,7 @@ void Emit(Output& out, const Spec& fmt, const char* prefix, const char* body, si
     out.Pad(' ', pad);
 }
 
-void EmitNumber(Output& out, const Spec& fmt, uint32_t magnitude, bool negative, unsigned base, bool upperHex) {
+void EmitNumber(Output& out, const FormatField& fmt, uint32_t magnitude, bool negative, unsigned base, bool upperHex) {
   const char* digits = upperHex ? "0123456789ABCDEF" : "0123456789abcdef";
   char buf[48];
   size_t n = 0;
@@ -273,7 +273,7 @@ int wvsprintf(LPSTR outBuf, LPCSTR format, va_list args) {
       continue;
     }
     ++f;
-    Spec fmt;
+    FormatField fmt;
     for (;; ++f) {
       if (*f == '-')
         fmt.left = true;
