@@ -11,31 +11,21 @@
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "files/cgm.h"
+#include "fuzz/in_program.h"
 #include "graphics/oogs.h"
 #include "pres/gpage.h"
 #include "pres/pres.h"
 #include "win/test_user.h"
 #include "win/windows.h"
 
-extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
-
 namespace {
 
-PresInst* g_pres = nullptr;
-
-void ClearPage(PresInst* pres) {
-  GPage* page = pres->currentPage;
-  for (OogsObject* o = OogsFirstObject(page->context); o;) {
-    OogsObject* back = OogsStepObject(o, 0);
-    if (o != page->background) GPageRemoveObject(page, o);
-    o = back;
-  }
-}
+using fuzz_program::g_pres;
 
 int OneInput(const uint8_t* data, size_t size) {
   if (g_pres == nullptr) return 0;
   CgmReadBytes(g_pres, data, size, nullptr);
-  ClearPage(g_pres);
+  fuzz_program::ClearPage(g_pres->currentPage);
   ErrClear();
   return 0;
 }
@@ -44,19 +34,4 @@ int OneInput(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return OneInput(data, size); }
 
-int main(int argc, char** argv) {
-  plat::test::StartHeadless(1024, 768);
-  TavJoinSubsystems();
-  PresResetForTest();
-  int result = 0;
-  plat::test::SetIdleScript({[&] {
-    g_pres = PresFromWindow(Frame().activePres);
-    result = LLVMFuzzerRunDriver(&argc, &argv, OneInput);
-    std::exit(result);
-  }});
-  std::string line;
-  const int ended = WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
-  std::fprintf(stderr, "cgm_fuzz: the program ended (%d) before the fuzzer started\n", ended);
-  ErrShow();
-  return result;
-}
+int main(int argc, char** argv) { return fuzz_program::Run(argc, argv, "cgm_fuzz", OneInput); }

@@ -15,6 +15,7 @@
 #include "files/filters/imprt.h"
 #include "files/filters/portfol.h"
 #include "files/iofile.h"
+#include "fuzz/in_program.h"
 #include "fuzz/input_file.h"
 #include "graphics/oogs.h"
 #include "pres/gpage.h"
@@ -23,30 +24,9 @@
 #include "win/test_user.h"
 #include "win/windows.h"
 
-extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
-
 namespace {
 
-PresInst* g_pres = nullptr;
-
-[[maybe_unused]] void Clear(GPage* page) {
-  std::vector<OogsObject*> all;
-  for (OogsObject* o = OogsLastObject(page->context); o != nullptr; o = OogsStepObject(o, 1))
-    if (o != page->background) all.push_back(o);
-  for (OogsObject* o : all) GPageRemoveObject(page, o);
-}
-
-// Deletes the pages past the first `keep` of a list.
-[[maybe_unused]] void Trim(GPageList* list, int keep) {
-  while (GPageListCount(list) > keep) {
-    GPage* page = GPageListNth(list, GPageListCount(list));
-    if (g_pres->currentPage == page) GPageMakeCurrent(g_pres, GPageListNth(g_pres->pages, 1));
-    for (int i = 1; i <= GPageListCount(g_pres->pages); ++i)
-      if (GPageListNth(g_pres->pages, i)->master == page) GPageSetMaster(GPageListNth(g_pres->pages, i), nullptr);
-    GPageListUnlink(page);
-    GPageDelete(page);
-  }
-}
+using fuzz_program::g_pres;
 
 int OneInput(const uint8_t* data, size_t size) {
   if (g_pres == nullptr || fuzz_input::g_exiting) return 0;
@@ -63,9 +43,9 @@ int OneInput(const uint8_t* data, size_t size) {
   if (IOParsePath(named.c_str(), upper) == 0) ImportFile(g_pres, upper, "");
   std::rename(unixPath.c_str(), fuzz_input::g_file.c_str());
   ErrClear();
-  Trim(g_pres->pages, pages);
-  Trim(g_pres->masters, masters);
-  if (g_pres->currentPage != nullptr) Clear(g_pres->currentPage);
+  fuzz_program::TrimPages(g_pres->pages, pages);
+  fuzz_program::TrimPages(g_pres->masters, masters);
+  if (g_pres->currentPage != nullptr) fuzz_program::ClearPage(g_pres->currentPage);
   return 0;
 }
 
@@ -74,20 +54,8 @@ int OneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return OneInput(data, size); }
 
 int main(int argc, char** argv) {
-  plat::test::StartHeadless(1024, 768);
-  TavJoinSubsystems();
-  PresResetForTest();
-  fuzz_input::Initialize("import_probe_fuzz", ".bin");
-  plat::test::AnswerMessageBox("", IDNO, false);
-  int result = 0;
-  plat::test::SetIdleScript({[&] {
-    g_pres = PresFromWindow(Frame().activePres);
-    result = LLVMFuzzerRunDriver(&argc, &argv, OneInput);
-    std::exit(result);
-  }});
-  std::string line;
-  const int ended = WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
-  std::fprintf(stderr, "import_probe_fuzz: the program ended (%d) before the fuzzer started\n", ended);
-  ErrShow();
-  return result;
+  return fuzz_program::Run(argc, argv, "import_probe_fuzz", OneInput, [] {
+    fuzz_input::Initialize("import_probe_fuzz", ".bin");
+    plat::test::AnswerMessageBox("", IDNO, false);
+  });
 }

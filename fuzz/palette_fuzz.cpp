@@ -13,17 +13,16 @@
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "edit/palette.h"
+#include "fuzz/in_program.h"
 #include "fuzz/input_file.h"
 #include "pres/pres.h"
 #include "win/test_dialog.h"
 #include "win/test_user.h"
 #include "win/windows.h"
 
-extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
-
 namespace {
 
-PresInst* g_pres = nullptr;
+using fuzz_program::g_pres;
 
 int OneInput(const uint8_t* data, size_t size) {
   if (g_pres == nullptr) return 0;
@@ -54,20 +53,8 @@ int OneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return OneInput(data, size); }
 
 int main(int argc, char** argv) {
-  plat::test::StartHeadless(1024, 768);
-  TavJoinSubsystems();
-  PresResetForTest();
-  fuzz_input::Initialize("palette_fuzz", ".pal");
-  plat::test::AnswerMessageBox("", IDYES, false);
-  int result = 0;
-  plat::test::SetIdleScript({[&] {
-    g_pres = PresFromWindow(Frame().activePres);
-    result = LLVMFuzzerRunDriver(&argc, &argv, OneInput);
-    std::exit(result);
-  }});
-  std::string line;
-  const int ended = WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
-  std::fprintf(stderr, "palette_fuzz: the program ended (%d) before the fuzzer started\n", ended);
-  ErrShow();
-  return result;
+  return fuzz_program::Run(argc, argv, "palette_fuzz", OneInput, [] {
+    fuzz_input::Initialize("palette_fuzz", ".pal");
+    plat::test::AnswerMessageBox("", IDYES, false);
+  });
 }

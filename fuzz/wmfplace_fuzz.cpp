@@ -11,6 +11,7 @@
 #include "app/err.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "fuzz/in_program.h"
 #include "fuzz/input_file.h"
 #include "pres/gpage.h"
 #include "pres/metaobj.h"
@@ -19,19 +20,9 @@
 #include "win/test_user.h"
 #include "win/windows.h"
 
-extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
-
 namespace {
 
-PresInst* g_pres = nullptr;
-
-void ClearPage(GPage* page) {
-  for (OogsObject* o = OogsLastObject(page->context); o;) {
-    OogsObject* next = OogsStepObject(o, 1);
-    if (o != page->background) GPageRemoveObject(page, o);
-    o = next;
-  }
-}
+using fuzz_program::g_pres;
 
 int OneInput(const uint8_t* data, size_t size) {
   const std::string dos = fuzz_input::Write(data, size);
@@ -43,7 +34,7 @@ int OneInput(const uint8_t* data, size_t size) {
                nullptr);
     MfUngroup(g_pres, page, picture, 0);
   }
-  ClearPage(page);
+  fuzz_program::ClearPage(page);
   ErrClear();
   return 0;
 }
@@ -53,20 +44,8 @@ int OneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return OneInput(data, size); }
 
 int main(int argc, char** argv) {
-  plat::test::StartHeadless(1024, 768);
-  TavJoinSubsystems();
-  PresResetForTest();
-  fuzz_input::Initialize("wmfplace_fuzz", ".wmf");
-  plat::test::AnswerMessageBox("", IDOK, false);
-  int result = 0;
-  plat::test::SetIdleScript({[&] {
-    g_pres = PresFromWindow(Frame().activePres);
-    result = LLVMFuzzerRunDriver(&argc, &argv, OneInput);
-    std::exit(result);
-  }});
-  std::string line;
-  const int ended = WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
-  std::fprintf(stderr, "wmfplace_fuzz: the program ended (%d) before the fuzzer started\n", ended);
-  ErrShow();
-  return result;
+  return fuzz_program::Run(argc, argv, "wmfplace_fuzz", OneInput, [] {
+    fuzz_input::Initialize("wmfplace_fuzz", ".wmf");
+    plat::test::AnswerMessageBox("", IDOK, false);
+  });
 }

@@ -13,6 +13,7 @@
 #include "app/mm.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "fuzz/in_program.h"
 #include "pres/gpage.h"
 #include "pres/metaobj.h"
 #include "pres/pres.h"
@@ -21,11 +22,9 @@
 #include "win/test_user.h"
 #include "win/windows.h"
 
-extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
-
 namespace {
 
-PresInst* g_pres = nullptr;
+using fuzz_program::g_pres;
 OogsObject* g_box = nullptr;  // the metafile object the pieces are placed by
 
 int OneInput(const uint8_t* data, size_t size) {
@@ -43,11 +42,7 @@ int OneInput(const uint8_t* data, size_t size) {
   MfsEnumText(g_pres, data, static_cast<uint32_t>(size), nullptr, g_box,
               [](PresInst*, void*, const char*, uint16_t) -> int16_t { return 1; }, nullptr);
   MfsSplitObject(g_pres, data, static_cast<uint32_t>(size), page, g_box, 0);
-  for (OogsObject* o = OogsLastObject(page->context); o;) {
-    OogsObject* next = OogsStepObject(o, 1);
-    if (o != page->background && o != g_box) GPageRemoveObject(page, o);
-    o = next;
-  }
+  fuzz_program::ClearPage(page, g_box);
   ErrClear();
   return 0;
 }
@@ -57,20 +52,8 @@ int OneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return OneInput(data, size); }
 
 int main(int argc, char** argv) {
-  plat::test::StartHeadless(1024, 768);
-  TavJoinSubsystems();
-  PresResetForTest();
-  MMInit("/tmp");
-  plat::test::AnswerMessageBox("", IDOK, false);
-  int result = 0;
-  plat::test::SetIdleScript({[&] {
-    g_pres = PresFromWindow(Frame().activePres);
-    result = LLVMFuzzerRunDriver(&argc, &argv, OneInput);
-    std::exit(result);
-  }});
-  std::string line;
-  const int ended = WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
-  std::fprintf(stderr, "wmfsplit_fuzz: the program ended (%d) before the fuzzer started\n", ended);
-  ErrShow();
-  return result;
+  return fuzz_program::Run(argc, argv, "wmfsplit_fuzz", OneInput, [] {
+    MMInit("/tmp");
+    plat::test::AnswerMessageBox("", IDOK, false);
+  });
 }
