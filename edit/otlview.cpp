@@ -23,6 +23,7 @@
 #include "graphics/pbc.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
+#include "pres/pagecmd.h"
 #include "pres/presedit.h"
 #include "pres/ttextblk.h"
 #include "text/fm.h"
@@ -78,6 +79,15 @@ void CollapseToEnd(OtlView* otl) {
 }
 
 bool IsTitle(OtlView* otl, TeStyle* style) { return style != nullptr && !OtlIsBodyStyle(otl, style); }
+
+// The style the caret's paragraph begins with.
+TeStyle* ParaFirstStyle(OtlView* otl) {
+  TeBlock* b = otl->block;
+  TeBlockSaveSelection(b);
+  TeStyle* style = TeBlockSelectUnit(b, 5, 0, 1) ? SelStyle(otl) : nullptr;
+  TeBlockRestoreSelection(b);
+  return style;
+}
 
 // ---- styles ----
 
@@ -821,10 +831,17 @@ void OtlPasteText(PresInst* pres, uint16_t sourceKind, const char* tagged, uint3
   TeBlockInsertText(b, sourceKind == 1 ? 2 : 0, tagged, length);
   TeBlockRestoreSelection(b);
   if (sourceKind == 1 && intoTitle) TeBlockApplyStyle(b, otl->styles[OTL_STYLE_NEWPAGE], 0);
+  // The first paragraph is one style throughout, the one it begins with.
+  TeBlockSaveSelection(b);
+  CollapseToStart(otl);
+  ParaStyle(otl, ParaFirstStyle(otl));
+  TeBlockRestoreSelection(b);
   CollapseToEnd(otl);
   OtlFindCaretPage(otl);
   OtlMarkChanged(otl);
-  ParaStyle(otl, caretStyle);
+  // The last paragraph takes the caret paragraph's style, except that outline
+  // text pasted into a title keeps the level it brought.
+  ParaStyle(otl, sourceKind != 1 && intoTitle ? ParaFirstStyle(otl) : caretStyle);
   TeBlockDisplayOn(b);
   TeBlockShowCaret(b, 1);
   ScrollToCaret(otl);
@@ -1276,6 +1293,32 @@ void TakeTextBlock(GPage* page, int16_t n) { TBlkReplace(page, n); }
 const OtlPageHooks kPageFallback{NameUnique, AssignLayout, RemovePage, SetCurrent, TakeTextBlock};
 OtlPageHooks g_pages = kPageFallback;
 
+// The page commands' own steps, which the program's outline uses: names made
+// unique as new pages are named, layouts assigned with their placeholders, pages
+// removed and made current as those commands do it.
+void CmdNameUnique(PresInst* pres, GPageList* list, GPage* page) {
+  char name[GPAGE_NAME_SIZE];
+  std::snprintf(name, sizeof name, "%s", page->name);
+  PageMakeUniqueName(pres, list, name);
+  std::snprintf(page->name, sizeof page->name, "%s", name);
+}
+int CmdAssignLayout(PresInst* pres, GPage* page, GPage* master) {
+  const int n = GPageListIndexOf(pres->masters, master);
+  if (n == 0) return AssignLayout(pres, page, master);
+  const int ok = PageAssignLayout(pres, page, n);
+  TBlkBringUpToDate(page);
+  return ok;
+}
+void CmdRemovePage(PresInst* pres, GPage* page) {
+  const int n = page->list != nullptr ? GPageListIndexOf(page->list, page) : 0;
+  if (n == 0) {
+    RemovePage(pres, page);
+    return;
+  }
+  PageRemoveFromList(pres, page->list, n);
+}
+const OtlPageHooks kPageCommands{CmdNameUnique, CmdAssignLayout, CmdRemovePage, PageSetCurrent, TBlkReplace};
+
 int BeforeCommandSeam(PresInst* pres, UINT command) {
   return OtlBeforeCommand(pres, static_cast<uint16_t>(command));
 }
@@ -1307,5 +1350,6 @@ void OtlJoinApp(AppSubsystemHooks* hooks) {
   edit.otlLeaveView = OtlLeaveView;
   edit.otlDestroy = OtlDestroy;
   PresSetEditHooks(&edit);
+  OtlSetPageHooks(&kPageCommands);
   TxtMenuJoin();
 }

@@ -20,12 +20,17 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_text.h"
 #include "graphics/xform.h"
+#include "app/loadres.h"
+#include "files/tool.h"
+#include "links/tlm_pres.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
+#include "pres/metaobj.h"
 #include "pres/objprop.h"
 #include "pres/pagebmp.h"
 #include "pres/pagecmd.h"
 #include "pres/pageops.h"
+#include "pres/pagemeta.h"
 #include "pres/presedit.h"
 #include "pres/presint.h"
 #include "pres/sorter.h"
@@ -41,8 +46,13 @@ enum : int { kPasteObj = 20, kPasteText = 21, kPasteMeta = 22, kPasteBitmap = 23
 constexpr uint8_t kTextObject = 14;
 constexpr uint32_t kMaxText = 65536;
 
+constexpr int kLinkFormat = 0, kObjectLinkFormat = 1, kGraphFormat = 4;  // registered formats
+constexpr uint16_t kAppNameString = 237;
+constexpr int16_t kMinPictureSide = 20;  // page units
+
 PresInst* g_owner = nullptr;
 ClipTextHooks g_text{};
+ClipGraphHooks g_graph{};
 
 // The text block of the last text copy (its tagged text is the clipboard's 514).
 struct TextClip {
@@ -188,6 +198,7 @@ HGLOBAL RenderProc(uint32_t, UINT format) {
   GPage* page = GPageListNth(d->pages, 1);
   if (page == nullptr) return 0;
   switch (format) {
+    case CF_METAFILEPICT: return DrawClipCopyMetafile(page, 0);
     case CF_TEXT: return RenderText(d);
     case CF_DIB: {
       const std::vector<uint8_t> dib = RenderPicture(page);
@@ -218,10 +229,38 @@ DrawClipData* NewRecord(PresInst* pres) {
   return d;
 }
 
-// Puts the record on the clipboard with the standard formats switched on.
-int Offer(PresInst* pres, DrawClipData* d, UINT format, bool picture, bool text) {
+// Puts the "Link" format on the open clipboard: the program's name, the
+// presentation's file (its window title before it has one) and the item, each
+// ended by a NUL, and one NUL more.
+int SetLink(PresInst* pres, const char* item) {
+  char app[32] = "";
+  LoadResStringCopy(APP_STRING_LIST, kAppNameString, sizeof app, app);
+  if (app[0] == 0) std::snprintf(app, sizeof app, "VXW");
+  char topic[IO_PATH_SIZE] = "";
+  if (pres->file) ToolFileName(pres->file, topic);
+  if (topic[0] == 0 && pres->hwndPres) GetWindowText(pres->hwndPres, topic, 256);
+  topic[255] = 0;
+  std::string block;
+  const char* parts[] = {app, topic, item};
+  for (const char* part : parts) {
+    block += part;
+    block += '\0';
+  }
+  HGLOBAL h = Block(block.c_str(), block.size() + 1);  // the closing NUL ends the list
+  if (h == 0) {
+    ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
+    return 0;
+  }
+  return ClipSetData(h, ClipRegisteredFormat(kLinkFormat)) == 0 ? 1 : 0;
+}
+
+// Puts the record on the clipboard with the standard formats switched on; a
+// link item offers the "Link" format for it too.
+int Offer(PresInst* pres, DrawClipData* d, UINT format, bool picture, bool text, const char* linkItem = nullptr) {
   if (ClipEmpty(0, FreeProc, RenderProc) != 0) return 0;
   ClipSetPrivate(d, format);
+  if (linkItem != nullptr && !SetLink(pres, linkItem)) return 0;
+  if (picture && On(pres, kCopyMeta)) ClipSetData(0, CF_METAFILEPICT);
   if (picture && On(pres, kCopyBitmap)) {
     ClipSetData(0, CF_DIB);
     ClipSetData(0, CF_BITMAP);
@@ -273,9 +312,11 @@ int CopyPages(PresInst* pres, int16_t cut) {
   DrawClipData* d = NewRecord(pres);
   bool ok = d != nullptr;
   int copied = 0;
+  GPage* only = nullptr;
   for (int i = 1; ok && i <= n; ++i) {
     if (!SorterIsPageSelected(pres, i)) continue;
     GPage* source = GPageListNth(pres->shownList, i);
+    only = source;
     GPage* copy = GPageCopy(pres, source, 0);
     if (copy == nullptr) {
       ok = false;
@@ -285,7 +326,14 @@ int CopyPages(PresInst* pres, int16_t cut) {
     ok = GPageListInsert(d->pages, ++copied, copy) != 0;
     if (!ok) GPageDelete(copy);
   }
-  if (!ok || !Offer(pres, d, CF_TAV_PAGES, copied == 1, false)) {
+  // One page copied (not cut) can be linked to: by the name it has here.
+  const char* linkItem = nullptr;
+  char name[GPAGE_NAME_SIZE] = "";
+  if (ok && copied == 1 && !cut && only != nullptr) {
+    std::snprintf(name, sizeof name, "%s", only->name);
+    linkItem = name;
+  }
+  if (!ok || !Offer(pres, d, CF_TAV_PAGES, copied == 1, false, linkItem)) {
     FreeRecord(d);
     ClipClose();
     if (!ok) ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
@@ -384,6 +432,37 @@ int PasteBitmap(PresInst* pres, HANDLE handle, uint8_t kind) {
   return 0;
 }
 
+// The metafile picture a block holds; null (nothing locked) when the block is
+// too short for one or names no metafile.
+const METAFILEPICT* LockPicture(HANDLE h) {
+  if (h == 0 || GlobalSize(h) < sizeof(METAFILEPICT)) return nullptr;
+  const auto* p = static_cast<const METAFILEPICT*>(GlobalLock(h));
+  if (p != nullptr && p->hMF == 0) {
+    GlobalUnlock(h);
+    return nullptr;
+  }
+  return p;
+}
+
+// The picture's metafile object on the current page, selected alone; null when none was made.
+OogsObject* PastePicture(PresInst* pres, HANDLE h, const char* linkText) {
+  const METAFILEPICT* pict = LockPicture(h);
+  if (pict == nullptr) {
+    ErrPush(ERR_ERROR, ERR_CLIP_GET);
+    return nullptr;
+  }
+  OogsObject* o = MfPasteLink(pres, pres->currentPage, pict, linkText);
+  GlobalUnlock(h);
+  if (o == nullptr) {
+    ErrPush(ERR_ERROR, ERR_INSUFFICIENT_MEMORY);
+    return nullptr;
+  }
+  OogsHideAllMarks(pres->currentContext);
+  OogsDeselectAll(pres->currentContext);
+  OogsSelect(o);
+  return o;
+}
+
 void PasteObjects(PresInst* pres) {
   GPage* current = pres->currentPage;
   if (current == nullptr) return;
@@ -391,6 +470,7 @@ void PasteObjects(PresInst* pres) {
   CmdExecute(pres, CMD_CLIP_PASTE_OBJECTS, 0, 0, 0, 0);
   if (ClipOpen() != 0) return;
   bool pasted = false, any = false;
+  const UINT graph = ClipRegisteredFormat(kGraphFormat);
   if (On(pres, kPasteObj) && ClipIsAvailable(CF_TAV_OBJ)) {
     any = true;
     if (auto* d = static_cast<DrawClipData*>(ClipGetPrivate(CF_TAV_OBJ))) {
@@ -406,6 +486,14 @@ void PasteObjects(PresInst* pres) {
       GPageCopyAllObjects(page, current, 0, 1, 0, 1);
       pasted = true;
     }
+  } else if (graph != 0 && ClipIsAvailable(graph) && g_graph.canPaste != nullptr && g_graph.canPaste(pres)) {
+    // A spreadsheet graph becomes a chart of this page; its data links follow.
+    any = true;
+    pasted = g_graph.paste != nullptr && g_graph.paste(pres, current) != nullptr;
+    if (pasted) TlmUpdateOwner(pres->hwndPres);
+  } else if (On(pres, kPasteMeta) && ClipIsAvailable(CF_METAFILEPICT)) {
+    any = true;
+    if (HANDLE h = ClipGetData(CF_METAFILEPICT)) pasted = PastePicture(pres, h, nullptr) != nullptr;
   } else if (On(pres, kPasteBitmap) && (ClipIsAvailable(CF_DIB) || ClipIsAvailable(CF_BITMAP))) {
     any = true;
     const bool dib = ClipIsAvailable(CF_DIB) != 0;
@@ -425,6 +513,53 @@ void PasteObjects(PresInst* pres) {
   ClipClose();
   // Nothing pasted: the paste's undo step comes off again.
   if (!pasted && ObjectCount(current) == before) UndoDropCommand(pres, CMD_CLIP_PASTE_OBJECTS);
+}
+
+// The three NUL-ended strings of a link block (application, topic, item); false
+// when the block is cut short before the third one ends.
+bool LinkParts(HANDLE h, std::string parts[3]) {
+  const DWORD size = h ? GlobalSize(h) : 0;
+  const auto* p = size ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+  if (p == nullptr) return false;
+  size_t at = 0;
+  bool whole = true;
+  for (int i = 0; i < 3 && whole; ++i) {
+    const size_t n = strnlen(p + at, size - at);
+    whole = at + n < size;
+    if (whole) parts[i].assign(p + at, n);
+    at += n + 1;
+  }
+  GlobalUnlock(h);
+  return whole;
+}
+
+// The link on the clipboard as one text, "<<" application "|" topic ">>" item
+// (no bar without an application): 0, or the error it reported when there is
+// none, it cannot be read or it does not fit.
+uint16_t ClipboardLinkText(char* out, size_t size) {
+  out[0] = 0;
+  if (ClipOpen() != 0) return ERR_CLIP_GET;
+  uint16_t result = ERR_CLIP_GET;
+  UINT format = ClipRegisteredFormat(kObjectLinkFormat);
+  if (format == 0 || !ClipIsAvailable(format)) format = ClipRegisteredFormat(kLinkFormat);
+  std::string parts[3];
+  if (format != 0 && ClipIsAvailable(format) && LinkParts(GetClipboardData(format), parts)) {
+    const std::string& app = parts[0];
+    const std::string& topic = parts[1];
+    const std::string& item = parts[2];
+    if (app.size() + topic.size() + item.size() + 5 >= size) {
+      ErrPush1(ERR_ERROR, ERR_LINK_STRING, app.c_str());
+      result = ERR_LINK_STRING;
+    } else if (app.empty() && topic.empty() && item.empty()) {
+      result = 0;
+    } else {
+      std::snprintf(out, size, "<<%s%s%s>>%s", app.c_str(), app.empty() ? "" : "|", topic.c_str(), item.c_str());
+      result = 0;
+    }
+  }
+  ClipClose();
+  if (result == ERR_CLIP_GET) ErrPush(ERR_ERROR, ERR_CLIP_GET);
+  return result;
 }
 
 void PastePages(PresInst* pres) {
@@ -526,6 +661,7 @@ struct PastedPages {
 }  // namespace
 
 void ClipSetTextHooks(const ClipTextHooks* hooks) { g_text = hooks ? *hooks : ClipTextHooks{}; }
+void ClipSetGraphHooks(const ClipGraphHooks* hooks) { g_graph = hooks ? *hooks : ClipGraphHooks{}; }
 
 PresInst* DrawClipOwner() { return g_owner; }
 
@@ -559,13 +695,20 @@ void DrawClipQueryPaste(PresInst* pres, int* paste, int* link) {
   if (paste) *paste = 0;
   if (link) *link = 0;
   if (pres == nullptr) return;
-  int p = 0;
-  if (InSorter(pres)) p = ClipIsAvailable(CF_TAV_PAGES);
-  else if (TextMode(pres)) p = ClipIsAvailable(CF_TAV_TEXT) || ClipIsAvailable(CF_TEXT);
-  else
-    p = ClipIsAvailable(CF_TAV_OBJ) || ClipIsAvailable(CF_DIB) || ClipIsAvailable(CF_BITMAP) ||
-        ClipIsAvailable(CF_TEXT);
+  int p = 0, l = 0;
+  if (InSorter(pres)) {
+    p = ClipIsAvailable(CF_TAV_PAGES);
+  } else if (TextMode(pres)) {
+    p = ClipIsAvailable(CF_TAV_TEXT) || ClipIsAvailable(CF_TEXT);
+  } else {
+    const UINT graph = ClipRegisteredFormat(kGraphFormat), link = ClipRegisteredFormat(kLinkFormat);
+    const bool picture = ClipIsAvailable(CF_METAFILEPICT) != 0;
+    l = picture && link != 0 && ClipIsAvailable(link);
+    p = ClipIsAvailable(CF_TAV_OBJ) || (graph != 0 && ClipIsAvailable(graph)) || picture ||
+        ClipIsAvailable(CF_BITMAP) || ClipIsAvailable(CF_TEXT) || ClipIsAvailable(CF_DIB);
+  }
   if (paste) *paste = p ? 1 : 0;
+  if (link) *link = l ? 1 : 0;
 }
 
 int16_t DrawClipCopy(PresInst* pres, int16_t cut) {
@@ -592,8 +735,42 @@ void DrawClipPaste(PresInst* pres) {
   }
 }
 
-void DrawClipPasteLink(PresInst*) {
-  // Linked pictures come with metafile objects; until then there is nothing to link.
+void DrawClipPasteLink(PresInst* pres) {
+  if (pres == nullptr || pres->viewMode != PRES_VIEW_PAGE || TextMode(pres) || pres->currentPage == nullptr) return;
+  char link[MF_LINK_TEXT_SIZE + 1];
+  if (ClipboardLinkText(link, MF_LINK_TEXT_SIZE) != 0 || link[0] == 0) return;
+  if (ClipOpen() != 0) return;
+  HANDLE h = ClipIsAvailable(CF_METAFILEPICT) ? ClipGetData(CF_METAFILEPICT) : 0;
+  if (h != 0) {
+    GPage* page = pres->currentPage;
+    const int before = ObjectCount(page);
+    CmdExecute(pres, CMD_CLIP_PASTE_OBJECTS, 0, 0, 0, 0);
+    if (PastePicture(pres, h, link) != nullptr) {
+      OogsInvalidateObject(pres->currentContext, nullptr);
+      OogsShowSelectionMarks(pres->currentContext);
+      StatusShowSelection(pres);
+    } else if (ObjectCount(page) == before) {
+      UndoDropCommand(pres, CMD_CLIP_PASTE_OBJECTS);
+    }
+  }
+  ClipClose();
+}
+
+HGLOBAL DrawClipCopyMetafile(GPage* page, int16_t shared) {
+  if (page == nullptr || page->pres == nullptr) return 0;
+  // One metafile object alone on the page gives its own picture.
+  int count = 0;
+  OogsObject* metafile = nullptr;
+  for (OogsObject* o : TopLevel(page)) {
+    ++count;
+    if (MfIsMetafile(o)) metafile = o;
+  }
+  if (count == 1 && metafile != nullptr) return MfRenderClipboard(nullptr, metafile, static_cast<uint16_t>(shared));
+  RECT r{};
+  DrawClipObjectsBox(page, &r);
+  if (r.right - r.left < kMinPictureSide) r.right = r.left + kMinPictureSide;
+  if (r.top - r.bottom < kMinPictureSide) r.top = r.bottom + kMinPictureSide;
+  return PageMetafilePict(page->pres, page, &r, static_cast<uint16_t>(shared));
 }
 
 void DrawClipObjectsBox(GPage* page, RECT* out) {

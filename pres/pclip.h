@@ -2,8 +2,10 @@
 // The page view copies its selected objects (as one page "Clipboard" of a small
 // page list), the sorter its selected pages, and a text being edited (or the
 // outline) its selected text. Each copy keeps its data inside the program as a
-// private format and offers the desktop's standard formats (a device-independent
-// bitmap, a bitmap and plain text), rendered only when a program asks for them.
+// private format and offers the desktop's standard formats (a metafile picture,
+// a device-independent bitmap, a bitmap, plain text and, for one page, a link to
+// it), rendered only when a program asks for them. Paste Link makes a metafile
+// object linked to the picture's source.
 // Cut and paste of objects and pages are table commands with undo.
 #pragma once
 
@@ -21,6 +23,7 @@ inline constexpr uint16_t CMD_CLIP_PASTE_PAGES = 1309;
 inline constexpr uint16_t CMD_CLIP_CUT_OBJECTS = 1310;
 inline constexpr uint16_t CMD_CLIP_CUT_PAGES = 1311;
 inline constexpr uint16_t ERR_CLIP_NOTHING = 9304;  // "Nothing on clipboard."
+inline constexpr uint16_t ERR_LINK_STRING = 9514;   // "Invalid Link String %s"
 
 // What a copy keeps: the presentation that made it and its pages.
 struct DrawClipData {
@@ -40,6 +43,15 @@ struct ClipTextHooks {
 };
 void ClipSetTextHooks(const ClipTextHooks* hooks);
 
+// A spreadsheet graph on the clipboard, as the chart code reads it: whether it
+// can be pasted, and the chart object it makes on the page (null when none).
+// Until the chart code installs them the graph format is passed over.
+struct ClipGraphHooks {
+  int (*canPaste)(PresInst* pres);
+  OogsObject* (*paste)(PresInst* pres, GPage* page);
+};
+void ClipSetGraphHooks(const ClipGraphHooks* hooks);
+
 void DrawClipInit(PresInst* pres);
 void DrawClipRelease(PresInst* pres);
 void DrawClipCommand(PresInst* pres, uint16_t command);
@@ -48,6 +60,9 @@ int16_t DrawClipCopy(PresInst* pres, int16_t cut);
 void DrawClipPaste(PresInst* pres);
 void DrawClipPasteLink(PresInst* pres);
 void DrawClipObjectsBox(GPage* page, RECT* out);
+// A metafile picture (CF_METAFILEPICT block) of the page's objects: a single
+// metafile object gives its own picture. `shared` makes the block shareable.
+HGLOBAL DrawClipCopyMetafile(GPage* page, int16_t shared);
 // The presentation that made the clipboard's content, or null.
 PresInst* DrawClipOwner();
 

@@ -177,6 +177,34 @@ void Drop(SorterState* s) {
   CmdExecuteWith(pres, CMD_SORTER_MOVE, args);
 }
 
+// Pixels of the whole sorter scrolled past the window's top.
+int ScrolledPixels(const SorterState* s) { return std::max(0, s->first) / std::max(1, s->perRow) * RowHeight(s); }
+
+// The band's moving corner (or both corners) at a point of the window.
+void BandCorner(SorterState* s, POINT at, bool both) {
+  s->bandToX = at.x;
+  s->bandToY = at.y + ScrolledPixels(s);
+  if (both) s->bandFromX = s->bandToX, s->bandFromY = s->bandToY;
+}
+
+// Each thumbnail wholly inside the rectangle joins the selection, as by an extending click.
+void SelectBanded(SorterState* s) {
+  const RECT band = SorterBandRect(s);
+  if (band.right - band.left < kDragSlop && band.bottom - band.top < kDragSlop) return;
+  const int n = Count(s->pres);
+  for (int i = 1; i <= n; ++i) {
+    const RECT t = SorterThumbRect(s, i);
+    const bool inside = t.left >= band.left && t.right < band.right && t.top >= band.top && t.bottom <= band.bottom;
+    if (inside && !SorterIsPageSelected(s->pres, i)) Click(s, i, true);
+  }
+}
+
+void InvalidateBand(SorterState* s) {
+  RECT r = SorterBandRect(s);
+  InflateRect(&r, 1, 1);
+  if (s->window) InvalidateRect(s->window, &r, TRUE);
+}
+
 void ScrollTo(SorterState* s, int first) {
   first = Clamp(s, first);
   if (first == s->first) return;
@@ -185,9 +213,12 @@ void ScrollTo(SorterState* s, int first) {
 
 void Paint(SorterState* s, HDC dc, const RECT& area) {
   PresInst* pres = s->pres;
-  HBRUSH grey = CreateSolidBrush(kGrey);
-  FillRect(dc, &area, grey);
-  DeleteObject(grey);
+  // The master pages lie on the master-editing pattern, presentation pages on plain grey.
+  HBITMAP pattern = pres->shownList != nullptr && pres->shownList == pres->masters ? PresMasterBitmap() : 0;
+  HBRUSH back = pattern ? CreatePatternBrush(pattern) : CreateSolidBrush(kGrey);
+  if (back == 0) back = CreateSolidBrush(kGrey);
+  FillRect(dc, &area, back);
+  DeleteObject(back);
   HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Helv");
   HFONT oldFont = font ? static_cast<HFONT>(SelectObject(dc, font)) : 0;
   const int n = Count(pres);
@@ -225,6 +256,10 @@ void Paint(SorterState* s, HDC dc, const RECT& area) {
   }
   if (s->markDrawn) PatBlt(dc, s->mark.left, s->mark.top, s->mark.right - s->mark.left, s->mark.bottom - s->mark.top,
                            BLACKNESS);
+  if (s->banding) {
+    const RECT band = SorterBandRect(s);
+    DrawFocusRect(dc, &band);
+  }
   if (oldFont) SelectObject(dc, oldFont);
   if (font) DeleteObject(font);
 }
@@ -356,6 +391,14 @@ RECT SorterLabelRect(const SorterState* s, int n) {
   return RECT{t.left, top, t.right, top + L};
 }
 
+RECT SorterBandRect(const SorterState* s) {
+  if (!s->banding) return RECT{};
+  const int off = ScrolledPixels(s);
+  auto px = [](int v) { return static_cast<int16_t>(std::clamp(v, -32000, 32000)); };
+  return RECT{px(std::min(s->bandFromX, s->bandToX)), px(std::min(s->bandFromY, s->bandToY) - off),
+              px(std::max(s->bandFromX, s->bandToX)), px(std::max(s->bandFromY, s->bandToY) - off)};
+}
+
 int SorterDropPosition(const SorterState* s, POINT at) {
   const int W = s->thumbW, H = s->thumbH, dx = W / 8, dy = H / 16;
   const int n = Count(s->pres);
@@ -408,6 +451,7 @@ void SorterDeactivate(PresInst* pres) {
   s->active = false;
   s->dragStart = 0;
   s->markDrawn = false;
+  s->banding = false;
   if (GetCapture() == s->window) ReleaseCapture();
 }
 
@@ -664,10 +708,25 @@ LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         s->downAt = at;
         s->moved = false;
         SetCapture(w);
+      } else {
+        // Anywhere else a rectangle is dragged open to gather thumbnails.
+        s->banding = true;
+        BandCorner(s, at, true);
+        SetCapture(w);
       }
       return 0;
     }
     case WM_MOUSEMOVE: {
+      if (s != nullptr && s->banding) {
+        const POINT at{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};
+        InvalidateBand(s);
+        if (at.y < 0 && s->first > 0) ScrollTo(s, s->first - s->perRow);
+        else if (at.y > s->client.bottom && s->first + s->perRow * s->rowsShown < Count(pres))
+          ScrollTo(s, s->first + s->perRow);
+        BandCorner(s, at, false);
+        InvalidateBand(s);
+        return 0;
+      }
       if (s == nullptr || s->dragStart == 0) return 0;
       const POINT at{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};
       if (!s->moved && std::abs(at.x - s->downAt.x) < kDragSlop && std::abs(at.y - s->downAt.y) < kDragSlop) return 0;
@@ -681,6 +740,15 @@ LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
+      if (s != nullptr && s->banding) {
+        BandCorner(s, POINT{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))}, false);
+        InvalidateBand(s);
+        SelectBanded(s);
+        s->banding = false;
+        if (GetCapture() == w) ReleaseCapture();
+        Invalidate(s);
+        return 0;
+      }
       if (s == nullptr || s->dragStart == 0) return 0;
       const bool moved = s->moved;
       s->dragStart = 0;
@@ -695,6 +763,10 @@ LRESULT SORTERWNDPROC(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (s != nullptr && s->dragStart != 0) {
         s->dragStart = 0;
         EraseMark(s);
+      }
+      if (s != nullptr && s->banding) {
+        InvalidateBand(s);
+        s->banding = false;
       }
       return 0;
     case WM_LBUTTONDBLCLK:

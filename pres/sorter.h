@@ -1,8 +1,10 @@
 // The page sorter: every page of the list shown as a thumbnail (its cached page
 // image) with its name beneath, in rows that fill the window's width. Pages are
 // selected with the mouse (Shift extends, the right button always extends), moved
-// by dragging with an insertion mark, opened by a double click or Enter, and
-// walked with the arrow keys, Home and End. Moves, scrolls and key steps are
+// by dragging with an insertion mark, gathered by dragging a rectangle around
+// them from a place between them, opened by a double click or Enter, and walked
+// with the arrow keys, Home and End. While the master pages are shown the
+// sorter's background has the master-editing dot pattern. Moves, scrolls and key steps are
 // table commands with undo.
 #pragma once
 
@@ -38,6 +40,10 @@ struct SorterState {
   bool markDrawn = false;
   POINT downAt{};
   bool moved = false;
+  // The rectangle dragged to select thumbnails: its corners in pixels of the
+  // whole sorter (the window's y plus the rows scrolled past).
+  bool banding = false;
+  int bandFromX = 0, bandFromY = 0, bandToX = 0, bandToY = 0;
   bool active = false;
 };
 
@@ -68,6 +74,8 @@ RECT SorterThumbRect(const SorterState* s, int n);
 RECT SorterLabelRect(const SorterState* s, int n);
 int SorterDropPosition(const SorterState* s, POINT at);
 int SorterLabelHeight();
+// The selection rectangle being dragged, in the window's pixels (empty when none).
+RECT SorterBandRect(const SorterState* s);
 
 // Command handlers.
 int SorterMoveDo(PresInst* pres, int mode, void** undoData, const CmdArgs& args);

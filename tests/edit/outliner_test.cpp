@@ -302,6 +302,73 @@ TEST_F(Outliner, PageEditShowsInTheOutlineAndPagesMove) {
   EXPECT_EQ(order, (std::vector<std::string>{"Beta", "Page 1"}));
 }
 
+// Text pasted into the outline: the last paragraph takes the style of the
+// paragraph the caret was in, except that outline text pasted into a title keeps
+// the level it brought; plain text pasted into a title is a title.
+TEST_F(Outliner, PastedParagraphsTakeTheirStyles) {
+  struct Case {
+    const char* what;
+    bool intoTitle;
+    uint16_t kind;
+    const char* text;
+    std::vector<std::string> outline;
+  };
+  const std::vector<Case> cases = {
+      {"outline text into a new title", true, 514, "<P00000>New<=<>Under<=<Level2>Deeper",
+       {"T Intro", "1 Point", "T New", "1 Under", "2 Deeper"}},
+      {"plain lines into a body line", false, 1, "one<=two", {"T Intro", "1 Pointone", "1 two"}},
+      {"outline text into a body line", false, 514, "<P00000>New<=<>Under", {"T Intro", "1 PointNew", "1 Under"}},
+      {"plain text into a new title", true, 1, "Plain", {"T Intro", "1 Point", "T Plain"}},
+  };
+  std::vector<std::vector<std::string>> seen(cases.size());
+  std::vector<Step> steps;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    steps.push_back([&, i] {
+      if (i > 0) {
+        Command(PRES_ID_PAGEVIEW_BUTTON);
+        SendMessage(App().frame, WM_COMMAND, PRES_CREATE_NEW, 0);
+      }
+      Command(PRES_ID_OUTLINER_BUTTON);
+    });
+    steps.push_back([&, i] {
+      TypeText("Intro");
+      KeyPress(VK_RETURN);
+      KeyPress(VK_TAB);
+      TypeText("Point");
+      KeyPress(VK_RETURN);
+      Shifted(VK_TAB);
+      if (!cases[i].intoTitle) {
+        KeyPress(VK_UP);
+        KeyPress(VK_END);
+      }
+    });
+    steps.push_back([&, i] {
+      const std::string text = cases[i].text;
+      OtlPasteText(Pres(), cases[i].kind, text.c_str(), static_cast<uint32_t>(text.size()));
+      seen[i] = Outline();
+    });
+  }
+  EXPECT_EQ(Run(std::move(steps)), 0);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(seen[i], cases[i].outline) << cases[i].what;
+}
+
+// Titles written back become pages named as the page commands name them: a
+// title used twice gives the second page a number.
+TEST_F(Outliner, WrittenBackPagesAreNamedByThePageCommands) {
+  std::vector<std::string> pages;
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  TypeText("Intro");
+                  KeyPress(VK_RETURN);
+                  TypeText("Costs");
+                  KeyPress(VK_RETURN);
+                  TypeText("Costs");
+                },
+                [&] { Command(PRES_ID_PAGEVIEW_BUTTON); }, [&] { pages = PageNames(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(pages, (std::vector<std::string>{"Page 1", "Costs", "Costs1"}));
+}
+
 TEST_F(Outliner, WriteBackRefusalsAndDeletedGraphics) {
   int refused = -1, afterCancel = -1, afterKeep = -1;
   uint16_t error = 0;

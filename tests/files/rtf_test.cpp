@@ -131,7 +131,8 @@ class RtfPaste : public filter_test::FilterFixture {};
 
 // Rich text on the clipboard pastes into the outline as its paragraphs, which
 // become pages and their texts when the page view comes back. Pasted into the
-// new presentation's empty title, the last paragraph takes that title's place.
+// new presentation's empty title, every paragraph keeps its level: the empty
+// first page gives way to the outline's first page.
 TEST_F(RtfPaste, EditPasteInTheOutlinerTakesTheOutline) {
   const std::vector<uint8_t> bytes = filter_test::DataFile("office_outline.rtf");
   ASSERT_FALSE(bytes.empty());
@@ -172,8 +173,9 @@ TEST_F(RtfPaste, EditPasteInTheOutlinerTakesTheOutline) {
     }
   });
   EXPECT_EQ(outlinePlain, "Caf\xe9 results\r\nPremi\xe8re \xe9tape\r\nNa\xefve summary\r\nDetail under it");
-  // The first heading is the new first page's title, the second-level ones its body.
-  EXPECT_EQ(texts.find("[Caf\xe9 results]Caf\xe9 results|Premi\xe8re \xe9tape\r\nNa\xefve summary|"), 0u) << texts;
+  // The first heading is the new first page's title, the lower levels its body.
+  EXPECT_EQ(texts, "[Caf\xe9 results]Caf\xe9 results|Premi\xe8re \xe9tape\r\nNa\xefve summary\r\nDetail under it|")
+      << texts;
   EXPECT_EQ(texts.find("Intro"), std::string::npos) << texts;
 }
 

@@ -1,7 +1,8 @@
 // The clipboard and the desktop's CLIPBOARD selection on a real X server (Xvfb),
 // read and written by xclip as another program: our text and picture are read
 // (the text delayed until xclip asks), xclip's text and PNG become ours, and a
-// PNG that names 20,000 x 20,000 pixels is refused before it is decoded. The
+// PNG that names 20,000 x 20,000 pixels is refused before it is decoded; rich
+// text goes both ways as RTF, and our picture stays a PNG to others. The
 // picture conversions are also tried on damaged files. Skipped without Xvfb or
 // xclip (scripts/setup installs both).
 #include <cairo.h>
@@ -267,6 +268,51 @@ TEST_F(DesktopClipboard, AnotherProgramsTextAndPictureBecomeOurs) {
   }
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
   std::remove(path.c_str());
+}
+
+// Rich text another program put there (as a word processor does, under text/rtf)
+// becomes our "Rich Text Format" block; ours is offered under the same name.
+TEST_F(DesktopClipboard, RichTextGoesBothWays) {
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\outlinelevel0 Caf\\'e9\\par\\outlinelevel1 Body\\par}";
+  const std::string path = ::testing::TempDir() + "clip_desktop_" + std::to_string(getpid()) + ".rtf";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(rtf.data(), 1, rtf.size(), f);
+  std::fclose(f);
+  const UINT format = RegisterClipboardFormat("Rich Text Format");
+  ASSERT_NE(format, 0u);
+  RunServing({"xclip", "-selection", "clipboard", "-t", "text/rtf", "-i", path}, "", false);
+  ASSERT_TRUE(ArrivesAs(format));
+  ASSERT_TRUE(OpenClipboard(0));
+  HANDLE h = GetClipboardData(format);
+  ASSERT_NE(h, 0);
+  ASSERT_EQ(GlobalSize(h), rtf.size() + 1);
+  const char* p = static_cast<const char*>(GlobalLock(h));
+  EXPECT_EQ(std::string(p, rtf.size()), rtf);
+  EXPECT_EQ(p[rtf.size()], 0) << "the block ends with a NUL";
+  GlobalUnlock(h);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "xclip offered rich text only";
+  CloseClipboard();
+  std::remove(path.c_str());
+
+  // Ours: text, a picture and rich text; the picture still reads as a PNG.
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  const char plain[] = "Cafe";
+  SetClipboardData(CF_TEXT, Block(plain, sizeof plain));
+  const std::vector<uint8_t> dib = Dib(12, 8, 0, 255, 0);
+  SetClipboardData(CF_DIB, Block(dib.data(), dib.size()));
+  const std::string ours = rtf + '\0';
+  SetClipboardData(format, Block(ours.data(), ours.size()));
+  CloseClipboard();
+  ASSERT_TRUE(DesktopSelectionOwned());
+  const std::string targets = RunServing({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"});
+  EXPECT_NE(targets.find("text/rtf"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+  EXPECT_EQ(RunServing({"xclip", "-selection", "clipboard", "-t", "text/rtf", "-o"}), rtf);
+  const std::string png = RunServing({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+  const std::vector<uint8_t> back = PngToDib(std::vector<uint8_t>(png.begin(), png.end()));
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(back.data())->biWidth, 12);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The object clipboard as a user works it: three objects copied and pasted into
 // another presentation and onto another page, the paste undone; objects cut and
 // put back by Undo; a page cut in the sorter and pasted after another; the plain
-// text and the picture other programs get; a picture too big to take; and the
-// clipboard emptied when the presentation that made the copy closes.
+// text and the picture other programs get; a picture too big to take; the
+// clipboard emptied when the presentation that made the copy closes; objects
+// pasted as a metafile picture, Paste Link of a copied page, damaged link and
+// picture blocks, and a spreadsheet graph taken before its picture.
 #include "pres/pclip.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,6 +23,7 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_text.h"
 #include "pres/gpage.h"
+#include "pres/metaobj.h"
 #include "pres/pres.h"
 #include "pres/sorter.h"
 #include "win/testing.h"
@@ -275,6 +279,276 @@ TEST_F(ClipboardTest, PagesCutAndPastedInTheSorter) {
     Command(a, 144);
     ASSERT_EQ(GPageListCount(a->pages), 4);
     EXPECT_STRNE(GPageListNth(a->pages, 3)->name, "Two");
+  });
+}
+
+// The error numbers pending, oldest first.
+std::vector<DWORD> Errors() {
+  std::vector<DWORD> out;
+  for (int i = 0; i < ErrCount(0, nullptr, nullptr); ++i) {
+    DWORD id = 0;
+    ErrCount(i, nullptr, &id);
+    out.push_back(id);
+  }
+  return out;
+}
+bool Has(const std::vector<DWORD>& v, DWORD id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+
+// The formats on the clipboard, in the order they were set.
+std::vector<UINT> Formats() {
+  std::vector<UINT> out;
+  if (!OpenClipboard(0)) return out;
+  for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) out.push_back(f);
+  CloseClipboard();
+  return out;
+}
+// The bytes of one format's block.
+std::string BlockOf(UINT format) {
+  std::string out;
+  if (!OpenClipboard(0)) return out;
+  if (HANDLE h = GetClipboardData(format)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      out.assign(p, GlobalSize(h));
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return out;
+}
+void Query(PresInst* p, int* paste, int* link) { DrawClipQueryPaste(p, paste, link); }
+
+// A metafile picture block of a rectangle, extents in 0.01 mm.
+HGLOBAL PictureBlock(int16_t x, int16_t y) {
+  HDC dc = CreateMetaFile(nullptr);
+  Rectangle(dc, 0, 0, 100, 50);
+  HMETAFILE mf = CloseMetaFile(dc);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+  auto* p = static_cast<METAFILEPICT*>(GlobalLock(h));
+  *p = METAFILEPICT{MM_ANISOTROPIC, x, y, mf};
+  GlobalUnlock(h);
+  return h;
+}
+HGLOBAL BytesBlock(const void* data, size_t size) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size));
+  std::memcpy(GlobalLock(h), data, size);
+  GlobalUnlock(h);
+  return h;
+}
+// Another program's clipboard: each (format, block) set as it stands.
+void PutOnClipboard(const std::vector<std::pair<UINT, HGLOBAL>>& items) {
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  for (const auto& [format, h] : items) SetClipboardData(format, h);
+  CloseClipboard();
+}
+std::vector<OogsObject*> Metafiles(GPage* page) {
+  std::vector<OogsObject*> out;
+  for (OogsObject* o = OogsLastObject(page->context); o; o = OogsStepObject(o, 1))
+    if (MfIsMetafile(o)) out.push_back(o);
+  return out;
+}
+
+// Three objects copied and pasted as a picture into a presentation that does not
+// take the program's own object format: one metafile object with the objects'
+// proportions, selected, taken away again by Undo. Copied alone, that object
+// gives other programs its own picture.
+TEST_F(ClipboardTest, ObjectsPasteAsAMetafilePictureIntoAnotherPresentation) {
+  With([] {
+    PresInst* a = Active();
+    GPage* page = a->currentPage;
+    Rect(page, 1000, 3000, 2000, 2000);
+    Rect(page, 2500, 3000, 3500, 2000);
+    Rect(page, 4000, 3000, 5000, 2000);
+    SelectAll(page);
+    Command(a, 142);
+    const std::vector<UINT> offered = Formats();
+    const std::vector<UINT> expected = {CF_METAFILEPICT, CF_DIB, CF_BITMAP};
+    EXPECT_EQ(offered, expected) << "the picture formats, no text and no link for objects";
+    int paste = 0, link = 1;
+    Query(a, &paste, &link);
+    EXPECT_EQ(paste, 1);
+    EXPECT_EQ(link, 0) << "objects carry no link";
+
+    PresInst* b = NewPresentation();
+    b->options[20] = 0;  // "Paste Tavenor object format" off: the picture is the best format left
+    ErrClear();
+    Command(b, 144);
+    EXPECT_TRUE(Errors().empty());
+    std::vector<OogsObject*> pictures = Metafiles(b->currentPage);
+    ASSERT_EQ(pictures.size(), 1u);
+    ASSERT_EQ(Boxes(b->currentPage).size(), 1u) << "one picture, not three objects";
+    EXPECT_EQ(OogsCountSelected(b->currentContext), 1);
+    const MetafileAttr* attr = MfAttrOf(pictures[0]);
+    ASSERT_NE(attr, nullptr);
+    EXPECT_GT(attr->size, 0);
+    EXPECT_EQ(attr->picture[0], MM_ANISOTROPIC);
+    // The three objects span 4000 x 1000 page units; the picture keeps that shape.
+    ASSERT_GT(attr->picture[2], 0);
+    EXPECT_NEAR(static_cast<double>(attr->picture[1]) / attr->picture[2], 4.0, 0.1);
+    EXPECT_EQ(attr->linkText[0], 0) << "a plain paste has no link";
+    const RECT box = Boxes(b->currentPage)[0];
+    EXPECT_NEAR(static_cast<double>(box.right - box.left) / (box.top - box.bottom), 4.0, 0.2);
+
+    // The picture alone, copied, is its own picture: the same bits go out.
+    OogsSelect(pictures[0]);
+    Command(b, 142);
+    ASSERT_TRUE(OpenClipboard(App().frame));
+    HANDLE h = GetClipboardData(CF_METAFILEPICT);
+    ASSERT_NE(h, 0);
+    const auto* pict = static_cast<const METAFILEPICT*>(GlobalLock(h));
+    ASSERT_NE(pict, nullptr);
+    EXPECT_EQ(pict->xExt, attr->picture[1]);
+    HGLOBAL bits = GetMetaFileBits(CopyMetaFile(pict->hMF, nullptr));
+    EXPECT_EQ(GlobalSize(bits), attr->size);
+    GlobalFree(bits);
+    GlobalUnlock(h);
+    CloseClipboard();
+
+    Command(b, CMD_UNDO);
+    EXPECT_TRUE(Boxes(b->currentPage).empty()) << "Undo takes the picture away";
+  });
+}
+
+// One page copied in the sorter offers a link to it: Paste Link is enabled in the
+// page view only, and makes a metafile object linked to that page, which Undo
+// removes. A cut page offers no link.
+TEST_F(ClipboardTest, PasteLinkOfOneCopiedPage) {
+  With([] {
+    PresInst* a = Active();
+    std::snprintf(GPageListNth(a->pages, 1)->name, 80, "One");
+    GPage* two = GPageCreate(a, "Two");
+    ASSERT_TRUE(GPageListInsert(a->pages, 2, two));
+    Rect(two, 1000, 3000, 3000, 2000);
+    char title[256] = "";
+    GetWindowText(a->hwndPres, title, sizeof title);
+    ASSERT_EQ(CmdExecute(a, 1295, 0, PRES_VIEW_SORTER, 0, 0), 1);
+    PumpUntilIdle();
+    GPageMakeCurrent(a, two);
+    SorterSelectPage(a, 2, 0);
+    Command(a, 142);
+    const UINT linkFormat = ClipRegisteredFormat(0);
+    const std::string expected = std::string("VXW") + '\0' + title + '\0' + "Two" + '\0' + '\0';
+    EXPECT_EQ(BlockOf(linkFormat), expected);
+    int paste = 0, link = 0;
+    Query(a, &paste, &link);
+    EXPECT_EQ(link, 0) << "no Paste Link in the sorter";
+
+    ASSERT_EQ(CmdExecute(a, 1295, 0, PRES_VIEW_PAGE, 0, 1), 1);
+    PumpUntilIdle();
+    GPage* one = a->currentPage;
+    ASSERT_STREQ(one->name, "One");
+    Query(a, &paste, &link);
+    EXPECT_EQ(paste, 1);
+    EXPECT_EQ(link, 1);
+    ErrClear();
+    Command(a, 147);
+    EXPECT_TRUE(Errors().empty());
+    std::vector<OogsObject*> pictures = Metafiles(one);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(OogsCountSelected(a->currentContext), 1);
+    EXPECT_STREQ(MfAttrOf(pictures[0])->linkText, (std::string("<<VXW|") + title + ">>Two").c_str());
+    Command(a, CMD_UNDO);
+    EXPECT_TRUE(Metafiles(one).empty()) << "Undo removes the linked picture";
+
+    // A cut page offers no link; with nothing linkable Paste Link is off.
+    ASSERT_EQ(CmdExecute(a, 1295, 0, PRES_VIEW_SORTER, 0, 0), 1);
+    PumpUntilIdle();
+    SorterSelectPage(a, 2, 0);
+    Command(a, 143);
+    const std::vector<UINT> afterCut = Formats();
+    EXPECT_EQ(std::count(afterCut.begin(), afterCut.end(), linkFormat), 0);
+    EXPECT_EQ(std::count(afterCut.begin(), afterCut.end(), static_cast<UINT>(CF_METAFILEPICT)), 1);
+    ASSERT_EQ(CmdExecute(a, 1295, 0, PRES_VIEW_PAGE, 0, 1), 1);
+    PumpUntilIdle();
+    Query(a, &paste, &link);
+    EXPECT_EQ(link, 0);
+  });
+}
+
+// Blocks of the exchange formats that another program cut short or left empty are
+// refused: nothing is made, no undo step is left, and the user is told.
+TEST_F(ClipboardTest, DamagedLinkAndPictureBlocksAreRefused) {
+  With([] {
+    PresInst* a = Active();
+    const UINT linkFormat = ClipRegisteredFormat(0);
+    const char cut[] = {'V', 'X', 'W', 0, 'C', ':', '\\', 'A'};  // the topic never ends, no item
+    const char whole[] = "APP\0TOPIC\0ITEM\0";
+    std::string longItem(300, 'x');
+    const std::string tooLong = std::string("APP") + '\0' + "TOPIC" + '\0' + longItem + '\0';
+    const int16_t shortPicture[2] = {MM_ANISOTROPIC, 100};
+    struct Case {
+      const char* what;
+      UINT command;
+      std::function<std::vector<std::pair<UINT, HGLOBAL>>()> items;
+      DWORD error;
+    };
+    const Case cases[] = {
+        {"link block cut short", 147,
+         [&] { return std::vector<std::pair<UINT, HGLOBAL>>{{CF_METAFILEPICT, PictureBlock(1000, 500)},
+                                                            {linkFormat, BytesBlock(cut, sizeof cut)}}; },
+         9510},
+        {"link text too long", 147,
+         [&] { return std::vector<std::pair<UINT, HGLOBAL>>{{CF_METAFILEPICT, PictureBlock(1000, 500)},
+                                                            {linkFormat, BytesBlock(tooLong.data(), tooLong.size())}}; },
+         9514},
+        {"picture block cut short (Paste Link)", 147,
+         [&] { return std::vector<std::pair<UINT, HGLOBAL>>{{CF_METAFILEPICT, BytesBlock(shortPicture, sizeof shortPicture)},
+                                                            {linkFormat, BytesBlock(whole, sizeof whole)}}; },
+         9510},
+        {"picture block cut short (Paste)", 144,
+         [&] { return std::vector<std::pair<UINT, HGLOBAL>>{{CF_METAFILEPICT, BytesBlock(shortPicture, sizeof shortPicture)}}; },
+         9510},
+    };
+    for (const Case& c : cases) {
+      PutOnClipboard(c.items());
+      const uint16_t top = UndoPeekCommand(a);
+      ErrClear();
+      Command(a, c.command);
+      EXPECT_TRUE(Boxes(a->currentPage).empty()) << c.what;
+      EXPECT_EQ(UndoPeekCommand(a), top) << c.what;
+      EXPECT_TRUE(Has(Errors(), c.error)) << c.what;
+      ErrClear();
+    }
+    // Whole blocks of another program paste, linked to its item.
+    PutOnClipboard({{CF_METAFILEPICT, PictureBlock(1000, 500)}, {linkFormat, BytesBlock(whole, sizeof whole)}});
+    Command(a, 147);
+    std::vector<OogsObject*> pictures = Metafiles(a->currentPage);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_STREQ(MfAttrOf(pictures[0])->linkText, "<<APP|TOPIC>>ITEM");
+  });
+}
+
+// A spreadsheet graph comes with its picture: the chart code's paste is taken
+// first when it accepts the graph, and the picture when it does not.
+int g_graphAccepted = 0, g_graphPasted = 0;
+TEST_F(ClipboardTest, SpreadsheetGraphBeforeItsPicture) {
+  With([] {
+    PresInst* a = Active();
+    ClipGraphHooks hooks{[](PresInst*) { return g_graphAccepted; },
+                         [](PresInst* p, GPage* page) {
+                           ++g_graphPasted;
+                           (void)p;
+                           return Rect(page, 100, 900, 900, 100);
+                         }};
+    ClipSetGraphHooks(&hooks);
+    const char graph[] = "graph";
+    const UINT graphFormat = ClipRegisteredFormat(4);
+    PutOnClipboard({{graphFormat, BytesBlock(graph, sizeof graph)}, {CF_METAFILEPICT, PictureBlock(1000, 500)}});
+    int paste = 0, link = 0;
+    Query(a, &paste, &link);
+    EXPECT_EQ(paste, 1);
+    g_graphAccepted = 1;
+    Command(a, 144);
+    EXPECT_EQ(g_graphPasted, 1);
+    EXPECT_TRUE(Metafiles(a->currentPage).empty());
+    EXPECT_EQ(Boxes(a->currentPage).size(), 1u);
+    Command(a, CMD_UNDO);
+    EXPECT_TRUE(Boxes(a->currentPage).empty()) << "Undo takes the chart away";
+    g_graphAccepted = 0;
+    Command(a, 144);
+    EXPECT_EQ(g_graphPasted, 1);
+    EXPECT_EQ(Metafiles(a->currentPage).size(), 1u) << "the graph refused, its picture comes";
+    ClipSetGraphHooks(nullptr);
   });
 }
 

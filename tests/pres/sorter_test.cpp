@@ -1,7 +1,8 @@
 // The page sorter as a user works it: thumbnails laid out in rows and painted
 // from the page images, pages dragged with the mouse to a new place and the move
 // undone, several pages moved at once, the selection by clicks and Shift-clicks,
-// a drop next to itself that moves nothing, and the keys.
+// a drop next to itself that moves nothing, and the keys; pages gathered by
+// dragging a rectangle around them, and the master pages' dotted background.
 #include "pres/sorter.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,74 @@ TEST_F(SorterTest, ClicksSelectAndDropsNextToItselfMoveNothing) {
     PumpUntilIdle();
     EXPECT_EQ(p->viewMode, PRES_VIEW_PAGE);
     EXPECT_EQ(p->currentPage, GPageListNth(p->pages, 4));
+  });
+}
+
+// A rectangle dragged from between the thumbnails selects the pages wholly inside
+// it (added to the selection with Shift); the pages gathered so move together.
+TEST_F(SorterTest, RubberBandSelectsPagesThatThenMove) {
+  With(8, [](PresInst* p, SorterState* s) {
+    ASSERT_GE(s->perRow, 4);
+    const RECT t2 = SorterThumbRect(s, 2), t3 = SorterThumbRect(s, 3), l3 = SorterLabelRect(s, 3);
+    // Each press a few pixels from the last, so that none is a double click.
+    auto from = [&](int k) { return At(s, t2.left - s->thumbW / 16 - 6 * k, t2.top - 3); };
+    const POINT to = At(s, t3.right + s->thumbW / 16, l3.bottom + 2);
+    Click(ThumbCentre(s, 7).x, ThumbCentre(s, 7).y);
+    PumpUntilIdle();
+    KeyDown(VK_SHIFT);
+    PumpUntilIdle();
+    Drag(from(0), to);
+    KeyUp(VK_SHIFT);
+    PumpUntilIdle();
+    EXPECT_EQ(SorterCountSelected(p), 3) << "Shift keeps page 7";
+    EXPECT_EQ(SorterIsPageSelected(p, 2) + SorterIsPageSelected(p, 3) + SorterIsPageSelected(p, 7), 3);
+    // Without Shift the rectangle starts a new selection; one that only grazes
+    // a thumbnail leaves it out.
+    const POINT half = At(s, (t3.left + t3.right) / 2, l3.bottom + 2);
+    Drag(from(1), half);
+    EXPECT_EQ(SorterCountSelected(p), 1);
+    EXPECT_EQ(SorterIsPageSelected(p, 2), 1);
+    Drag(from(2), to);
+    EXPECT_EQ(SorterCountSelected(p), 2);
+    EXPECT_EQ(SorterIsPageSelected(p, 2) + SorterIsPageSelected(p, 3), 2);
+    EXPECT_EQ(p->currentPage, GPageListNth(p->pages, 2)) << "the first page gathered is current";
+    const RECT band = SorterBandRect(s);
+    EXPECT_EQ(band.right - band.left, 0) << "the rectangle is gone";
+    Drag(Off(ThumbCentre(s, 2)), GapBefore(s, 6));
+    EXPECT_EQ(Order(p), "P1 P4 P5 P2 P3 P6 P7 P8");
+    Undo();
+    EXPECT_EQ(Order(p), "P1 P2 P3 P4 P5 P6 P7 P8");
+    // A click between the thumbnails selects nothing.
+    Click(from(3).x, from(3).y);
+    PumpUntilIdle();
+    EXPECT_EQ(SorterCountSelected(p), 0);
+  });
+}
+
+// The master pages lie on a dotted background; the presentation pages on plain grey.
+TEST_F(SorterTest, MasterPagesShowTheDotPattern) {
+  With(1, [](PresInst* p, SorterState* s) {
+    auto dots = [&] {
+      UpdateWindow(s->window);
+      RECT c{};
+      GetClientRect(s->window, &c);
+      int n = 0;
+      for (int y = c.bottom - 40; y < c.bottom - 24; ++y)
+        for (int x = c.right - 40; x < c.right - 24; ++x)
+          if (!PixelNear(WindowPixel(s->window, x, y), 0xC0C0C0, 4)) ++n;
+      return n;
+    };
+    EXPECT_EQ(dots(), 0);
+    PresToggleMasters(p);
+    PumpUntilIdle();
+    ASSERT_EQ(p->shownList, p->masters);
+    EXPECT_EQ(p->viewMode, PRES_VIEW_SORTER);
+    const int n = dots();
+    EXPECT_GT(n, 8) << "dots in a 16 x 16 square";
+    EXPECT_LT(n, 128) << "dots, not a fill";
+    PresToggleMasters(p);
+    PumpUntilIdle();
+    EXPECT_EQ(dots(), 0);
   });
 }
 

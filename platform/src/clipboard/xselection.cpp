@@ -1,10 +1,10 @@
 // The desktop side of the clipboard on an X display: while the program's
 // clipboard holds text or a picture that it set, the program owns the desktop's
 // CLIPBOARD selection and answers other programs' requests, rendering a delayed
-// format only when one asks (text as UTF-8, pictures as PNG or BMP). When another
-// program takes the selection, its text and its picture (PNG or BMP) become the
-// program's CF_TEXT and CF_DIB. A picture too large for a page is refused before
-// it is decoded.
+// format only when one asks (text as UTF-8, pictures as PNG or BMP, rich text as
+// RTF). When another program takes the selection, its text, its picture (PNG or
+// BMP) and its rich text become the program's CF_TEXT, CF_DIB and "Rich Text
+// Format". A picture too large for a page is refused before it is decoded.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cairo.h>
@@ -30,6 +30,7 @@ struct XState {
   Display* display = nullptr;
   Window window = 0;
   Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, png = 0, bmp = 0, incr = 0, property = 0, timestamp = 0;
+  Atom rtf = 0, appRtf = 0;  // "text/rtf" and "application/rtf"
   bool owned = false;
   Window lastOwner = 0;
   std::chrono::steady_clock::time_point nextOwnerCheck{};
@@ -222,9 +223,53 @@ std::vector<uint8_t> BlockBytes(HANDLE h) {
   return out;
 }
 
+// Rich text travels under the clipboard format the desktop's programs register
+// for it, NUL-ended as a clipboard block.
+UINT RtfFormat() { return RegisterClipboardFormat("Rich Text Format"); }
+bool ClipboardHasRtf() {
+  const UINT f = RtfFormat();
+  return f != 0 && IsClipboardFormatAvailable(f);
+}
+
+// Our clipboard's rich text without its closing NUL; false when it holds none
+// or is in use.
+bool ClipboardRtf(std::vector<uint8_t>* out) {
+  if (!ClipboardHasRtf() || !OpenClipboard(0)) return false;
+  *out = BlockBytes(GetClipboardData(RtfFormat()));
+  CloseClipboard();
+  const auto end = std::find(out->begin(), out->end(), uint8_t{0});
+  out->erase(end, out->end());
+  return !out->empty();
+}
+
+// Another program's rich text joins what it put on our clipboard.
+void RtfArrived(const std::vector<uint8_t>& rtf) {
+  const UINT f = RtfFormat();
+  if (f == 0) return;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(rtf.size() + 1));
+  auto* p = h ? static_cast<uint8_t*>(GlobalLock(h)) : nullptr;
+  if (p == nullptr) {
+    if (h) GlobalFree(h);
+    return;
+  }
+  std::memcpy(p, rtf.data(), rtf.size());
+  p[rtf.size()] = 0;
+  GlobalUnlock(h);
+  if (!OpenClipboard(0)) {
+    GlobalFree(h);
+    return;
+  }
+  if (!SetClipboardData(f, h)) GlobalFree(h);
+  CloseClipboard();
+}
+
 // What our clipboard gives for one desktop target; false when it has none.
 bool Render(Atom target, std::vector<uint8_t>* out, Atom* type) {
   XState& x = X();
+  if (target == x.rtf || target == x.appRtf) {
+    *type = target;
+    return ClipboardRtf(out);
+  }
   if (target == x.utf8 || target == x.text || target == XA_STRING) {
     std::string utf8;
     if (!ClipboardText(&utf8)) return false;
@@ -258,6 +303,7 @@ void Answer(const XSelectionRequestEvent& req) {
       std::vector<Atom> list = {x.targets, x.timestamp};
       if (ClipboardHasText()) list.insert(list.end(), {x.utf8, XA_STRING, x.text});
       if (ClipboardHasPicture()) list.insert(list.end(), {x.png, x.bmp});
+      if (ClipboardHasRtf()) list.insert(list.end(), {x.rtf, x.appRtf});
       XChangeProperty(x.display, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
       ev.property = property;
@@ -380,9 +426,15 @@ void TakeDesktopContent() {
   bool picture = false;
   if (has(x.png) && Fetch(x.png, &data, &type)) picture = true, dib = PngToDib(data);
   else if (has(x.bmp) && Fetch(x.bmp, &data, &type)) picture = true, dib = BmpToDib(data);
-  if (!haveText && dib.empty() && !picture) return;
+  std::vector<uint8_t> rtf;
+  if ((has(x.rtf) && Fetch(x.rtf, &rtf, &type)) || (has(x.appRtf) && Fetch(x.appRtf, &rtf, &type))) {
+    // The text ends at a NUL, as the clipboard block that carries it does.
+    rtf.erase(std::find(rtf.begin(), rtf.end(), uint8_t{0}), rtf.end());
+  }
+  if (!haveText && dib.empty() && !picture && rtf.empty()) return;
   // A picture that was refused leaves its text, or nothing at all, on our clipboard.
-  DesktopContentArrived(haveText ? &text : nullptr, dib.empty() ? nullptr : &dib);
+  if (!DesktopContentArrived(haveText ? &text : nullptr, dib.empty() ? nullptr : &dib)) return;
+  if (!rtf.empty()) RtfArrived(rtf);
 }
 
 }  // namespace
@@ -404,6 +456,8 @@ bool DesktopSelectionStart() {
   x.bmp = XInternAtom(x.display, "image/bmp", False);
   x.incr = XInternAtom(x.display, "INCR", False);
   x.timestamp = XInternAtom(x.display, "TIMESTAMP", False);
+  x.rtf = XInternAtom(x.display, "text/rtf", False);
+  x.appRtf = XInternAtom(x.display, "application/rtf", False);
   x.property = XInternAtom(x.display, "TAV_CLIPBOARD", False);
   x.lastOwner = XGetSelectionOwner(x.display, x.clipboard);
   XFlush(x.display);
