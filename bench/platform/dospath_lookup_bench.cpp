@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <string>
@@ -19,19 +20,36 @@
 
 namespace {
 
-std::string Folder(int files) {
-  const std::string dir = std::filesystem::temp_directory_path().string() + "/tav_lookup_" + std::to_string(files);
-  if (!std::filesystem::exists(dir + "/done")) {
-    std::filesystem::create_directories(dir);
-    for (int i = 0; i < files; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/~img%04x.tmp", i);
-      close(open((dir + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    }
-    close(open((dir + "/done").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+// The folders of this run, made once per size in a fresh folder of their own and
+// removed with everything in them when the program ends.
+class Folders {
+ public:
+  ~Folders() {
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
   }
-  return dir;
-}
+  std::string Of(int files) {
+    if (root_.empty()) {
+      std::string pattern = std::filesystem::temp_directory_path().string() + "/tav_lookup_XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr) return {};
+      root_ = pattern;
+    }
+    const std::string dir = root_ + "/" + std::to_string(files);
+    if (!std::filesystem::exists(dir)) {
+      std::filesystem::create_directories(dir);
+      for (int i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/~img%04x.tmp", i);
+        close(open((dir + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      }
+    }
+    return dir;
+  }
+
+ private:
+  std::string root_;
+};
+Folders g_folders;
 
 std::string Dos(const std::string& linux) {
   std::string p = "C:" + linux;
@@ -49,7 +67,11 @@ double PerCall(int calls, const std::function<void()>& f) {
 // The lookup in capitals, with its baselines: the exact spelling, and one read
 // of the whole folder (what each such lookup cost when it read the folder).
 void BM_LookupInCapitals(benchmark::State& state) {
-  const std::string dir = Folder(int(state.range(0)));
+  const std::string dir = g_folders.Of(int(state.range(0)));
+  if (dir.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
   const std::string capitals = Dos(dir) + "\\~IMG0001.TMP", exact = Dos(dir) + "\\~img0001.tmp";
   std::string out;
   const auto t = std::chrono::steady_clock::now();
