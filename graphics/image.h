@@ -80,6 +80,11 @@ int16_t ImageFromBitmap(HBITMAP bitmap);
 // coreHeader: the 12-byte core header followed by 3 x 2^bits bytes of triples.
 int16_t ImageFromSavedHeader(const uint8_t* coreHeader);
 int16_t ImageCopySpooled(int16_t slot);
+// The largest stored sides a spooled picture keeps (0 x 0: its full size). Printing
+// sets it to the picture's size on the printer, so a picture of large dimensions
+// spools only the pixels the printer can show; larger pictures are resampled
+// while they are read.
+void ImageSetSpoolBound(uint32_t maxWidth, uint32_t maxHeight);
 // Closes and removes the spool file of a slot (also done when the slot is freed).
 void ImageSpoolEnd(int16_t slot);
 

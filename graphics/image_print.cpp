@@ -1,6 +1,7 @@
-// Printing images: the picture is read again at full resolution with its rows in
-// the spool file, and sent in bands at the printer's own resolution, dithered to
-// black and white when the printer has fewer colours than the picture.
+// Printing images: the picture is read again, at the resolution its box on the
+// printer takes (never more than its own), with its rows in the spool file, and
+// sent in bands at the printer's own resolution, dithered to black and white when
+// the printer has fewer colours than the picture.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,8 @@ void FilterSpooled(int16_t copySlot, int16_t sharpness) {
   ImageRecord* c = ImageGet(copySlot);
   const uint16_t bits = ImageBitCount(c);
   const uint32_t head = 40 + ImagePaletteSize(bits);
+  // The block holds at least one row, or the picture is printed unfiltered.
+  if (head + c->stride > c->dibBytes) return;
   const uint32_t bandRows = std::max<uint32_t>(1, (IMAGE_MAX_BITS - head) / c->stride);
   BITMAPINFOHEADER* h = ImageHeader(c);
   const uint32_t height = c->storedHeight, stride = c->stride;
@@ -149,7 +152,32 @@ int PrintBands(HDC dc, BandJob& j) {
   const int16_t rotation = img->rotation;
   const bool odd = (rotation & 1) != 0;
 
-  // 1. The full-resolution copy with its rows in the spool file.
+  // 1. The band image's device size: the picture's box on the destination.
+  int32_t x = img->x, y = img->y, cx = img->cx, cy = img->cy;
+  if (odd) {
+    const int32_t ncx = -cy, ncy = -cx;
+    cx = ncx;
+    cy = ncy;
+  }
+  auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
+  POINT corners[2] = {{s16(x), s16(y)}, {s16(x + cx), s16(y + cy)}};
+  LPtoDP(dc, corners, 2);
+  j.bandWidth = static_cast<uint32_t>(std::max(1, std::abs(corners[1].x - corners[0].x)));
+  j.bandHeight = static_cast<uint32_t>(std::max(1, std::abs(corners[1].y - corners[0].y)));
+  if (j.bandWidth > static_cast<uint32_t>(IMAGE_MAX_SIDE) || j.bandHeight > static_cast<uint32_t>(IMAGE_MAX_SIDE)) return -1;
+
+  // 2. The copy with its rows in the spool file, read again at the resolution the
+  // band takes and no more: the crop's share of the picture at the band's size
+  // (the stored matrix of a turned picture has its axes exchanged).
+  const bool swapped = (img->transposed & 1) != 0;
+  const uint64_t storedX = std::max<uint32_t>(1, swapped ? img->storedHeight : img->storedWidth);
+  const uint64_t storedY = std::max<uint32_t>(1, swapped ? img->storedWidth : img->storedHeight);
+  const uint64_t cropX = std::max<int64_t>(1, swapped ? img->cropCy : img->cropCx);
+  const uint64_t cropY = std::max<int64_t>(1, swapped ? img->cropCx : img->cropCy);
+  auto bound = [](uint64_t band, uint64_t whole, uint64_t part) {
+    return static_cast<uint32_t>(std::min<uint64_t>((band * whole + part - 1) / part + 1, IMAGE_MAX_SIDE));
+  };
+  ImageSetSpoolBound(bound(j.bandWidth, storedX, cropX), bound(j.bandHeight, storedY, cropY));
   char path[IMAGE_PATH_SIZE + 1];
   std::memcpy(path, img->path, IMAGE_PATH_SIZE);
   path[IMAGE_PATH_SIZE] = 0;
@@ -159,12 +187,13 @@ int PrintBands(HDC dc, BandJob& j) {
     ImageReader reader = ImageReaderFor(path);
     j.copy = reader != nullptr ? reader(path, 1) : -1;
   }
+  ImageSetSpoolBound(0, 0);
   if (j.copy < 0) return -1;
   img = ImageGet(j.image);
   ImageRecord* c = ImageGet(j.copy);
   if (img->sharpness != 0 && bits != 1) FilterSpooled(j.copy, img->sharpness);
 
-  // 2. The crop in the copy's pixels; a turned stored matrix has its axes exchanged.
+  // 3. The crop in the copy's pixels; a turned stored matrix has its axes exchanged.
   const int64_t cw = c->storedWidth, ch = c->storedHeight;
   const int64_t sw = std::max<uint32_t>(1, img->storedWidth), sh = std::max<uint32_t>(1, img->storedHeight);
   if ((img->transposed & 1) == 0) {
@@ -184,20 +213,8 @@ int PrintBands(HDC dc, BandJob& j) {
   c->cropY = static_cast<int16_t>(std::clamp<int64_t>(c->cropY, 0, ch - c->cropCy));
   c->rotation = rotation;
 
-  // 3, 4. The band image at the device size of the destination.
-  int32_t x = img->x, y = img->y, cx = img->cx, cy = img->cy;
-  if (odd) {
-    const int32_t ncx = -cy, ncy = -cx;
-    cx = ncx;
-    cy = ncy;
-  }
-  auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
-  POINT corners[2] = {{s16(x), s16(y)}, {s16(x + cx), s16(y + cy)}};
-  LPtoDP(dc, corners, 2);
-  j.bandWidth = static_cast<uint32_t>(std::max(1, std::abs(corners[1].x - corners[0].x)));
-  j.bandHeight = static_cast<uint32_t>(std::max(1, std::abs(corners[1].y - corners[0].y)));
+  // 4. The band image at the device size.
   const uint16_t bandBits = j.dither ? 1 : bits;
-  if (j.bandWidth > static_cast<uint32_t>(IMAGE_MAX_SIDE) || j.bandHeight > static_cast<uint32_t>(IMAGE_MAX_SIDE)) return -1;
   const uint32_t bandStride = ImageRowStride(j.bandWidth, bandBits);
   const uint32_t bandHead = 40 + ImagePaletteSize(bandBits);
   if (bandHead + bandStride > IMAGE_MAX_BITS) return -1;

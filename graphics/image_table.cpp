@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/err.h"
 #include "app/mm.h"
@@ -23,6 +24,11 @@ struct ImageTableState {
 ImageTableState g_images;
 
 constexpr uint16_t kRequestSpool = 0x42;  // read and write, others may do as they like
+
+// The stored sides a spooled picture is resampled to at most (0: no bound), and the
+// row a resampled spool row is built in before it is written.
+uint32_t g_spoolMaxWidth = 0, g_spoolMaxHeight = 0;
+std::vector<uint8_t> g_spoolRow;
 
 uint32_t RoundUp4(uint32_t n) { return (n + 3) & ~3u; }
 
@@ -188,8 +194,12 @@ int16_t ImageNew(const BITMAPINFOHEADER* header, int16_t spool) {
   const uint32_t stride = ImageRowStride(width, bits);
   const uint32_t palette = ImagePaletteSize(bits);
   const uint64_t full = uint64_t{stride} * RoundUp4(height) + palette + 40;
+  // A spooled picture keeps at most the bound's sides.
+  const uint32_t spoolWidth = spool && g_spoolMaxWidth != 0 ? std::min(width, g_spoolMaxWidth) : width;
+  const uint32_t spoolHeight = spool && g_spoolMaxHeight != 0 ? std::min(height, g_spoolMaxHeight) : height;
+  const uint32_t spoolStride = ImageRowStride(spoolWidth, bits);
   // A spool file is addressed with 32-bit positions.
-  if (spool && uint64_t{stride} * height >= 0x80000000u) return -1;
+  if (spool && uint64_t{spoolStride} * spoolHeight >= 0x80000000u) return -1;
 
   const int16_t slot = ImageSlotNew();
   if (slot < 0) return -1;
@@ -200,14 +210,21 @@ int16_t ImageNew(const BITMAPINFOHEADER* header, int16_t spool) {
   r->spoolHandle = -1;
   r->putRow = ResamplerFor(bits);
 
-  if (full < IMAGE_MAX_BITS || spool) {
+  if (spool) {
+    r->storedWidth = spoolWidth;
+    r->storedHeight = spoolHeight;
+    r->xStep = static_cast<uint32_t>((uint64_t{width} * 256) / spoolWidth);
+    r->yStep = static_cast<uint32_t>((uint64_t{height} * 1024) / spoolHeight);
+    r->stride = spoolStride;
+    r->bitsSize = spoolStride * spoolHeight;
+  } else if (full < IMAGE_MAX_BITS) {
     r->storedWidth = width;
     r->storedHeight = height;
     r->xStep = 256;
     r->yStep = 1024;
     r->stride = stride;
     r->bitsSize = stride * height;
-    if (!spool) r->putRow = CopierFor(bits);
+    r->putRow = CopierFor(bits);
   } else {
     // Reduce by one scale on both axes so that the rows fit, then round the sides down.
     const uint32_t avail = IMAGE_MAX_BITS - (palette + 40);
@@ -274,10 +291,21 @@ void ImagePutRow(int16_t slot, const uint8_t* row, uint32_t rowIndex, uint32_t b
   ImageRecord* r = ImageGet(slot);
   if (r == nullptr || r->dib == nullptr) return;
   if (r->spooled) {
-    if (rowIndex >= r->storedHeight || r->spoolHandle < 0) return;
-    const uint32_t at = (r->storedHeight - rowIndex - 1) * r->stride;
-    if (IOSysSeek(static_cast<uint16_t>(r->spoolHandle), at) == 0)
-      IOSysWrite(static_cast<uint16_t>(r->spoolHandle), row, r->stride);
+    if (r->spoolHandle < 0) return;
+    const uint16_t h = static_cast<uint16_t>(r->spoolHandle);
+    if (r->xStep == 256 && r->yStep == 1024) {
+      if (rowIndex >= r->storedHeight) return;
+      if (IOSysSeek(h, (r->storedHeight - rowIndex - 1) * r->stride) == 0) IOSysWrite(h, row, r->stride);
+      return;
+    }
+    // A picture larger than the bound: each stored row is resampled from one
+    // source row that falls on it, the others are passed over.
+    const uint32_t stored = static_cast<uint32_t>((uint64_t{rowIndex} * 1024) / r->yStep);
+    if (stored >= r->storedHeight || stored == r->lastRow) return;
+    r->lastRow = stored;
+    g_spoolRow.assign(r->stride, 0);
+    r->putRow(row, g_spoolRow.data(), r->xStep, r->storedWidth);
+    if (IOSysSeek(h, (r->storedHeight - stored - 1) * r->stride) == 0) IOSysWrite(h, g_spoolRow.data(), r->stride);
     return;
   }
   const uint32_t stored = static_cast<uint32_t>((uint64_t{rowIndex} * 1024) / r->yStep);
@@ -478,6 +506,11 @@ int16_t ImageFromBitmap(HBITMAP bitmap) {
   MMHeapSBlkFree(row);
   MMHeapSBlkFree(info);
   return slot;
+}
+
+void ImageSetSpoolBound(uint32_t maxWidth, uint32_t maxHeight) {
+  g_spoolMaxWidth = maxWidth;
+  g_spoolMaxHeight = maxHeight;
 }
 
 int16_t ImageCopySpooled(int16_t source) {

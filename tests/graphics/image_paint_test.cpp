@@ -1,6 +1,10 @@
 // Painting images into memory bitmaps (crop, quarter turns, mirrors, filter,
 // placeholder) and printing them band by band on test printers.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/iofile.h"
@@ -393,6 +397,88 @@ TEST_F(ImagePaintTest, PrintOnBlackAndWhiteIsDithered) {
   EXPECT_GT(whiteLeft, 0);
   DeleteObject(mono);
   DeleteDC(monoDC);
+  ImageSlotFree(slot);
+}
+
+}  // namespace
+
+namespace {
+
+// A 6000 x 6000 8-bit run-length BMP of about 300 KB (36 MB of pixels) in four
+// quarters of colours 1-4 (top left, top right, bottom left, bottom right); colour
+// 0, which no pixel uses, is pure red.
+std::string HugeRleBmp() {
+  constexpr int kSide = 6000;
+  std::vector<uint8_t> f(14 + 40 + 1024);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(10, 14 + 40 + 1024);
+  BITMAPINFOHEADER h = ImageInfoHeader(kSide, kSide, 8);
+  h.biCompression = 1;  // run-length, 8 bits
+  h.biSizeImage = 0;
+  std::memcpy(&f[14], &h, 40);
+  const uint8_t colours[5][3] = {{0, 0, 255}, {200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
+  for (int k = 0; k < 5; ++k) std::memcpy(&f[54 + 4 * k], colours[k], 3);
+  auto run = [&](int count, uint8_t index) {
+    for (; count > 0; count -= 255) {
+      f.push_back(uint8_t(std::min(count, 255)));
+      f.push_back(index);
+    }
+  };
+  for (int y = 0; y < kSide; ++y) {  // bottom row first
+    const bool top = y >= kSide / 2;
+    run(kSide / 2, top ? 1 : 3);
+    run(kSide / 2, top ? 2 : 4);
+    f.push_back(0);
+    f.push_back(0);  // end of row
+  }
+  f.push_back(0);
+  f.push_back(1);  // end of picture
+  return WriteFile("huge_rle.bmp", f);
+}
+
+// A picture of large dimensions prints through a spool file the size of its box
+// on the printer, not of its own pixels: under a file-size limit far below the
+// picture's 36 MB the print still shows all four quarters and no unread (red) row.
+TEST_F(ImagePaintTest, LargeDimensionsSpoolOnlyWhatThePrinterShows) {
+  const std::string path = DosPath(HugeRleBmp());
+  const int16_t slot = ImageReadBmp(path.c_str(), 0);
+  ASSERT_GE(slot, 0) << NewestError();
+  ImageRecord* r = ImageGet(slot);
+  std::snprintf(r->path, sizeof r->path, "%s", path.c_str());
+  r->x = 2;
+  r->y = 62;
+  r->cx = 60;
+  r->cy = -60;
+  SetMapMode(mem, MM_ANISOTROPIC);
+  SetWindowExt(mem, 1, 1);
+  SetViewportExt(mem, 1, -1);
+  SetViewportOrg(mem, 0, 64);
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4u << 20, 4u << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ErrClear();
+        if (ImagePrint(mem, slot) != 0) {
+          std::fprintf(stderr, "print failed: %u\n", unsigned(NewestError()));
+          std::_Exit(1);
+        }
+        const uint32_t expect[4] = {0xC82828, 0x28C828, 0x2828C8, 0xC8C828};
+        int wrong = 0;
+        for (int y = 2; y < 62; ++y)
+          for (int x = 2; x < 62; ++x) {
+            if (std::abs(x - 32) < 2 || std::abs(y - 32) < 2) continue;  // the seams
+            const uint32_t want = expect[(y >= 32) * 2 + (x >= 32)];
+            if ((Pixel(x, y) & 0xFFFFFF) != want) ++wrong;
+          }
+        std::fprintf(stderr, "wrong pixels: %d\n", wrong);
+        std::_Exit(wrong == 0 ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "wrong pixels: 0");
+  SetMapMode(mem, MM_TEXT);
+  SetViewportOrg(mem, 0, 0);
   ImageSlotFree(slot);
 }
 
