@@ -211,4 +211,36 @@ TEST_F(BlockLayoutTest, RandomEditingWithLayoutStepsHoldsOverManyStarts) {
   }
 }
 
+// The smallest edit sequence known to lay out a freed line: a paragraph indent of
+// 52 and a size of 60, the tagged text inserted twice, the selection moved and
+// deleted, a first-line indent of 143, then a width of 122. Each way of moving and
+// deleting, on a displayed block and on one that is not.
+TEST_F(BlockLayoutTest, IndentingAndNarrowingAfterTaggedInsertsLaysOutWholeLines) {
+  SetDefault(TE_PARAINDENT, int32_t{52});
+  SetDefault(TE_FONTSIZE, uint16_t{60});
+  for (bool displayed : {false, true})
+    for (uint16_t unit = 0; unit < 8; ++unit)
+      for (uint16_t dir : {0, 1})
+        for (uint16_t extend : {0, 1}) {
+          SCOPED_TRACE(::testing::Message() << "displayed " << displayed << " unit " << unit << " direction " << dir
+                                            << " extend " << extend);
+          Rebuild();
+          if (displayed) TeBlockDisplayOn(block);
+          for (int i = 0; i < 2; ++i) TeBlockInsertText(block, 0, "x<+fe=1>y<=z<|w<-v", 18);
+          TeBlockMoveSelection(block, unit, dir, extend);
+          TeBlockDeleteUnit(block, 0, dir);
+          int32_t first = 143;
+          TeAttrSet set{};
+          set.entries[TE_FIRSTINDENT] = {&first, TE_STATE_SET};
+          TeBlockApplyAttributes(block, 3, &set);
+          TeBlockSetWidth(block, 122);
+          In([&] { ASSERT_NO_FATAL_FAILURE(TextFixture::Check(text())); });
+          EXPECT_GT(LineCount(), 0);
+          const TeRect r = Bounds();
+          EXPECT_GT(r.top - r.bottom, 0);
+          if (displayed) TeBlockDisplayOff(block);
+          if (HasFatalFailure()) return;
+        }
+}
+
 }  // namespace
