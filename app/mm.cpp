@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "app/err.h"
 #include "win/windows.h"
@@ -44,9 +45,14 @@ struct MMState {
   uint32_t lruCounter = 0;
   MMHeapHandle globalHeap = nullptr;
   MMHeapHandle tempHeap = nullptr;
-  // What the period's hardware gave for free: selector to segment, address to selector.
-  std::map<uint16_t, Segment> bySelector;
+  // What the period's hardware gave for free: selector to segment (indexed by the
+  // 16-bit selector), address to selector.
+  std::vector<Segment> bySelector;
   std::map<uintptr_t, uint16_t> byBase;
+  // The segment the last address lookup found, tried first by the next: blocks
+  // of one heap are freed and resized near each other. 0: none.
+  uint16_t lastSegment = 0;
+  uint16_t lastHeap = 0;  // the root segment of the heap named last, likewise
   uint32_t debugFlags = 0;
   void (*logSink)(const char*) = nullptr;
   void (*reportSink)(const char*) = nullptr;
@@ -94,9 +100,12 @@ void Report(const char* text) {
   if (g_mm.debugFlags & MM_DBG_FAULT) std::abort();
 }
 
-uint8_t* SegBase(uint16_t sel) {
-  auto it = g_mm.bySelector.find(sel);
-  return it == g_mm.bySelector.end() ? nullptr : it->second.base;
+uint8_t* SegBase(uint16_t sel) { return sel < g_mm.bySelector.size() ? g_mm.bySelector[sel].base : nullptr; }
+
+void RememberSegment(uint16_t sel, HGLOBAL handle, uint8_t* base) {
+  if (sel >= g_mm.bySelector.size()) g_mm.bySelector.resize(size_t{sel} + 1, Segment{0, nullptr});
+  g_mm.bySelector[sel] = Segment{handle, base};
+  g_mm.byBase[reinterpret_cast<uintptr_t>(base)] = sel;
 }
 
 uint32_t SegSize(const uint8_t* base) { return uint32_t{Rd16(base, kOffUsable)} + MM_SEGMENT_HEADER; }
@@ -104,11 +113,16 @@ uint32_t SegSize(const uint8_t* base) { return uint32_t{Rd16(base, kOffUsable)} 
 // The selector of the segment that holds the address, 0 when none does.
 uint16_t SegmentOf(const void* p) {
   auto a = reinterpret_cast<uintptr_t>(p);
+  if (const uint8_t* last = SegBase(g_mm.lastSegment); last != nullptr) {
+    const auto from = reinterpret_cast<uintptr_t>(last);
+    if (a >= from && a < from + SegSize(last)) return g_mm.lastSegment;
+  }
   auto it = g_mm.byBase.upper_bound(a);
   if (it == g_mm.byBase.begin()) return 0;
   --it;
   const uint8_t* base = reinterpret_cast<const uint8_t*>(it->first);
   if (a >= it->first + SegSize(base)) return 0;
+  g_mm.lastSegment = it->second;
   return it->second;
 }
 
@@ -132,12 +146,17 @@ int SlotOf(const MMHeapEntry* e, uint16_t sel) {
 // The entry of a heap handle: the root segment of a heap in use, else null.
 MMHeapEntry* EntryOfHandle(MMHeapHandle heap) {
   if (heap == nullptr || g_mm.table == nullptr) return nullptr;
-  auto it = g_mm.byBase.find(reinterpret_cast<uintptr_t>(heap));
-  if (it == g_mm.byBase.end()) {
-    if (g_mm.debugFlags & MM_DBG_CHECK) Report("Invalid heap handle");
-    return nullptr;
+  uint16_t sel;
+  if (SegBase(g_mm.lastHeap) == reinterpret_cast<const uint8_t*>(heap)) {
+    sel = g_mm.lastHeap;
+  } else {
+    auto it = g_mm.byBase.find(reinterpret_cast<uintptr_t>(heap));
+    if (it == g_mm.byBase.end()) {
+      if (g_mm.debugFlags & MM_DBG_CHECK) Report("Invalid heap handle");
+      return nullptr;
+    }
+    sel = it->second;
   }
-  uint16_t sel = it->second;
   const uint8_t* base = reinterpret_cast<const uint8_t*>(heap);
   if (Rd16(base, kOffCheck) != static_cast<uint16_t>(sel + 1) || Rd16(base, kOffRoot) != 0) {
     if (g_mm.debugFlags & MM_DBG_CHECK) Report("Invalid heap handle");
@@ -145,6 +164,7 @@ MMHeapEntry* EntryOfHandle(MMHeapHandle heap) {
   }
   MMHeapEntry* e = EntryOfSegment(sel);
   if (e == nullptr || e->rootSegment != sel) return nullptr;
+  g_mm.lastHeap = sel;
   return e;
 }
 
@@ -221,18 +241,17 @@ uint16_t AddSegment(MMHeapEntry* e, uint32_t request) {
   WriteFree(base, MM_SEGMENT_HEADER, usable, 0);
   e->segments[e->segmentCount++] = MMSegmentSlot{sel, usable, real};
   e->totalBytes += real;
-  g_mm.bySelector[sel] = Segment{h, base};
-  g_mm.byBase[reinterpret_cast<uintptr_t>(base)] = sel;
+  RememberSegment(sel, h, base);
   Trace(2, "Allocating new segment for root %x -> succeeded with segment %x", e->rootSegment, sel);
   return sel;
 }
 
 void ReleaseSegment(uint16_t sel) {
-  auto it = g_mm.bySelector.find(sel);
-  if (it == g_mm.bySelector.end()) return;
-  g_mm.byBase.erase(reinterpret_cast<uintptr_t>(it->second.base));
-  HGLOBAL h = it->second.handle;
-  g_mm.bySelector.erase(it);
+  uint8_t* base = SegBase(sel);
+  if (base == nullptr) return;
+  g_mm.byBase.erase(reinterpret_cast<uintptr_t>(base));
+  HGLOBAL h = g_mm.bySelector[sel].handle;
+  g_mm.bySelector[sel] = Segment{0, nullptr};
   GlobalUnlock(h);
   GlobalFree(h);
 }

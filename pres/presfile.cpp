@@ -145,7 +145,10 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
   if (Saved(object->type)) {
     const uint32_t size = OogsSavedSize(object);
     if (size == 0) return 0;  // the class saves nothing, not even its properties
-    std::vector<uint8_t> record(size);
+    // One record buffer serves every object of the save (a class's record is
+    // written before the next object is asked for its own).
+    static std::vector<uint8_t> record;
+    record.assign(size, 0);
     OogsLong length = OogsSaveObject(object, record.data());
     // A text answers the length it wrote (0: its lengths do not fit their fields);
     // every other class fills what it asked for.
@@ -835,7 +838,9 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
   }
   LeaveCurrentPage(pres);
   if (full) {
-    PresSetViewMode(pres, PRES_VIEW_PAGE);
+    // The sorter and the outliner let go of the old pages. A file that names its
+    // view has the page view set up once, from that view, below.
+    if (pres->viewMode != PRES_VIEW_PAGE || OspGet16(info.data() + 310) == 0) PresSetViewMode(pres, PRES_VIEW_PAGE);
     for (auto& [page, number] : owner.masterNumbers) {
       GPage* master = number > 0 ? GPageListNth(owner.masters, number) : nullptr;
       if (page->list == owner.pages) GPageSetMaster(page, master);
