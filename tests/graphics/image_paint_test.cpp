@@ -418,7 +418,7 @@ std::string HugeRleBmp() {
   h.biCompression = 1;  // run-length, 8 bits
   h.biSizeImage = 0;
   std::memcpy(&f[14], &h, 40);
-  const uint8_t colours[5][3] = {{0, 0, 255}, {200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
+  const uint8_t colours[5][3] = {{0, 0, 255}, {200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};  // blue, green, red
   for (int k = 0; k < 5; ++k) std::memcpy(&f[54 + 4 * k], colours[k], 3);
   auto run = [&](int count, uint8_t index) {
     for (; count > 0; count -= 255) {
@@ -455,28 +455,28 @@ TEST_F(ImagePaintTest, LargeDimensionsSpoolOnlyWhatThePrinterShows) {
   SetWindowExt(mem, 1, 1);
   SetViewportExt(mem, 1, -1);
   SetViewportOrg(mem, 0, 64);
-  EXPECT_EXIT(
-      {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4u << 20, 4u << 20};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        ErrClear();
-        if (ImagePrint(mem, slot) != 0) {
-          std::fprintf(stderr, "print failed: %u\n", unsigned(NewestError()));
-          std::_Exit(1);
-        }
-        const uint32_t expect[4] = {0xC82828, 0x28C828, 0x2828C8, 0xC8C828};
-        int wrong = 0;
-        for (int y = 2; y < 62; ++y)
-          for (int x = 2; x < 62; ++x) {
-            if (std::abs(x - 32) < 2 || std::abs(y - 32) < 2) continue;  // the seams
-            const uint32_t want = expect[(y >= 32) * 2 + (x >= 32)];
-            if ((Pixel(x, y) & 0xFFFFFF) != want) ++wrong;
-          }
-        std::fprintf(stderr, "wrong pixels: %d\n", wrong);
-        std::_Exit(wrong == 0 ? 0 : 2);
-      },
-      ::testing::ExitedWithCode(0), "wrong pixels: 0");
+  // Under the limit, in a child process: the exit code says how the print went.
+  auto printUnderALimit = [&]() -> int {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4u << 20, 4u << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ErrClear();
+    if (ImagePrint(mem, slot) != 0) {
+      std::fprintf(stderr, "print failed: %u\n", unsigned(NewestError()));
+      return 1;
+    }
+    const uint32_t expect[4] = {0x2828C8, 0x28C828, 0xC82828, 0x28C8C8};  // 0xRRGGBB of colours 1-4
+    int wrong = 0;
+    for (int y = 2; y < 62; ++y)
+      for (int x = 2; x < 62; ++x) {
+        if (std::abs(x - 32) < 2 || std::abs(y - 32) < 2) continue;  // the seams
+        const uint32_t want = expect[(y >= 32) * 2 + (x >= 32)];
+        if ((Pixel(x, y) & 0xFFFFFF) != want) ++wrong;
+      }
+    std::fprintf(stderr, "wrong pixels: %d\n", wrong);
+    return wrong == 0 ? 0 : 2;
+  };
+  EXPECT_EXIT(std::_Exit(printUnderALimit()), ::testing::ExitedWithCode(0), "wrong pixels: 0");
   SetMapMode(mem, MM_TEXT);
   SetViewportOrg(mem, 0, 0);
   ImageSlotFree(slot);
