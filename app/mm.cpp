@@ -294,7 +294,9 @@ uint32_t AllocInSegment(uint16_t sel, uint32_t blk, uint32_t dataSize, bool zero
     cur = next;
   }
   if (taken == 0) {
-    Wr16(base, kOffHint, 0);
+    // The whole list was walked: the largest free block is known, and the segment
+    // is passed over until a request fits it or a free makes a larger one.
+    Wr16(base, kOffHint, static_cast<uint16_t>(largestPassed));
     return 0;
   }
   if (takenFree >= hint) hint = static_cast<uint16_t>(hint > blk ? hint - blk : 0);
