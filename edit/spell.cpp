@@ -14,6 +14,7 @@
 #include "app/modeind.h"
 #include "app/prefs.h"
 #include "app/tavapp.h"
+#include "chart/model/chslot.h"
 #include "edit/otl.h"
 #include "edit/spellint.h"
 #include "files/iofile.h"
@@ -21,6 +22,8 @@
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_text.h"
 #include "pres/gpage.h"
+#include "pres/metaobj.h"
+#include "pres/objprop.h"
 #include "pres/pagebmp.h"
 #include "pres/pres.h"
 #include "text/te.h"
@@ -40,6 +43,7 @@ struct Client {
   int mainIndex = 0;
   std::string mainPath;
   std::string userPath;
+  bool lost = false;  // the spelling program went away: its answers are void
 };
 
 Client& C() {
@@ -74,8 +78,14 @@ std::string Get() {
   return ansi;
 }
 
+// A message to the spelling program. A program that died answers 0, which reads as
+// "accepted" for a word: the loss is noted so that no answer after it counts.
 LRESULT Send(UINT message, WPARAM w, LPARAM l) {
-  return C().server != 0 && C().buffer != nullptr ? SendMessage(C().server, message, w, l) : 0;
+  Client& c = C();
+  if (c.server == 0 || c.buffer == nullptr || c.lost) return 0;
+  const LRESULT r = SendMessage(c.server, message, w, l);
+  if (r == 0 && !IsWindow(c.server)) c.lost = true;
+  return r;
 }
 
 int16_t High(LRESULT r) { return static_cast<int16_t>((static_cast<uint32_t>(r) >> 16) & 0xFFFF); }
@@ -111,6 +121,7 @@ int SpellStartServer(const char* programDirectory) {
   Client& c = C();
   if (!EnsureBuffer()) return 0;
   const std::string cls = ListString(188).empty() ? "Dravspell" : ListString(188);
+  c.lost = false;
   c.server = FindWindow(cls.c_str(), nullptr);
   if (c.server != 0) return 1;
   const std::string program = ListString(187).empty() ? "OXELSPELL" : ListString(187);
@@ -374,7 +385,8 @@ void ReplaceSelection(SpellCheckState* st, const std::string& text) {
     OogsRedraw(st->object->context, st->object);
   } else {
     TeBlockInsertText(st->block, 3, text.c_str(), static_cast<uint32_t>(text.size()));
-    if (st->pres && st->pres->viewMode == VIEWMODE_OUTLINER) OtlTextChanged(st->pres);
+    if (st->pres && st->pres->viewMode == VIEWMODE_OUTLINER && st->block == OtlGetText(st->pres))
+      OtlTextChanged(st->pres);
   }
   st->changed |= 1;
 }
@@ -386,7 +398,9 @@ int CheckOne(SpellCheckState* st, const std::string& word, size_t wordAt, const 
   char checked[SPELL_WORD_MAX + 1] = {}, stored[SPELL_WORD_MAX + 1] = {};
   st->flags &= static_cast<uint16_t>(~SPELL_FLAG_LONG);
   std::string w = word;
+  if (SpellProgramLost()) return 1;
   int r = SpellCheckWord(w.c_str(), &start, &length, checked, stored);
+  if (SpellProgramLost()) return 1;
   if (r == -5) {
     w = w.substr(0, SPELL_WORD_MAX);
     st->flags |= SPELL_FLAG_LONG;
@@ -400,10 +414,15 @@ int CheckOne(SpellCheckState* st, const std::string& word, size_t wordAt, const 
   st->lastResult = r;
   st->word = checked;
   st->alternativesFetched = 0;
+  st->textLength = static_cast<int>(text.size());
+  // A replacement kept from Replace All is taken without asking, unless it would
+  // make a text of limited length too long; the user is asked then.
+  const int room = SpellReplacementRoom(st);
+  auto fits = [room](const std::string& x) { return room < 0 || static_cast<int>(x.size()) <= room; };
   std::string replacement;
-  if (auto it = st->replaceAll.find(st->word); it != st->replaceAll.end()) {
+  if (auto it = st->replaceAll.find(st->word); it != st->replaceAll.end() && fits(it->second)) {
     replacement = it->second;
-  } else if (stored[0] != 0) {
+  } else if (stored[0] != 0 && fits(stored)) {
     replacement = stored;
   } else {
     MakeContext(st, text, wordAt + static_cast<size_t>(start));
@@ -468,9 +487,119 @@ std::string PlaceOf(PresInst* pres, GPage* page) {
   return s + ": " + page->name;
 }
 
-// Checks the text objects of one object (a group member by member): 1 when cancelled.
+}  // namespace
+
+// The story of the temporary blocks in which chart and metafile texts are checked:
+// made with the first such text, destroyed at the end of the command.
+struct SpellScratch {
+  MMHeapHandle heap = nullptr;  // first: the story reads its heap from here
+  TeStory* story = nullptr;
+};
+
+namespace {
+
+TeBlock* ScratchBlock(SpellCheckState* st, const std::string& text) {
+  if (st->scratch == nullptr) {
+    st->scratch = new SpellScratch;
+    st->scratch->heap = MMHeapCreate("Spelling", 0, 0, 0);
+    if (st->scratch->heap && st->pres->textEngine)
+      st->scratch->story = TeStoryCreate(st->pres->textEngine, st->scratch);
+  }
+  if (st->scratch->story == nullptr) return nullptr;
+  TeBlock* b = TeBlockCreate(st->scratch->story, nullptr, 0, 0);
+  if (b == nullptr) return nullptr;
+  TeBlockInsertText(b, 3, text.c_str(), static_cast<uint32_t>(text.size()));
+  return b;
+}
+
+void DestroyScratch(SpellCheckState* st) {
+  if (st->scratch == nullptr) return;
+  if (st->scratch->story) TeStoryDestroy(st->scratch->story, 1);
+  if (st->scratch->heap) MMHeapKill(st->scratch->heap);
+  delete st->scratch;
+  st->scratch = nullptr;
+}
+
+// Checks one chart or metafile text in a temporary block: 1 when cancelled. A
+// corrected text is left in *text with *changed set.
+int CheckLooseText(SpellCheckState* st, std::string* text, int kind, bool fixed, int limit, bool* changed) {
+  *changed = false;
+  TeBlock* b = ScratchBlock(st, *text);
+  if (b == nullptr) {
+    ErrPush(ERR_ERROR, 9367);
+    return 1;
+  }
+  TeBlock* const block = st->block;
+  OogsObject* const object = st->object;
+  const int before = st->changed;
+  st->block = b;
+  st->object = nullptr;
+  st->targetKind = kind;
+  st->flags = fixed ? SPELL_FLAG_FIXED : 0;
+  st->textLimit = limit;
+  st->changed = 0;
+  const int cancelled = CheckBlock(st);
+  if (st->changed && !fixed) {
+    *text = WholeText(b);
+    *changed = true;
+  }
+  TeBlockDestroy(b);
+  st->block = block;
+  st->object = object;
+  st->targetKind = 0;
+  st->flags = 0;
+  st->textLimit = 0;
+  st->changed = before;
+  return cancelled;
+}
+
+ChartRecord* ChartOf(const OogsObject* o) { return reinterpret_cast<ChartRecord*>(ObjPropGet(o, PROP_CHART)); }
+
+// Checks a chart text by text; corrections go back into the chart, which is drawn
+// again. Texts fed by a data link are only shown: they would be overwritten.
+int CheckChart(SpellCheckState* st, ChartRecord* chart, int* pageChanged) {
+  char buffer[256];
+  int kind = 0, cancelled = 0;
+  bool any = false;
+  for (uint32_t at = 0; !cancelled && (at = ChGetNextText(chart, at, buffer, sizeof buffer, &kind)) != 0;) {
+    ChTextSlot slot;
+    ChTextSlotDescribe(chart, ChTextPositionSlot(at), &slot);
+    std::string text = buffer;
+    bool changed = false;
+    cancelled = CheckLooseText(st, &text, 1, kind == -1, slot.textLength, &changed);
+    if (changed && ChSetTextAt(chart, ChTextPositionSlot(at), ChTextPositionIndex(at), text.c_str())) any = true;
+  }
+  if (any) {
+    ChRefresh(chart);
+    *pageChanged = 1;
+  }
+  return cancelled;
+}
+
+struct MetafileWalk {
+  SpellCheckState* st;
+  int cancelled;
+};
+
+int16_t CheckMetafileText(PresInst*, void* context, const char* text, uint16_t length) {
+  auto* walk = static_cast<MetafileWalk*>(context);
+  if (text == nullptr || length == 0) return 1;
+  std::string t(text, ::strnlen(text, length));
+  bool changed = false;
+  walk->cancelled = CheckLooseText(walk->st, &t, 2, true, 0, &changed);
+  return walk->cancelled ? 0 : 1;
+}
+
+// Checks the text objects of one object (a group member by member), a chart's
+// texts with Include Graphs, and a metafile's texts: 1 when cancelled.
 int CheckObject(SpellCheckState* st, OogsObject* o, int* pageChanged) {
   if (o == nullptr) return 0;
+  if (ChartRecord* chart = ChartOf(o)) return st->includeGraphs ? CheckChart(st, chart, pageChanged) : 0;
+  if (MfIsMetafile(o)) {
+    MetafileWalk walk{st, 0};
+    MfEnumText(st->pres, nullptr, o, CheckMetafileText, &walk);
+    return walk.cancelled;
+  }
   if (OogsGetType(o) == OOGS_GROUP) {
     for (OogsObject* m = GroupFirstChild(o); m; m = m->next)
       if (CheckObject(st, m, pageChanged)) return 1;
@@ -689,8 +818,16 @@ void SpellCheckCmd(uint16_t, PresInst* pres, uint16_t kind, uint16_t includeGrap
   SpellClose();
   if (pres->hwndPres) ModeIndRemove(pres->hwndPres, MODEIND_SPELL);
   BusyEnd();
-  // A check of the word at the caret says its own result.
-  if (!cancelled && !(kind == 1 && target != nullptr)) SpellMessage(SpellText(SPELL_STR_COMPLETE), "");
+  DestroyScratch(&st);
+  if (SpellProgramLost()) {
+    // The spelling program went away mid-check: the corrections made so far stay,
+    // the rest of the walk is not done, and that is said rather than "complete".
+    c.server = 0;
+    Fail(pres, SPELL_ERR_START);
+  } else if (!cancelled && !(kind == 1 && target != nullptr)) {
+    // A check of the word at the caret says its own result.
+    SpellMessage(SpellText(SPELL_STR_COMPLETE), "");
+  }
   giveBack();
 }
 
@@ -728,6 +865,15 @@ void SpellResetForTest() {
   c.mainIndex = 0;
   c.mainPath.clear();
   c.userPath.clear();
+  c.lost = false;
+}
+
+bool SpellProgramLost() { return C().lost; }
+
+int SpellReplacementRoom(const SpellCheckState* st) {
+  if (st == nullptr || st->textLimit <= 0) return -1;
+  const int rest = st->textLength - static_cast<int>(st->word.size());
+  return std::max(0, st->textLimit - rest);
 }
 
 void SpellRegister() {

@@ -57,8 +57,20 @@ void FirstState(HWND dialog, SpellCheckState* st) {
   SetDefault(dialog, longWord ? kCheckSkip : kCheckSkip);
 }
 
+// A replacement that would make a text of limited length (a chart text) too long is
+// refused with the room there is: true when it fits.
+bool Fits(HWND dialog, const SpellCheckState* st, const std::string& text) {
+  const int room = SpellReplacementRoom(st);
+  if (room < 0 || static_cast<int>(text.size()) <= room) return true;
+  const std::string most = std::to_string(room), limit = std::to_string(st->textLimit);
+  ErrPush2(ERR_ERROR, SPELL_ERR_REPLACE_LENGTH, most.c_str(), limit.c_str());
+  ErrShowOwned(dialog);
+  return false;
+}
+
 // Replace with the edit's text: 1 when the dialog ends.
 bool ChooseReplacement(HWND dialog, SpellCheckState* st, const std::string& text, bool all) {
+  if (!Fits(dialog, st, text)) return false;
   int start = 0, length = 0;
   char checked[SPELL_WORD_MAX + 1] = {};
   const int r = SpellCheckWord(text.c_str(), &start, &length, checked, nullptr);
@@ -205,6 +217,10 @@ BOOL CheckProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
           }
           const int answer = DlgRunOwned(SPELL_DLG_ALTERNATIVES, AlternativesProc, st, dialog);
+          if ((answer == 1 || answer == 2) && !Fits(dialog, st, st->replacement)) {
+            st->replacement = st->word;
+            return TRUE;
+          }
           if (answer == 1 || answer == 2) {
             if (answer == 2) {
               st->replaceAll[st->word] = st->replacement;

@@ -9,6 +9,8 @@
 
 struct GPage;
 
+struct SpellScratch;
+
 // One spelling command's state, handed to its dialogs.
 struct SpellCheckState {
   PresInst* pres = nullptr;
@@ -30,7 +32,16 @@ struct SpellCheckState {
   char alternatives[SPELL_ALT_MAX][SPELL_WORD_MAX + 1] = {};
   std::map<std::string, std::string> replaceAll;  // Replace All: word -> replacement
   int recheck = 0;                                // the chosen replacement is checked again
+  int textLength = 0;  // of the whole text the word is in
+  int textLimit = 0;   // longest text it may become (chart texts), 0 for no limit
+  struct SpellScratch* scratch = nullptr;  // the story of the temporary blocks
 };
+
+// The longest replacement of the state's word that keeps its text within the limit;
+// -1 when the text has no limit.
+int SpellReplacementRoom(const SpellCheckState* st);
+// True once the spelling program went away during this run: its answers are void.
+bool SpellProgramLost();
 
 inline constexpr uint16_t SPELL_FLAG_FIXED = 0x08, SPELL_FLAG_LONG = 0x10;
 

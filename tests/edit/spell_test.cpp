@@ -15,7 +15,11 @@
 #include <set>
 
 #include "app/prefs.h"
+#include "chart/draw/chobjpres.h"
+#include "chart/model/chattr.h"
+#include "chart/model/chslot.h"
 #include "edit/otl.h"
+#include "pres/metaobj.h"
 #include "graphics/oogs_text.h"
 #include "text/te.h"
 #include "tests/edit/edit_fixture.h"
@@ -122,6 +126,7 @@ class Spell : public EditFixture {
     WritePrivateProfileString("Dictionary Files", "American", Dos("main.dic").c_str(), "VXW.INI");
   }
   void TearDown() override {
+    ChSetLinkFinder(nullptr);
     if (g_window != 0 && IsWindow(g_window)) DestroyWindow(g_window);
     g_window = 0;
     EditFixture::TearDown();
@@ -371,6 +376,145 @@ TEST_F(Spell, TheOutlineIsCheckedAndKeepsItsCorrections) {
   EXPECT_EQ(place, "Outline Text");
   EXPECT_EQ(outline.substr(0, 8), "The plan");
   EXPECT_NE(outline.find("Grwo fast"), std::string::npos);
+}
+
+// A metafile on the page whose picture writes one text.
+OogsObject* MetafileSaying(PresInst* p, const std::string& text) {
+  std::vector<uint16_t> words;
+  auto put32 = [&](uint32_t v) {
+    words.push_back(static_cast<uint16_t>(v));
+    words.push_back(static_cast<uint16_t>(v >> 16));
+  };
+  std::vector<uint16_t> body = {static_cast<uint16_t>(text.size())};
+  for (size_t i = 0; i < text.size(); i += 2)
+    body.push_back(static_cast<uint16_t>(static_cast<uint8_t>(text[i]) |
+                                         (i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) << 8 : 0)));
+  body.push_back(100);  // y
+  body.push_back(100);  // x
+  std::vector<uint16_t> records;
+  auto record = [&](uint16_t fn, const std::vector<uint16_t>& params) {
+    const uint32_t size = static_cast<uint32_t>(3 + params.size());
+    records.push_back(static_cast<uint16_t>(size));
+    records.push_back(static_cast<uint16_t>(size >> 16));
+    records.push_back(fn);
+    records.insert(records.end(), params.begin(), params.end());
+  };
+  record(META_SETWINDOWORG, {0, 0});
+  record(META_SETWINDOWEXT, {1000, 1000});
+  record(META_TEXTOUT, body);
+  record(0, {});
+  words = {1, 9, 0x300};
+  put32(static_cast<uint32_t>(9 + records.size()));
+  words.push_back(8);
+  put32(3);
+  words.push_back(0);
+  words.insert(words.end(), records.begin(), records.end());
+  const uint32_t bytes = static_cast<uint32_t>(words.size() * 2);
+  auto* bits = static_cast<uint8_t*>(MMHeapSBlkAlloc(p->currentPage->heap, static_cast<uint16_t>(bytes), 0));
+  for (size_t i = 0; i < words.size(); ++i) {
+    bits[2 * i] = static_cast<uint8_t>(words[i]);
+    bits[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+  }
+  const int16_t picture[4] = {MM_ANISOTROPIC, 1000, 1000, 0};
+  const RECT frame{500, 3000, 3000, 500};
+  return MfCreateObject(p, p->currentPage, bits, bytes, picture, nullptr, &frame);
+}
+
+// Chart texts are checked only with Include Graphs (on in a new menu): each in a
+// block of its own, a correction stored back into the chart, a replacement too long
+// for the chart's text refused, a linked text and a metafile's text shown but not
+// changeable.
+TEST_F(Spell, ChartAndMetafileTextsWithIncludeGraphs) {
+  ChartRecord* chart = nullptr;
+  const std::string third = "Qtrr cat cat cat cat cat cat cat cat cat cat";  // 44 of 48 characters
+  std::vector<std::string> notes, words, withoutGraphs;
+  std::vector<bool> editable;
+  std::vector<uint16_t> refused;
+  std::string heading1, heading2, heading3, legend2, complete;
+  auto ask = [&] {
+    words.push_back(DialogText(17));
+    notes.push_back(DialogText(13));
+    editable.push_back(IsWindowEnabled(GetDlgItem(Dialog(), 17)));
+  };
+  Run({[&] {
+         StartServer();
+         g_server->words.insert({"sales", "figures", "east", "jan", "quarter"});
+         PresInst* p = Pres();
+         ASSERT_NE(MetafileSaying(p, "Wrold"), nullptr);
+         chart = ChCreate(static_cast<ChartContext*>(p->chartContext), 0, 0, 1);
+         ASSERT_NE(chart, nullptr);
+         ChSetType(chart, CH_TYPE_BAR);
+         ChSetText("Slaes figures", chart, CH_CLASS_HEADING, 1, -1);
+         ChSetText(third.c_str(), chart, CH_CLASS_HEADING, 3, -1);
+         ChSetText("East", chart, CH_CLASS_LEGEND, 1, 1);
+         ChSetText("Wset", chart, CH_CLASS_LEGEND, 2, 1);
+         ChSetText("Jan", chart, CH_CLASS_AXIS_LABEL, 1, 1);
+         ChSetValue(chart, 0, 1, 1, 5);
+         ChSetValue(chart, 0, 2, 1, 7);
+         ChDbUnlock(chart->database);
+         ASSERT_NE(ChObjAttach(p, Page(), chart, 1), nullptr);
+         // The legend's texts come from a worksheet.
+         ChSetLinkFinder([](ChartRecord*, const ChTextSlot* s) -> void* {
+           static int link;
+           return s->cls == CH_CLASS_LEGEND ? &link : nullptr;
+         });
+         Command(SPELL_CMD_PAGE);
+       },
+       [&] {
+         ask();
+         SetDlgItemText(Dialog(), 17, "Sales");
+         Press(25);
+       },
+       [&] {
+         ask();
+         // 44 - 4 + 9 characters would pass the heading's 48: refused, and the dialog stays.
+         Shown().clear();
+         SetDlgItemText(Dialog(), 17, "Quarterly");
+         Press(25);
+         refused = Shown();
+         SetDlgItemText(Dialog(), 17, "Quarter");
+         Press(25);
+       },
+       [&] {
+         ask();
+         Press(28);
+       },
+       [&] {
+         ask();
+         Press(28);
+       },
+       [&] {
+         complete = DialogText(11);
+         Press(IDOK);
+       },
+       [&] {
+         heading1 = ChGetText(chart, CH_CLASS_HEADING, 1, -1);
+         heading3 = ChGetText(chart, CH_CLASS_HEADING, 3, -1);
+         legend2 = ChGetText(chart, CH_CLASS_LEGEND, 2, 1);
+         // Without Include Graphs the chart is passed over; the metafile is not.
+         ChSetText("Bda news", chart, CH_CLASS_HEADING, 2, -1);
+         Command(SPELL_CMD_INCLUDE_GRAPHS);
+         Command(SPELL_CMD_PAGE);
+       },
+       [&] {
+         withoutGraphs.push_back(DialogText(17));
+         Press(28);
+       },
+       [&] {
+         withoutGraphs.push_back(DialogText(11));
+         Press(IDOK);
+       },
+       [&] { heading2 = ChGetText(chart, CH_CLASS_HEADING, 2, -1); }});
+  EXPECT_EQ(words, (std::vector<std::string>{"Slaes", "Qtrr", "Wset", "Wrold"}));
+  EXPECT_EQ(notes, (std::vector<std::string>{"Graph", "Graph", "Linked Graph", "Metafile"}));
+  EXPECT_EQ(editable, (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(refused, (std::vector<uint16_t>{SPELL_ERR_REPLACE_LENGTH}));
+  EXPECT_EQ(complete, "Spelling Check Complete");
+  EXPECT_EQ(heading1, "Sales figures");
+  EXPECT_EQ(heading3, "Quarter" + third.substr(4));
+  EXPECT_EQ(legend2, "Wset");
+  EXPECT_EQ(withoutGraphs, (std::vector<std::string>{"Wrold", "Spelling Check Complete"}));
+  EXPECT_EQ(heading2, "Bda news");
 }
 
 std::string ProgramFolder() {
