@@ -1,8 +1,17 @@
 // The RTF reader: outline paragraphs to the outliner's tagged text, the probe,
 // the characters and groups it understands, damaged and hostile documents, a
-// document an office suite wrote, and Edit Paste of it in the outliner.
+// document an office suite wrote, and Edit Paste of it in the outliner, also
+// when another program put it on the desktop's clipboard (xclip under Xvfb).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/mm.h"
 #include "app/tavclip.h"
@@ -12,6 +21,7 @@
 #include "tests/files/filter_fixture.h"
 #include "text/te.h"
 #include "edit/otl.h"
+#include "platform/src/clipboard/clipboard_internal.h"
 
 namespace {
 
@@ -177,6 +187,109 @@ TEST_F(RtfPaste, EditPasteInTheOutlinerTakesTheOutline) {
   EXPECT_EQ(texts, "[Caf\xe9 results]Caf\xe9 results|Premi\xe8re \xe9tape\r\nNa\xefve summary\r\nDetail under it|")
       << texts;
   EXPECT_EQ(texts.find("Intro"), std::string::npos) << texts;
+}
+
+bool Have(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// An X server of the test's own; DISPLAY names it while it runs.
+struct XServer {
+  pid_t pid = -1;
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      dup2(open("/dev/null", O_WRONLY), 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    size_t n = 0;
+    while (n < sizeof buf - 1 && std::memchr(buf, '\n', n) == nullptr) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 20000) != 1) break;
+      const ssize_t got = read(fds[0], buf + n, sizeof buf - 1 - n);
+      if (got <= 0) break;
+      n += static_cast<size_t>(got);
+    }
+    close(fds[0]);
+    if (std::memchr(buf, '\n', n) == nullptr) return false;
+    setenv("DISPLAY", (":" + std::to_string(std::atoi(buf))).c_str(), 1);
+    return true;
+  }
+  ~XServer() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    unsetenv("DISPLAY");
+  }
+};
+
+// The office suite's document, put on the desktop clipboard as text/rtf by
+// another program, pastes into the outline as its levels.
+TEST_F(RtfPaste, RichTextAnotherProgramPutOnTheDesktopBecomesTheOutline) {
+  if (!Have("Xvfb") || !Have("xclip")) GTEST_SKIP() << "Xvfb or xclip is not installed (scripts/setup installs them)";
+  const std::vector<uint8_t> bytes = filter_test::DataFile("office_outline.rtf");
+  ASSERT_FALSE(bytes.empty());
+  const std::string path = ::testing::TempDir() + "rtf_desktop_" + std::to_string(getpid()) + ".rtf";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  XServer x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  std::vector<std::string> outline;
+  bool arrived = false;
+  Go([&] {
+    bool up = false;
+    for (int i = 0; i < 250 && !up; ++i) {
+      up = plat::clip::DesktopSelectionStart();
+      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(up) << "no connection to Xvfb";
+    ASSERT_EQ(std::system(("xclip -selection clipboard -t text/rtf -i '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    const UINT rtf = ClipRegisteredFormat(2);
+    for (int i = 0; i < 300 && !arrived; ++i) {
+      plat::clip::DesktopSelectionPoll();
+      arrived = ClipIsAvailable(rtf) != 0;
+      if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SendMessage(Frame().activePres, WM_COMMAND, PRES_ID_OUTLINER_BUTTON, 0);
+    SendMessage(Frame().activePres, WM_COMMAND, 144, 0);
+    TeBlock* b = OtlGetText(edit_test::Pres());
+    ASSERT_NE(b, nullptr);
+    // Each paragraph with its style: the page title's "P" style or a level.
+    if (TeBlockSelectUnit(b, 5, 1, 1)) {
+      for (;;) {
+        TeStyle* style = TeBlockGetSelectionStyle(b, nullptr);
+        std::string tagged(TeBlockSelectedTextSize(b, 1), '\0');
+        if (!tagged.empty()) TeBlockCopySelectedText(b, 1, tagged.data());
+        while (!tagged.empty() && tagged.back() == 0) tagged.pop_back();
+        std::string plain;
+        TxtMarkupToPlain(plain, tagged);
+        while (!plain.empty() && (plain.back() == '\n' || plain.back() == '\r')) plain.pop_back();
+        const int slot = OtlStyleSlot(static_cast<OtlView*>(edit_test::Pres()->outliner), style);
+        outline.push_back((slot == OTL_STYLE_LEVEL1   ? "1 "
+                           : slot == OTL_STYLE_LEVEL2 ? "2 "
+                           : slot == OTL_STYLE_LEVEL3 ? "3 "
+                                                      : "T ") +
+                          plain);
+        if (!TeBlockSelectUnit(b, 5, 4, 1)) break;
+      }
+    }
+    plat::clip::DesktopSelectionStop();
+  });
+  std::remove(path.c_str());
+  EXPECT_TRUE(arrived);
+  EXPECT_EQ(outline, (std::vector<std::string>{"T Caf\xe9 results", "1 Premi\xe8re \xe9tape", "1 Na\xefve summary",
+                                               "2 Detail under it"}));
 }
 
 }  // namespace
