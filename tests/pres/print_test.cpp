@@ -25,6 +25,8 @@
 #include "app/tavapp.h"
 #include "files/tool.h"
 #include "graphics/oogs.h"
+#include "graphics/oogs_poly.h"
+#include "graphics/oogs_text.h"
 #include "graphics/xform.h"
 #include "pres/gpage.h"
 #include "pres/outdev.h"
@@ -261,6 +263,139 @@ TEST_F(PrintTest, FivePagesOneTwoFourAndSixToASheetWithHeaderAndFooter) {
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().rfind(".tav-print", 0), std::string::npos);
 }
 
+namespace {
+
+// The images pdfimages lists for a file: width and height of each.
+std::vector<std::pair<int, int>> Images(const std::string& path) {
+  std::vector<std::pair<int, int>> out;
+  std::istringstream in(Shell("pdfimages -list '" + path + "' 2>/dev/null"));
+  std::string line;
+  bool body = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("---", 0) == 0) {
+      body = true;
+      continue;
+    }
+    int page = 0, num = 0, w = 0, h = 0;
+    char type[32] = "";
+    if (body && std::sscanf(line.c_str(), "%d %d %31s %d %d", &page, &num, type, &w, &h) == 5) out.emplace_back(w, h);
+  }
+  return out;
+}
+
+// Page 1 of a PDF rasterised at dpi into pixels.
+bool Rasterise(const std::string& pdf, const std::string& stem, int dpi, std::vector<uint32_t>& px, int& w, int& h) {
+  if (std::system(("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "' >/dev/null 2>&1").c_str()) != 0)
+    return false;
+  return ReadPpm(stem + ".ppm", px, w, h);
+}
+
+}  // namespace
+
+// A page of shapes and text prints as vectors: the PDF holds the text as text and
+// no picture of the page, and still looks like the page on screen.
+TEST_F(PrintTest, ShapesAndTextPrintAsVectorsWithNoImage) {
+  if (!HaveTool("pdftotext") || !HaveTool("pdfimages") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    ASSERT_NE(p, nullptr);
+    GPage* page = GPageListNth(p->pages, 1);
+    RectStyle st{};
+    OogsDefaultStyle(p->view, &st);
+    st.line = LineAttr{2, 255, 7, 0};
+    st.fill = FillAttr{3, 12, 16};
+    RECT r1{1000, 6000, 3000, 4000};
+    ASSERT_NE(RectCreate(page->context, &r1, &st), nullptr);
+    RECT r2{4000, 6000, 6000, 4000};
+    ASSERT_NE(EllipseCreate(page->context, &r2, &st), nullptr);
+    POINT start{1000, 3000}, pts[2] = {{3000, 3000}, {2000, 1500}};
+    ASSERT_NE(PolyCreate(page->context, POLY_KIND_POLYGON, &start, 2, pts, &st.fill, &st.line), nullptr);
+    RECT r3{6000, 3000, 9500, 2000};
+    OogsObject* t = TextObjCreateStyled(page->context, &r3, &st);
+    ASSERT_NE(t, nullptr);
+    TextObjAppendLevelText(t, "Quarterly Figures", 17, 1);
+    DevRec* d = Dev(p);
+    d->printToFile = 1;
+    d->pagesPerSheet = 1;
+    std::snprintf(d->header, sizeof d->header, "Sales|Review|");
+    std::snprintf(d->encodedFileName, sizeof d->encodedFileName, "%s", Dos("vec.pdf").c_str());
+    ASSERT_EQ(PrtPrintJob(p, d), 1);
+    const std::string pdf = dir + "/vec.pdf";
+    const std::string text = Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Quarterly Figures"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sales"), std::string::npos) << text;
+    EXPECT_NE(text.find("Review"), std::string::npos) << text;
+    EXPECT_TRUE(Images(pdf).empty()) << Shell("pdfimages -list '" + pdf + "'");
+    // The vectors look like the page drawn on screen.
+    std::vector<uint32_t> printed;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Rasterise(pdf, dir + "/vec", 150, printed, w, h));
+    const std::vector<uint32_t> drawn = DrawnPage(p, page, w, h);
+    ASSERT_EQ(drawn.size(), printed.size());
+    size_t off = 0, coloured = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      off += Differ(drawn[i], printed[i]) > 40;
+      coloured += drawn[i] != 0xFFFFFF;
+    }
+    EXPECT_GT(coloured, drawn.size() / 50);
+    EXPECT_LT(off, drawn.size() / 100) << off << " of " << drawn.size();
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+}
+
+// The printer DC keeps shapes under their clip and text as text; what it cannot keep
+// as a shape (an inverted area, a pixel) becomes an image of just that area, in
+// its place among the rest.
+TEST_F(PrintTest, PrinterDcKeepsClipsTextAndOnlyTheAreasItCannotDrawAsShapes) {
+  if (!HaveTool("pdftotext") || !HaveTool("pdfimages") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+  const std::string pdf = dir + "/layer.pdf";
+  HDC dc = CreateDC("PDF", "PDF File", Dos("layer.pdf").c_str(), nullptr);
+  ASSERT_NE(dc, 0);
+  ASSERT_GT(Escape(dc, STARTDOC, 5, "layer", nullptr), 0);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(dc, red);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  // An ellipse with only its left part inside the clip.
+  HRGN clip = CreateRectRgn(0, 0, 300, 1000);
+  SelectClipRgn(dc, clip);
+  Ellipse(dc, 100, 100, 500, 400);
+  SelectClipRgn(dc, 0);
+  // Grey rectangle, then an inverted area over part of it, then a blue bar over that.
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  SelectObject(dc, grey);
+  Rectangle(dc, 700, 100, 1100, 300);
+  RECT inv{800, 150, 1000, 250};
+  InvertRect(dc, &inv);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  SelectObject(dc, blue);
+  Rectangle(dc, 850, 190, 950, 210);
+  SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, 100, 600, "Vector words", 12);
+  EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteDC(dc);
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(red), static_cast<HGDIOBJ>(grey), static_cast<HGDIOBJ>(blue),
+                    static_cast<HGDIOBJ>(clip)})
+    DeleteObject(o);
+
+  EXPECT_NE(Shell("pdftotext '" + pdf + "' - 2>/dev/null").find("Vector words"), std::string::npos);
+  const auto images = Images(pdf);
+  ASSERT_EQ(images.size(), 1u) << Shell("pdfimages -list '" + pdf + "'");
+  EXPECT_EQ(images[0], std::make_pair(200, 100));
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Rasterise(pdf, dir + "/layer", 150, px, w, h));
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; };
+  EXPECT_LT(Differ(at(200, 250), 0xFF0000), 40) << "inside the clip";
+  EXPECT_LT(Differ(at(400, 250), 0xFFFFFF), 40) << "outside the clip";
+  EXPECT_LT(Differ(at(750, 200), 0x808080), 40) << "the rectangle";
+  EXPECT_LT(Differ(at(820, 170), 0x7F7F7F), 40) << "the inverted grey";
+  EXPECT_LT(Differ(at(900, 200), 0x0000FF), 40) << "drawn after the inverted area, over it";
+}
+
 TEST_F(PrintTest, HeaderAndFooterCodes) {
   struct Case {
     const char* line;
@@ -447,7 +582,7 @@ TEST_F(PrintTest, FailingPrinterOrFullDiskIsReportedAndLeavesNoFile) {
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = 4096;
+    small.rlim_cur = 1024;
     setrlimit(RLIMIT_FSIZE, &small);
     const uint16_t ok = PrtPrintJob(p, d);
     setrlimit(RLIMIT_FSIZE, &old);

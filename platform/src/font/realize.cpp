@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -225,6 +226,7 @@ std::shared_ptr<Realised> RealiseNew(const FaceEntry& want, const LOGFONT& lf, i
   r->reqHeight = deviceHeight;
   r->reqWidth = deviceWidth;
   r->entry = entry;
+  r->file = &FileFor(*entry, bold, italic);
   r->face = face;
   FT_Size size = nullptr;
   if (FT_New_Size(face, &size) != 0)
@@ -238,6 +240,7 @@ std::shared_ptr<Realised> RealiseNew(const FaceEntry& want, const LOGFONT& lf, i
   for (int c = 0; c < 256; ++c)
     r->glyphIndex[c] = IndexFor(face, r->charSet, static_cast<uint8_t>(c));
   r->widths.fill(Realised::kWidthUnknown);
+  r->natural.fill(-1);
   return r;
 }
 
@@ -288,6 +291,17 @@ int CharWidth(const Realised& r, uint8_t c) {
     FT_Face face = static_cast<FT_Face>(r.face);
     FT_Activate_Size(static_cast<FT_Size>(r.size));
     w = FT_Load_Glyph(face, r.glyphIndex[c], kLoadFlags) == 0 ? static_cast<int>((face->glyph->advance.x + 32) >> 6) : 0;
+  }
+  return w;
+}
+
+double NaturalWidth(const Realised& r, uint8_t c) {
+  double& w = r.natural[c];
+  if (w < 0) {
+    FT_Face face = static_cast<FT_Face>(r.face);
+    FT_Activate_Size(static_cast<FT_Size>(r.size));
+    FT_Fixed adv = 0;
+    w = FT_Get_Advance(face, r.glyphIndex[c], FT_LOAD_NO_HINTING, &adv) == 0 ? adv / 65536.0 : CharWidth(r, c);
   }
   return w;
 }

@@ -25,6 +25,7 @@ struct Realised {
   ~Realised();
   int reqHeight = 0, reqWidth = 0;  // the device request this answers (height signed as in LOGFONT)
   const FaceEntry* entry = nullptr;
+  const FaceFile* file = nullptr;   // the face file loaded (printer sheets name it)
   void* face = nullptr;             // FT_Face (shared by every realisation of the file)
   void* size = nullptr;             // FT_Size of this realisation
   int xem = 0, yem = 0;
@@ -46,6 +47,7 @@ struct Realised {
   // (kWidthUnknown until then); CharWidth answers them.
   static constexpr int kWidthUnknown = INT32_MIN;
   mutable std::array<int, 256> widths{};
+  mutable std::array<double, 256> natural{};  // NaturalWidth, -1 until asked
   std::array<Glyph, 256> glyphs;
   // Glyphs too big to cache all: the last two rendered, so repeated text does not render them anew.
   std::array<std::pair<int, std::shared_ptr<const Glyph>>, 2> recentBig{};
@@ -72,6 +74,8 @@ Realised* Realise(FontObj& f, int deviceHeight, int deviceWidth);
 
 // A character's advance width in device pixels.
 int CharWidth(const Realised& r, uint8_t c);
+// A character's advance as the face's outlines have it, without hinting (pixels).
+double NaturalWidth(const Realised& r, uint8_t c);
 
 // A glyph's bitmap: cached for sizes up to a limit (CachesGlyphs), else rendered anew.
 const Glyph& GlyphFor(Realised& r, uint8_t c);

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "font/charmap.h"
 #include "font/text_internal.h"
+#include "gdi/sheet.h"
 #include "win/font.h"
 #include "win/gdi.h"
 
@@ -109,6 +111,122 @@ gdi::IRect Intersect(gdi::IRect a, const gdi::IRect& b) {
   return a;
 }
 
+// A text-space rectangle as a path on the sheet.
+gdi::SheetPath RectPath(const Frame& f, const TextRect& t) {
+  gdi::SheetPath p;
+  double x, y;
+  f.Map(t.x0, t.y0, x, y);
+  p.MoveTo(x, y);
+  f.Map(t.x1, t.y0, x, y);
+  p.LineTo(x, y);
+  f.Map(t.x1, t.y1, x, y);
+  p.LineTo(x, y);
+  f.Map(t.x0, t.y1, x, y);
+  p.LineTo(x, y);
+  p.Close();
+  return p;
+}
+
+void AppendUtf8(std::string& out, uint32_t u) {
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else if (u < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+// Keeps a run on a printer sheet: the opaque box and cell as fills in the background
+// colour, the glyphs of the realised face at the positions the raster uses, with the
+// characters they stand for (so the text can be found and copied), and the underline
+// and strike-out as fills in the text colour.
+void KeepRun(gdi::DC& dc, gdi::Sheet& sheet, Realised& r, const Frame& frame, const uint8_t* s, int count,
+             double hx, double by, const RunLayout& lay, const gdi::IRect* opaqueBox, const gdi::IRect* clipBox,
+             const TextRect& cell, const TextRect& ulRect, const TextRect& soRect, bool anyVisible) {
+  const uint32_t bk = gdi::ResolveColor(dc, dc.st.bkColor), ink = gdi::ResolveColor(dc, dc.st.textColor);
+  gdi::SheetPaint bkPaint, inkPaint;
+  bkPaint.solid = bk;
+  inkPaint.solid = ink;
+  if (opaqueBox && !opaqueBox->Empty()) {
+    gdi::SheetPath p;
+    p.Rect(opaqueBox->left, opaqueBox->top, opaqueBox->right, opaqueBox->bottom);
+    gdi::SheetFill(dc, sheet, std::move(p), bkPaint, false);
+  }
+  if (count <= 0 || !anyVisible)
+    return;
+  if (dc.st.bkMode == OPAQUE)
+    gdi::SheetFill(dc, sheet, RectPath(frame, cell), bkPaint, false, clipBox);
+  if (r.file && !r.file->path.empty()) {
+    // One text item per word. The raster places each glyph at a hinted position; the
+    // outlines are a little narrower or wider, so a word's glyphs are spread by the
+    // ratio of the two widths (and drawn that much wider or narrower), which keeps
+    // the word where the raster has it and reads as one word, not letters apart.
+    int at = 0;
+    while (at < count) {
+      while (at < count && s[at] == ' ')
+        ++at;
+      int end = at;
+      while (end < count && s[end] != ' ')
+        ++end;
+      if (end == at)
+        break;
+      double natural = 0;
+      for (int i = at; i + 1 < end; ++i)
+        natural += NaturalWidth(r, s[i]);
+      const double placed = lay.x[end - 1] - lay.x[at];
+      double k = end - at > 1 && natural > 0 ? std::abs(placed) / natural : 1.0;
+      const bool spread = k > 0.8 && k < 1.25;
+      if (!spread)
+        k = 1.0;
+      gdi::SheetOp op;
+      op.kind = gdi::SheetOp::Text;
+      op.clip = gdi::SheetClip(dc, sheet, clipBox);
+      op.file = r.file->path;
+      op.faceIndex = r.file->index;
+      op.matrix[0] = k * r.xem * r.cosA;
+      op.matrix[1] = -k * r.xem * r.sinA;
+      op.matrix[2] = r.yem * r.sinA;
+      op.matrix[3] = r.yem * r.cosA;
+      op.paint.solid = ink;
+      double along = 0;
+      for (int i = at; i < end; ++i) {
+        const double offset = spread ? along * k * (placed < 0 ? -1 : 1) : lay.x[i] - lay.x[at];
+        along += NaturalWidth(r, s[i]);
+        const uint32_t g = r.glyphIndex[s[i]];
+        if (g == 0)
+          continue;
+        double ox, oy;
+        frame.Map(hx + lay.x[at] + offset, by, ox, oy);
+        if (std::abs(ox) >= kFar || std::abs(oy) >= kFar)
+          continue;
+        op.glyphs.push_back(g);
+        op.gx.push_back(ox + dc.orgX);
+        op.gy.push_back(oy + dc.orgY);
+        const size_t before = op.utf8.size();
+        const uint32_t u = CharToUnicode(r.charSet, s[i]);
+        AppendUtf8(op.utf8, u ? u : 0xFFFD);
+        op.bytes.push_back(static_cast<int>(op.utf8.size() - before));
+      }
+      if (!op.glyphs.empty() && !sheet.clips[static_cast<size_t>(op.clip)].empty())
+        sheet.ops.push_back(std::move(op));
+      at = end;
+    }
+  }
+  if (r.underline)
+    gdi::SheetFill(dc, sheet, RectPath(frame, ulRect), inkPaint, false, clipBox);
+  if (r.strikeOut)
+    gdi::SheetFill(dc, sheet, RectPath(frame, soRect), inkPaint, false, clipBox);
+}
+
 // Draws one run. Everything in device pixels relative to the DC origin.
 BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, int count, const int* dx,
              bool extended) {
@@ -195,10 +313,17 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
   if (clipped)
     lim = Intersect(lim, box);
 
-  if (rc && (options & ETO_OPAQUE) && !box.Empty())
-    gdi::FillRegionColor(*dc, gdi::Region(box), dc->st.bkColor);
   const int cellL = static_cast<int>(std::min(hx, hx + lay.width)), cellR = static_cast<int>(std::max(hx, hx + lay.width));
   const TextRect cell{static_cast<double>(cellL), by - r->ascent, static_cast<double>(cellR), by + r->descent};
+  const TextRect ulRect{cell.x0, by + r->ulOffset, cell.x1, by + r->ulOffset + r->ulThick};
+  const TextRect soRect{cell.x0, by - r->soOffset, cell.x1, by - r->soOffset + r->soThick};
+  // On a printer sheet the run is kept as its glyphs (with its boxes and lines as fills).
+  gdi::SheetScope keep(*dc);
+  if (keep)
+    KeepRun(*dc, *keep.sheet(), *r, frame, s, count, hx, by, lay, rc && (options & ETO_OPAQUE) ? &box : nullptr,
+            clipped ? &box : nullptr, cell, ulRect, soRect, !lim.Empty());
+  if (rc && (options & ETO_OPAQUE) && !box.Empty())
+    gdi::FillRegionColor(*dc, gdi::Region(box), dc->st.bkColor);
   if (dc->st.bkMode == OPAQUE && count > 0 && !lim.Empty()) {
     gdi::Region bg = RectPixels(frame, cell, lim);
     if (!bg.Empty())
@@ -243,8 +368,6 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
     placed.push_back(Placed{&g, gx, gy, s[i], {}});
     grow(gdi::IRect{gx, gy, gx + g.w, gy + g.h});
   }
-  const TextRect ulRect{cell.x0, by + r->ulOffset, cell.x1, by + r->ulOffset + r->ulThick};
-  const TextRect soRect{cell.x0, by - r->soOffset, cell.x1, by - r->soOffset + r->soThick};
   if (r->underline && count > 0)
     grow(Bounds(frame, ulRect));
   if (r->strikeOut && count > 0)

@@ -84,6 +84,8 @@ enum class DCKind : uint8_t {
   Recording,  // test DC: logs every call, draws nothing
 };
 
+struct Sheet;  // gdi/sheet.h
+
 // The printer slot: the print part registers a driver that makes these.
 struct PrinterDevice {
   virtual ~PrinterDevice() = default;
@@ -93,6 +95,9 @@ struct PrinterDevice {
   // Printer escapes (NEWFRAME, STARTDOC ...); answers as Escape does.
   virtual int Escape(HDC dc, int escape, int inSize, const void* in, void* out) = 0;
   virtual void Changed(const IRect&) {}
+  // The sheet the page's drawing is kept in as shapes, text and images (null: the
+  // page is its raster alone).
+  virtual Sheet* Kept() { return nullptr; }
 };
 // A new page of a print job: the DC's attributes return to their defaults (mapping,
 // colours, modes, stock objects selected, no clip); its saved states are kept.

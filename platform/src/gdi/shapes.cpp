@@ -14,6 +14,7 @@
 
 #include "core/core.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/sheet.h"
 
 namespace plat::gdi {
 
@@ -861,6 +862,58 @@ void Note(DC& dc, plat::test::DrawnShape::Kind kind, const IRect& box, const std
   NoteShape(std::move(s));
 }
 
+// ---- Printer sheets: calls kept as shapes ----------------------------------------------
+
+// Calls in copy mode are kept as shapes; other raster operations leave their pixels
+// to be copied from the page raster.
+bool Plain(const DC& dc) { return dc.st.rop2 == R2_COPYPEN; }
+
+std::vector<double> SheetDashes(const PenInfo& pen) {
+  const std::vector<int>& pat = DashPattern(pen.style);
+  return std::vector<double>(pat.begin(), pat.end());
+}
+
+// A closed shape on a sheet: the brush fills the shape over box, the pen strokes the
+// middle of its outline (over the pen's outer box inset by half the width).
+template <class MakePath>
+void KeepClosed(DC& dc, Sheet& s, const IRect& box, const MakePath& make, bool round) {
+  const PenInfo pen = GetPen(dc);
+  Source brush;
+  if (BrushSource(dc, dc.st.brush, brush)) {
+    SheetPath p;
+    make(p, box.left, box.top, box.right, box.bottom);
+    SheetFill(dc, s, std::move(p), SheetPaintOf(brush), false);
+  }
+  if (!pen.null) {
+    const IRect outer = OuterBox(box, pen);
+    const double h = pen.width / 2.0;
+    SheetPath p;
+    make(p, outer.left + h, outer.top + h, outer.right - h, outer.bottom - h);
+    SheetStroke(dc, s, std::move(p), pen.color, pen.width, {}, 0, round);
+  }
+}
+
+// A polyline of device points on a sheet, through the pixels' centres. Styled thin
+// pens keep their dashes (gaps in the background colour in OPAQUE mode); wide pens
+// have round ends and joins.
+void KeepPolyline(DC& dc, Sheet& s, const std::vector<Pt>& pts, bool closed, const PenInfo& pen, int dashPos) {
+  if (pen.null || pts.size() < 2)
+    return;
+  auto path = [&] {
+    SheetPath p;
+    p.MoveTo(pts[0].first + 0.5, pts[0].second + 0.5);
+    for (size_t i = 1; i < pts.size(); ++i)
+      p.LineTo(pts[i].first + 0.5, pts[i].second + 0.5);
+    if (closed)
+      p.Close();
+    return p;
+  };
+  const std::vector<double> dash = pen.width > 1 ? std::vector<double>() : SheetDashes(pen);
+  if (!dash.empty() && dc.st.bkMode == OPAQUE)
+    SheetStroke(dc, s, path(), ResolveColor(dc, dc.st.bkColor), 1, {}, 0, false);
+  SheetStroke(dc, s, path(), pen.color, pen.width, dash, dashPos, pen.width > 1);
+}
+
 // Common start of a drawing call: traces it, records it on a metafile DC, and gives
 // the DC to draw on (null when there is nothing to draw: recorded, recording DC, no target).
 // The trace text and the record's words are made only for a DC that keeps them.
@@ -932,6 +985,40 @@ void DrawArcShape(DC& dc, ArcKind kind, int l, int t, int r, int b, int xs, int 
   bool full = dxs == dxe && dys == dye;
   PenInfo pen = GetPen(dc);
   IRect outer = OuterBox(box, pen);
+  SheetScope keep(dc, Plain(dc));
+  if (keep) {
+    const double span = full ? 2 * M_PI : std::fmod(a1 - a0 + 4 * M_PI, 2 * M_PI);
+    Source brush;
+    if (kind != ArcKind::Arc && BrushSource(dc, dc.st.brush, brush)) {
+      SheetPath p;
+      if (full) {
+        p.Ellipse(box.left, box.top, box.right, box.bottom);
+      } else if (kind == ArcKind::Pie) {
+        p.MoveTo(cx, cy);
+        p.EllipseArc(box.left, box.top, box.right, box.bottom, a0, span, false);
+        p.Close();
+      } else {
+        p.EllipseArc(box.left, box.top, box.right, box.bottom, a0, span, true);
+        p.Close();
+      }
+      SheetFill(dc, *keep.sheet(), std::move(p), SheetPaintOf(brush), false);
+    }
+    if (!pen.null) {
+      const double h = pen.width / 2.0;
+      const double l = outer.left + h, t = outer.top + h, r = outer.right - h, b = outer.bottom - h;
+      SheetPath p;
+      if (full) {
+        p.Ellipse(l, t, r, b);
+      } else {
+        p.EllipseArc(l, t, r, b, a0, span, true);
+        if (kind == ArcKind::Pie)
+          p.LineTo(cx, cy);
+        if (kind != ArcKind::Arc)
+          p.Close();
+      }
+      SheetStroke(dc, *keep.sheet(), std::move(p), pen.color, pen.width, {}, 0, true);
+    }
+  }
   Region ring = pen.null ? Region() : ShapeOutline(EllipseRegion, outer, pen.width);
   Region arc = Sweep(ring, outer, a0, a1, full);
   Pt p0 = RayPoint(box, a0), p1 = RayPoint(box, a1);
@@ -1221,6 +1308,9 @@ BOOL LineTo(HDC h, int x, int y) {
         const std::vector<std::vector<Pt>> line{{{x0, y0}, {x1, y1}}};
         Note(*dc, plat::test::DrawnShape::Polyline, IRect{}, &line, 0, 0, false);
       }
+      SheetScope keep(*dc, Plain(*dc));
+      if (keep)
+        KeepPolyline(*dc, *keep.sheet(), {{x0, y0}, {x1, y1}}, false, GetPen(*dc), dc->dashPos);
       StrokePolyline(*dc, {{x0, y0}, {x1, y1}}, false, GetPen(*dc));
     }
     any->st.curX = static_cast<int16_t>(x);
@@ -1272,6 +1362,9 @@ BOOL Polyline(HDC h, const POINT* pts, int count) {
       const std::vector<std::vector<Pt>> one{line};
       Note(*dc, plat::test::DrawnShape::Polyline, IRect{}, &one, 0, 0, false);
     }
+    SheetScope keep(*dc, Plain(*dc));
+    if (keep)
+      KeepPolyline(*dc, *keep.sheet(), line, false, GetPen(*dc), 0);
     StrokePolyline(*dc, line, false, GetPen(*dc));
   }
   return ok;
@@ -1313,6 +1406,23 @@ BOOL PolyPolygon(HDC h, const POINT* pts, const int* counts, int polygons) {
   Note(*dc, plat::test::DrawnShape::Polygon, IRect{}, &polys);
   PenInfo pen = GetPen(*dc);
   Source brush;
+  SheetScope keep(*dc, Plain(*dc));
+  if (keep) {
+    if (BrushSource(*dc, dc->st.brush, brush)) {
+      SheetPath p;
+      for (const auto& poly : polys) {
+        if (poly.size() < 2)
+          continue;
+        p.MoveTo(poly[0].first, poly[0].second);
+        for (size_t i = 1; i < poly.size(); ++i)
+          p.LineTo(poly[i].first, poly[i].second);
+        p.Close();
+      }
+      SheetFill(*dc, *keep.sheet(), std::move(p), SheetPaintOf(brush), dc->st.polyFillMode != WINDING);
+    }
+    for (const auto& poly : polys)
+      KeepPolyline(*dc, *keep.sheet(), poly, true, pen, 0);
+  }
   if (BrushSource(*dc, dc->st.brush, brush))
     FillPolygons(*dc, polys, dc->st.polyFillMode, brush, dc->st.rop2);
   for (auto& poly : polys) {
@@ -1334,6 +1444,10 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) {
   if (dc) {
     const IRect box = MapRect(*dc, l, t, r, b);
     Note(*dc, plat::test::DrawnShape::Rect, box);
+    SheetScope keep(*dc, Plain(*dc));
+    if (keep)
+      KeepClosed(*dc, *keep.sheet(), box, [](SheetPath& p, double l, double t, double r, double b) { p.Rect(l, t, r, b); },
+                 false);
     DrawClosed(*dc, [](const IRect& box) { return RectRows(box); }, box);
   }
   return ok;
@@ -1347,6 +1461,10 @@ BOOL RoundRect(HDC h, int l, int t, int r, int b, int cw, int ch) {
     int dcw = ScaleLengthX(*dc, cw), dch = ScaleLengthY(*dc, ch);
     const IRect box = MapRect(*dc, l, t, r, b);
     Note(*dc, plat::test::DrawnShape::RoundRect, box, nullptr, dcw, dch);
+    SheetScope keep(*dc, Plain(*dc));
+    if (keep)
+      KeepClosed(*dc, *keep.sheet(), box,
+                 [&](SheetPath& p, double l, double t, double r, double b) { p.RoundRect(l, t, r, b, dcw, dch); }, true);
     DrawClosed(*dc, [&](const IRect& box) { return RoundRectRows(box, dcw, dch); }, box);
   }
   return ok;
@@ -1358,6 +1476,10 @@ BOOL Ellipse(HDC h, int l, int t, int r, int b) {
   if (dc) {
     const IRect box = MapRect(*dc, l, t, r, b);
     Note(*dc, plat::test::DrawnShape::Ellipse, box);
+    SheetScope keep(*dc, Plain(*dc));
+    if (keep)
+      KeepClosed(*dc, *keep.sheet(), box, [](SheetPath& p, double l, double t, double r, double b) { p.Ellipse(l, t, r, b); },
+                 true);
     DrawClosed(*dc, [](const IRect& box) { return EllipseRows(box); }, box);
   }
   return ok;
@@ -1426,7 +1548,14 @@ int FillRect(HDC h, const RECT* rc, HBRUSH brush) {
     Note(*dc, plat::test::DrawnShape::Fill, MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom));
     dc->st.brush = was;
   }
-  PatRegion(*dc, Region(MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom)), src, 0xF0);
+  const IRect area = MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
+  SheetScope keep(*dc);
+  if (keep && !area.Empty()) {
+    SheetPath p;
+    p.Rect(area.left, area.top, area.right, area.bottom);
+    SheetFill(*dc, *keep.sheet(), std::move(p), SheetPaintOf(src), false);
+  }
+  PatRegion(*dc, Region(area), src, 0xF0);
   return TRUE;
 }
 
@@ -1456,6 +1585,14 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH brush) {
   IRect r = MapRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
   if (r.Empty())
     return TRUE;
+  SheetScope keep(*dc);
+  if (keep) {
+    SheetPath p;
+    p.Rect(r.left, r.top, r.right, r.bottom);
+    if (r.right - r.left > 2 && r.bottom - r.top > 2)
+      p.Rect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    SheetFill(*dc, *keep.sheet(), std::move(p), SheetPaintOf(src), true);
+  }
   PatRegion(*dc, Boundary(Region(r)), src, 0xF0);
   return TRUE;
 }
@@ -1508,6 +1645,15 @@ BOOL PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
     src = SolidSource(0);  // a null brush acts as black pattern bits
   if (code == 0xF0)
     Note(*dc, plat::test::DrawnShape::Fill, MapRect(*dc, x, y, x + w, y + hgt));
+  // A pattern copy, black or white is kept as a fill; other operations as pixels.
+  SheetScope keep(*dc, code == 0xF0 || code == 0x00 || code == 0xFF);
+  if (keep) {
+    const IRect area = MapRect(*dc, x, y, x + w, y + hgt);
+    SheetPath p;
+    p.Rect(area.left, area.top, area.right, area.bottom);
+    SheetFill(*dc, *keep.sheet(), std::move(p),
+              SheetPaintOf(code == 0xF0 ? src : SolidSource(code == 0xFF ? 0xFFFFFF : 0)), false);
+  }
   PatRegion(*dc, Region(MapRect(*dc, x, y, x + w, y + hgt)), src, code);
   return TRUE;
 }

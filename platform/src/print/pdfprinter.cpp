@@ -1,8 +1,9 @@
 // The printer driver "PDF": each printer of the machine's print system (CUPS,
 // asked through lpstat and lpoptions) is one device of this driver. A print DC
-// draws each sheet into a page raster at the driver's resolution; the sheet goes
-// into a PDF document (Cairo's PDF surface) as an image at NEWFRAME or at the end
-// of its bands. ENDDOC hands the document to `lp` (output "CUPS") or moves it to
+// draws each sheet into a page raster at the driver's resolution and keeps it as
+// shapes, text and images too (gdi/sheet.h); at NEWFRAME or at the end of its
+// bands the kept sheet is played into a PDF document (Cairo's PDF surface), so
+// shapes and text stay vectors and only what was drawn as pixels is an image. ENDDOC hands the document to `lp` (output "CUPS") or moves it to
 // the file named as the output; a job that fails or is aborted leaves no file.
 // Programs run with argument vectors (posix_spawnp), never through a shell.
 #include <cairo-pdf.h>
@@ -26,6 +27,8 @@
 
 #include "core/core.h"
 #include "gdi/dc.h"
+#include "gdi/sheet.h"
+#include "print/sheetplay.h"
 #include "kernel/dospath.h"
 #include "win/print.h"
 #include "win/messages.h"
@@ -256,11 +259,14 @@ public:
       raster_.width = prW_;
       raster_.height = prH_;
       raster_.stride = prW_ * 4;
+      sheet_.raster = &raster_;
     }
   }
   ~PdfPrinter() override { Discard(); }
 
   Raster* Page() override { return info_ ? nullptr : &raster_; }
+  void Changed(const gdi::IRect& r) override { sheet_.Changed(r); }
+  gdi::Sheet* Kept() override { return info_ ? nullptr : &sheet_; }
   bool Mono() const override { return false; }
   int Caps(int index) const override {
     switch (index) {
@@ -402,15 +408,15 @@ private:
 
   int EmitPage(HDC dc) {
     cairo_t* cr = cairo_create(surface_);
-    cairo_surface_t* img = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
-                                                               CAIRO_FORMAT_RGB24, prW_, prH_, prW_ * 4);
+    // The printable area is at the sheet's corner; user space is its pixels.
     cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
-    cairo_set_source_surface(cr, img, 0, 0);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, prW_, prH_);
+    cairo_clip(cr);
+    sheet_.Flush();
+    PlaySheet(cr, sheet_);
     cairo_show_page(cr);
     cairo_destroy(cr);
-    cairo_surface_finish(img);
-    cairo_surface_destroy(img);
+    sheet_.Clear();
     std::fill(pixels_.begin(), pixels_.end(), 0xFFFFFF);
     gdi::ResetDCState(dc);
     ++pages_;
@@ -474,6 +480,7 @@ private:
   int paperW_ = 0, paperH_ = 0, pxW_ = 0, pxH_ = 0, prW_ = 0, prH_ = 0;
   std::vector<uint32_t> pixels_;
   Raster raster_{};
+  gdi::Sheet sheet_;
   cairo_surface_t* surface_ = nullptr;
   Sink sink_;
   ABORTPROC abort_ = nullptr;
