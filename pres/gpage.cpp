@@ -12,6 +12,7 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 #include "pres/objprop.h"
+#include "pres/outdev.h"
 #include "pres/ttextblk.h"
 #include "links/tlm_pres.h"
 #include "pres/metaobj.h"
@@ -110,6 +111,16 @@ void OwnBackgroundStyle(const GPage* page, RectStyle* style) {
   style->fill.style = static_cast<uint8_t>(page->pattern & 0xFF);
 }
 
+void BorderFrameStyle(RectStyle* style) {
+  style->base = ATTR_BASE_DEFAULT;
+  style->line.color = 9;
+  style->line.width = kEdgeWidthThin;
+  style->line.style = 1;
+  style->fill.foreground = 9;
+  style->fill.background = 0;
+  style->fill.style = 15;
+}
+
 }  // namespace
 
 OogsObject* GPageMakeBackground(PresInst* pres, GPage* page) {
@@ -129,10 +140,26 @@ OogsObject* GPageMakeBackground(PresInst* pres, GPage* page) {
     return backdrop;
   }
   OwnBackgroundStyle(page, &style);
-  // The page-border frame (a group with the usable area of the output page) waits
-  // for the output device, which knows that area; every border mode shows the
-  // plain background until then.
-  return RectCreate(page->context, &box, &style);
+  OogsObject* paper = RectCreate(page->context, &box, &style);
+  const int mode = pres->unitsGrid ? pres->unitsGrid->pageBorders : 3;
+  if (paper == nullptr || (mode != 1 && mode != 2)) return paper;
+  // The page-border frame: a group of the paper and, in front of it, a hollow
+  // rectangle over the page-setup margins (mode 1) or the printer's usable area (2).
+  RECT usable{};
+  DevPageUsableRect(pres, &usable, mode == 2 ? 1 : 0);
+  RectStyle frame{};
+  BorderFrameStyle(&frame);
+  OogsObject* border = RectCreate(page->context, &usable, &frame);
+  OogsObject* group = border ? GroupCreate(page->context) : nullptr;
+  if (group == nullptr) {
+    if (border) OogsDeleteObject(border);
+    OogsDeleteObject(paper);
+    return nullptr;
+  }
+  GroupAddChild(group, paper);
+  GroupAddChild(group, border);
+  OogsMarkChanged(group, 1);
+  return group;
 }
 
 int GPageSetMaster(GPage* page, GPage* master) {
@@ -162,6 +189,20 @@ void PageMasterImageOutput(GPage* page, uint16_t restore) {
   int steps = page->pres ? GPageListCount(page->pres->masters) + GPageListCount(page->pres->pages) : 0;
   while (root->master && root->master != root && steps-- > 0) root = root->master;
   if (root->master || root->background == nullptr) return;
+  if (OogsGetType(root->background) == OOGS_GROUP) {
+    // The page-border frame: the paper at the back, the border in front of it.
+    // For output the border draws nothing; restored, both look as they were made.
+    OogsObject* paper = GroupLastChild(root->background);
+    for (OogsObject* m = GroupFirstChild(root->background); m; m = m->next) {
+      RectStyle style{};
+      if (OogsGetStyle(m, &style) == 0) continue;
+      if (!restore) style.line.style = kEdgeStyleNone;
+      else if (m == paper) OwnBackgroundStyle(root, &style);
+      else BorderFrameStyle(&style);
+      OogsSetStyle(m, &style);
+    }
+    return;
+  }
   RectStyle style{};
   if (OogsGetStyle(root->background, &style) == 0) return;
   if (restore) {
@@ -176,11 +217,13 @@ void PageMasterImageOutput(GPage* page, uint16_t restore) {
 
 void GPageRebuildMasterImages(PresInst* pres) {
   if (pres == nullptr) return;
+  // Pages without a master are made again too: their background is the paper of
+  // the present page shape, with the page-border frame of the present margins.
   for (GPageList* list : {pres->pages, pres->masters}) {
     const int n = GPageListCount(list);
     for (int i = 1; i <= n; ++i) {
       GPage* p = GPageListNth(list, i);
-      if (p->master) GPageSetMaster(p, p->master);
+      GPageSetMaster(p, p->master);
     }
   }
 }

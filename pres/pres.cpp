@@ -284,6 +284,16 @@ void SetUserSetupOf(void* pres, UserSetupRec* rec) { P(pres)->userSetup = rec; }
 int16_t* PrereleaseWordsOf(void* pres) { return P(pres)->options; }
 void* HeapsOf(void* pres) { return pres; }
 void EnableUndoOf(void* pres, int on) { UndoEnable(P(pres), on); }
+// The page-border mode of the units-and-grid record; a change makes every page's
+// background (and so its border frame) again.
+int BorderModeOf(void* pres) { return P(pres)->unitsGrid ? P(pres)->unitsGrid->pageBorders : 3; }
+void SetBorderModeOf(void* pres, int mode) {
+  if (P(pres)->unitsGrid) P(pres)->unitsGrid->pageBorders = static_cast<int16_t>(mode);
+}
+void RebuildBackgroundsOf(void* pres) {
+  GPageRebuildMasterImages(P(pres));
+  GPageBackgroundChanged(P(pres));
+}
 
 // Texts are type 14; type 4 is the text kind of older drawings, counted with them.
 constexpr uint8_t kOldTextType = 4;
@@ -480,6 +490,9 @@ void PresInstallHooks() {
   setup.prereleaseWords = PrereleaseWordsOf;
   setup.heapRecord = HeapsOf;
   setup.undoEnable = EnableUndoOf;
+  setup.borderMode = BorderModeOf;
+  setup.setBorderMode = SetBorderModeOf;
+  setup.rebuildMasterImages = RebuildBackgroundsOf;
   setup.runUserSetupDialog = UserSetupRunDialog;
   UserSetupSetHooks(&setup);
 

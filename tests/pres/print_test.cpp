@@ -21,16 +21,19 @@
 
 #include "app/cmd.h"
 #include "app/err.h"
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "files/tool.h"
 #include "graphics/oogs.h"
+#include "graphics/oogs_group.h"
 #include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
 #include "graphics/xform.h"
 #include "pres/gpage.h"
 #include "pres/outdev.h"
 #include "pres/pagebmp.h"
+#include "pres/pageops.h"
 #include "pres/pres.h"
 #include "pres/print.h"
 #include "win/print.h"
@@ -394,6 +397,182 @@ TEST_F(PrintTest, PrinterDcKeepsClipsTextAndOnlyTheAreasItCannotDrawAsShapes) {
   EXPECT_LT(Differ(at(750, 200), 0x808080), 40) << "the rectangle";
   EXPECT_LT(Differ(at(820, 170), 0x7F7F7F), 40) << "the inverted grey";
   EXPECT_LT(Differ(at(900, 200), 0x0000FF), 40) << "drawn after the inverted area, over it";
+}
+
+namespace {
+
+// The text of the error box that is up, which is then closed with OK.
+std::string AnswerErrorBox() {
+  std::string said;
+  for (const WindowInfo& w : WindowTree()) {
+    if (w.depth != 0 || !w.visible || w.title != "Error") continue;
+    for (HWND c = GetWindow(w.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char text[160] = {};
+      GetWindowText(c, text, sizeof text);
+      said += text;
+    }
+    PostMessage(w.hwnd, WM_COMMAND, IDOK, 0);
+  }
+  return said;
+}
+
+bool Logged(const std::string& part) {
+  for (const MessageBoxRecord& m : MessageBoxLog())
+    if (m.caption.find(part) != std::string::npos || m.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// Where a point of the old frame lands in the new one, as a fraction across each.
+double Across(int v, int lo, int hi) { return (v - lo) / static_cast<double>(hi - lo); }
+
+}  // namespace
+
+// File Page Setup as a user drives it: a margin out of range is refused and the
+// dialog stays; new margins and a portrait page, answered Yes, move every object
+// of every page into the new margin frame, in the same place relative to it; the
+// same margins typed again ask nothing.
+TEST_F(PrintTest, PageSetupChangesThePageSpaceAndThePagesFollow) {
+  RECT oldFrame{}, box0{}, box5{};
+  OogsObject* first = nullptr;
+  OogsObject* fifth = nullptr;
+  auto dialog = [] { return GetActiveWindow(); };
+  int rc = Run({[&] {
+                  PresInst* p = Pres();
+                  MakeFivePages(p);
+                  // The front-most object of pages 1 and 5: their blocks.
+                  first = OogsFirstObject(GPageListNth(p->pages, 1)->context);
+                  fifth = OogsFirstObject(GPageListNth(p->pages, 5)->context);
+                  OogsGetBox(first, &box0);
+                  OogsGetBox(fifth, &box5);
+                  DevPageMarginRect(p, &oldFrame, 0);
+                  EXPECT_GT(p->pageWidth, p->pageHeight) << "landscape to start with";
+                  AnswerMessageBox("Change Margins", IDYES);
+                  SendMessage(App().frame, WM_COMMAND, 71, 0);
+                },
+                [&] {
+                  HWND d = dialog();
+                  ASSERT_NE(GetDlgItem(d, 107), 0) << "the Page Setup dialog is up";
+                  char text[32] = "";
+                  GetDlgItemText(d, 107, text, sizeof text);
+                  EXPECT_STREQ(text, "0.5");
+                  SetDlgItemText(d, 107, "100.001");
+                  PostMessage(d, WM_COMMAND, IDOK, 0);
+                },
+                [&] { EXPECT_NE(AnswerErrorBox().find("Value must be between"), std::string::npos); },
+                [&] {
+                  HWND d = dialog();
+                  ASSERT_NE(GetDlgItem(d, 107), 0) << "the dialog stays open";
+                  EXPECT_EQ(Dev(Pres())->marginLeft, 0.5);
+                  SetDlgItemText(d, 107, "1.25");
+                  SetDlgItemText(d, 113, "1");
+                  SendMessage(d, WM_COMMAND, 12, 0);  // Portrait
+                  SendMessage(d, WM_COMMAND, IDOK, 0);
+                },
+                [&] {
+                  PresInst* p = Pres();
+                  DevRec* dev = Dev(p);
+                  EXPECT_EQ(dev->marginLeft, 1.25);
+                  EXPECT_EQ(dev->marginBottom, 1.0);
+                  EXPECT_EQ(dev->orientation, 1);
+                  EXPECT_LT(p->pageWidth, p->pageHeight) << "the paper turned";
+                  EXPECT_EQ(p->pageRect.top, 10000) << "the longer side is now the height";
+                  EXPECT_LT(p->pageRect.right, p->pageRect.top);
+                  EXPECT_TRUE(Logged("Change Margins"));
+                  RECT frame{};
+                  DevPageMarginRect(p, &frame, 0);
+                  const RECT fitted{dev->rescaleFrame[0], dev->rescaleFrame[1], dev->rescaleFrame[2], dev->rescaleFrame[3]};
+                  EXPECT_TRUE(OogsBoxInside(&frame, &fitted));
+                  // Each block keeps its place relative to the margin frame.
+                  for (auto [o, old] : {std::pair{first, box0}, std::pair{fifth, box5}}) {
+                    RECT now{};
+                    OogsGetBox(o, &now);
+                    EXPECT_TRUE(OogsBoxInside(&frame, &now));
+                    EXPECT_NEAR(Across(now.left, fitted.left, fitted.right), Across(old.left, oldFrame.left, oldFrame.right), 0.01);
+                    EXPECT_NEAR(Across(now.right, fitted.left, fitted.right), Across(old.right, oldFrame.left, oldFrame.right), 0.01);
+                    EXPECT_NEAR(Across(now.top, fitted.bottom, fitted.top), Across(old.top, oldFrame.bottom, oldFrame.top), 0.01);
+                    EXPECT_NEAR(Across(now.bottom, fitted.bottom, fitted.top), Across(old.bottom, oldFrame.bottom, oldFrame.top), 0.01);
+                  }
+                  OogsGetBox(first, &box0);
+                  ClearMessageBoxLog();
+                  SendMessage(App().frame, WM_COMMAND, 71, 0);
+                },
+                [&] {
+                  HWND d = dialog();
+                  SetDlgItemText(d, 107, "1.2500");  // the same margin written otherwise
+                  SendMessage(d, WM_COMMAND, IDOK, 0);
+                },
+                [&] {
+                  EXPECT_FALSE(Logged("Change Margins")) << "unchanged margins ask nothing";
+                  RECT now{};
+                  OogsGetBox(first, &now);
+                  EXPECT_TRUE(OogsBoxEqual(&now, &box0));
+                  PostMessage(App().frame, WM_CLOSE, 0, 0);
+                }});
+  EXPECT_EQ(rc, 0);
+}
+
+// "Show page borders" in User Setup: Margins frames the page-setup margins,
+// Printable area the printer's usable area, None shows the paper alone; the frame
+// follows Page Setup's margins and never reaches the printed sheet.
+TEST_F(PrintTest, PageBorderFrameShowsMarginsOrUsableAreaAndIsNotPrinted) {
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    ASSERT_NE(p, nullptr);
+    GPage* page = GPageListNth(p->pages, 1);
+    DevRec* d = Dev(p);
+    auto border = [&](RECT& out) {
+      OogsObject* b = page->background;
+      if (!b || OogsGetType(b) != OOGS_GROUP) return false;
+      OogsGetBox(GroupFirstChild(b), &out);
+      return true;
+    };
+    auto frameOf = [&](int unprintable) {
+      RECT r{};
+      DevPageUsableRect(p, &r, static_cast<uint16_t>(unprintable));
+      return r;
+    };
+    struct Case {
+      int16_t choice;  // the dialog's value: 0 margins, 1 printable area, 2 none
+      bool framed;
+      int unprintable;
+    } cases[] = {{0, true, 0}, {1, true, 1}, {2, false, 0}};
+    for (const Case& c : cases) {
+      p->userSetup->pageBorders = c.choice;
+      UserSetupApply(p, 1);
+      RECT got{};
+      ASSERT_EQ(border(got), c.framed) << c.choice;
+      if (c.framed) {
+        const RECT want = frameOf(c.unprintable);
+        EXPECT_NEAR(got.left, want.left, 20) << c.choice;
+        EXPECT_NEAR(got.right, want.right, 20) << c.choice;
+        EXPECT_NEAR(got.top, want.top, 20) << c.choice;
+        EXPECT_NEAR(got.bottom, want.bottom, 20) << c.choice;
+      }
+    }
+    // Margins: the frame moves with Page Setup's margins.
+    p->userSetup->pageBorders = 0;
+    UserSetupApply(p, 1);
+    d->marginLeft = 2.0;
+    GPageRebuildMasterImages(p);
+    RECT got{};
+    ASSERT_TRUE(border(got));
+    EXPECT_NEAR(got.left, frameOf(0).left, 20);
+    EXPECT_GT(frameOf(0).left, 1500) << "two inches in";
+    // The printed sheet is blank: the frame is a screen guide.
+    d->printToFile = 1;
+    d->pagesPerSheet = 1;
+    std::snprintf(d->encodedFileName, sizeof d->encodedFileName, "%s", Dos("framed.pdf").c_str());
+    ASSERT_EQ(PrtPrintJob(p, d), 1);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Rasterise(dir + "/framed.pdf", dir + "/framed", 30, px, w, h));
+    EXPECT_EQ(std::count_if(px.begin(), px.end(), [](uint32_t c) { return c != 0xFFFFFF; }), 0);
+    // The screen shows it again after printing.
+    EXPECT_TRUE(border(got));
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
 }
 
 TEST_F(PrintTest, HeaderAndFooterCodes) {
