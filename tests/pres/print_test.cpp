@@ -737,6 +737,62 @@ TEST_F(PrintTest, PrintSystemGetsTheJobAsArgumentsNeverThroughAShell) {
   EXPECT_FALSE(fs::exists(last.substr(0, last.size() - 1)));
 }
 
+// A queue's description gives the edges its printer cannot reach: they become the
+// device's unprintable margins (turned with a landscape page) and the printing
+// offset of its jobs. A description that makes no sense, or a queue named like a
+// path, gives none.
+TEST_F(PrintTest, QueueDescriptionGivesUnprintableMargins) {
+  fs::create_directories(dir + "/cups/ppd");
+  setenv("CUPS_SERVERROOT", (dir + "/cups").c_str(), 1);
+  std::ofstream(dir + "/cups/ppd/office.ppd") << "*PPD-Adobe: \"4.3\"\n*DefaultPageSize: A4\n"
+                                              << "*PaperDimension Letter/US Letter: \"612 792\"\n"
+                                              << "*ImageableArea Letter/US Letter: \"18 36 594 756\"\n"
+                                              << "*PaperDimension A4/A4: \"595 842\"\n"
+                                              << "*ImageableArea A4/A4: \"18 36 577 806\"\n";
+  std::ofstream(dir + "/cups/ppd/bent.ppd") << "*PaperDimension A4/A4: \"595 842\"\n*ImageableArea A4/A4: \"-5 900 1 2\"\n"
+                                            << "*ImageableArea A4 garbage\n*PaperDimension \"\n";
+  std::ofstream(dir + "/cups/sneaky.ppd") << "*PaperDimension A4/A4: \"595 842\"\n*ImageableArea A4/A4: \"100 100 400 700\"\n";
+  WriteTool("lpoptions", "echo 'PageSize/Media Size: Letter *A4 Legal'");
+  WriteTool("lp", "for a in \"$@\"; do last=\"$a\"; done; cp \"$last\" '" + dir + "/lp-input.pdf'; exit 0");
+  struct Case {
+    const char* queue;
+    int left, top, right, bottom;  // landscape page: the portrait top edge is at the left
+  } cases[] = {{"office", 127, 64, 127, 64}, {"bent", 0, 0, 0, 0}, {"../sneaky", 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    WriteTool("lpstat", std::string("case \"$1\" in -e) echo '") + c.queue + "';; -d) echo 'system default destination: " +
+                            c.queue + "';; esac");
+    PrinterRefreshList();
+    Start();
+    int rc = Run({[&] {
+      PresInst* p = Pres();
+      ASSERT_NE(p, nullptr);
+      DevRec* d = Dev(p);
+      EXPECT_NEAR(p->pageWidth, 2970, 2) << c.queue;  // measured through the printable area
+      EXPECT_NEAR(d->unprintable[0], c.left, 3) << c.queue;
+      EXPECT_NEAR(d->unprintable[1], c.top, 3) << c.queue;
+      EXPECT_NEAR(d->unprintable[2], c.right, 12) << c.queue << " (the area is trimmed to whole millimetres)";
+      EXPECT_NEAR(d->unprintable[3], c.bottom, 12) << c.queue;
+      if (c.left) {
+        // The printable-area frame sits inside the paper by those margins.
+        RECT usable{};
+        DevPageUsableRect(p, &usable, 1);
+        EXPECT_GT(usable.left, 300);
+        EXPECT_LT(usable.right, p->pageRect.right - 300);
+        // The job's sheet is the whole paper.
+        EXPECT_EQ(PrtPrintJob(p, d), 1);
+        const PdfInfo info = Info(dir + "/lp-input.pdf");
+        EXPECT_NEAR(info.width, 842, 1);
+        EXPECT_NEAR(info.height, 595, 1);
+      }
+      PostMessage(App().frame, WM_CLOSE, 0, 0);
+    }});
+    EXPECT_EQ(rc, 0);
+  }
+  unsetenv("CUPS_SERVERROOT");
+  WriteTool("lpstat", "exit 1");
+  PrinterRefreshList();
+}
+
 TEST_F(PrintTest, FailingPrinterOrFullDiskIsReportedAndLeavesNoFile) {
   WriteTool("lpstat", "case \"$1\" in -e) echo office;; -d) echo 'system default destination: office';; esac");
   WriteTool("lpoptions", "exit 0");

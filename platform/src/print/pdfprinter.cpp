@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -125,6 +127,15 @@ struct Paper {
   int width = 2159, height = 2794;  // tenths of a millimetre, portrait
 };
 
+// Where a queue's printer cannot print on one of its papers, from the queue's
+// description (PPD): the paper and its unprintable edges, tenths of a millimetre,
+// portrait.
+struct PaperMargins {
+  std::string key;
+  int width = 0, height = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 bool PaperByName(std::string name, Paper& p) {
   for (char& c : name)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -144,8 +155,8 @@ bool PaperByName(std::string name, Paper& p) {
 }
 
 // The default paper of a queue: the starred PageSize of lpoptions -l, else its
-// media option.
-Paper QueuePaper(const std::string& queue) {
+// media option (key: the option's value as written).
+Paper QueuePaper(const std::string& queue, std::string* key = nullptr) {
   Paper p;
   if (queue.empty())
     return p;
@@ -158,19 +169,101 @@ Paper QueuePaper(const std::string& queue) {
       if (star == std::string::npos)
         continue;
       size_t end = line.find(' ', star);
-      if (PaperByName(line.substr(star + 1, end == std::string::npos ? std::string::npos : end - star - 1), p))
+      const std::string value = line.substr(star + 1, end == std::string::npos ? std::string::npos : end - star - 1);
+      if (key && key->empty())
+        *key = value;
+      if (PaperByName(value, p))
         return p;
     }
   return p;
 }
 
+// Points to tenths of a millimetre.
+int Tenths(double points) { return static_cast<int>(std::lround(points * 254.0 / 72.0)); }
+
+// The papers of a queue's description, $CUPS_SERVERROOT/ppd/QUEUE.ppd (the print
+// system's own folder, /etc/cups by default): each *PaperDimension with its
+// *ImageableArea. A queue name that is not a plain file name names no file.
+std::vector<PaperMargins> QueueMargins(const std::string& queue) {
+  std::vector<PaperMargins> out;
+  if (!UsableName(queue) || queue.find('/') != std::string::npos || queue == "." || queue == "..")
+    return out;
+  const char* root = std::getenv("CUPS_SERVERROOT");
+  const std::string path = std::string(root && *root ? root : "/etc/cups") + "/ppd/" + queue + ".ppd";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f)
+    return out;
+  std::map<std::string, PaperMargins> byKey;
+  char line[512];
+  int lines = 0;
+  while (std::fgets(line, sizeof line, f) && ++lines < 200000) {
+    const std::string l(line);
+    const bool dim = l.rfind("*PaperDimension ", 0) == 0, area = l.rfind("*ImageableArea ", 0) == 0;
+    if (!dim && !area)
+      continue;
+    const size_t start = l.find(' ') + 1;
+    const size_t stop = l.find_first_of("/:", start);
+    const size_t quote = l.find('"', start);
+    if (stop == std::string::npos || quote == std::string::npos)
+      continue;
+    std::string key = l.substr(start, stop - start);
+    for (char& c : key)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    double v[4] = {0, 0, 0, 0};
+    const int n = std::sscanf(l.c_str() + quote + 1, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+    PaperMargins& m = byKey[key];
+    m.key = key;
+    if (dim && n == 2 && v[0] > 0 && v[1] > 0) {
+      m.width = Tenths(v[0]);
+      m.height = Tenths(v[1]);
+    } else if (area && n == 4) {
+      // Lower-left and upper-right corners of the printable area, in points from
+      // the paper's lower-left corner; the right and top edges wait for the size.
+      m.left = Tenths(v[0]);
+      m.bottom = Tenths(v[1]);
+      m.right = -Tenths(v[2]);
+      m.top = -Tenths(v[3]);
+    }
+  }
+  std::fclose(f);
+  for (auto& [key, m] : byKey) {
+    if (m.width <= 0 || m.height <= 0)
+      continue;
+    m.right = m.right < 0 ? m.width + m.right : 0;
+    m.top = m.top < 0 ? m.height + m.top : 0;
+    // Nonsense (an area outside the paper, or margins eating it) counts as none.
+    if (m.left < 0 || m.bottom < 0 || m.right < 0 || m.top < 0 || m.left + m.right >= m.width ||
+        m.top + m.bottom >= m.height)
+      m.left = m.top = m.right = m.bottom = 0;
+    out.push_back(m);
+  }
+  return out;
+}
+
 struct DriverState {
   std::map<std::string, DEVMODE> settings;  // DM_UPDATE results per device
   std::map<std::string, Paper> papers;      // queue defaults, asked once
+  std::map<std::string, std::vector<PaperMargins>> margins;  // from the queues' descriptions, read once
 };
 DriverState& S() {
   static DriverState s;
   return s;
+}
+
+const std::vector<PaperMargins>& MarginsOf(const std::string& device) {
+  auto it = S().margins.find(device);
+  if (it == S().margins.end())
+    it = S().margins.emplace(device, device == "PDF File" ? std::vector<PaperMargins>() : QueueMargins(device)).first;
+  return it->second;
+}
+
+// The unprintable edges of a paper size on the device (portrait), none when its
+// description does not list that size.
+PaperMargins MarginsFor(const std::string& device, int width, int height) {
+  for (const PaperMargins& m : MarginsOf(device))
+    if (std::abs(m.width - width) <= 3 && std::abs(m.height - height) <= 3)
+      return m;
+  return PaperMargins{};
 }
 
 DEVMODE DefaultMode(const std::string& device) {
@@ -181,9 +274,22 @@ DEVMODE DefaultMode(const std::string& device) {
   m.dmSize = sizeof(DEVMODE);
   m.dmFields = DM_ORIENTATION | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES;
   auto it = S().papers.find(device);
-  if (it == S().papers.end())
+  if (it == S().papers.end()) {
     // The file printer's sheet is the presentation's own: 10 by 7.5 inches.
-    it = S().papers.emplace(device, device == "PDF File" ? Paper{1905, 2540} : QueuePaper(device)).first;
+    std::string key;
+    Paper paper = device == "PDF File" ? Paper{1905, 2540} : QueuePaper(device, &key);
+    if (device != "PDF File") {
+      // A paper the table does not know takes its size from the description.
+      std::string lower = key;
+      for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      Paper known;
+      if (!key.empty() && !PaperByName(key, known))
+        for (const PaperMargins& m : MarginsOf(device))
+          if (m.key == lower) paper = Paper{m.width, m.height};
+    }
+    it = S().papers.emplace(device, paper).first;
+  }
   m.dmOrientation = DMORIENT_PORTRAIT;
   m.dmPaperWidth = static_cast<short>(it->second.width);
   m.dmPaperLength = static_cast<short>(it->second.height);
@@ -243,16 +349,30 @@ public:
   PdfPrinter(std::string device, std::string output, const DEVMODE& mode, bool info)
       : device_(std::move(device)), output_(std::move(output)), mode_(mode), info_(info) {
     int w = mode.dmPaperWidth, h = mode.dmPaperLength;
-    if (mode.dmOrientation == DMORIENT_LANDSCAPE)
+    const PaperMargins m = MarginsFor(device_, w, h);
+    int ml = m.left, mt = m.top, mr = m.right, mb = m.bottom;
+    if (mode.dmOrientation == DMORIENT_LANDSCAPE) {
+      // The portrait sheet turned a quarter left: its top edge is now at the left.
       std::swap(w, h);
+      const int l = mt, t = mr, r = mb, b = ml;
+      ml = l;
+      mt = t;
+      mr = r;
+      mb = b;
+    }
     paperW_ = w;
     paperH_ = h;
     pxW_ = static_cast<int>(static_cast<long long>(w) * kDpi / 254);
     pxH_ = static_cast<int>(static_cast<long long>(h) * kDpi / 254);
-    // The printable area is the sheet trimmed to whole millimetres at its right
-    // and bottom edges, so that its size in millimetres is exact.
-    prW_ = static_cast<int>(static_cast<long long>(w / 10) * kDpi * 10 / 254);
-    prH_ = static_cast<int>(static_cast<long long>(h / 10) * kDpi * 10 / 254);
+    offX_ = static_cast<int>(static_cast<long long>(ml) * kDpi / 254);
+    offY_ = static_cast<int>(static_cast<long long>(mt) * kDpi / 254);
+    // The printable area is what the printer can reach, trimmed to whole
+    // millimetres at its right and bottom edges, so that its size in millimetres
+    // is exact.
+    areaW_ = (w - ml - mr) / 10;
+    areaH_ = (h - mt - mb) / 10;
+    prW_ = static_cast<int>(static_cast<long long>(areaW_) * kDpi * 10 / 254);
+    prH_ = static_cast<int>(static_cast<long long>(areaH_) * kDpi * 10 / 254);
     if (!info_) {
       pixels_.assign(static_cast<size_t>(prW_) * prH_, 0xFFFFFF);
       raster_.pixels = pixels_.data();
@@ -272,8 +392,8 @@ public:
     switch (index) {
       case DRIVERVERSION: return 0x300;
       case TECHNOLOGY: return DT_RASPRINTER;
-      case HORZSIZE: return paperW_ / 10;
-      case VERTSIZE: return paperH_ / 10;
+      case HORZSIZE: return areaW_;
+      case VERTSIZE: return areaH_;
       case HORZRES: return prW_;
       case VERTRES: return prH_;
       case BITSPIXEL: return 24;
@@ -315,7 +435,7 @@ public:
         if (out) *static_cast<POINT*>(out) = POINT{static_cast<int16_t>(pxW_), static_cast<int16_t>(pxH_)};
         return 1;
       case GETPRINTINGOFFSET:
-        if (out) *static_cast<POINT*>(out) = POINT{0, 0};
+        if (out) *static_cast<POINT*>(out) = POINT{static_cast<int16_t>(offX_), static_cast<int16_t>(offY_)};
         return 1;
       case SET_BOUNDS: return 1;
       case SETABORTPROC:
@@ -408,8 +528,9 @@ private:
 
   int EmitPage(HDC dc) {
     cairo_t* cr = cairo_create(surface_);
-    // The printable area is at the sheet's corner; user space is its pixels.
+    // User space is the printable area's pixels, placed at the printing offset.
     cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
+    cairo_translate(cr, offX_, offY_);
     cairo_rectangle(cr, 0, 0, prW_, prH_);
     cairo_clip(cr);
     sheet_.Flush();
@@ -478,6 +599,8 @@ private:
   DEVMODE mode_;
   bool info_;
   int paperW_ = 0, paperH_ = 0, pxW_ = 0, pxH_ = 0, prW_ = 0, prH_ = 0;
+  int offX_ = 0, offY_ = 0;    // the printing offset in pixels
+  int areaW_ = 0, areaH_ = 0;  // the printable area in whole millimetres
   std::vector<uint32_t> pixels_;
   Raster raster_{};
   gdi::Sheet sheet_;
@@ -528,6 +651,9 @@ void* PrinterDriverEntry(LPCSTR driver, LPCSTR entry) {
 
 int PrinterRefreshList() {
   using namespace plat::print;
+  // Queues are asked afresh: their papers and descriptions may have changed.
+  S().papers.clear();
+  S().margins.clear();
   std::string out;
   std::vector<std::string> queues;
   if (Run({"lpstat", "-e"}, &out) == 0)
