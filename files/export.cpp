@@ -157,7 +157,7 @@ void ExportCmd(PresInst* pres) {
   char path[IO_PATH_SIZE] = "";
   ExportDefaultName(pres, kind, path);
   ExportDialogArgs args{&kinds, count, EXPORT_OPTIONS_KIND, ExportOptionsDlg,
-                        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pres->showExport)), path, &kind};
+                        reinterpret_cast<uintptr_t>(pres->showExport), path, &kind};
   const ExportDialogProc dialog = Exporters().dialog ? Exporters().dialog : OwnDialog;
   if (dialog(&args) != 0) return;
   pres->exportKind = static_cast<int16_t>(kind);
@@ -188,8 +188,8 @@ void ExportCmd(PresInst* pres) {
   ErrShow();
 }
 
-void ExportOptionsDlg(HWND owner, uint32_t options) {
-  auto* o = reinterpret_cast<ShowExportOptions*>(static_cast<uintptr_t>(options));
+void ExportOptionsDlg(HWND owner, uintptr_t options) {
+  auto* o = reinterpret_cast<ShowExportOptions*>(options);
   if (o == nullptr) return;
   DlgRunOwned(EXPORT_OPTIONS_DIALOG, ExportOptionsDlgProc, o, owner);
 }

@@ -38,7 +38,7 @@ struct ExportDialogArgs {
   uint16_t count;
   uint16_t optionsKind;
   FileDlgOptionsProc options;
-  uint32_t optionsData;  // the ShowExportOptions, as a number the dialog hands back to `options`
+  uintptr_t optionsData;  // the ShowExportOptions, handed back to `options` as given
   char* name;            // in: the default name; out: the path chosen
   uint16_t* kind;        // in: the kind offered; out: the kind chosen
 };
@@ -57,7 +57,7 @@ uint16_t ExportKindList(FileTypeList* out);
 // File Export (command 75).
 void ExportCmd(PresInst* pres);
 // The options callback of the File Export dialog: dialog 540 on the options.
-void ExportOptionsDlg(HWND owner, uint32_t options);
+void ExportOptionsDlg(HWND owner, uintptr_t options);
 BOOL ExportOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The default name: the bound file's (or "PRES") with the kind's extension, as a full path.
 void ExportDefaultName(PresInst* pres, uint16_t kind, char* out);

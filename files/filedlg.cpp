@@ -1025,7 +1025,7 @@ BOOL FileDlgExportProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 int FileDlgImport(const char* title, uint16_t typeCount, const FileTypeList* types,
-                  FileDlgNamedGraphsProc namedGraphs, uint32_t callbackData, char* path, uint16_t* selected) {
+                  FileDlgNamedGraphsProc namedGraphs, uintptr_t callbackData, char* path, uint16_t* selected) {
   FileDlgData d;
   Fill(d, typeCount, types, selected != nullptr ? *selected : 0);
   d.browse = 1;
@@ -1069,7 +1069,7 @@ int FileDlgPickDirOwned(const char* title, uint16_t typeCount, const FileTypeLis
 }
 
 int FileDlgExport(uint16_t typeCount, const FileTypeList* types, uint16_t optionsKind, FileDlgOptionsProc options,
-                  uint32_t callbackData, char* path, uint16_t* selected) {
+                  uintptr_t callbackData, char* path, uint16_t* selected) {
   FileDlgData d;
   Fill(d, typeCount, types, selected != nullptr ? *selected : 0);
   d.optionsKind = optionsKind;

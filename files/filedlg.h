@@ -32,10 +32,10 @@ struct FileTypeList {
   char desc[FILE_TYPES_MAX][33];
 };
 
-using FileDlgOptionsProc = void (*)(HWND dialog, uint32_t data);
+using FileDlgOptionsProc = void (*)(HWND dialog, uintptr_t data);
 // Mode 1: may the type with extension `text` have named graphs (0 yes); mode 0:
 // pick them from the file `text` (0 done, which ends the dialog with OK).
-using FileDlgNamedGraphsProc = uint32_t (*)(HWND dialog, uint16_t mode, const char* text, uint32_t data);
+using FileDlgNamedGraphsProc = uint32_t (*)(HWND dialog, uint16_t mode, const char* text, uintptr_t data);
 
 // One dialog run.
 struct FileDlgData {
@@ -53,7 +53,7 @@ struct FileDlgData {
   char dir[IO_PATH_SIZE];       // the folder shown
   char startDir[IO_PATH_SIZE];  // the folder current at opening (Save As: the typed name while "All files" is chosen)
   char title[33];               // caption in place of the template's; empty for none
-  uint32_t callbackData;
+  uintptr_t callbackData;  // handed to the callbacks as given: a number or a pointer
   FileDlgOptionsProc optionsCallback;
   FileDlgNamedGraphsProc namedGraphsCallback;
 };
@@ -99,7 +99,7 @@ int FileDlgExitQuestion(uint16_t* answer);
 // File Import (22): 0 on OK with the path and the chosen type written back. A
 // null callback hides "Named Graphs..."; a title replaces the caption.
 int FileDlgImport(const char* title, uint16_t typeCount, const FileTypeList* types,
-                  FileDlgNamedGraphsProc namedGraphs, uint32_t callbackData, char* path, uint16_t* selected);
+                  FileDlgNamedGraphsProc namedGraphs, uintptr_t callbackData, char* path, uint16_t* selected);
 int FileDlgImportOwned(const char* title, uint16_t typeCount, const FileTypeList* types, uint16_t* selected,
                        HWND owner, char* path);
 // List Files (23): 0 on OK with the chosen file.
@@ -114,7 +114,7 @@ int FileDlgPickDirOwned(const char* title, uint16_t typeCount, const FileTypeLis
 // and `callbackData` (the typed path is then in the record's name). 0 on OK
 // with the path and kind written back; non-zero on Cancel.
 int FileDlgExport(uint16_t typeCount, const FileTypeList* types, uint16_t optionsKind, FileDlgOptionsProc options,
-                  uint32_t callbackData, char* path, uint16_t* selected);
+                  uintptr_t callbackData, char* path, uint16_t* selected);
 // The record of the Export dialog being run, for an options callback; null
 // outside one.
 FileDlgData* FileDlgExportData(HWND dialog);

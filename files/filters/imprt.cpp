@@ -372,7 +372,7 @@ int ImportBitmapFileDlg(PresInst* pres, char* path) {
 void ImportSetGraphHooks(const ImportGraphHooks& hooks) { g_graphHooks = hooks; }
 
 
-uint32_t ImportNamedGraphsCallback(HWND dialog, uint16_t query, const char* name, uint32_t) {
+uint32_t ImportNamedGraphsCallback(HWND dialog, uint16_t query, const char* name, uintptr_t) {
   if (query == 1) {
     return name != nullptr && (std::strcmp(name, "CH1") == 0 || std::strcmp(name, "GPH") == 0) ? 1 : 0;
   }

@@ -63,7 +63,7 @@ struct ImportGraphHooks {
   void (*freeList)(NamedGraphChoice* choice) = nullptr;
 };
 void ImportSetGraphHooks(const ImportGraphHooks& hooks);
-uint32_t ImportNamedGraphsCallback(HWND dialog, uint16_t query, const char* name, uint32_t data);
+uint32_t ImportNamedGraphsCallback(HWND dialog, uint16_t query, const char* name, uintptr_t data);
 BOOL NamedGraphsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Joins the filters into the program (start-up): the command's probes and readers.

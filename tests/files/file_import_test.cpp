@@ -373,7 +373,7 @@ TEST_F(FileImport, ExportDialogTakesANameAndAKind) {
                           SendMessage(box, WM_COMMAND, IDOK, 0);
                         }});
          kind = 0;
-         if (FileDlgExport(3, &types, 2, [](HWND, uint32_t) {}, 0, path, &kind) == 0) chosen = path;
+         if (FileDlgExport(3, &types, 2, [](HWND, uintptr_t) {}, 0, path, &kind) == 0) chosen = path;
          PostMessage(App().frame, WM_CLOSE, 0, 0);
        }});
   EXPECT_FALSE(optionsOn);

@@ -691,10 +691,12 @@ struct ExportRun {
   std::string path;
   std::string offered;  // the name the dialog was given
   int cancel = 0;
+  uintptr_t optionsData = 0;  // what the dialog would hand to the options dialog
 };
 ExportRun g_run;
 int FakeDialog(const ExportDialogArgs* a) {
   g_run.offered = a->name;
+  g_run.optionsData = a->optionsData;
   if (g_run.cancel) return 1;
   std::snprintf(a->name, IO_PATH_SIZE, "%s", g_run.path.c_str());
   *a->kind = g_run.kind;
@@ -715,6 +717,8 @@ TEST_F(MetafileTest, ExportCommandCallsTheKindsWriter) {
     g_run = ExportRun{EXPORT_KIND_WMF, Dos("cmd.wmf")};
     ExportCmd(p);
     EXPECT_EQ(p->exportKind, EXPORT_KIND_WMF);
+    // The options dialog gets the presentation's options whole, wherever they live.
+    EXPECT_EQ(reinterpret_cast<void*>(g_run.optionsData), static_cast<void*>(p->showExport));
     const Bytes file = Read("cmd.wmf");
     ASSERT_GT(file.size(), PLACEABLE_HEADER_SIZE);
     EXPECT_EQ(file[0], 0xD7);
