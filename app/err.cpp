@@ -95,6 +95,11 @@ int ErrCount(int n, uint16_t* flagsOut, DWORD* idOut) {
 
 void ErrClear() { g_err.stack.count = 0; }
 
+void ErrDropNewerThan(int count) {
+  ErrorStack& s = g_err.stack;
+  if (count >= 0 && count < s.count) s.count = static_cast<uint16_t>(count);
+}
+
 const ErrorStack& ErrStackView() { return g_err.stack; }
 
 void ErrSetShowHooks(const ErrShowHooks* hooks) { g_err.hooks = hooks != nullptr ? *hooks : ErrShowHooks{}; }

@@ -45,6 +45,8 @@ DWORD ErrPushArgs(uint32_t flags, uint16_t id, int count, const char* const* arg
 // through the pointers that are not null.
 int ErrCount(int n, uint16_t* flagsOut, DWORD* idOut);
 void ErrClear();
+// Drops the entries pushed since the stack held `count` (as ErrCount said then).
+void ErrDropNewerThan(int count);
 
 // Read-only view of the stack (entries and their argument strings).
 const ErrorStack& ErrStackView();

@@ -525,8 +525,12 @@ int ToolSaveEnd(PresDocFile* b, int written, char* displayName) {
       b->file = nullptr;
     }
   }
+  // Those handles held the file just replaced: what closing them says does not
+  // concern the document, which is whole on disk, so the user is not told of it.
+  const int pending = ErrCount(0, nullptr, nullptr);
   if (oldRes != nullptr) IOClose(oldRes, 1);
   if (oldFile != nullptr) IOClose(oldFile, 1);
+  ErrDropNewerThan(pending);
   b->flags &= static_cast<uint16_t>(~(TOOL_CREATED | TOOL_NEW | TOOL_RES_MADE));
   RefreshStamp(b);
   uint32_t result = 0;

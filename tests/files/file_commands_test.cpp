@@ -585,6 +585,58 @@ TEST_F(FileCommands, AFailedSaveKeepsTheDocumentAndSaysSo) {
   EXPECT_NE(modified, 0);
 }
 
+// A save that fails at any one of its file operations either says so and
+// leaves the document on disk as it was, or says nothing and has written the
+// whole new document: never a message over a changed file, never silence over
+// an unchanged one.
+TEST_F(FileCommands, ASaveFailingAtAnyStepTellsTheTruthAboutTheFile) {
+  for (int failAt = 0; failAt <= 24; ++failAt) {
+    SCOPED_TRACE("failing file operation " + std::to_string(failAt));
+    const std::string name = "kept" + std::to_string(failAt);
+    std::vector<uint8_t> before, after;
+    bool told = false;
+    int modified = -1;
+    if (failAt > 0) {  // each save in a program of its own
+      TearDown();
+      SetUp();
+    }
+    const int rc = Run({
+        [&] {
+          PrefSetBits(PREF_SAVE_MODE, 2);
+          Command(66);
+        },
+        [&] { Answer("File Save As", dos + "\\" + name); },
+        [&] {
+          before = filetest::ReadAll(dir + "/" + name + ".pre");
+          Draw(Active());
+          UndoDataChanged(Active(), 1, 0);
+          IOFailAfter(failAt);
+          Command(65);
+        },
+        [&] {
+          IOFailAfter(-1);
+          told = DialogTitled("Error") != 0;
+          DismissError();
+        },
+        [&] {
+          after = filetest::ReadAll(dir + "/" + name + ".pre");
+          modified = static_cast<int>(SendMessage(Frame().activePres, WM_PRES_QUERY_CHANGED, 0, 0));
+          PostMessage(App().frame, WM_CLOSE, 0, 0);
+        },
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_FALSE(before.empty());
+    if (told) {
+      EXPECT_EQ(after, before);
+      EXPECT_NE(modified, 0);
+    } else {
+      EXPECT_NE(after, before);
+      EXPECT_GT(after.size(), before.size());
+      EXPECT_EQ(modified, 0);
+    }
+  }
+}
+
 // A file cut short inside a record's data or inside a record header, opened
 // from File Open: the box names the damage in the file's own terms and no
 // window opens.
