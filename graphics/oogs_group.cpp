@@ -1,6 +1,7 @@
 // Groups: members painted back to front (optionally clipped), a box taken from the
 // members, hit tests down to the innermost member, and every move, stretch, flip,
 // rotation and attribute change passed on to the members.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/gfxalloc.h"
@@ -108,8 +109,17 @@ void Paint(OogsContext* c, OogsObject* o) {
     OogsCalcBox(m, &m->box);
     bool visible = true;
     if (v->gfx.technology == DT_RASDISPLAY && !output) {
+      // The box is tested with a device pixel around it: the box of a level or
+      // upright line is thinner than a pixel, or empty, and the line still shows.
       const RECT b = Normal(m->box);
-      const RECT probe{b.left, b.bottom, b.right, b.top};
+      POINT c[2] = {{b.left, b.bottom}, {b.right, b.top}};
+      LPtoDP(dc, c, 2);
+      auto out = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+      POINT d[2] = {{out(std::min(c[0].x, c[1].x) - 1), out(std::min(c[0].y, c[1].y) - 1)},
+                    {out(std::max(c[0].x, c[1].x) + 1), out(std::max(c[0].y, c[1].y) + 1)}};
+      DPtoLP(dc, d, 2);
+      const RECT probe{std::min(d[0].x, d[1].x), std::min(d[0].y, d[1].y), std::max(d[0].x, d[1].x),
+                       std::max(d[0].y, d[1].y)};
       visible = RectVisible(dc, &probe) != 0;
     }
     if ((GfxDebugFlags() & 0x4000) && GfxDebugLevel() > 2)

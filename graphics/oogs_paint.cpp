@@ -196,14 +196,22 @@ void ForgetOne(OogsObject* o) {
   o->flags &= static_cast<uint16_t>(~(OF_HANDLES | OF_OUTLINE | OF_HIGHLIGHT));
 }
 
-void RestoreHandles(OogsContext* c, OogsObject* o) {
-  if (!(o->flags & OF_KEEP_HANDLES)) return;
-  OogsMarksOn(c, o, OF_HANDLES);
+// Shows an object's parked marks again: its handles, its members' marks back
+// to front, then its highlight or else its outline. Members are visited whether
+// or not the group had marks of its own, so that an element selected inside an
+// unmarked group (a chart's series) keeps its marks across the repaint.
+void RestoreOne(OogsContext* c, OogsObject* o) {
+  if (o->flags & OF_KEEP_HANDLES) OogsMarksOn(c, o, OF_HANDLES);
   if (OogsObject* m = GroupMembers(o)) {
     OogsObject* last = m;
     while (last->next) last = last->next;
-    for (OogsObject* k = last; k; k = k->previous) RestoreHandles(c, k);
+    for (OogsObject* k = last; k; k = k->previous) RestoreOne(c, k);
   }
+  if (o->flags & OF_KEEP_HIGHLIGHT)
+    OogsMarksOn(c, o, OF_HIGHLIGHT);
+  else if (o->flags & OF_KEEP_OUTLINE)
+    OogsMarksOn(c, o, OF_OUTLINE);
+  o->flags &= static_cast<uint16_t>(~(OF_KEEP_HANDLES | OF_KEEP_OUTLINE | OF_KEEP_HIGHLIGHT));
 }
 
 }  // namespace
@@ -213,14 +221,7 @@ void OogsForgetMarks(OogsContext* context) {
 }
 
 void OogsRestoreMarks(OogsContext* context) {
-  for (OogsObject* o = OogsLastObject(context); o; o = o->previous) {
-    RestoreHandles(context, o);
-    if (o->flags & OF_KEEP_HIGHLIGHT)
-      OogsMarksOn(context, o, OF_HIGHLIGHT);
-    else if (o->flags & OF_KEEP_OUTLINE)
-      OogsMarksOn(context, o, OF_OUTLINE);
-    o->flags &= static_cast<uint16_t>(~(OF_KEEP_HANDLES | OF_KEEP_OUTLINE | OF_KEEP_HIGHLIGHT));
-  }
+  for (OogsObject* o = OogsLastObject(context); o; o = o->previous) RestoreOne(context, o);
 }
 
 void OogsInvalidateObject(OogsContext* context, OogsObject* object) {

@@ -825,7 +825,9 @@ OogsLong SeriesClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLo
     case OBJ_HITTEST: {
       RECT box;
       OogsCalcBox(o, &box);
-      if (OogsHitHandle(c, &box, OogsAs<const RECT>(p1), (*BaseWord(o) >> 4) & 0x1FF)) return 1;
+      // Box handles are grabbed only while they are shown.
+      if ((o->flags & OF_HANDLES) && OogsHitHandle(c, &box, OogsAs<const RECT>(p1), (*BaseWord(o) >> 4) & 0x1FF))
+        return 1;
       v->grabbedHandle = 0;
       if (p2) return 0;
       return HitBody(c, o, OogsAs<const RECT>(p1));

@@ -288,11 +288,17 @@ OogsLong SetAttr(OogsObject* o, uint16_t code, OogsLong value) {
       if (o->context->view->fontContext) FMMakeCurrent(o->context->view->fontContext, d->clientWord);
       break;
     case TXA_VERTALIGN:
+      // Without a fixed width the frame is only the text's bounds about its
+      // anchor point: the point stays and the text takes its new side of it (a
+      // text put at a point with its bottom there stands on the point). A frame
+      // of fixed width keeps its place and the anchor moves to its new corner.
+      if (!d->fixedWidth) TextObjCollapseFrame(o);
       d->vertAlign = static_cast<uint16_t>(v);
       TextObjPlaceAnchor(o);
       TeBlockSetVertAlign(d->block, d->vertAlign);
       break;
     case TXA_HORZALIGN:
+      if (!d->fixedWidth) TextObjCollapseFrame(o);
       d->horzAlign = static_cast<uint16_t>(v);
       TextObjPlaceAnchor(o);
       TeBlockSetHorzAlign(d->block, d->horzAlign);

@@ -6,6 +6,7 @@
 #include "graphics/gfxdebug.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_internal.h"
+#include "graphics/oogs_poly.h"
 #include "oogs_fixture.h"
 
 namespace oogs_test {
@@ -208,6 +209,48 @@ TEST_F(OogsGroup, PaintsBackToFrontClippedAndAsksToAbandon) {
   EXPECT_EQ(asked[1], over);
   EXPECT_GE(owner.count(GR_PAINT), 1);
   EXPECT_TRUE(view->flags2 & VF2_ABANDONED);
+}
+
+TEST_F(OogsGroup, LevelAndUprightLinesInAGroupArePainted) {
+  // An axis: a level and an upright line of the thinnest pen, whose boxes are
+  // thinner than a pixel when ten units make one (as on a page at most zooms).
+  SetWindowExt(dc, kW * 10, kH * 10);
+  const LineAttr pen{0, LINE_WIDTH_THIN, PBC_PEN_SOLID, 0};
+  const FillAttr none{0, 0, PBC_BRUSH_HOLLOW};
+  const POINT origin{400, 400}, right{2000, 400}, up{400, 2000};
+  OogsObject* level = PolyCreate(ctx, POLY_KIND_LINE, &origin, 1, &right, &none, &pen);
+  OogsObject* upright = PolyCreate(ctx, POLY_KIND_LINE, &origin, 1, &up, &none, &pen);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(upright, nullptr);
+  OogsObject* g = GroupCreate(ctx);
+  ASSERT_EQ(GroupAddChild(g, level), 0);
+  ASSERT_EQ(GroupAddChild(g, upright), 0);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Repaint();
+  // Pixels: ten units each.
+  EXPECT_FALSE(IsWhite(Pixel(120, 40))) << std::hex << Pixel(120, 40);
+  EXPECT_FALSE(IsWhite(Pixel(40, 120))) << std::hex << Pixel(40, 120);
+  EXPECT_TRUE(IsWhite(Pixel(120, 120)));
+  SetWindowExt(dc, kW, kH);
+}
+
+TEST_F(OogsGroup, MarksOfMembersSurviveARepaintOfTheirUnmarkedGroup) {
+  OogsObject* g = Three();
+  OogsSetViewAttr(view, VA_PF_MARKS, 1);
+  // The group shows nothing; one member shows its handles, another its outline.
+  ASSERT_NE(OogsMarksOn(ctx, b, OF_HANDLES), 0);
+  OogsMarksOn(ctx, c, OF_OUTLINE);
+  ASSERT_TRUE(b->flags & OF_HANDLES);
+  ASSERT_FALSE(g->flags & OF_HANDLES);
+  for (int round = 0; round < 2; ++round) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Repaint();
+    EXPECT_TRUE(b->flags & OF_HANDLES) << round;
+    EXPECT_TRUE(c->flags & OF_OUTLINE) << round;
+    EXPECT_FALSE(a->flags & (OF_HANDLES | OF_OUTLINE)) << round;
+    for (OogsObject* o : {g, a, b, c})
+      EXPECT_EQ(o->flags & (OF_KEEP_HANDLES | OF_KEEP_OUTLINE | OF_KEEP_HIGHLIGHT), 0) << round;
+  }
 }
 
 std::vector<std::string> g_log;

@@ -139,6 +139,25 @@ TEST_F(OogsSeries, BarsOfLengthZeroAreNeitherDrawnNorHit) {
   EXPECT_EQ(outline.top, 78);
 }
 
+TEST_F(OogsSeries, BoxHandlesAreHitOnlyWhileShown) {
+  const int16_t lengths[4] = {40, 0, 60, 20};
+  const int16_t base = 10;
+  const BarSeriesDesc desc{0, 4, 0, 90, 20, lengths, &base, 0};
+  const AttrBlock style = BarStyle();
+  OogsObject* row = BarSeriesCreate(ctx, &desc, &style);
+  ASSERT_NE(row, nullptr);
+  // The top middle handle of the box (0..110 by 10..70) stands over the empty
+  // bar: unshown, a press there meets nothing.
+  EXPECT_FALSE(Hit(row, 55, 69));
+  EXPECT_EQ(view->grabbedHandle, 0);
+  OogsMarksOn(ctx, row, OF_HANDLES);
+  EXPECT_TRUE(Hit(row, 55, 69));
+  EXPECT_EQ(view->grabbedHandle, 2);
+  OogsMarksOff(ctx, row, OF_HANDLES);
+  EXPECT_FALSE(Hit(row, 55, 69));
+  EXPECT_TRUE(Hit(row, 10, 30));  // the bars themselves are hit as before
+}
+
 TEST_F(OogsSeries, TickBoxesMovesAndDiagonals) {
   view->marker = MarkerPortCreate(heap, dc, pbc);
   ASSERT_NE(view->marker, nullptr);

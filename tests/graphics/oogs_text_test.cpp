@@ -610,6 +610,40 @@ TEST_F(TextFixture, FixedWidthAndAlignmentsMoveTheAnchor) {
   EXPECT_EQ(Data(o)->horzAlign, 1);
 }
 
+TEST_F(TextFixture, ATextPutAtAPointTakesItsAnchorsSideOfThePoint) {
+  // A text placed at one point (as pictures split into objects place theirs),
+  // its anchors set afterwards: at the bottom it stands on the point, at the
+  // top it hangs from it; anchored right it ends there, centred it straddles it.
+  struct Case {
+    uint16_t vertical, horizontal;
+  } cases[] = {{1, 1}, {0, 1}, {1, 0}, {0, 2}, {2, 1}};
+  for (const Case& c : cases) {
+    const RECT at{100, 150, 100, 150};
+    RectStyle style;
+    OogsDefaultStyle(view, &style);
+    OogsObject* o = TextObjCreateStyled(ctx, &at, &style);
+    ASSERT_NE(o, nullptr);
+    OogsSetAttr(o, TXA_SCOPE, 1);
+    OogsSetAttr(o, TXA_VERTALIGN, c.vertical);
+    OogsSetAttr(o, TXA_HORZALIGN, c.horizontal);
+    OogsSetAttr(o, TXA_SIZE, 24);
+    TextObjAppendLevelText(o, "Hello", 5, 1);
+    RECT box{};
+    OogsGetBox(o, &box);
+    TeRect t{};
+    TeBlockGetBounds(TextObjBlock(o), &t);
+    ASSERT_GT(t.top - t.bottom, 10);
+    ASSERT_GT(t.right - t.left, 20);
+    const int y = c.vertical == 1 ? t.bottom : c.vertical == 0 ? t.top : (t.top + t.bottom) / 2;
+    const int x = c.horizontal == 1 ? t.left : c.horizontal == 0 ? t.right : (t.left + t.right) / 2;
+    EXPECT_NEAR(y, 150, 1) << c.vertical << "," << c.horizontal;
+    EXPECT_NEAR(x, 100, 1) << c.vertical << "," << c.horizontal;
+    EXPECT_EQ(Data(o)->anchor.x, 100);
+    EXPECT_EQ(Data(o)->anchor.y, 150);
+    OogsDeleteObject(o);
+  }
+}
+
 // ---- attributes ----
 
 TEST_F(TextFixture, StyleAttributesSetAndResetThroughTheScope) {
