@@ -15,6 +15,7 @@
 #include "edit/palette.h"
 #include "files/cgm.h"
 #include "files/cgm_int.h"
+#include "files/filters/decomp.h"
 #include "files/filtgeom.h"
 #include "files/iofile.h"
 #include "graphics/oogs.h"
@@ -155,6 +156,7 @@ class Writer {
   void PictureHeader();
   void WalkPage(GPage* page, int depth);
   void Object(OogsObject* o);
+  void Chart(OogsObject* chart);
   void Box(OogsObject* o);
   void Polyline(OogsObject* o);
   void TextObject(OogsObject* o);
@@ -302,8 +304,10 @@ void Writer::Object(OogsObject* o) {
     case OOGS_RECT:
     case OOGS_ELLIPSE: Box(o); break;
     case OOGS_GROUP:
-      // A chart is a group of the pieces it was drawn into; those are written
-      // like the members of any group.
+      if (ObjPropHas(o, PROP_CHART)) {
+        Chart(o);
+        break;
+      }
       for (OogsObject* m = GroupLastChild(o); m; m = GroupPrevChild(m)) Object(m);
       break;
     case OOGS_POLY: Polyline(o); break;
@@ -313,6 +317,28 @@ void Writer::Object(OogsObject* o) {
       break;
     default: break;
   }
+}
+
+// A chart's series (rows of bars, ticks and labels) become plain pieces for
+// the file; pieces made for it go again once written, and the chart's own
+// members are written as plain objects, their client value held at 0.
+void Writer::Chart(OogsObject* chart) {
+  ChartDecompose(m_pres, chart, [&](OogsObject* piece, int made, int) {
+    if (made) {
+      if (OogsGetType(piece) == OOGS_TEXT) {
+        // The text of a new piece is laid out once before its runs are read.
+        TeBlockDisplayOn(TextObjBlock(piece));
+        TeBlockDisplayOff(TextObjBlock(piece));
+      }
+      Object(piece);
+      OogsDeleteObject(piece);
+      return;
+    }
+    const uint32_t client = OogsGetClientData(piece);
+    OogsSetClientData(piece, 0);
+    Object(piece);
+    OogsSetClientData(piece, client);
+  });
 }
 
 void Writer::Box(OogsObject* o) {

@@ -10,6 +10,8 @@
 
 #include "app/dbg.h"
 #include "app/err.h"
+#include "chart/draw/chobjpres.h"
+#include "chart/model/chold.h"
 #include "edit/attrtab.h"
 #include "files/filtgeom.h"
 #include "files/iofile.h"
@@ -28,24 +30,13 @@ inline constexpr int kTitleSlots = 3, kBodySlots = 48, kRecords = 9;
 constexpr int8_t kMapped[28] = {0, 5, 6, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 9, 16, 7, 18, 8, 7, 6, 0, 6, 6, 0, 8, 27};
 constexpr int8_t kType[28] = {0, 0, 0, 3, 4, 1, 2, 6, 5, 7, 10, -1, 8, 0, 0, 0, 11, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 12};
 
-// The older chart formats' colours, line styles and patterns.
+// The older chart formats' colours, line styles and patterns, as the chart code maps them.
 uint32_t OldColour(PresInst* pres, uint32_t n) {
-  static constexpr COLORREF kOld[13] = {RGB(0, 0, 0),      RGB(0, 0, 0),     RGB(0, 0, 160),   RGB(0, 160, 0),
-                                        RGB(221, 0, 0),    RGB(255, 114, 15), RGB(122, 20, 12), RGB(122, 12, 193),
-                                        RGB(12, 242, 255), RGB(255, 221, 12), RGB(170, 12, 114), RGB(0, 0, 0),
-                                        RGB(255, 255, 255)};
-  const COLORREF c = n <= 12 ? kOld[n] : RGB(0, 0, 0);
   if (pres == nullptr || pres->palColors == nullptr) return 0;
-  return static_cast<uint32_t>(SysNearestColorIndex(reinterpret_cast<const uint32_t*>(pres->palColors), 290, c));
+  return static_cast<uint32_t>(ChMapOldColor(pres->palColors, 290, n));
 }
-int OldLineStyle(int n) {
-  static constexpr int8_t t[10] = {0, 7, 2, 1, 5, 6, 3, 7, 8, 7};
-  return t[n < 0 ? 0 : n > 9 ? 9 : n];
-}
-int OldPattern(int n) {
-  static constexpr int8_t t[17] = {7, 16, 9, 11, 12, 10, 13, 14, 15, 16, 1, 2, 3, 5, 6, 7, 15};
-  return t[n < 0 ? 0 : n > 16 ? 16 : n];
-}
+int OldLineStyle(int n) { return ChMapOldLineStyle(n); }
+int OldPattern(int n) { return ChMapOldPattern(n); }
 
 struct AttrRecord {
   uint8_t first = 0;
@@ -456,9 +447,9 @@ uint16_t DosChartImport(PresInst* pres, const char* path) {
     r = ImportDrawDosChart(pres, file, pres->currentContext);
     done = 1;
   } else if (ImportIsDosChart(file)) {
-    std::vector<uint8_t> head;
-    ReadFile(file, &head);
-    r = DosChartKind(head.data(), head.size(), nullptr, nullptr) == ERR_DCH_FORMAT ? ERR_DCH_FORMAT : ERR_DCH_CHART;
+    // A chart kind: the chart code reads the file and reports its own errors.
+    IOClose(file, 1);
+    return ChObjImportChartFile(pres, path, 2, nullptr) != nullptr ? 1 : 0;
   } else {
     std::vector<uint8_t> head;
     ReadFile(file, &head);

@@ -15,7 +15,6 @@ inline constexpr uint16_t ERR_DCH_MEMORY = 9367;    // "Insufficient memory."
 inline constexpr uint16_t ERR_DCH_INVALID = 9788;   // not a DOS chart file
 inline constexpr uint16_t ERR_DCH_VERSION = 9789;   // invalid version
 inline constexpr uint16_t ERR_DCH_FORMAT = 9790;    // invalid chart format
-inline constexpr uint16_t ERR_DCH_CHART = 9437;     // a chart kind the chart code does not take yet
 
 // The header check and mapping: 0 with the chart type (1-12, or -1 for the
 // drawn kind) and the reported kind, else the error.
@@ -31,6 +30,6 @@ uint16_t ImportDrawDosChart(PresInst* pres, IOFile* file, OogsContext* context);
 // The same over bytes in memory.
 uint16_t DosChartDrawBytes(PresInst* pres, const uint8_t* bytes, size_t size, OogsContext* context);
 
-// File Import of a DOS chart file: the text kind drawn, other kinds refused with
-// a message. 1 when something came in.
+// File Import of a DOS chart file: the text kind drawn, the chart kinds read as
+// a chart object on the current page. 1 when something came in.
 uint16_t DosChartImport(PresInst* pres, const char* path);

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "app/err.h"
+#include "chart/draw/chobjpres.h"
 #include "files/cgm.h"
 #include "files/dchart.h"
 #include "files/filedlg.h"
+#include "files/filters/dosdrw.h"
 #include "files/iofile.h"
 #include "files/picimp.h"
 #include "graphics/oogs.h"
@@ -54,4 +56,8 @@ void FiltersJoinApp() {
   CmdSeamInstall(&seams);
   Exporters().writers[EXPORT_KIND_CGM] = [](PresInst* pres, const char* path) -> uint32_t { return CGMExport(pres, path); };
   Exporters().writers[EXPORT_KIND_SHW] = [](PresInst* pres, const char* path) -> uint32_t { return ShwExport(pres, path); };
+  // The charts inside DOS drawings come in as charts.
+  DrwChartHooks charts = DrwCharts();
+  charts.importChart = ChObjImportDosDrawingChart;
+  DrwSetChartHooks(charts);
 }

@@ -11,6 +11,7 @@
 #include "app/cmd_seams.h"
 #include "app/tavapp.h"
 #include "app/utils.h"
+#include "chart/draw/chdosread.h"
 #include "chart/draw/chplot.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chnative.h"
@@ -240,6 +241,31 @@ OogsObject* ChObjGraphNew(PresInst* pres) {
   OogsShowMarks(group, 1);
   OogsInvalidateObject(c, nullptr);
   return group;
+}
+
+OogsObject* ChObjImportChartFile(PresInst* pres, const char* path, int kind, const char* extra) {
+  ChartContext* context = Ctx(pres);
+  if (context == nullptr || pres->currentPage == nullptr) return nullptr;
+  ChObjUpdateContextFrame(pres);
+  ChartRecord* chart = ChImportChartFile(context, path, kind, extra);
+  if (chart == nullptr) return nullptr;
+  OogsObject* group = ChObjAttach(pres, pres->currentPage, chart, 1);
+  if (group == nullptr) return nullptr;
+  OogsContext* c = pres->currentPage->context;
+  OogsHideSelectionMarks(c);
+  OogsDeselectAll(c);
+  OogsSelect(group);
+  OogsShowMarks(group, 1);
+  OogsInvalidateObject(c, nullptr);
+  return group;
+}
+
+OogsObject* ChObjImportDosDrawingChart(PresInst* pres, const uint8_t* header, const uint8_t* records, size_t length) {
+  ChartContext* context = Ctx(pres);
+  if (context == nullptr || pres->currentPage == nullptr || header == nullptr) return nullptr;
+  ChObjUpdateContextFrame(pres);
+  ChartRecord* chart = ChImportDosDrawingChart(context, records, length, static_cast<int8_t>(header[114]));
+  return chart ? ChObjAttach(pres, pres->currentPage, chart, 1) : nullptr;
 }
 
 OogsObject* ChObjFindSelected(PresInst* pres) {

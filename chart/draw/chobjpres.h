@@ -2,6 +2,7 @@
 // the presentation's seams at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "chart/model/chart.h"
@@ -16,6 +17,13 @@ struct OogsHitReport;
 OogsObject* ChObjAttach(PresInst* pres, GPage* page, ChartRecord* chart, int defaultFrame);
 // Graph New: a bar chart (or a copy of the default chart) on the current page, selected.
 OogsObject* ChObjGraphNew(PresInst* pres);
+// File Import of a chart file (kind 2: a DOS chart file): the chart on the
+// current page in the default frame, selected; null, with the error reported,
+// when no chart came in.
+OogsObject* ChObjImportChartFile(PresInst* pres, const char* path, int kind, const char* extra);
+// The chart of a DOS drawing (its 198-byte header and its records) on the
+// current page; null when no chart results.
+OogsObject* ChObjImportDosDrawingChart(PresInst* pres, const uint8_t* header, const uint8_t* records, size_t length);
 OogsObject* ChObjFindSelected(PresInst* pres);
 void ChObjRebuild(GPage* page, OogsObject* object);
 void ChObjSyncFrame(GPage* page, OogsObject* object, int16_t a, int16_t b);

@@ -8,7 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "chart/draw/chobjpres.h"
 #include "files/cgm.h"
+#include "files/filters/decomp.h"
 #include "graphics/oogs_text.h"
 #include "tests/files/filter_fixture.h"
 
@@ -230,6 +232,39 @@ TEST_F(CgmWrite, TextRunsWriteTheirFace) {
     for (const Element& e : body)
       if (e.cls == 5 && e.id == 10) font = e.W(0);
     EXPECT_EQ(font, 3);  // "Courier" is the table's third face
+  });
+}
+
+TEST_F(CgmWrite, AChartIsWrittenAsThePiecesOfItsSeries) {
+  Go([] {
+    ClearPage();
+    const size_t without = Count(Body(Export()), 4, 7);  // the Looksheet's own
+    OogsObject* chart = ChObjGraphNew(Pres());
+    ASSERT_NE(chart, nullptr);
+    // What the file should hold: a polygon for every bar the series are broken
+    // into and for every rectangle and closed shape the chart holds itself.
+    size_t bars = 0, boxes = 0;
+    ChartDecompose(Pres(), chart, [&](OogsObject* o, int made, int) {
+      OogsLong pen = 0, fill = 0;
+      OogsGetAttr(o, ATTR_PENSTYLE, &pen);
+      OogsGetAttr(o, ATTR_FILLSTYLE, &fill);
+      OogsLong closed = 0;
+      OogsGetAttr(o, ATTR_CLOSED, &closed);
+      const bool shown = (OogsGetType(o) == OOGS_RECT || (OogsGetType(o) == OOGS_POLY && closed)) && !(pen == 8 && fill == 15);
+      if (made) {
+        bars += shown;
+        OogsDeleteObject(o);
+      } else {
+        boxes += shown;
+      }
+    });
+    ASSERT_GT(bars, 0u);
+    const size_t objects = Drawn().size();
+    const std::vector<Element> body = Body(Export());
+    EXPECT_EQ(Count(body, 4, 7), without + bars + boxes);
+    // The pieces made for the file are gone again; the chart is as it was.
+    EXPECT_EQ(Drawn().size(), objects);
+    EXPECT_EQ(Drawn().back(), chart);
   });
 }
 

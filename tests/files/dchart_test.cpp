@@ -1,9 +1,17 @@
 // DOS chart files: the kind maps of the probes, and the text kind drawn as a
 // title block and a body block whose lines take their outline levels from the
 // line codes; damaged records end the reading with what was read still drawn.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "app/err.h"
+#include "chart/draw/chobjpres.h"
+#include "chart/model/chattr.h"
 #include "files/dchart.h"
+#include "pres/objprop.h"
 #include "graphics/oogs_text.h"
 #include "tests/files/filter_fixture.h"
 #include "text/te.h"
@@ -165,6 +173,97 @@ TEST_F(DosChartDraw, DamagedRecordsStopTheReadingButKeepWhatWasRead) {
     const size_t before = Drawn().size();
     EXPECT_EQ(DosChartDrawBytes(Pres(), bars.b.data(), bars.b.size(), Ctx()), ERR_DCH_FORMAT);
     EXPECT_EQ(Drawn().size(), before);
+  });
+}
+
+// A bar chart file as another program leaves it: headings, values of two
+// series, labels, legend lines and the series count.
+Chart BarFile(int kind) {
+  auto d = [](double v) {
+    std::vector<uint8_t> r(8);
+    std::memcpy(r.data(), &v, 8);
+    return r;
+  };
+  auto field = [](int id, int n, std::vector<uint8_t> data) { return Chart::Sub(id, n, data); };
+  std::vector<uint8_t> east, west;
+  for (double v : {12.0, 18.0, 9.0}) {
+    auto b = d(v);
+    east.insert(east.end(), b.begin(), b.end());
+  }
+  for (double v : {7.0, 11.0, 15.0}) {
+    auto b = d(v);
+    west.insert(west.end(), b.begin(), b.end());
+  }
+  std::vector<uint8_t> options(42, 0);
+  options[2] = 2;
+  Chart c(kind);
+  c.Record(265, field(11, 1, Chart::Strings({"Quarterly sales"})));
+  c.Record(264, field(43, 21, options));
+  c.Record(263, field(171, 3, east));
+  c.Record(263, field(172, 3, west));
+  c.Record(265, field(191, 3, Chart::Strings({"Jan", "Feb", "Mar"})));
+  c.Record(265, field(211, 1, Chart::Strings({"East"})));
+  c.Record(265, field(212, 1, Chart::Strings({"West"})));
+  c.End();
+  return c;
+}
+
+std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const char* home = std::getenv("HOME");
+  const std::string dir = std::string(home ? home : "/tmp") + "/dos charts";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST_F(DosChartDraw, ChartKindsComeInAsChartObjectsWithTheirData) {
+  Go([] {
+    struct Case {
+      int kind;
+      uint8_t type;
+    } cases[] = {{1, CH_TYPE_BAR}, {8, CH_TYPE_LINE}, {17, CH_TYPE_MULTI_PIE}, {3, CH_TYPE_STACKED_BAR}};
+    for (const Case& k : cases) {
+      const std::string path = WriteFile("Chart " + std::to_string(k.kind) + ".cht", BarFile(k.kind).b);
+      const size_t before = Drawn().size();
+      ErrClear();
+      ASSERT_EQ(DosChartImport(Pres(), path.c_str()), 1) << k.kind;
+      EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
+      ASSERT_EQ(Drawn().size(), before + 1);
+      OogsObject* group = ChObjFindSelected(Pres());
+      ASSERT_NE(group, nullptr);
+      EXPECT_EQ(group, Drawn().back());
+      auto* chart = reinterpret_cast<ChartRecord*>(ObjPropGet(group, PROP_CHART));
+      ASSERT_NE(chart, nullptr);
+      EXPECT_EQ(ChGetType(chart), k.type) << k.kind;
+      EXPECT_STREQ(ChGetText(chart, 2, 1, -1), "Quarterly sales");
+      double v = 0;
+      ChGetValue(chart, 0, 2, 3, &v);
+      EXPECT_EQ(v, 15.0);
+      EXPECT_STREQ(ChGetText(chart, 4, 2, 1), "West");
+      EXPECT_STREQ(ChGetText(chart, 6, 1, 2), "Feb");
+      EXPECT_EQ(ChGetFlag(chart, 0, 3, 0), 0);
+    }
+    // Invalid kinds and damaged files: the chart code says why and nothing comes in.
+    Chart kind22(22), cut = BarFile(1);
+    kind22.End();
+    cut.b.resize(cut.b.size() - 6);
+    struct Bad {
+      std::vector<uint8_t> bytes;
+      DWORD message;
+    } bad[] = {{kind22.b, ERR_DCH_FORMAT}, {cut.b, ERR_DCH_READ}};
+    for (const Bad& k : bad) {
+      const std::string path = WriteFile("bad.cht", k.bytes);
+      const size_t before = Drawn().size();
+      ErrClear();
+      EXPECT_EQ(DosChartImport(Pres(), path.c_str()), 0);
+      EXPECT_EQ(Drawn().size(), before);
+      DWORD id = 0;
+      ASSERT_EQ(ErrCount(0, nullptr, &id), 1);
+      EXPECT_EQ(id, k.message);
+      ErrClear();
+    }
   });
 }
 

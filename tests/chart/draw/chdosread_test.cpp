@@ -1,0 +1,299 @@
+// DOS chart files read into charts: the header and kind tables, the field
+// records of a bar, a line and a pie chart (values, missing values, texts,
+// series shown, slices), older-version files, text sizes from the nominal
+// frame, and damaged files: a field that claims more than it holds, a text too
+// long, a record cut short.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "chart/draw/chdosread.h"
+#include "chart/model/chold.h"
+#include "draw_fixture.h"
+
+namespace {
+
+// A DOS chart file made by hand: the header, then records.
+struct DosFile {
+  std::vector<uint8_t> b;
+  explicit DosFile(int kind, int minor = 2) {
+    W(0x0100).W(14);
+    b.push_back(2);
+    b.push_back(static_cast<uint8_t>(minor));
+    const char magic[9] = "ZR5CHART";
+    b.insert(b.end(), magic, magic + 9);
+    b.push_back(0);
+    b.push_back(15);
+    b.push_back(static_cast<uint8_t>(kind));
+  }
+  DosFile& W(int v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    return *this;
+  }
+  // A field record: its id, n elements, and their bytes; `length` overrides the
+  // record's data length.
+  DosFile& Field(int type, int id, int n, const std::vector<uint8_t>& data, int length = -1) {
+    W(type).W(length >= 0 ? length : static_cast<int>(data.size()) + 6).W(id).W(1).W(n);
+    b.insert(b.end(), data.begin(), data.end());
+    return *this;
+  }
+  DosFile& Doubles(int id, std::initializer_list<double> v) { return Field(263, id, int(v.size()), D(v)); }
+  DosFile& Texts(int id, std::initializer_list<std::string> v) { return Field(265, id, int(v.size()), T(v)); }
+  DosFile& Bytes(int id, std::initializer_list<uint8_t> v) { return Field(266, id, int(v.size()), v); }
+  DosFile& End() { return W(257).W(0); }
+
+  static std::vector<uint8_t> D(std::initializer_list<double> v) {
+    std::vector<uint8_t> r;
+    for (double d : v) {
+      uint8_t x[8];
+      std::memcpy(x, &d, 8);
+      r.insert(r.end(), x, x + 8);
+    }
+    return r;
+  }
+  static std::vector<uint8_t> T(std::initializer_list<std::string> v) {
+    std::vector<uint8_t> r;
+    for (const std::string& t : v) {
+      r.push_back(static_cast<uint8_t>(t.size()));
+      r.insert(r.end(), t.begin(), t.end());
+      r.push_back(0);
+    }
+    return r;
+  }
+  // Field 43 with its series count (the second word) and 21 words in all.
+  DosFile& SeriesCount(int m) {
+    std::vector<uint8_t> w(42, 0);
+    w[2] = static_cast<uint8_t>(m);
+    return Field(264, 43, 21, w);
+  }
+};
+
+constexpr double kNoValue = 1.0000000000000007e+307;
+
+class DosChartRead : public ChartViewTest {
+ protected:
+  void SetUp() override {
+    ChartViewTest::SetUp();
+    // The presentation's colour table: black, white, then greys, with the old
+    // red (221, 0, 0) at 40.
+    for (int i = 0; i < 290; ++i) palette[i] = RGB(i % 200 + 20, i % 200 + 20, i % 200 + 20);
+    palette[0] = RGB(0, 0, 0);
+    palette[1] = RGB(255, 255, 255);
+    palette[40] = RGB(221, 0, 0);
+    context->paletteColours = palette;
+  }
+  uint16_t Read(const DosFile& f) { return ChReadDosChartBytes(chart, f.b.data(), f.b.size()); }
+  double Value(int cls, int sub, int item) {
+    double v = 0;
+    ChGetValue(chart, cls, sub, item, &v);
+    return v;
+  }
+  std::string Text(int cls, int sub, int item) {
+    const char* t = ChGetText(chart, cls, sub, item);
+    return t ? t : "";
+  }
+  COLORREF palette[290];
+};
+
+TEST(DosChartKindTable, KindsNormaliseAndMapToChartTypes) {
+  struct Case {
+    int kind, normal, type;
+  } cases[] = {{1, 5, 1},   {2, 6, 2},  {3, 3, 3},  {4, 4, 4},  {5, 5, 1},   {6, 6, 2},   {7, 7, 6},
+               {8, 8, 5},   {9, 9, 7},  {10, 10, 10}, {11, 11, -1}, {12, 12, 8}, {13, 0, 0}, {14, 0, 0},
+               {15, 9, 7},  {16, 16, 11}, {17, 7, 6}, {18, 18, 9}, {19, 8, 5},  {20, 7, 6}, {21, 6, 2},
+               {22, 0, 0},  {23, 6, 2}, {24, 6, 2}, {25, 0, 0}, {26, 8, 5},  {27, 27, 12}, {28, 0, 0},
+               {0, 0, 0},   {29, 0, 0}, {255, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChDosNormaliseKind(c.kind), c.normal) << c.kind;
+    EXPECT_EQ(ChDosChartKindToType(ChDosNormaliseKind(c.kind)), c.type) << c.kind;
+  }
+  // Normalised kinds outside the table's list give no type.
+  for (int k : {1, 2, 13, 14, 15, 17, 19, 26, 28}) EXPECT_EQ(ChDosChartKindToType(k), 0) << k;
+}
+
+TEST(DosChartKindTable, OldStylesMapThroughTheirTables) {
+  EXPECT_EQ(ChMapOldLineStyle(3), 1);
+  EXPECT_EQ(ChMapOldLineStyle(12), 7);  // read as 9
+  EXPECT_EQ(ChMapOldPattern(20), 15);   // read as 16: none
+  EXPECT_EQ(ChMapOldMarker(12), 0);     // like 5
+  EXPECT_EQ(ChMapOldMarker(0), 15);
+  const COLORREF table[4] = {RGB(250, 250, 250), RGB(10, 10, 10), RGB(0, 0, 160), RGB(255, 255, 255)};
+  EXPECT_EQ(ChMapOldColor(table, 4, 12), 3);  // white
+  EXPECT_EQ(ChMapOldColor(table, 4, 2), 2);
+  EXPECT_EQ(ChMapOldColor(table, 4, 13), 1);  // black
+  EXPECT_EQ(ChMapOldColor(table, 4, 0), 1);
+  EXPECT_EQ(ChMapOldColor(table, 4, 0x10004), 1);
+}
+
+TEST_F(DosChartRead, HeadersThatAreNotChartsAreRefused) {
+  DosFile wrongWord(1), version3(1), kind22(22), text(11), oldText(11, 1);
+  wrongWord.b[0] = 0x01;
+  wrongWord.b[1] = 0x01;
+  version3.b[4] = 3;
+  EXPECT_EQ(Read(wrongWord.End()), CH_ERR_INVALID);
+  EXPECT_EQ(Read(version3.End()), CH_ERR_VERSION);
+  EXPECT_EQ(Read(kind22.End()), CH_ERR_FORMAT);
+  EXPECT_EQ(Read(text.End()), CH_ERR_FORMAT);  // the text kind is no chart, whatever its version
+  EXPECT_EQ(Read(oldText.End()), CH_ERR_FORMAT);
+  DosFile cut(1);
+  EXPECT_EQ(ChReadDosChartBytes(chart, cut.b.data(), 10), CH_ERR_READ);
+}
+
+TEST_F(DosChartRead, ABarChartTakesItsTypeDataTitlesAndLegend) {
+  DosFile f(1);
+  f.Texts(11, {"Sales", "by region"})
+      .Texts(17, {"Source: ledger"})
+      .SeriesCount(2)
+      .Doubles(171, {10, 20, kNoValue, 40})
+      .Doubles(172, {5.5, -3})
+      .Texts(191, {"Q1", "Q2", "Q3", "Q4"})
+      .Texts(211, {"East"})  // legend lines of series 1
+      .Texts(216, {"West"})  // and of series 6
+      .Bytes(131, {4, 12})          // series colours: old red, white
+      .Field(266, 300, 0, {1, 2})   // an unknown field is passed over
+      .W(300).W(3).W(1).b.push_back(0);  // and an unknown record
+  f.End();
+  ASSERT_EQ(Read(f), 0);
+  EXPECT_EQ(ChGetType(chart), CH_TYPE_BAR);
+  EXPECT_EQ(Text(2, 1, -1), "Sales");
+  EXPECT_EQ(Text(2, 2, -1), "by region");
+  EXPECT_EQ(Text(3, 1, -1), "Source: ledger");
+  EXPECT_EQ(Value(0, 1, 1), 10);
+  EXPECT_EQ(Value(0, 1, 4), 40);
+  EXPECT_EQ(Value(0, 1, 3), CH_MISSING);
+  EXPECT_EQ(Value(0, 2, 1), 5.5);
+  EXPECT_EQ(Value(0, 2, 2), -3);
+  EXPECT_EQ(Text(6, 1, 3), "Q3");
+  EXPECT_EQ(Text(4, 1, 1), "East");
+  EXPECT_EQ(Text(4, 6, 1), "West");
+  EXPECT_EQ(ChGetColor(chart, 0, 1, -1, 0), 40);
+  EXPECT_EQ(ChGetColor(chart, 0, 2, -1, 0), 1);
+  // The series count shows series 1 and 2 and no others.
+  EXPECT_EQ(ChGetFlag(chart, 0, 1, 0), 1);
+  EXPECT_EQ(ChGetFlag(chart, 0, 2, 0), 1);
+  EXPECT_EQ(ChGetFlag(chart, 0, 3, 0), 0);
+}
+
+TEST_F(DosChartRead, LineAndPieChartsTakeTheirOwnFields) {
+  DosFile line(8);
+  line.SeriesCount(1).Doubles(171, {1, 2, 3}).Bytes(161, {3}).Bytes(160, {7}).End();
+  ASSERT_EQ(Read(line), 0);
+  EXPECT_EQ(ChGetType(chart), CH_TYPE_LINE);
+  EXPECT_EQ(Value(0, 1, 3), 3);
+  EXPECT_EQ(ChGetMarker(chart, 0, 1, -1), ChMapOldMarker(3));  // 161 for every type but XY
+
+  ChartRecord* pie = ChCopyChart(context, nullptr);
+  ASSERT_NE(pie, nullptr);
+  ChDbLock(pie->database);
+  DosFile f(17);
+  f.Doubles(171, {30, 70})
+      .Doubles(172, {1, 2})
+      .Texts(191, {"Rent", "Food"})
+      .Texts(192, {"Two-a", "Two-b"})  // labels of pie 2
+      .Bytes(131, {4, 2})              // slice colours of pie 1
+      .Bytes(301, {1, 0})              // exploded slices of pie 1
+      .Bytes(305, {1, 2})              // and their hidden flags
+      .End();
+  ASSERT_EQ(ChReadDosChartBytes(pie, f.b.data(), f.b.size()), 0);
+  EXPECT_EQ(ChGetType(pie), CH_TYPE_MULTI_PIE);
+  EXPECT_EQ(ChGetText(pie, 6, 1, 2), std::string("Food"));
+  EXPECT_EQ(ChGetText(pie, 6, 2, 1), std::string("Two-a"));
+  EXPECT_EQ(ChGetColor(pie, 0, 1, 1, 0), 40);
+  EXPECT_EQ(ChGetSliceFlag(pie, 0, 1, 1, 0), 1);
+  EXPECT_EQ(ChGetSliceFlag(pie, 0, 1, 2, 0), 0);
+  EXPECT_EQ(ChGetSliceFlag(pie, 0, 1, 1, 64), 0);
+  EXPECT_EQ(ChGetSliceFlag(pie, 0, 1, 2, 64), 1);
+  ChDbUnlock(pie->database);
+  ChDestroyChart(pie);
+}
+
+TEST_F(DosChartRead, ScaleValuesTextSizesAndOlderVersions) {
+  DosFile f(1);
+  // Scale minimum of axis 1 set, of axis 2 missing (automatic).
+  f.Doubles(33, {5, kNoValue});
+  // Eight doubles passed over, then five sizes in percent of the frame's smaller side.
+  std::vector<uint8_t> sizes = DosFile::D({0, 0, 0, 0, 0, 0, 0, 0, 10, 15, 20, 25, 30});
+  f.Field(263, 327, 13, sizes).End();
+  RECT nominal{0, 6000, 8000, 0};
+  ChContextSetNominalFrame(context, &nominal);
+  ASSERT_EQ(Read(f), 0);
+  EXPECT_EQ(Value(1, 1, 0), 5);
+  EXPECT_EQ(ChGetOption(chart, 1, 1, 4), 0);
+  EXPECT_EQ(Value(1, 2, 0), CH_MISSING);
+  EXPECT_EQ(ChGetOption(chart, 1, 2, 4), 1);
+  const int want[5] = {600, 900, 1200, 1500, 1800};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(ChGetTextSize(chart, k), want[k]) << k;
+
+  // A kind-1 file of the older version shows one series whatever its values.
+  ChartRecord* old = ChCopyChart(context, nullptr);
+  ASSERT_NE(old, nullptr);
+  ChDbLock(old->database);
+  DosFile o(1, 1);
+  o.Doubles(171, {1}).Doubles(172, {2}).End();
+  ASSERT_EQ(ChReadDosChartBytes(old, o.b.data(), o.b.size()), 0);
+  EXPECT_EQ(ChGetFlag(old, 0, 1, 0), 1);
+  EXPECT_EQ(ChGetFlag(old, 0, 2, 0), 0);
+  EXPECT_EQ(ChGetOption(old, 4, 0, 6), 1);
+  ChDbUnlock(old->database);
+  ChDestroyChart(old);
+}
+
+TEST_F(DosChartRead, DamagedFieldsEndThemselvesAndACutRecordEndsTheFile) {
+  // Field 171 claims four values but holds two; the record's length still finds
+  // field 172. A text longer than 81 ends its field before the next one.
+  DosFile f(1);
+  f.Field(263, 171, 4, DosFile::D({1, 2}), 6 + 16);
+  std::vector<uint8_t> longText(1, 82);
+  longText.resize(84, 'x');
+  f.Field(265, 11, 2, longText);
+  f.Doubles(172, {9}).Texts(17, {"after"}).End();
+  ASSERT_EQ(Read(f), 0);
+  EXPECT_EQ(Value(0, 1, 1), 1);
+  EXPECT_EQ(Value(0, 1, 2), 2);
+  EXPECT_EQ(Value(0, 2, 1), 9);
+  EXPECT_EQ(Text(2, 1, -1), "");
+  EXPECT_EQ(Text(3, 1, -1), "after");
+
+  // No end record and a record whose data run past the file: a damaged file.
+  DosFile open(1);
+  open.Doubles(171, {1});
+  EXPECT_EQ(Read(open), 1);
+  DosFile past(1);
+  past.Field(263, 171, 1, DosFile::D({1}), 400);
+  EXPECT_EQ(Read(past), 1);
+  // Values that are no numbers count as missing.
+  DosFile nan(1);
+  nan.Doubles(171, {std::nan(""), std::numeric_limits<double>::infinity()}).End();
+  ASSERT_EQ(Read(nan), 0);
+  EXPECT_EQ(Value(0, 1, 1), CH_MISSING);
+  EXPECT_EQ(Value(0, 1, 2), CH_MISSING);
+}
+
+TEST_F(DosChartRead, AChartInADrawingReadsUpToItsLimit) {
+  DosFile f(1);
+  const size_t start = f.b.size();
+  f.Texts(11, {"In a drawing"}).Doubles(171, {4, 5});
+  const size_t limit = f.b.size() - start;
+  f.Texts(17, {"past the block"}).End();
+  ChartRecord* c = ChImportDosDrawingChart(context, f.b.data() + start, f.b.size() - start, 5);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(ChGetType(c), CH_TYPE_BAR);
+  EXPECT_EQ(ChGetText(c, 2, 1, -1), std::string("In a drawing"));
+  ChDestroyChart(c);
+  c = ChImportDosDrawingChart(context, f.b.data() + start, limit, 5);
+  ASSERT_NE(c, nullptr);
+  double v = 0;
+  ChGetValue(c, 0, 1, 2, &v);
+  EXPECT_EQ(v, 5);
+  const char* past = ChGetText(c, 3, 1, -1);
+  EXPECT_TRUE(past == nullptr || *past == 0) << past;
+  ChDestroyChart(c);
+  EXPECT_EQ(ChImportDosDrawingChart(context, f.b.data() + start, limit, 11), nullptr);  // the text kind
+}
+
+}  // namespace
