@@ -294,6 +294,24 @@ TEST_F(DosChartRead, AChartInADrawingReadsUpToItsLimit) {
   EXPECT_TRUE(past == nullptr || *past == 0) << past;
   ChDestroyChart(c);
   EXPECT_EQ(ChImportDosDrawingChart(context, f.b.data() + start, limit, 11), nullptr);  // the text kind
+
+  // Column sizes of a Table: a chart file sets column 1 from field 271, a
+  // drawing's chart also columns 9, 17 and 25.
+  DosFile table(16);
+  const size_t at = table.b.size();
+  table.Bytes(271, {10, 11, 12, 13}).End();
+  ASSERT_EQ(Read(table), 0);
+  ASSERT_EQ(ChGetType(chart), CH_TYPE_TABLE);
+  EXPECT_EQ(ChGetTextAttr(chart, 0, 1, CH_TA_SIZE), 10);
+  const int plain = ChGetTextAttr(chart, 0, 9, CH_TA_SIZE);
+  EXPECT_NE(plain, 11);
+  c = ChImportDosDrawingChart(context, table.b.data() + at, table.b.size() - at, 16);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(ChGetTextAttr(c, 0, 1, CH_TA_SIZE), 10);
+  EXPECT_EQ(ChGetTextAttr(c, 0, 9, CH_TA_SIZE), 11);
+  EXPECT_EQ(ChGetTextAttr(c, 0, 17, CH_TA_SIZE), 12);
+  EXPECT_EQ(ChGetTextAttr(c, 0, 25, CH_TA_SIZE), 13);
+  ChDestroyChart(c);
 }
 
 }  // namespace
