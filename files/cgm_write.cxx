@@ -166,9 +166,10 @@ class Writer {
   void MarkerAttrs(int size, int type, int colour);
   void Polygon(int id, const POINT* p, size_t n);
   uint16_t ColourOut(uint32_t v) const;
+  // The palette's own colours: a file carries them whatever the screen shows
+  // (in the output-colours mode it shows the printer's rendering).
   COLORREF Shown(uint32_t index) const {
     if (index & GPAGE_RGB_FLAG) return index & 0xFFFFFF;
-    if (m_pres->palColors && index < static_cast<uint32_t>(PalMaxIndex() + 1)) return m_pres->palColors[index];
     return PalColor(m_pres, index);
   }
   int Ascent(const char* face, int size) const;
@@ -497,7 +498,6 @@ bool Writer::Write(const char* path) {
   // holds, the most that other programs' readers take.
   m_count = std::min(PalMaxIndex() + 1, 256);
   m_colours.resize(static_cast<size_t>(m_count));
-  // The colours as the presentation shows them.
   for (int i = 0; i < m_count; ++i) m_colours[static_cast<size_t>(i)] = Shown(static_cast<uint32_t>(i));
   CgmFontListInit(m_pres, static_cast<uint16_t>(m_pres->optimizeForShow));
   Descriptor(path);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "chart/draw/chobjpres.h"
+#include "edit/palette.h"
 #include "files/cgm.h"
 #include "files/filters/decomp.h"
 #include "graphics/oogs_text.h"
@@ -170,6 +171,32 @@ TEST_F(CgmWrite, TheExtentTakesInThePageOriginAndTheBackgroundIsAsShown) {
       }
     }
     EXPECT_EQ(backgrounds, 1);
+  });
+}
+
+TEST_F(CgmWrite, TheFileCarriesThePalettesColoursWhateverTheScreenShows) {
+  Go([] {
+    ClearPage();
+    Rect(1000, 3000, 3000, 1000);
+    // The output-colours mode for a printer without colour turns the screen's
+    // colours grey; the file keeps the palette's own.
+    const int16_t colourDevice = Pres()->colourDevice;
+    Pres()->colourDevice = 0;
+    PalSetOutputMode(Pres(), 1);
+    ASSERT_NE(Pres()->palColors[3], PalColor(Pres(), 3));
+    const std::vector<Element> all = Export();
+    PalSetOutputMode(Pres(), 0);
+    Pres()->colourDevice = colourDevice;
+    int tables = 0;
+    for (const Element& e : all) {
+      if (e.cls == 5 && e.id == 34) {
+        ++tables;
+        for (uint32_t i : {1u, 3u, 9u, 12u})
+          EXPECT_EQ(RGB(e.W(1 + 3 * i), e.W(2 + 3 * i), e.W(3 + 3 * i)), PalColor(Pres(), i)) << i;
+      }
+      if (e.cls == 2 && e.id == 7) EXPECT_EQ(RGB(e.W(0), e.W(1), e.W(2)), PalColor(Pres(), 12));
+    }
+    EXPECT_EQ(tables, 1);
   });
 }
 
