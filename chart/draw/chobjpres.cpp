@@ -260,12 +260,19 @@ OogsObject* ChObjImportChartFile(PresInst* pres, const char* path, int kind, con
   return group;
 }
 
-OogsObject* ChObjImportDosDrawingChart(PresInst* pres, const uint8_t* header, const uint8_t* records, size_t length) {
+OogsObject* ChObjImportDosDrawingChart(PresInst* pres, OogsContext* objects, const uint8_t* header,
+                                       const uint8_t* records, size_t length) {
   ChartContext* context = Ctx(pres);
-  if (context == nullptr || pres->currentPage == nullptr || header == nullptr) return nullptr;
+  if (context == nullptr || header == nullptr) return nullptr;
+  // The page being read: the current one, or a page of a portfolio being filled.
+  GPage* page = pres->currentPage && pres->currentPage->context == objects ? pres->currentPage : nullptr;
+  for (GPageList* list : {pres->pages, pres->masters})
+    for (int i = 1; page == nullptr && list && i <= GPageListCount(list); ++i)
+      if (GPage* p = GPageListNth(list, i); p && p->context == objects) page = p;
+  if (page == nullptr) return nullptr;
   ChObjUpdateContextFrame(pres);
   ChartRecord* chart = ChImportDosDrawingChart(context, records, length, static_cast<int8_t>(header[114]));
-  return chart ? ChObjAttach(pres, pres->currentPage, chart, 1) : nullptr;
+  return chart ? ChObjAttach(pres, page, chart, 1) : nullptr;
 }
 
 OogsObject* ChObjFindSelected(PresInst* pres) {

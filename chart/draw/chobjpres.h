@@ -21,9 +21,10 @@ OogsObject* ChObjGraphNew(PresInst* pres);
 // current page in the default frame, selected; null, with the error reported,
 // when no chart came in.
 OogsObject* ChObjImportChartFile(PresInst* pres, const char* path, int kind, const char* extra);
-// The chart of a DOS drawing (its 198-byte header and its records) on the
-// current page; null when no chart results.
-OogsObject* ChObjImportDosDrawingChart(PresInst* pres, const uint8_t* header, const uint8_t* records, size_t length);
+// The chart of a DOS drawing (its 198-byte header and its records) on the page
+// whose object context is being read; null when no chart results.
+OogsObject* ChObjImportDosDrawingChart(PresInst* pres, OogsContext* context, const uint8_t* header,
+                                       const uint8_t* records, size_t length);
 OogsObject* ChObjFindSelected(PresInst* pres);
 void ChObjRebuild(GPage* page, OogsObject* object);
 void ChObjSyncFrame(GPage* page, OogsObject* object, int16_t a, int16_t b);

@@ -62,9 +62,10 @@ std::vector<uint8_t> DrwExportBytes(PresInst* pres, GPage* page);
 // to their drawn pictures (read) or write a chart as a plain group of its
 // pieces (write).
 struct DrwChartHooks {
-  // Builds a chart object on the presentation's current page from a chart data
-  // block's header (198 bytes) and records; null when no chart results.
-  OogsObject* (*importChart)(PresInst* pres, const uint8_t* header, const uint8_t* records, size_t length) = nullptr;
+  // Builds a chart object in the object context being read (a page's) from a
+  // chart data block's header (198 bytes) and records; null when no chart results.
+  OogsObject* (*importChart)(PresInst* pres, OogsContext* context, const uint8_t* header, const uint8_t* records,
+                             size_t length) = nullptr;
   // Appends the chart's data block (its 198-byte header and its records): 0 on success.
   int (*writeChart)(PresInst* pres, OogsObject* chart, std::vector<uint8_t>* out) = nullptr;
 };

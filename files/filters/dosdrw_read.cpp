@@ -507,7 +507,7 @@ bool Chart(Reader& r) {
       const uint32_t next = step > 0 && step <= r.size - block ? block + step : static_cast<uint32_t>(r.size);
       r.chartPos = step > 0 ? next : 0;
       if (g_charts.importChart != nullptr && r.pres != nullptr && next >= r.pos) {
-        OogsObject* chart = g_charts.importChart(r.pres, header, r.data + r.pos, next - r.pos);
+        OogsObject* chart = g_charts.importChart(r.pres, r.context, header, r.data + r.pos, next - r.pos);
         if (chart != nullptr) {
           RECT frame{r.MapX(F64(header + 82)), r.MapY(F64(header + 106)), r.MapX(F64(header + 98)),
                      r.MapY(F64(header + 90))};

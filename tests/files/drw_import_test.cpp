@@ -16,6 +16,7 @@
 #include "app/err.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "chart/model/chattr.h"
 #include "files/filters/decomp.h"
 #include "files/filters/dosdrw.h"
 #include "files/filters/impgeom.h"
@@ -583,6 +584,56 @@ TEST_F(DrwFiles, PortfolioVersionsAndTheProbe) {
     h[4] = 0x82;
     EXPECT_EQ(BatchartCheckHeader(h.data()), 0);  // signed: below 2
     (void)p;
+  });
+}
+
+TEST_F(DrwFiles, AChartGroupComesInAsAChartFromItsDataBlock) {
+  Run([&](PresInst* p) {
+    // A chart group whose drawn picture is one box, and the chart's data block:
+    // a bar chart (kind 5) in the frame 10,10 - 90,70 mm with a heading and values.
+    Drw d = Drw::Start();
+    d.Node(9, 0, 1, 1, DRW_GROUP_CHART);
+    d.Box(0, 20, 20, 10, 10);
+    std::vector<uint8_t> b = d.Finish();
+    const size_t block = b.size();
+    b[d.words + 68] = static_cast<uint8_t>(block);
+    b[d.words + 69] = static_cast<uint8_t>(block >> 8);
+    std::vector<uint8_t> header(198, 0);
+    header[114] = 5;
+    for (auto [at, v] : {std::pair{82, 10.0}, {90, 10.0}, {98, 90.0}, {106, 70.0}}) std::memcpy(&header[at], &v, 8);
+    std::vector<uint8_t> records;
+    auto word = [&](int v) {
+      records.push_back(static_cast<uint8_t>(v));
+      records.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    word(265), word(6 + 9), word(11), word(1), word(1);
+    records.push_back(7);
+    for (char c : std::string("Drawing")) records.push_back(static_cast<uint8_t>(c));
+    records.push_back(0);
+    word(263), word(6 + 16), word(171), word(1), word(2);
+    for (double v : {3.0, 5.0}) {
+      uint8_t x[8];
+      std::memcpy(x, &v, 8);
+      records.insert(records.end(), x, x + 8);
+    }
+    word(257), word(0);
+    const uint32_t step = static_cast<uint32_t>(4 + header.size() + records.size());
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(step >> (8 * i)));
+    b.insert(b.end(), header.begin(), header.end());
+    b.insert(b.end(), records.begin(), records.end());
+    const std::string path = Write("chart.drw", b);
+    GPage* page = p->currentPage;
+    ClearPage(page);
+    ASSERT_EQ(GETFLDRW(p, 1, page->context, path.c_str()), 0) << filetest::NewestError();
+    const std::vector<OogsObject*> objects = Objects(page);
+    ASSERT_EQ(objects.size(), 1u);
+    auto* chart = reinterpret_cast<ChartRecord*>(ObjPropGet(objects[0], PROP_CHART));
+    ASSERT_NE(chart, nullptr) << "the chart, not its drawn picture";
+    EXPECT_EQ(ChGetType(chart), CH_TYPE_BAR);
+    EXPECT_STREQ(ChGetText(chart, 2, 1, -1), "Drawing");
+    double v = 0;
+    ChGetValue(chart, 0, 1, 2, &v);
+    EXPECT_EQ(v, 5.0);
   });
 }
 
