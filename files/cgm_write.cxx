@@ -185,10 +185,12 @@ class Writer {
 };
 
 uint16_t Writer::ColourOut(uint32_t v) const {
-  if (!(v & GPAGE_RGB_FLAG) && v < static_cast<uint32_t>(m_count)) return static_cast<uint16_t>(v);
-  // Colours past the table are written as its nearest entry.
+  if (!(v & GPAGE_RGB_FLAG) && v >= 1 && v < static_cast<uint32_t>(m_count)) return static_cast<uint16_t>(v);
+  // Colour index 0 is the picture's background, which readers paint with that
+  // index's colour: palette colour 0 and colours past the table are written as
+  // the nearest of entries 1 on (the library holds palette colour 0 too).
   const COLORREF c = v & GPAGE_RGB_FLAG ? v & 0xFFFFFF : Shown(v);
-  return static_cast<uint16_t>(PalNearest(m_colours.data(), m_count, c));
+  return static_cast<uint16_t>(1 + PalNearest(m_colours.data() + 1, m_count - 1, c));
 }
 
 void Writer::EdgeAttrs(int colour, int style, int width) {
@@ -279,9 +281,10 @@ void Writer::PictureHeader() {
   const COLORREF bg = root ? Shown(root->colour1) : RGB(255, 255, 255);
   m_out.Element(2, 7, {GetRValue(bg), GetGValue(bg), GetBValue(bg)});
   m_out.Element(0, 4, {});
+  // The table starts at index 1 and leaves index 0 the background colour.
   m_out.Begin(5, 34);
-  m_out.Word(0);
-  for (int i = 0; i < m_count; ++i) {
+  m_out.Word(1);
+  for (int i = 1; i < m_count; ++i) {
     const COLORREF c = m_colours[static_cast<size_t>(i)];
     m_out.Word(GetRValue(c));
     m_out.Word(GetGValue(c));

@@ -174,10 +174,10 @@ TEST_F(CgmWrite, TheExtentTakesInThePageOriginAndTheBackgroundIsAsShown) {
   });
 }
 
-TEST_F(CgmWrite, TheFileCarriesThePalettesColoursWhateverTheScreenShows) {
+TEST_F(CgmWrite, TheFileCarriesThePalettesColoursAndLeavesIndexZeroToTheBackground) {
   Go([] {
     ClearPage();
-    Rect(1000, 3000, 3000, 1000);
+    Rect(1000, 3000, 3000, 1000, 1, 0);  // filled with palette colour 0
     // The output-colours mode for a printer without colour turns the screen's
     // colours grey; the file keeps the palette's own.
     const int16_t colourDevice = Pres()->colourDevice;
@@ -187,16 +187,25 @@ TEST_F(CgmWrite, TheFileCarriesThePalettesColoursWhateverTheScreenShows) {
     const std::vector<Element> all = Export();
     PalSetOutputMode(Pres(), 0);
     Pres()->colourDevice = colourDevice;
-    int tables = 0;
+    int tables = 0, fill = -1;
+    std::vector<COLORREF> table;
     for (const Element& e : all) {
+      if (e.cls == 5 && e.id == 23) fill = e.W(0);
       if (e.cls == 5 && e.id == 34) {
+        for (size_t w = 1; w + 2 < e.Words(); w += 3) table.push_back(RGB(e.W(w), e.W(w + 1), e.W(w + 2)));
         ++tables;
+        // The table starts at index 1: index 0 is the background's.
+        EXPECT_EQ(e.W(0), 1);
         for (uint32_t i : {1u, 3u, 9u, 12u})
-          EXPECT_EQ(RGB(e.W(1 + 3 * i), e.W(2 + 3 * i), e.W(3 + 3 * i)), PalColor(Pres(), i)) << i;
+          EXPECT_EQ(RGB(e.W(3 * i - 2), e.W(3 * i - 1), e.W(3 * i)), PalColor(Pres(), i)) << i;
       }
       if (e.cls == 2 && e.id == 7) EXPECT_EQ(RGB(e.W(0), e.W(1), e.W(2)), PalColor(Pres(), 12));
     }
     EXPECT_EQ(tables, 1);
+    // Palette colour 0 is written as the library's entry of the same colour.
+    ASSERT_GE(fill, 1);
+    ASSERT_LE(static_cast<size_t>(fill), table.size());
+    EXPECT_EQ(table[static_cast<size_t>(fill) - 1], PalColor(Pres(), 0));
   });
 }
 
