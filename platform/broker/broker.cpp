@@ -1,7 +1,7 @@
 // tav-broker: the per-user broker that every program of ours in a session
 // talks to. It hands out blocks of window and global-memory handles, keeps the
 // registry of top-level windows, the global atom table, the shared memory
-// blocks (memfds) and the clipboard's text, and carries messages to windows of
+// blocks (memfds) and the clipboard's formats, and carries messages to windows of
 // other programs. One thread, one poll loop; it never waits on a program, so a
 // program that hangs or dies holds up only those who wait on it.
 //
@@ -50,6 +50,7 @@ struct Client {
   int fd = -1;
   uint32_t id = 0;
   uint32_t pid = 0;
+  pid_t credPid = 0;  // as the socket's credentials tell it
   bool hello = false;
   Inbox inbox;
   std::deque<Pending> out;
@@ -88,6 +89,15 @@ struct Shared {
   uint64_t size = 0;
   std::set<uint32_t> mappers;  // programs that made or opened it
 };
+
+// One format of the clipboard: its bytes, or none when its owner renders it on demand.
+struct ClipFormat {
+  uint32_t format = 0;
+  std::string name;  // a registered format's name
+  bool hasBytes = false;
+  std::string bytes;
+};
+constexpr size_t kMaxClipFormats = 64;
 
 struct PendingSend {
   uint32_t sender;     // client id
@@ -131,7 +141,8 @@ struct Broker {
   std::map<uint32_t, PendingSend> sends;
   uint32_t nextSend = 1;
   uint32_t clipSerial = 0, clipClient = 0;
-  std::string clipText;
+  uint16_t clipOwner = 0;  // the window that renders the formats held without bytes
+  std::vector<ClipFormat> clip;
   bool draining = false;
   // The atom table's keeper: while one program is alone, it keeps the table
   // and reports; when another joins, that one's atom requests wait until the
@@ -390,8 +401,9 @@ void FreeShared(uint16_t h, uint32_t byClient) {
   for (uint32_t m : it->second.mappers)
     if (m != byClient)
       if (Client* c = ById(m)) {
+        struct stat st{};
         Writer w(kShmFreed);
-        w.U16(h);
+        w.U16(h).U64(fstat(it->second.fd, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0);
         Out(*c, w.Frame());
       }
   close(it->second.fd);
@@ -449,8 +461,13 @@ void Drop(int fd) {
     }
   }
   ReleaseGlobalBlocks();
-  if (B.clipClient == id)
+  if (B.clipClient == id) {
+    // What only its owner could render is gone with it; the rest stays.
+    B.clip.erase(std::remove_if(B.clip.begin(), B.clip.end(), [](const ClipFormat& f) { return !f.hasBytes; }),
+                 B.clip.end());
     B.clipClient = 0;
+    B.clipOwner = 0;
+  }
   if (B.aloneClient == id)
     B.aloneClient = 0;
   if (B.atomGate == id)
@@ -743,6 +760,35 @@ void Serve(Client& c, Frame& f) {
       }
       return;
     }
+    case kWho: {
+      uint16_t h = r.U16();
+      DrainOthers(c);
+      Client* holder = r.Ok() ? WindowHolder(h) : nullptr;
+      bool other = holder && holder != &c;
+      Writer w(kOk, f.id);
+      w.U32(other ? holder->id : 0).U32(other ? static_cast<uint32_t>(holder->credPid) : 0);
+      Answer(c, f.id, w);
+      return;
+    }
+    case kLink: {
+      // The end of a socket pair the asking program made goes to the program it
+      // names, with the asker's client id and the pid its credentials show; the
+      // receiver checks the pair's credentials against that pid.
+      uint32_t peer = r.U32();
+      Client* to = r.Ok() ? ById(peer) : nullptr;
+      struct stat st{};
+      bool ok = to && to != &c && !to->dead && to->hello && f.fd >= 0 && fstat(f.fd, &st) == 0 &&
+                S_ISSOCK(st.st_mode);
+      if (ok) {
+        Writer w(kLinkNew);
+        w.U32(c.id).U32(static_cast<uint32_t>(c.credPid));
+        Out(*to, w.Frame(), f.fd);
+      }
+      Writer w(kOk, f.id);
+      w.U8(ok ? 1 : 0);
+      Answer(c, f.id, w);
+      return;
+    }
     case kPost: {
       Message m = r.Msg();
       DrainOthers(c);
@@ -759,12 +805,32 @@ void Serve(Client& c, Frame& f) {
       return;
     }
     case kClipPut: {
-      std::string text = r.Str();
-      if (!r.Ok())
-        return;
-      B.clipText = text;
-      B.clipClient = c.id;
-      ++B.clipSerial;
+      const uint16_t owner = r.U16();
+      const uint32_t updates = r.U32(), n = r.U32();
+      std::vector<ClipFormat> list;
+      for (uint32_t i = 0; i < n && i <= kMaxClipFormats && r.Ok(); ++i) {
+        ClipFormat x;
+        x.format = r.U32();
+        x.name = r.Str();
+        x.hasBytes = r.U8() != 0;
+        x.bytes = r.Str();
+        list.push_back(std::move(x));
+      }
+      // Only its own window renders, and an update only replaces the
+      // program's own content that nobody has replaced since.
+      bool ok = r.Ok() && n <= kMaxClipFormats && (owner == 0 || OwnerOfWindow(owner) == c.id) &&
+                (updates == 0 || (updates == B.clipSerial && B.clipClient == c.id));
+      for (const ClipFormat& x : list)
+        ok = ok && x.name.size() <= kMaxAtomName && (x.hasBytes || (owner && x.bytes.empty()));
+      Writer w(kOk, f.id);
+      if (ok) {
+        B.clip = std::move(list);
+        B.clipClient = c.id;
+        B.clipOwner = owner;
+        ++B.clipSerial;
+      }
+      w.U32(ok ? B.clipSerial : 0);
+      Answer(c, f.id, w);
       return;
     }
     case kClipGet: {
@@ -772,7 +838,11 @@ void Serve(Client& c, Frame& f) {
       DrainOthers(c);
       Writer w(kOk, f.id);
       bool newer = r.Ok() && B.clipSerial != known && B.clipClient != c.id && B.clipSerial != 0;
-      w.U32(B.clipSerial).U8(newer ? 1 : 0).Str(newer ? B.clipText : std::string());
+      w.U32(B.clipSerial).U8(newer ? 1 : 0).U16(newer ? B.clipOwner : 0);
+      w.U32(newer ? static_cast<uint32_t>(B.clip.size()) : 0);
+      if (newer)
+        for (const ClipFormat& x : B.clip)
+          w.U32(x.format).Str(x.name).U8(x.hasBytes ? 1 : 0).Str(x.bytes);
       Answer(c, f.id, w);
       return;
     }
@@ -797,6 +867,7 @@ void Accept() {
     }
     auto c = std::make_unique<Client>();
     c->fd = fd;
+    c->credPid = cred.pid;
     c->id = B.nextClient++;
     B.clients[fd] = std::move(c);
   }

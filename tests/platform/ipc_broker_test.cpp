@@ -57,6 +57,48 @@ constexpr UINT kFindAlone = WM_USER + 16;   // answers GlobalFindAtom("Alone.Ato
 constexpr UINT kAddPeerAtom = WM_USER + 17; // answers GlobalAddAtom("Peer.Atom")
 constexpr UINT kMakeChild = WM_USER + 18;   // answers a new child window of the peer's window
 constexpr UINT kDropChild = WM_USER + 19;   // destroys child wParam
+constexpr UINT kBounce = WM_USER + 20;      // wParam depth, lParam the other window: sent back and forth depth times
+constexpr UINT kPutPicture = WM_USER + 21;  // the peer copies its picture, private format and text
+constexpr UINT kReadPicture = WM_USER + 22; // answers which of the host's picture, private format, bitmap it read
+constexpr const char* kPrivateFormat = "Tav Test Private";
+
+// A 24-bit DIB of w x h whose pixels depend on variant, so two pictures differ everywhere.
+std::string TestDib(int w, int h, int variant) {
+  const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  std::string d(sizeof(BITMAPINFOHEADER) + stride * static_cast<uint32_t>(h), '\0');
+  auto* info = reinterpret_cast<BITMAPINFOHEADER*>(d.data());
+  info->biSize = sizeof(BITMAPINFOHEADER);
+  info->biWidth = w;
+  info->biHeight = h;
+  info->biPlanes = 1;
+  info->biBitCount = 24;
+  info->biCompression = BI_RGB;
+  info->biSizeImage = stride * static_cast<uint32_t>(h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x)
+      d[sizeof(BITMAPINFOHEADER) + static_cast<size_t>(y) * stride + static_cast<size_t>(x)] =
+          static_cast<char>((x * 7 + y * 13 + variant * 101) & 0xFF);
+  return d;
+}
+
+HGLOBAL BlockOf(const std::string& bytes) {
+  HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(bytes.size()));
+  std::memcpy(GlobalLock(b), bytes.data(), bytes.size());
+  GlobalUnlock(b);
+  return b;
+}
+
+std::string BytesOf(HANDLE h) {
+  if (!h)
+    return {};
+  std::string out(static_cast<const char*>(GlobalLock(h)), GlobalSize(h));
+  GlobalUnlock(h);
+  return out;
+}
+
+// The host's picture is larger than what travels with the clipboard's list:
+// the peer gets it from the host on demand.
+constexpr int kHostW = 800, kHostH = 600;
 
 int g_count = 0;
 HINSTANCE g_instance = 0;
@@ -120,6 +162,32 @@ LRESULT PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return DestroyWindow(static_cast<HWND>(w));
     case kAddPeerAtom:
       return GlobalAddAtom("Peer.Atom");
+    case kBounce:
+      return w == 0 ? 1 : SendMessage(static_cast<HWND>(l), kBounce, w - 1, static_cast<LPARAM>(h)) + 1;
+    case kPutPicture: {
+      if (!OpenClipboard(h))
+        return 0;
+      EmptyClipboard();
+      SetClipboardData(CF_DIB, BlockOf(TestDib(5, 3, 2)));
+      SetClipboardData(RegisterClipboardFormat(kPrivateFormat), BlockOf("peer's own"));
+      CloseClipboard();
+      return 1;
+    }
+    case kReadPicture: {
+      LRESULT got = 0;
+      if (!OpenClipboard(h))
+        return -1;
+      if (BytesOf(GetClipboardData(CF_DIB)) == TestDib(kHostW, kHostH, 1))
+        got |= 1;
+      if (BytesOf(GetClipboardData(RegisterClipboardFormat(kPrivateFormat))) == std::string("host's own", 11))
+        got |= 2;
+      BITMAP bm{};
+      if (HANDLE b = GetClipboardData(CF_BITMAP); b && GetObject(b, sizeof bm, &bm) && bm.bmWidth == kHostW &&
+                                                   bm.bmHeight == kHostH)
+        got |= 4;
+      CloseClipboard();
+      return got;
+    }
     case kData: {
       // As a receiver of posted data does: the block is its to free.
       auto block = static_cast<HGLOBAL>(LOWORD(l));
@@ -186,9 +254,25 @@ std::string SelfName() {
 
 HWND g_host = 0;
 
+int g_rendered = 0;
+
 LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == kInner)
     return 41;
+  if (m == kBounce)
+    return w == 0 ? 1 : SendMessage(static_cast<HWND>(l), kBounce, w - 1, static_cast<LPARAM>(h)) + 1;
+  if (m == WM_RENDERFORMAT && w == CF_BITMAP) {
+    // The bitmap is made only when another program asks for it.
+    ++g_rendered;
+    const std::string dib = TestDib(kHostW, kHostH, 1);
+    HDC screen = GetDC(0);
+    HBITMAP b = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), CBM_INIT,
+                               dib.data() + sizeof(BITMAPINFOHEADER),
+                               reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
+    ReleaseDC(0, screen);
+    SetClipboardData(CF_BITMAP, b);
+    return 0;
+  }
   if (m == kCount) {
     ++g_count;
     return 0;
@@ -414,6 +498,96 @@ TEST_F(Broker, PostedDataBlocksChangeHandsAsDataExchangeHandsThemOver) {
   SendMessage(peer, kQuit, 0, 0);
 }
 
+TEST_F(Broker, SendsGoStraightToTheOtherProgramOnceItIsKnown) {
+  HWND peer = StartPeer("Peer-Link");
+  ASSERT_NE(peer, 0);
+  EXPECT_EQ(SendMessage(peer, kTwice, 1, 0), 2);
+  // Once the two programs are linked, sends (with shared places or not) ask nothing of the broker.
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 70);
+  auto* p = static_cast<char*>(GlobalLock(block));
+  std::strcpy(p, "ping");
+  EXPECT_EQ(SendMessage(peer, kPing, 0, reinterpret_cast<LPARAM>(p)), 1);
+  const uint64_t before = plat::ipc::RequestsMade();
+  for (WPARAM i = 0; i < 500; ++i)
+    ASSERT_EQ(SendMessage(peer, kTwice, i, 0), static_cast<LRESULT>(2 * i));
+  std::strcpy(p, "ping");
+  EXPECT_EQ(SendMessage(peer, kPing, 0, reinterpret_cast<LPARAM>(p)), 1);
+  EXPECT_STREQ(p, "pong");
+  EXPECT_EQ(plat::ipc::RequestsMade(), before);
+  GlobalUnlock(block);
+  GlobalFree(block);
+
+  // Blocks freed and made again (their handles reused) are the new blocks over there.
+  for (int i = 0; i < 6; ++i) {
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 70 + 4096 * i);
+    auto* q = static_cast<char*>(GlobalLock(b));
+    std::strcpy(q, "ping");
+    EXPECT_EQ(SendMessage(peer, kPing, 0, reinterpret_cast<LPARAM>(q)), 1) << "block " << i;
+    EXPECT_STREQ(q, "pong");
+    GlobalUnlock(b);
+    GlobalFree(b);
+  }
+
+  // Sends back and forth nested deeper than one each way are served as well.
+  EXPECT_EQ(SendMessage(peer, kBounce, 7, static_cast<LPARAM>(g_host)), 8);
+  SendMessage(peer, kQuit, 0, 0);
+}
+
+TEST_F(Broker, ShowingAndAskingAboutAnotherProgramsWindowReachIt) {
+  HWND peer = StartPeer("Peer-Shown");
+  ASSERT_NE(peer, 0);
+  char name[32] = {};
+  EXPECT_EQ(GetClassName(peer, name, sizeof name), 7);
+  EXPECT_STREQ(name, "TavPeer");
+  EXPECT_EQ(GetClassName(peer, name, 4), 3);  // cut to the buffer
+  EXPECT_STREQ(name, "Tav");
+  EXPECT_FALSE(IsWindowVisible(peer));
+  EXPECT_FALSE(ShowWindow(peer, SW_SHOWNORMAL));  // it was hidden
+  EXPECT_TRUE(IsWindowVisible(peer));
+  EXPECT_FALSE(IsIconic(peer));
+  EXPECT_TRUE(ShowWindow(peer, SW_MINIMIZE));
+  EXPECT_TRUE(IsIconic(peer));
+  ShowWindow(peer, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(peer));
+  EXPECT_TRUE(BringWindowToTop(peer));
+  EXPECT_TRUE(ShowWindow(peer, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(peer));
+
+  SendMessage(peer, kQuit, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return !IsWindow(peer); }));
+  EXPECT_EQ(GetClassName(peer, name, sizeof name), 0);
+  EXPECT_FALSE(ShowWindow(peer, SW_SHOWNORMAL));
+  EXPECT_FALSE(BringWindowToTop(peer));
+  EXPECT_FALSE(IsWindowVisible(peer));
+  EXPECT_FALSE(IsIconic(peer));
+}
+
+TEST_F(Broker, PicturesAndPrivateFormatsCrossTheClipboard) {
+  HWND peer = StartPeer("Peer-Picture");
+  ASSERT_NE(peer, 0);
+  // The host copies a large picture, a registered format of its own and a
+  // bitmap it renders only when asked.
+  g_rendered = 0;
+  ASSERT_TRUE(OpenClipboard(g_host));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, BlockOf(TestDib(kHostW, kHostH, 1)));
+  SetClipboardData(RegisterClipboardFormat(kPrivateFormat), BlockOf(std::string("host's own", 11)));
+  SetClipboardData(CF_BITMAP, 0);
+  CloseClipboard();
+  EXPECT_EQ(SendMessage(peer, kReadPicture, 0, 0), 7);
+  EXPECT_EQ(g_rendered, 1);
+
+  // And back: the peer's copy replaces the host's, whose owner hears so.
+  EXPECT_EQ(SendMessage(peer, kPutPicture, 0, 0), 1);
+  ASSERT_TRUE(OpenClipboard(g_host));
+  EXPECT_EQ(BytesOf(GetClipboardData(CF_DIB)), TestDib(5, 3, 2));
+  EXPECT_EQ(BytesOf(GetClipboardData(RegisterClipboardFormat(kPrivateFormat))), "peer's own");
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_EQ(GetClipboardOwner(), 0);
+  CloseClipboard();
+  SendMessage(peer, kQuit, 0, 0);
+}
+
 TEST_F(Broker, APeerThatDiesInTheMiddleOfASendGivesZero) {
   HWND peer = StartPeer("Peer-Dies");
   ASSERT_NE(peer, 0);
@@ -428,6 +602,42 @@ TEST_F(Broker, APeerThatDiesInTheMiddleOfASendGivesZero) {
 }
 
 // ---- raw peers on the socket ----
+
+// The kernel may hand frames without a descriptor and the next frame with one
+// over in a single read: the descriptor still goes with its own frame.
+TEST(Wire, ADescriptorGoesWithItsFrameWhenFramesShareARead) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  int memfd = memfd_create("wire-test", 0);
+  ASSERT_GE(memfd, 0);
+  wire::Writer a(wire::kShmFree), b(wire::kShmNew, 7), c(wire::kShmFree);
+  a.U16(1);
+  b.U16(2).U64(0);
+  c.U16(3);
+  ASSERT_TRUE(wire::SendFrame(sv[0], a.Frame()));
+  ASSERT_TRUE(wire::SendFrame(sv[0], b.Frame(), memfd));
+  ASSERT_TRUE(wire::SendFrame(sv[0], c.Frame()));
+  wire::Inbox in;
+  std::vector<wire::Frame> got;
+  for (int i = 0; i < 4 && got.size() < 3; ++i) {
+    ASSERT_TRUE(in.Fill(sv[1]));
+    wire::Frame f;
+    while (in.Next(f))
+      got.push_back(f);
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].fd, -1);
+  EXPECT_EQ(got[1].type, wire::kShmNew);
+  EXPECT_GE(got[1].fd, 0);
+  EXPECT_EQ(got[2].fd, -1);
+  for (auto& f : got)
+    if (f.fd >= 0)
+      close(f.fd);
+  close(memfd);
+  close(sv[0]);
+  close(sv[1]);
+}
+
 
 std::string SocketPath() { return wire::RuntimeFolder() + "/broker.sock"; }
 

@@ -9,6 +9,8 @@
 #include "clipboard/clipboard_internal.h"
 #include "core/core.h"
 #include "ipc/client.h"
+#include "ipc/router.h"
+#include "ipc/wire.h"
 #include "kernel/cp_850.h"
 #include "kernel/cp_utf8.h"
 #include "win/atoms.h"
@@ -29,6 +31,8 @@ struct Entry {
   HANDLE data = 0;   // 0 while delayed
   bool delayed = false;
   bool made = false;  // CF_TEXT or CF_OEMTEXT converted from the other one
+  bool remote = false;    // delayed in another program: its owner renders it when asked
+  UINT remoteFormat = 0;  // the format's number there
 };
 
 struct ClipState {
@@ -40,7 +44,14 @@ struct ClipState {
   UINT renderingFormat = 0;
   bool textChanged = false;  // CF_TEXT set since the clipboard was opened
   bool emptied = false;      // emptied since the clipboard was opened
+  bool changed = false;      // any format set since the clipboard was opened
   OfferText offer = nullptr;
+  // The session's clipboard across programs: the serial the broker gave this
+  // program's content (0: the content is not this program's), and the owner
+  // and serial of content taken from another program.
+  uint32_t published = 0;
+  HWND remoteOwner = 0;
+  uint32_t remoteSerial = 0;
 };
 
 ClipState& C() {
@@ -148,20 +159,179 @@ HANDLE Render(Entry& e) {
   return now && !now->delayed ? now->data : 0;
 }
 
+// ---- the clipboard across the programs of the session ----
+
+// Formats whose data are bytes another program can hold too: global blocks,
+// and bitmaps (carried as a DIB). Handles that mean something only here
+// (private formats, GDI objects, palettes, owner display) stay here; so do
+// metafile pictures.
+bool Crosses(UINT f) {
+  switch (f) {
+    case CF_TEXT:
+    case CF_BITMAP:
+    case CF_SYLK:
+    case CF_DIF:
+    case CF_TIFF:
+    case CF_OEMTEXT:
+    case CF_DIB:
+    case CF_DSPTEXT:
+    case CF_DSPBITMAP:
+      return true;
+    default:
+      return f >= 0xC000 && f <= 0xFFFF;
+  }
+}
+
+bool IsBitmapFormat(UINT f) { return f == CF_BITMAP || f == CF_DSPBITMAP; }
+
+// A bitmap as a 24-bit DIB (header and rows).
+std::string BitmapToDib(HBITMAP b) {
+  BITMAP bm{};
+  if (!b || GetObject(b, sizeof bm, &bm) == 0 || !PictureSizeAllowed(bm.bmWidth, bm.bmHeight))
+    return {};
+  const uint32_t stride = (static_cast<uint32_t>(bm.bmWidth) * 3 + 3) & ~3u;
+  std::string out(sizeof(BITMAPINFOHEADER) + stride * static_cast<uint32_t>(bm.bmHeight), '\0');
+  auto* info = reinterpret_cast<BITMAPINFOHEADER*>(out.data());
+  info->biSize = sizeof(BITMAPINFOHEADER);
+  info->biWidth = bm.bmWidth;
+  info->biHeight = bm.bmHeight;
+  info->biPlanes = 1;
+  info->biBitCount = 24;
+  info->biCompression = BI_RGB;
+  info->biSizeImage = stride * static_cast<uint32_t>(bm.bmHeight);
+  HDC screen = GetDC(0);
+  int lines = GetDIBits(screen, b, 0, static_cast<UINT>(bm.bmHeight), out.data() + sizeof(BITMAPINFOHEADER),
+                        reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS);
+  ReleaseDC(0, screen);
+  return lines > 0 ? out : std::string();
+}
+
+// A 24-bit DIB from another program back to a bitmap; 0 when the bytes are
+// not one whole such picture of an allowed size.
+HBITMAP DibToBitmap(const std::string& dib) {
+  BITMAPINFOHEADER h{};
+  if (dib.size() < sizeof h)
+    return 0;
+  std::memcpy(&h, dib.data(), sizeof h);
+  if (h.biSize != sizeof h || h.biBitCount != 24 || h.biCompression != BI_RGB || h.biPlanes != 1 ||
+      !PictureSizeAllowed(h.biWidth, h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight))
+    return 0;
+  const uint64_t stride = (static_cast<uint64_t>(h.biWidth) * 3 + 3) & ~3ull;
+  const uint64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+  if (dib.size() - sizeof h < stride * rows)
+    return 0;
+  HDC screen = GetDC(0);
+  HBITMAP b = CreateDIBitmap(screen, &h, CBM_INIT, dib.data() + sizeof h,
+                             reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
+  ReleaseDC(0, screen);
+  return b;
+}
+
+// The bytes of a format's data as they cross to another program.
+std::string BytesOf(UINT format, HANDLE h) {
+  if (!h)
+    return {};
+  if (IsBitmapFormat(format))
+    return BitmapToDib(static_cast<HBITMAP>(h));
+  std::string out;
+  const DWORD size = GlobalSize(h);
+  if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+    out.assign(p, size);
+    GlobalUnlock(h);
+  }
+  return out;
+}
+
+// A handle of this program holding bytes another program gave.
+HANDLE HandleOf(UINT format, const std::string& bytes) {
+  if (IsBitmapFormat(format))
+    return DibToBitmap(bytes);
+  if (bytes.empty() || bytes.size() > kMaxDesktopBytes)
+    return 0;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(bytes.size()));
+  void* p = h ? GlobalLock(h) : nullptr;
+  if (!p) {
+    if (h)
+      GlobalFree(h);
+    return 0;
+  }
+  std::memcpy(p, bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+// Formats up to this size go to the broker with the list; larger ones, and
+// delayed ones, are rendered by this program when another one asks.
+constexpr size_t kInlineBytes = 1u << 20;
+constexpr size_t kInlineTotal = 4u << 20;
+
+// Tells the broker what this program's clipboard now holds. update: the same
+// content as published before, with more formats rendered; ownerGoing: the
+// owner window is going, so everything rendered travels with the list.
+void Publish(bool update, bool ownerGoing) {
+  ClipState& s = C();
+  if (!ipc::Connected())
+    return;
+  std::vector<ipc::ClipFormat> list;
+  size_t total = 0;
+  const bool mayAsk = s.owner && !ownerGoing;
+  for (const Entry& e : s.formats) {
+    if (e.made || e.remote || !Crosses(e.format) || (e.delayed && !mayAsk))
+      continue;
+    ipc::ClipFormat f;
+    f.format = e.format;
+    if (e.format >= 0xC000) {
+      char name[256] = {};
+      if (GlobalGetAtomName(static_cast<ATOM>(e.format), name, sizeof name) == 0)
+        continue;
+      f.name = name;
+    }
+    if (!e.delayed) {
+      std::string bytes = BytesOf(e.format, e.data);
+      const size_t limit = mayAsk ? kInlineBytes : ipc::kMaxClipboardBytes;
+      if (bytes.empty() || (bytes.size() > limit || total + bytes.size() > (mayAsk ? kInlineTotal : limit))) {
+        if (!mayAsk)
+          continue;  // too large to travel and nobody left to render it
+      } else {
+        total += bytes.size();
+        f.hasBytes = true;
+        f.bytes = std::move(bytes);
+      }
+    }
+    list.push_back(std::move(f));
+  }
+  s.published = ipc::ClipPublish(s.owner, update ? s.published : 0, list);
+}
+
+// Asks the other program that owns the clipboard to render a format.
+HANDLE FetchRemote(Entry& e) {
+  ClipState& s = C();
+  std::string bytes;
+  LRESULT r = 0;
+  const WPARAM request = static_cast<WPARAM>(static_cast<uint64_t>(s.remoteSerial) << 32 | e.remoteFormat);
+  if (!ipc::RouteWindowOp(s.remoteOwner, ipc::wire::kOpClipRender, request, &r, &bytes) || r == 0)
+    return 0;
+  HANDLE h = HandleOf(e.format, bytes);
+  if (!h)
+    return 0;
+  e.data = h;
+  e.delayed = false;
+  e.remote = false;
+  return h;
+}
+
 HANDLE Data(UINT format) {
   Entry* e = Find(format);
   if (!e)
     return 0;
   if (e->delayed)
-    return Render(*e);
+    return e->remote ? FetchRemote(*e) : Render(*e);
   return e->data;
 }
 
 void Offer(const std::string& ansi) {
   if (C().offer)
     C().offer(AnsiToUtf8(ansi));
-  if (ipc::Connected())
-    ipc::ClipPut(ansi);  // the other programs of the session take it when they open theirs
 }
 
 }  // namespace
@@ -180,6 +350,9 @@ void WindowDestroying(HWND h) {
       auto& v = s.formats;
       v.erase(std::remove_if(v.begin(), v.end(), [](const Entry& e) { return e.delayed; }), v.end());
     }
+    // Other programs keep what was rendered, without asking this window again.
+    if (s.published && s.owner == h)
+      Publish(true, true);
     if (s.owner == h) {
       SendMessage(h, WM_DESTROYCLIPBOARD, 0, 0);
       // The owner frees its private items on WM_DESTROYCLIPBOARD: they leave with it.
@@ -194,11 +367,14 @@ void WindowDestroying(HWND h) {
   }
 }
 
-// Another program of this session put text on the clipboard since this one
-// last looked: ours is emptied (the owner told) and holds that text.
-void TakeOtherProgramsText() {
-  std::string ansi;
-  if (!ipc::Connected() || !ipc::ClipTake(&ansi))
+// Another program of this session put something on the clipboard since this
+// one last looked: ours is emptied (the owner told) and holds that program's
+// formats, the ones it renders on demand asked of it when they are read.
+void TakeOtherProgramsContent() {
+  std::vector<ipc::ClipFormat> list;
+  HWND owner = 0;
+  uint32_t serial = 0;
+  if (!ipc::Connected() || !ipc::ClipTake(&list, &owner, &serial))
     return;
   ClipState& s = C();
   HWND old = s.owner;
@@ -206,8 +382,21 @@ void TakeOtherProgramsText() {
   if (old && IsWindow(old))
     SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
   FreeAll();
-  if (HGLOBAL h = TextBlock(ansi))
-    s.formats.push_back(Entry{CF_TEXT, h, false, false});
+  s.published = 0;
+  s.remoteOwner = owner;
+  s.remoteSerial = serial;
+  for (const ipc::ClipFormat& f : list) {
+    // A registered format goes by its name: its number here may differ.
+    UINT local = f.name.empty() ? f.format : RegisterClipboardFormat(f.name.c_str());
+    if (!local || !Crosses(local) || (f.name.empty() && local >= 0xC000) || Find(local))
+      continue;
+    if (f.hasBytes) {
+      if (HANDLE h = HandleOf(local, f.bytes))
+        s.formats.push_back(Entry{local, h, false, false});
+    } else if (owner) {
+      s.formats.push_back(Entry{local, 0, true, false, true, f.format});
+    }
+  }
 }
 
 void SetDesktopOffer(OfferText offer) { C().offer = offer; }
@@ -246,10 +435,32 @@ bool ClipboardPicture(std::vector<uint8_t>* dib) {
   return !dib->empty();
 }
 
+bool RenderForOtherProgram(uint64_t request, std::string* bytes) {
+  ClipState& s = C();
+  const auto serial = static_cast<uint32_t>(request >> 32);
+  const auto format = static_cast<UINT>(request & 0xFFFFFFFFu);
+  // Only the content this program published: its clipboard may hold another by now.
+  if (!serial || serial != s.published || !Crosses(format))
+    return false;
+  Entry* e = Find(format);
+  if (!e || e->made || e->remote)
+    return false;
+  ++s.rendering;
+  HANDLE h = Data(format);
+  --s.rendering;
+  std::string out = BytesOf(format, h);
+  if (out.empty() || out.size() > ipc::kMaxClipboardBytes)
+    return false;
+  if (bytes)
+    *bytes = std::move(out);
+  return true;
+}
+
 bool DesktopContentArrived(const std::string* utf8, const std::vector<uint8_t>* dib) {
   ClipState& s = C();
   if (s.open)
     return false;
+  s.published = 0;
   HWND old = s.owner;
   s.owner = 0;
   if (old && IsWindow(old))
@@ -276,6 +487,7 @@ bool DesktopTextArrived(const std::string& utf8) {
   ClipState& s = C();
   if (s.open)
     return false;  // a window is using it now; the desktop's text is taken later
+  s.published = 0;
   HWND old = s.owner;
   s.owner = 0;
   if (old && IsWindow(old))
@@ -355,11 +567,12 @@ BOOL OpenClipboard(HWND hwnd) {
     return FALSE;
   if (s.open)
     return s.openBy == hwnd ? TRUE : FALSE;
-  TakeOtherProgramsText();
+  TakeOtherProgramsContent();
   s.open = true;
   s.openBy = hwnd;
   s.textChanged = false;
   s.emptied = false;
+  s.changed = false;
   return TRUE;
 }
 
@@ -369,6 +582,11 @@ BOOL CloseClipboard() {
     return FALSE;
   s.open = false;
   s.openBy = 0;
+  // New content goes to the other programs of the session (rendered, when
+  // delayed, once one of them asks).
+  if (s.emptied || s.changed)
+    Publish(!s.emptied && s.published != 0, false);
+  s.changed = false;
   // New text or a picture of ours goes to the desktop's selection, rendered when asked for.
   if (DesktopSelectionActive() && (s.emptied || s.textChanged) && (ClipboardHasText() || ClipboardHasPicture())) {
     DesktopSelectionClaim();
@@ -397,6 +615,7 @@ BOOL EmptyClipboard() {
   s.owner = s.openBy;
   s.textChanged = false;
   s.emptied = true;
+  s.published = 0;
   return TRUE;
 }
 
@@ -414,6 +633,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     e->data = data;
     e->delayed = data == 0;
     e->made = false;
+    e->remote = false;
   } else {
     s.formats.push_back(Entry{format, data, data == 0, false});
   }
@@ -423,6 +643,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     DropMade(CF_TEXT);
   if (format == CF_TEXT)
     s.textChanged = true;
+  s.changed = true;
   return data;
 }
 
@@ -547,6 +768,9 @@ void ResetClipboard() {
   s.rendering = 0;
   s.renderingFormat = 0;
   s.textChanged = false;
+  s.published = 0;
+  s.remoteOwner = 0;
+  s.remoteSerial = 0;
 }
 
 }  // namespace plat::test

@@ -48,6 +48,13 @@ bool ClipboardPicture(std::vector<uint8_t>* dib);
 // content, as DesktopTextArrived does; false while a window has it open.
 bool DesktopContentArrived(const std::string* utf8, const std::vector<uint8_t>* dib);
 
+// Another program of the session asks for a format of the clipboard this
+// program owns: it is rendered when delayed, and its bytes given (a bitmap as
+// a DIB). False when this program has no such format.
+// request: the serial the broker gave this program's content (high 32 bits)
+// and the format.
+bool RenderForOtherProgram(uint64_t request, std::string* bytes);
+
 // Pictures from the desktop: at most this many pixels a side, and this many bytes.
 inline constexpr int64_t kMaxDesktopPictureSide = 8192;
 inline constexpr size_t kMaxDesktopBytes = 64u << 20;

@@ -42,10 +42,17 @@ bool IsOtherWindow(HWND hwnd);
 // serves messages sent to this program's windows meanwhile; ok is false when
 // the window's program is gone (the result is then 0).
 LRESULT SendOther(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool* ok);
+// A wire::WindowOp on a window of another program (ShowWindow and the like):
+// its result, and the bytes it gives back (a class name, a clipboard format).
+LRESULT WindowOpOther(HWND hwnd, uint32_t op, WPARAM wp, std::string* back, bool* ok);
 bool PostOther(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-// Serves what the broker brought: sends from other programs (answered now) and
-// posts (into this program's queue). Never waits.
+// Serves what the broker and the direct links brought: sends from other
+// programs (answered now) and posts (into this program's queue). Never waits.
 void Pump();
+// Waits at most ms (UINT32_MAX: no limit) for the broker or a link to bring
+// something, or for extraFd (-1: none) to become readable; 1 when extraFd is.
+// The caller pumps afterwards.
+int Wait(uint32_t ms, int extraFd = -1);
 // True while this program serves a message sent by another program.
 bool InSendFromOther();
 
@@ -62,9 +69,21 @@ bool ShmGet(uint16_t handle, int* memfd, uint64_t* size);
 bool ShmSize(uint16_t handle, uint64_t size);
 void ShmFree(uint16_t handle);
 
-// The clipboard's text across programs: put after it changed here; take
-// returns true with the text when another program put newer text since.
-void ClipPut(const std::string& text);
-bool ClipTake(std::string* text);
+// The clipboard across programs. A format goes with its bytes, or without
+// them when its owner renders it on demand (a wire::kOpClipRender to the
+// owner window). A registered format carries its name.
+struct ClipFormat {
+  uint32_t format = 0;
+  std::string name;
+  bool hasBytes = false;
+  std::string bytes;
+};
+// The largest format that crosses (the broker's frames hold it with room to spare).
+constexpr size_t kMaxClipboardBytes = 12u << 20;
+// This program's clipboard changed: the broker's serial for it (0: refused).
+// updates: the serial of this program's content the list replaces (0: new content).
+uint32_t ClipPublish(HWND owner, uint32_t updates, const std::vector<ClipFormat>& formats);
+// True with another program's content when it is newer than what this program took last.
+bool ClipTake(std::vector<ClipFormat>* formats, HWND* owner, uint32_t* serial);
 
 }  // namespace plat::ipc

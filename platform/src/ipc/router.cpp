@@ -132,6 +132,27 @@ bool RouteIsOtherWindow(HWND hwnd) {
   return Connected() && IsOtherWindow(hwnd);
 }
 
+bool OwnsHere(HWND hwnd) {
+  const LocalDelivery& d = B().local;
+  return d.owns && d.owns(hwnd);
+}
+
+LRESULT DeliverOpHere(HWND hwnd, uint32_t op, WPARAM wParam, std::string* bytes) {
+  const LocalDelivery& d = B().local;
+  return d.op && d.owns && d.owns(hwnd) ? d.op(hwnd, op, wParam, bytes) : 0;
+}
+
+bool RouteWindowOp(HWND hwnd, uint32_t op, WPARAM wParam, LRESULT* result, std::string* bytes) {
+  const LocalDelivery& d = B().local;
+  if (hwnd == 0 || hwnd == HWND_BROADCAST || (d.owns && d.owns(hwnd)) || !Connected())
+    return false;
+  bool ok = false;
+  LRESULT r = WindowOpOther(hwnd, op, wParam, bytes, &ok);
+  if (result)
+    *result = ok ? r : 0;
+  return ok;
+}
+
 LRESULT DeliverHere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const LocalDelivery& d = B().local;
   return d.owns && d.owns(hwnd) ? d.send(hwnd, msg, wParam, lParam) : 0;

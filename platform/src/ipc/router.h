@@ -42,6 +42,8 @@ struct LocalDelivery {
   LRESULT (*send)(HWND, UINT, WPARAM, LPARAM) = nullptr;
   bool (*post)(HWND, UINT, WPARAM, LPARAM) = nullptr;
   std::vector<HWND> (*topLevelsInZOrder)() = nullptr;
+  // A wire::WindowOp asked by another program of one of this program's windows.
+  LRESULT (*op)(HWND, uint32_t, WPARAM, std::string*) = nullptr;
 };
 void SetLocalDelivery(const LocalDelivery& d);
 
@@ -57,7 +59,12 @@ HWND RouteFind(const char* className, const char* title);
 bool RouteIsOtherWindow(HWND hwnd);
 
 // What the broker connection delivers to this process's windows.
+bool OwnsHere(HWND hwnd);
 LRESULT DeliverHere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DeliverOpHere(HWND hwnd, uint32_t op, WPARAM wParam, std::string* bytes);
+// A window operation on a window of another program (false: it is not one,
+// or its program is gone).
+bool RouteWindowOp(HWND hwnd, uint32_t op, WPARAM wParam, LRESULT* result, std::string* bytes = nullptr);
 bool PostHere(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace plat::ipc

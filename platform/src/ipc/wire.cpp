@@ -196,7 +196,7 @@ bool Inbox::Fill(int sock) {
           continue;
         }
         m_fds.push_back(fd);
-        m_fdAt.push_back(static_cast<size_t>(m_received));
+        m_fdAt.emplace_back(m_received, m_received + static_cast<uint64_t>(n > 0 ? n : 0));
       }
     }
     if (bad)
@@ -235,8 +235,10 @@ bool Inbox::Next(Frame& out) {
   out.id = r.U32();
   out.payload = m_bytes.substr(10, len - 6);
   out.fd = -1;
-  // A descriptor belongs to the frame whose first byte came with it.
-  if (!m_fdAt.empty() && m_fdAt.front() == m_consumed) {
+  // A descriptor belongs to the last frame that starts in the read it came with.
+  const uint64_t next = m_consumed + 4 + len;
+  if (!m_fdAt.empty() && m_fdAt.front().first <= m_consumed && m_consumed < m_fdAt.front().second &&
+      next >= m_fdAt.front().second) {
     out.fd = m_fds.front();
     m_fds.erase(m_fds.begin());
     m_fdAt.erase(m_fdAt.begin());
@@ -244,7 +246,7 @@ bool Inbox::Next(Frame& out) {
   m_bytes.erase(0, 4 + static_cast<size_t>(len));
   m_consumed += 4 + len;
   // A descriptor left behind a frame start is out of place: drop it.
-  while (!m_fdAt.empty() && m_fdAt.front() < m_consumed) {
+  while (!m_fdAt.empty() && m_fdAt.front().second <= m_consumed) {
     close(m_fds.front());
     m_fds.erase(m_fds.begin());
     m_fdAt.erase(m_fdAt.begin());

@@ -35,8 +35,9 @@ enum Type : uint16_t {
   kSend,           // message (below)                   -> kOk(u8 delivered, i64 result, bytes)
   kPost,           // message                           -> kOk(u8 accepted)
   kSendDone,       // u32 send id, i64 result, bytes (answer to kDeliverSend)
-  kClipPut,        // bytes CF_TEXT (no answer)
-  kClipGet,        // u32 serial known                  -> kOk(u32 serial, u8 newer from another program, bytes)
+  kClipPut,        // u16 owner hwnd, u32 serial it updates (0: new), formats -> kOk(u32 serial, 0: refused)
+  kClipGet,        // u32 serial known -> kOk(u32 serial, u8 newer from another program, u16 owner hwnd, formats)
+                   // formats: u32 n, n x (u32 format, str name, u8 has bytes, str bytes)
   kIsWindow,       // u16 hwnd                          -> kOk(u8 the owner program lives)
   // While a program is the broker's only one, it keeps the atom table itself and
   // tells the broker what it did, without waiting:
@@ -46,12 +47,17 @@ enum Type : uint16_t {
   kAtomModeAck,    // (no answer) the program asks the broker again from now on
   kWinBorn,        // u16 hwnd (no answer): a window of the program was made
   kWinGone,        // u16 hwnd (no answer): it is gone
+  // Direct links: a program that sends to another asks once who holds the
+  // window, then hands the broker one end of a socket pair for that program.
+  kWho,            // u16 hwnd                          -> kOk(u32 client id, 0: none; u32 pid)
+  kLink,           // u32 client id + socket            -> kOk(u8 passed on)
   kOk = 100,
   // broker -> program, unasked
   kDeliverSend = 200,  // u32 send id, message
   kDeliverPost,        // message
   kShmFreed,           // u16 handle: another program freed the block
   kAtomMode,           // u8 alone: 1 the program may keep the atoms itself, 0 it must ask again (and answer kAtomModeAck)
+  kLinkNew,            // u32 client id, u32 pid + socket: another program links to this one
 };
 
 // A message to a window of another program:
@@ -61,6 +67,17 @@ enum MsgFlags : uint8_t {
   kLParamShared = 2,  // lParam points into a shared block
   kLParamText = 4,    // lParam points to the text in bytes (WM_SETTEXT)
   kLParamBuffer = 8,  // lParam points to a buffer of wParam bytes, sent back in the answer (WM_GETTEXT)
+  kWindowOp = 16,     // not a message: msg is a WindowOp on the window, bytes come back in the answer
+};
+
+// What a program may ask of another program's window besides messages.
+enum WindowOp : uint32_t {
+  kOpShow = 1,     // ShowWindow(hwnd, wParam)
+  kOpToTop,        // BringWindowToTop
+  kOpIsIconic,
+  kOpClassName,    // the class name comes back as bytes
+  kOpIsVisible,
+  kOpClipRender,   // the clipboard's format wParam rendered by its owner, as bytes
 };
 
 struct Message {
@@ -138,7 +155,12 @@ public:
 private:
   std::string m_bytes;
   std::vector<int> m_fds;  // descriptors in arrival order, one per frame that carried one
-  std::vector<size_t> m_fdAt;  // byte offset in the stream where each descriptor arrived
+  // The stream bytes of the read each descriptor came with. The kernel ends a
+  // read right after the first piece that carries a descriptor, which began
+  // with the first byte of its frame: so the descriptor belongs to the last
+  // frame that starts among those bytes (earlier pieces without one may share
+  // the read).
+  std::vector<std::pair<uint64_t, uint64_t>> m_fdAt;
   uint64_t m_consumed = 0;   // stream bytes already taken out as frames
   uint64_t m_received = 0;
   bool m_broken = false;

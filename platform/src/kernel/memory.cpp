@@ -171,6 +171,7 @@ struct Mapping {
   SlotPools* pools = nullptr;  // set for a pool slot
   long slot = -1;
   int memfd = -1;  // a shared block's pages, when another program may map them
+  uint64_t ident = 0;  // that memfd's inode: tells a block from a later one under the same handle
 
   bool Pooled() const { return pools != nullptr; }
 
@@ -256,6 +257,7 @@ struct Mapping {
     if (memfd >= 0)
       close(memfd);
     memfd = -1;
+    ident = 0;
     base = nullptr;
     reserved = committed = 0;
     pools = nullptr;
@@ -417,30 +419,40 @@ public:
       Remember(*b, h);
   }
 
-  // Another program freed a shared block: it goes here too.
-  void Dropped(uint16_t h) {
+  // Another program freed a shared block: it goes here too (unless the handle
+  // already names a later block, ident telling them apart; 0: whichever).
+  void Dropped(uint16_t h, uint64_t ident) {
     Block* b = Peek(h);
-    if (!b || (b->map.memfd < 0 && !b->borrowed))
+    if (!b || (b->map.memfd < 0 && !b->borrowed) || (ident && b->map.ident && b->map.ident != ident))
       return;
     Forget(*b);
     m_table.Remove(h);
   }
 
   // The handle and offset of a place in a block other programs can map.
-  bool PlaceOf(const void* p, uint16_t* handle, uint32_t* offset) {
+  bool PlaceOf(const void* p, uint16_t* handle, uint32_t* offset, uint64_t* ident) {
     uint16_t h = HandleOf(p);
     Block* b = Peek(h);
     if (!b || (b->map.memfd < 0 && !b->borrowed))
       return false;
     *handle = h;
     *offset = static_cast<uint32_t>(static_cast<const char*>(p) - b->map.base);
+    if (ident)
+      *ident = b->map.ident;
     return true;
   }
 
-  void* AddressOf(uint16_t h, uint32_t offset) {
+  void* AddressOf(uint16_t h, uint32_t offset, uint64_t ident, bool* stale) {
     Import(h);
     Block* b = Peek(h);
-    if (!b || (b->map.memfd < 0 && !b->borrowed) || b->discarded || offset >= std::max<DWORD>(b->size, 1))
+    if (!b || (b->map.memfd < 0 && !b->borrowed) || b->discarded)
+      return nullptr;
+    if (ident && b->map.ident && b->map.ident != ident) {
+      if (stale)
+        *stale = true;
+      return nullptr;
+    }
+    if (offset >= std::max<DWORD>(b->size, 1))
       return nullptr;
     return b->map.base + offset;
   }
@@ -551,8 +563,14 @@ private:
     m.committed = bytes;
     ScanRegion(m.base, m.committed, true);
     m.memfd = fd;
+    m.ident = Ident(fd);
     if (!ipc::ShmNew(h, fd, b.size))
       LogEvent("broker", "shared block " + std::to_string(h) + " stays in this program");
+  }
+
+  static uint64_t Ident(int fd) {
+    struct stat st{};
+    return fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
   }
 
   // Maps another program's memfd: never more than it really holds.
@@ -564,6 +582,7 @@ private:
     if (!m.Reserve(ReserveSizeFor(static_cast<size_t>(size))))
       return false;
     m.memfd = fd;
+    m.ident = static_cast<uint64_t>(st.st_ino);
     if (!Grow(m, static_cast<size_t>(size))) {
       m.memfd = -1;  // the caller still owns the descriptor
       m.Release();
@@ -666,8 +685,10 @@ UINT LocalSize(HLOCAL mem) { return State().local.Size(mem); }
 size_t plat::test::LiveGlobalBlocks() { return State().global.LiveCount(); }
 size_t plat::test::LiveLocalBlocks() { return State().local.LiveCount(); }
 
-bool plat::SharedPlace(const void* p, uint16_t* handle, uint32_t* offset) {
-  return State().global.PlaceOf(p, handle, offset);
+bool plat::SharedPlace(const void* p, uint16_t* handle, uint32_t* offset, uint64_t* ident) {
+  return State().global.PlaceOf(p, handle, offset, ident);
 }
-void* plat::SharedAddress(uint16_t handle, uint32_t offset) { return State().global.AddressOf(handle, offset); }
-void plat::SharedFreedElsewhere(uint16_t handle) { State().global.Dropped(handle); }
+void* plat::SharedAddress(uint16_t handle, uint32_t offset, uint64_t ident, bool* stale) {
+  return State().global.AddressOf(handle, offset, ident, stale);
+}
+void plat::SharedFreedElsewhere(uint16_t handle, uint64_t ident) { State().global.Dropped(handle, ident); }

@@ -148,16 +148,19 @@ UINT Spawn(const std::string& path, const std::string& cmdLine, UINT show) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       break;
-    // Meanwhile the broker may bring sends from other programs (the new one
-    // among them): they are served, so the new program never waits on this one.
-    pollfd p[2] = {{ready[0], POLLIN, 0}, {ipc::BrokerFd(), POLLIN, 0}};
-    int r = poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left.count()));
-    if (r < 0 && errno == EINTR)
-      continue;
-    if (r > 0 && !p[0].revents && p[1].revents) {
+    // Meanwhile the broker and links may bring sends from other programs (the
+    // new one among them): they are served, so the new program never waits on this one.
+    if (ipc::Connected()) {
+      int ready1 = ipc::Wait(static_cast<uint32_t>(left.count()), ready[0]);
       ipc::Pump();
+      if (ready1 == 1)
+        break;
       continue;
     }
+    pollfd p{ready[0], POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR)
+      continue;
     break;
   }
   close(ready[0]);

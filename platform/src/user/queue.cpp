@@ -339,11 +339,9 @@ void Returned(MSG& m, bool remove) {
   s.last = m;
 }
 
-// Waits at most ms (forever: UINT32_MAX) for the broker to bring something.
-void WaitBroker(uint32_t ms) {
-  pollfd p{ipc::BrokerFd(), POLLIN, 0};
-  poll(&p, 1, ms == UINT32_MAX ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
-}
+// Waits at most ms (forever: UINT32_MAX) for the broker or another program's
+// link to bring something.
+void WaitBroker(uint32_t ms) { ipc::Wait(ms); }
 
 // Nothing to do in GetMessage or WaitMessage: run the idle script, let time pass to
 // the next timer, or wait for the desktop. False: nothing can ever come.

@@ -12,6 +12,7 @@
 #include "gdi/dc.h"
 #include "gdi/window_dc.h"
 #include "ipc/router.h"
+#include "ipc/wire.h"
 #include "user/input.h"
 #include "user/nonclient.h"
 #include "user/user_internal.h"
@@ -424,6 +425,37 @@ bool OwnsLocal(HWND h) { return W(h) != nullptr; }
 LRESULT SendLocal(HWND h, UINT m, WPARAM w, LPARAM l) { return LocalSend(h, m, w, l); }
 bool PostLocal(HWND h, UINT m, WPARAM w, LPARAM l) { return LocalPost(h, m, w, l); }
 COLORREF SysColorForGdi(int i) { return GetSysColor(i); }
+
+// What another program may ask of one of this program's windows.
+LRESULT WindowOpLocal(HWND h, uint32_t op, WPARAM wp, std::string* bytes) {
+  switch (op) {
+    case ipc::wire::kOpShow:
+      return ShowWindow(h, static_cast<int>(wp));
+    case ipc::wire::kOpToTop:
+      return BringWindowToTop(h);
+    case ipc::wire::kOpIsIconic:
+      return IsIconic(h);
+    case ipc::wire::kOpIsVisible:
+      return IsWindowVisible(h);
+    case ipc::wire::kOpClassName: {
+      char name[256];
+      int n = GetClassName(h, name, sizeof name);
+      if (bytes)
+        bytes->assign(name, static_cast<size_t>(std::max(n, 0)));
+      return n;
+    }
+    case ipc::wire::kOpClipRender:
+      return clip::RenderForOtherProgram(static_cast<uint64_t>(wp), bytes) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+// The same operation on another program's window; 0 when it is none.
+LRESULT OtherWindowOp(HWND h, uint32_t op, WPARAM wp = 0) {
+  LRESULT r = 0;
+  return ipc::RouteWindowOp(h, op, wp, &r) ? r : 0;
+}
 }  // namespace
 
 void EnsureStarted() {
@@ -438,6 +470,7 @@ void EnsureStarted() {
   d.send = SendLocal;
   d.post = PostLocal;
   d.topLevelsInZOrder = TopLevelsInZOrder;
+  d.op = WindowOpLocal;
   ipc::SetLocalDelivery(d);
   gdi::RegisterSysColors(SysColorForGdi);
 
@@ -531,8 +564,18 @@ BOOL GetClassInfo(HINSTANCE instance, LPCSTR name, WNDCLASS* out) {
 
 int GetClassName(HWND h, LPSTR buffer, int size) {
   Wnd* w = W(h);
-  if (!w || !buffer || size <= 0)
+  if (!buffer || size <= 0)
     return 0;
+  if (!w) {
+    std::string name;
+    LRESULT r = 0;
+    if (!ipc::RouteWindowOp(h, ipc::wire::kOpClassName, 0, &r, &name) || r <= 0)
+      return 0;
+    int n = std::min<int>(static_cast<int>(name.size()), size - 1);
+    std::memcpy(buffer, name.data(), static_cast<size_t>(n));
+    buffer[n] = 0;
+    return n;
+  }
   int n = std::min<int>(static_cast<int>(w->cls->name.size()), size - 1);
   std::memcpy(buffer, w->cls->name.data(), static_cast<size_t>(n));
   buffer[n] = 0;
@@ -802,7 +845,9 @@ BOOL IsWindow(HWND h) { return W(h) != nullptr || ipc::RouteIsOtherWindow(h); }
 
 BOOL IsWindowVisible(HWND h) {
   Wnd* w = W(h);
-  return w && ReallyVisible(w);
+  if (!w)
+    return OtherWindowOp(h, ipc::wire::kOpIsVisible) ? TRUE : FALSE;
+  return ReallyVisible(w);
 }
 
 BOOL IsWindowEnabled(HWND h) {
@@ -838,7 +883,9 @@ BOOL EnableWindow(HWND h, BOOL enable) {
 
 BOOL IsIconic(HWND h) {
   Wnd* w = W(h);
-  return w && (w->style & WS_MINIMIZE);
+  if (!w)
+    return OtherWindowOp(h, ipc::wire::kOpIsIconic) ? TRUE : FALSE;
+  return (w->style & WS_MINIMIZE) != 0;
 }
 
 BOOL IsZoomed(HWND h) {
@@ -1076,7 +1123,9 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
 
 BOOL BringWindowToTop(HWND h) {
   Wnd* w = W(h);
-  if (!w || h == U().desktop)
+  if (!w)
+    return OtherWindowOp(h, ipc::wire::kOpToTop) ? TRUE : FALSE;
+  if (h == U().desktop)
     return FALSE;
   if (IsTopLevel(w)) {
     RaiseTopLevel(h);
@@ -1368,7 +1417,9 @@ void ScreenSizeChanged() {
 BOOL ShowWindow(HWND h, int cmd) {
   UserState& s = U();
   Wnd* w = W(h);
-  if (!w || h == s.desktop)
+  if (!w)
+    return OtherWindowOp(h, ipc::wire::kOpShow, static_cast<WPARAM>(cmd)) ? TRUE : FALSE;
+  if (h == s.desktop)
     return FALSE;
   BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
   bool top = IsTopLevel(w);
