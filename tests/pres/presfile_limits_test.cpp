@@ -15,6 +15,7 @@
 
 #include "app/cmd.h"
 #include "app/err.h"
+#include "app/mm.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "files/drwfile.h"
@@ -318,6 +319,46 @@ TEST_F(SaveLimits, SkippedDamagedRecordsAreReportedOncePerFile) {
     // A whole file says nothing.
     ASSERT_EQ(LoadFrom(p, Dos("whole.pre")), 1);
     EXPECT_EQ(ErrStackView().count, 0);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+int ObjectCount(GPage* page) {
+  int n = 0;
+  for (OogsObject* o = OogsFirstObject(page->context); o; o = o->next) ++n;
+  return n;
+}
+
+// A page holds as many objects as its heap takes and says so when it takes no
+// more (9628, "HeapBlkAlloc"); a page filled that far saves and opens again whole.
+TEST_F(SaveLimits, AFullPageSaysSoAndComesBackWhole) {
+  WithPresentation([&](PresInst* p) {
+    GPage* page = GPageListNth(p->pages, 1);
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    ErrClear();
+    OogsObject* made = nullptr;
+    int i = 0;
+    do {
+      const int16_t x = int16_t((i * 37) % 9000), y = int16_t((i * 53) % 6000);
+      RECT box{x, int16_t(y + 500), int16_t(x + 700), y};
+      made = i % 2 ? EllipseCreate(page->context, &box, &style) : RectCreate(page->context, &box, &style);
+      ++i;
+    } while (made != nullptr && i < 100000);
+    ASSERT_EQ(made, nullptr) << "a page took " << i << " objects";
+    DWORD id = 0;
+    EXPECT_EQ(NewestArgument(&id), "HeapBlkAlloc");
+    EXPECT_EQ(id, ERR_NOMEMORY);
+    ErrClear();
+    MMClearLowMemory();
+    const int held = ObjectCount(page);
+    ASSERT_EQ(SaveTo(p, Dos("full.pre"), false), 1);
+    ASSERT_EQ(LoadFrom(p, Dos("full.pre")), 1);
+    EXPECT_EQ(ObjectCount(GPageListNth(p->pages, 1)), held);
+    EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
   });
 }
 
