@@ -571,6 +571,9 @@ int CheckChart(SpellCheckState* st, ChartRecord* chart, int* pageChanged) {
   }
   if (any) {
     ChRefresh(chart);
+    // The chart's drawing is made again as it paints; the page view paints it whole,
+    // so that every corrected text shows, not only what the dialogs uncover.
+    if (st->pres->hwndDraw) InvalidateRect(st->pres->hwndDraw, nullptr, TRUE);
     *pageChanged = 1;
   }
   return cancelled;
