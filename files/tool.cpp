@@ -525,26 +525,26 @@ int ToolSaveEnd(PresDocFile* b, int written, char* displayName) {
       b->file = nullptr;
     }
   }
-  // Those handles held the file just replaced: what closing them says does not
-  // concern the document, which is whole on disk, so the user is not told of it.
+  // Those handles held the file just replaced, and a Save As lets go of the
+  // file the document came from: what closing them says does not concern the
+  // document, which is whole on disk under its name, so the user is not told
+  // of it and the save stands.
   const int pending = ErrCount(0, nullptr, nullptr);
   if (oldRes != nullptr) IOClose(oldRes, 1);
   if (oldFile != nullptr) IOClose(oldFile, 1);
-  ErrDropNewerThan(pending);
   b->flags &= static_cast<uint16_t>(~(TOOL_CREATED | TOOL_NEW | TOOL_RES_MADE));
   RefreshStamp(b);
-  uint32_t result = 0;
   if (PresDocFile* old = b->saveOld) {
     b->saveOld = nullptr;
     const bool neverSaved = (old->flags & TOOL_CREATED) != 0;
     if (old->file == old->resFile) old->file = nullptr;
-    result = CloseFiles(old);
+    CloseFiles(old);
     if (neverSaved && ToolFileExists(old->path)) IOSysDelete(Oem(old->path).text);
-    if (result != 0) PushPath(static_cast<uint16_t>(result), old->path);
     MMBlkFree(old);
   }
+  ErrDropNewerThan(pending);
   if (displayName) ToolDisplayName(b, displayName);
-  return static_cast<int>(result);
+  return 0;
 }
 
 int ToolCloseFile(PresDocFile* b) {

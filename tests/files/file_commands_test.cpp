@@ -637,6 +637,71 @@ TEST_F(FileCommands, ASaveFailingAtAnyStepTellsTheTruthAboutTheFile) {
   }
 }
 
+// Save As into a new name failing at any one of its file operations: either
+// the user is told and the new file is not there (the old one as it was), or
+// the new file holds the whole document and the window is bound to it.
+TEST_F(FileCommands, ASaveAsFailingAtAnyStepTellsTheTruthAboutTheFiles) {
+  for (int failAt = 0; failAt <= 30; ++failAt) {
+    SCOPED_TRACE("failing file operation " + std::to_string(failAt));
+    std::vector<uint8_t> before, oldAfter;
+    bool told = false, newExists = false;
+    int modified = -1;
+    std::string title;
+    if (failAt > 0) {
+      TearDown();
+      SetUp();
+    }
+    const int rc = Run({
+        [&] {
+          PrefSetBits(PREF_SAVE_MODE, 2);
+          Command(66);
+        },
+        [&] { Answer("File Save As", dos + "\\old"); },
+        [&] {
+          before = filetest::ReadAll(dir + "/old.pre");
+          Draw(Active());
+          UndoDataChanged(Active(), 1, 0);
+          Command(66);
+        },
+        [&] {
+          IOFailAfter(failAt);
+          Answer("File Save As", dos + "\\new");
+        },
+        [&] {
+          IOFailAfter(-1);
+          HWND box = DialogTitled("Error");
+          if (box == 0) box = DialogTitled("Warning");
+          told = box != 0;
+          if (box != 0) SendMessage(box, WM_COMMAND, IDOK, 0);
+        },
+        [&] {
+          oldAfter = filetest::ReadAll(dir + "/old.pre");
+          newExists = std::filesystem::exists(dir + "/new.pre");
+          modified = static_cast<int>(SendMessage(Frame().activePres, WM_PRES_QUERY_CHANGED, 0, 0));
+          char text[300] = "";
+          GetWindowText(Frame().activePres, text, sizeof text);
+          title = text;
+          PostMessage(App().frame, WM_CLOSE, 0, 0);
+        },
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(oldAfter, before);
+    if (told) {
+      // The faults go on after the first, so a cleanup may not remove the
+      // empty reservation of the new name; nothing of the document is in it.
+      if (newExists) EXPECT_EQ(std::filesystem::file_size(dir + "/new.pre"), 0u);
+      EXPECT_NE(modified, 0);
+      EXPECT_NE(title.find("OLD"), std::string::npos) << title;
+    } else {
+      EXPECT_TRUE(newExists);
+      EXPECT_GT(filetest::ReadAll(dir + "/new.pre").size(), before.size());
+      EXPECT_EQ(modified, 0);
+      EXPECT_NE(title.find("NEW"), std::string::npos) << title;
+    }
+  }
+}
+
 // A file cut short inside a record's data or inside a record header, opened
 // from File Open: the box names the damage in the file's own terms and no
 // window opens.
