@@ -1,6 +1,8 @@
 // The spelling check and the suffix analysis.
 #include "speller/dictengine.h"
 
+#include "speller/dictlang.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -251,8 +253,9 @@ int DictPostCheck(DictContext& c, int cls) {
     if (c.caseClass < 0) return 15;
     cls = base;
   }
-  if (cls >= base && c.caseClass < 0) return c.caseClass;
   int d = cls - base;
+  if (c.language == kGerman && d > SpecialClass(c, 6)) return DictGermanPattern(c, cls);
+  if (cls >= base && c.caseClass < 0) return c.caseClass;
   if (d > 0) {
     if (d == SpecialClass(c, 4)) {
       c.prevClass = cls;
@@ -265,6 +268,9 @@ int DictPostCheck(DictContext& c, int cls) {
   }
   int r = DictSentenceCheck(c, cls);
   if (r < 0) return r;
+  if (IsFrench(c.language)) r = DictFrenchVerbCheck(c, cls, user);
+  else if (c.language == kGerman) r = DictGermanNounCheck(c, cls);
+  if (r < 0) return r;
   return user ? 15 : cls;
 }
 
@@ -272,6 +278,14 @@ int DictPostCheck(DictContext& c, int cls) {
 
 int DictLookupStem(DictContext& c, const uint8_t* stem, int length, int group, bool disk) {
   if (length < 2) return -1;
+  std::vector<uint8_t> adjusted;
+  if (c.language == kGerman && !disk && group < 19) {
+    adjusted.assign(stem, stem + length);
+    DictGermanStemEnding(c, adjusted, group);
+    stem = adjusted.data();
+    length = static_cast<int>(adjusted.size());
+  }
+  if (IsFrench(c.language)) c.frenchRoot.assign(stem, stem + length);
   if (disk) {
     int cls = DictMainLookup(c.main, stem, length, c.wholeWordStop);
     if (cls >= 0 && !IsSpecialClass(c, cls - c.main.baseClass, 4, 7)) DictCacheInsert(c.main, stem, cls, length);
@@ -423,6 +437,7 @@ int ApplySubRules(DictContext& c, const uint8_t* word, int len, const uint8_t* r
     if (len <= tl + x + sl || !EndsWith(word, len - x - sl, sub, tl)) continue;
     std::vector<uint8_t> stem(word, word + len);
     DictSwapEnding(c, stem, tl + x + sl, sub[15], sub[16]);
+    if (sub[17] == 1 && c.language == kGerman) DictGermanRemoveGE(c, stem);
     int keep = static_cast<int>(stem.size()) - tl - x - sl;
     if (keep < 0) continue;
     std::vector<uint8_t> xs(stem.begin() + keep + tl, stem.begin() + keep + tl + x);
@@ -449,6 +464,10 @@ int ApplySubRules(DictContext& c, const uint8_t* word, int len, const uint8_t* r
       stem.push_back(static_cast<uint8_t>(n - 26 + ('N' - 'A')));
     }
     int cls = DictLookupStem(c, stem.data(), static_cast<int>(stem.size()), sub[18], disk);
+    if (sub[17] == 1 && c.language == kGerman && !c.candidates.empty()) {
+      if (c.gePos > 2) c.candidates.back().group = 16;
+      else if (c.gePos == 0) c.candidates.back().group = 13;
+    }
     int group = c.candidates.empty() ? sub[18] : c.candidates.back().group;
     if (cls >= 0 && DictClassAccepted(c, group, cls) == 1) return cls;
   }
@@ -458,12 +477,27 @@ int ApplySubRules(DictContext& c, const uint8_t* word, int len, const uint8_t* r
 // One suffix rule: the class when a stem is accepted, kStop, or kChain with *next.
 int ApplySuffixRule(DictContext& c, const uint8_t* word, int len, int ruleNo, bool disk, int* next) {
   const uint8_t* rule = Rules(c) + rb::SuffixRules + rb::SuffixRuleSize * ruleNo;
-  const int mode = rule[19] >> 4;
+  const int mode = rule[19] >> 4, flags = rule[19] & 0x0F;
   const int sl = CodeLength(rule, 8);
   auto chain = [&]() {
     if (rule[14] == 0) return kStop;
     *next = rule[14] - 1;
     return kChain;
+  };
+  const uint8_t* repl = rule + 8;
+  const int rl = CodeLength(repl, 6);
+  const bool endingList = rl >= 3 && repl[0] == kCodeHyphen && repl[1] == kCodeHyphen && repl[2] == kCodeHyphen;
+  // The replacement, the lookup with the rule's group and the class check.
+  auto tryStem = [&](std::vector<uint8_t> stem) {
+    if (rl > 0 && repl[0] != kCodeHyphen) stem.insert(stem.end(), repl, repl + rl);
+    int cls = DictLookupStem(c, stem.data(), static_cast<int>(stem.size()), rule[20], disk);
+    if (mode == 15 && c.language == kGerman && !c.candidates.empty()) {
+      if (c.gePos == 1) c.candidates.back().group = 4;
+      else if (c.gePos > 2) c.candidates.back().group = 15;
+    }
+    int group = c.candidates.empty() ? rule[20] : c.candidates.back().group;
+    if (cls >= 0 && DictClassAccepted(c, group, cls) == 1) return cls;
+    return -1;
   };
   if (mode == 12 && c.caseClass != 2) return chain();
   if (c.key1 == -1) {
@@ -471,19 +505,35 @@ int ApplySuffixRule(DictContext& c, const uint8_t* word, int len, int ruleNo, bo
     DictSwapEnding(c, c.cut, sl, rule[17], rule[18]);
     c.cut.resize(c.cut.size() >= static_cast<size_t>(sl) ? c.cut.size() - sl : 0);
     c.key1 = 0;
-  }
-  if (mode >= 1 && mode <= 10 && DictExceptionCheck(c, c.cut, mode) < 0) return chain();
-  const uint8_t* repl = rule + 8;
-  int rl = CodeLength(repl, 6);
-  if (rl >= 3 && repl[0] == kCodeHyphen && repl[1] == kCodeHyphen && repl[2] == kCodeHyphen) {
-    DictQueueEndings(c, c.cut, rule[20]);
-    return chain();
+    // Dutch verb stems: a doubled vowel, an undoubled consonant, a final V or Z.
+    if (c.language == kDutch && (flags & 7) && !endingList)
+      for (int flag : {1, 2, 4}) {
+        if (!(flags & flag)) continue;
+        std::vector<uint8_t> changed = c.cut;
+        if (!DictDutchStemChange(c, changed, flag)) continue;
+        c.key1 = flag;
+        if (int cls = tryStem(changed); cls > 0) return cls;
+        if (flag == 1 && (flags & 4)) {
+          changed = c.cut;
+          if (DictDutchStemChange(c, changed, 4)) {
+            c.key1 = 4;
+            if (int cls = tryStem(changed); cls > 0) return cls;
+          }
+        }
+        c.key1 = 0;
+        break;
+      }
   }
   std::vector<uint8_t> stem = c.cut;
-  if (rl > 0 && repl[0] != kCodeHyphen) stem.insert(stem.end(), repl, repl + rl);
-  int cls = DictLookupStem(c, stem.data(), static_cast<int>(stem.size()), rule[20], disk);
-  int group = c.candidates.empty() ? rule[20] : c.candidates.back().group;
-  if (cls >= 0 && DictClassAccepted(c, group, cls) == 1) return cls;
+  if (mode == 15 && c.language == kGerman) DictGermanRemoveGE(c, stem);
+  if (mode == 14 && c.umlautPos > 0 && c.umlautPos <= static_cast<int>(stem.size()))
+    stem.erase(stem.begin() + (c.umlautPos - 1));
+  if (mode >= 1 && mode <= 10 && DictExceptionCheck(c, stem, mode) < 0) return chain();
+  if (endingList) {
+    DictQueueEndings(c, stem, rule[20]);
+    return chain();
+  }
+  if (int cls = tryStem(stem); cls >= 0) return cls;
   return chain();
 }
 
@@ -491,6 +541,11 @@ int ApplySuffixRule(DictContext& c, const uint8_t* word, int len, int ruleNo, bo
 
 int DictSuffixAnalysis(DictContext& c, const uint8_t* word, int len, int first, int last, bool disk) {
   const uint8_t* r = Rules(c);
+  if (c.language == kGerman) {
+    c.umlautPos = DictGermanUmlautPosition(c, word, len);
+    if (!disk)
+      if (int cls = DictGermanStart(c, word, len); cls >= 0) return cls;
+  }
   last = std::min(last, rb::MaxSuffixRules - 1);
   for (int i = first, guard = 0; i >= 0 && i <= last && guard < 4 * rb::MaxSuffixRules; ++guard) {
     const uint8_t* rule = r + rb::SuffixRules + rb::SuffixRuleSize * i;
@@ -504,6 +559,17 @@ int DictSuffixAnalysis(DictContext& c, const uint8_t* word, int len, int first, 
       if (cls >= 0) return cls;
     }
     int next = 0;
+    if ((rule[19] & 8) && c.language == kDutch) {
+      // GE taken out first; when that gives no word, the rule cuts the whole word afresh.
+      std::vector<uint8_t> shorter(word, word + len);
+      if (DictDutchRemoveGE(c, shorter)) {
+        c.key1 = -1;
+        int res = ApplySuffixRule(c, shorter.data(), static_cast<int>(shorter.size()), i, disk, &next);
+        if (res > 0) return res;
+        c.key1 = -1;
+        c.key2 = 0;
+      }
+    }
     int res = ApplySuffixRule(c, word, len, i, disk, &next);
     if (res >= 0) return res;
     if (res == kStop) return -1;
@@ -514,22 +580,46 @@ int DictSuffixAnalysis(DictContext& c, const uint8_t* word, int len, int first, 
 
 namespace {
 
-// Looks up one part of a word in its canonical form: a class, or a negative code.
-int DictLookupPart(DictContext& c, const char* part, const char* canon, int len) {
-  if (len < 2) return 10;
-  if (len == 2 && SpecialIndex(c, static_cast<uint8_t>(part[0])) >= 0) return 10;
-  if (len > c.main.maxWordLen) return -5;
-  if (IsNumberSign(static_cast<uint8_t>(canon[0])) || canon[0] == '\xAB' || canon[0] == '\xAC') return 10;
-  c.frenchElision = 1;
-  c.frenchPronoun = 0;
-  uint8_t codes[2 * kTextMax + 2];
-  if (DictToCodes(c, canon, len, codes) < 0) return -40;
+int LookupCodes(DictContext& c, const char* part, uint8_t* codes, int len, bool elide, bool enclitics = true);
+
+// A word the dictionary holds whole with its apostrophe is known even where the
+// elision rules refuse its parts: its class, else the rules' answer.
+int WholeOr(DictContext& c, int r, const uint8_t* whole, int wholeLen, int off, int span) {
+  int cls = DictFindWord(c, whole, wholeLen);
+  if (cls < 0) return r;
+  c.checkedCodes.assign(whole, whole + wholeLen);
+  c.checkedOff = off;
+  c.checkedLen = span;
+  c.elided = false;
+  return cls;
+}
+
+// The rest after an elided word, checked as the word.
+int LookupRest(DictContext& c, const char* part, uint8_t* codes, int len, const uint8_t* whole, int wholeLen, int off,
+               int span) {
+  int r = LookupCodes(c, part, codes, len, false);
+  if (r != -500) return r;
+  return WholeOr(c, r, whole, wholeLen, off, span);
+}
+
+// Steps of a lookup after the codes are made: the frequent words, French
+// elisions, the suffix rules, the stems in the main dictionary, Italian enclitics.
+int LookupCodes(DictContext& c, const char* part, uint8_t* codes, int len, bool elide, bool enclitics) {
   c.candidates.clear();
   c.key1 = -1;
   c.key2 = 0;
   c.umlautPos = c.gePos = 0;
+  c.checkedCodes.assign(codes, codes + len);
   int cls = DictLookupStem(c, codes, len, 99, false);
-  if (cls >= 0) return cls;
+  if (cls >= 0 && !(c.language == kFrench && cls >= c.main.classLimit && c.caseClass != 2)) return cls;
+  if (IsFrench(c.language) && elide && std::memchr(codes, kCodeApostrophe, static_cast<size_t>(len))) {
+    uint8_t whole[2 * kTextMax + 2];
+    std::memcpy(whole, codes, static_cast<size_t>(len) + 1);
+    const int wholeLen = len, off = c.checkedOff, span = c.checkedLen;
+    int r = DictFrenchElision(c, part, codes, len);
+    if (r != kGoOn) return r >= 0 ? r : WholeOr(c, r, whole, wholeLen, off, span);
+    return LookupRest(c, part, codes, len, whole, wholeLen, off, span);
+  }
   // The suffix rules of the word's final letter.
   const uint8_t* r = Rules(c);
   int first = -1, last = -1;
@@ -539,7 +629,7 @@ int DictLookupPart(DictContext& c, const char* part, const char* canon, int len)
       last = r[rb::FinalRanges + 2 * i + 1];
       break;
     }
-  if (first < 0 && c.language == 7) {
+  if (first < 0 && c.language == kGerman) {
     first = 0;
     last = 1;
   }
@@ -569,16 +659,79 @@ int DictLookupPart(DictContext& c, const char* part, const char* canon, int len)
       c.key1 = k.key;
       c.key2 = 0;
       int accepted = answer;
+      if (IsFrench(c.language)) c.frenchRoot.assign(k.codes, k.codes + k.length);
       if (DictClassAccepted(c, k.group, accepted) == 1) return accepted;
     }
   }
+  if (c.language == kItalian && enclitics) return DictItalianEnclitics(c, codes, len);
   return -500;
 }
 
 }  // namespace
 
+int DictFindWord(DictContext& c, const uint8_t* codes, int length) {
+  if (length < 2 || length > 2 * kTextMax) return -1;
+  const std::vector<DictCandidate> candidates = c.candidates;
+  const std::vector<uint8_t> cut = c.cut, root = c.frenchRoot, checked = c.checkedCodes;
+  const int key1 = c.key1, key2 = c.key2, umlaut = c.umlautPos, ge = c.gePos;
+  uint8_t buf[2 * kTextMax + 2];
+  std::memcpy(buf, codes, static_cast<size_t>(length));
+  buf[length] = 0;
+  int r = LookupCodes(c, "", buf, length, false, false);
+  c.candidates = candidates;
+  c.cut = cut;
+  c.frenchRoot = root;
+  c.checkedCodes = checked;
+  c.key1 = key1;
+  c.key2 = key2;
+  c.umlautPos = umlaut;
+  c.gePos = ge;
+  return r >= 0 ? r : -1;
+}
+
+namespace {
+
+// Looks up one part of a word in its canonical form: a class, or a negative code.
+int DictLookupPart(DictContext& c, const char* part, const char* canon, int len) {
+  if (len < 2) return 10;
+  if (len == 2 && SpecialIndex(c, static_cast<uint8_t>(part[0])) >= 0) return 10;
+  if (len > c.main.maxWordLen) return -5;
+  if (IsNumberSign(static_cast<uint8_t>(canon[0])) || canon[0] == '\xAB' || canon[0] == '\xAC') return 10;
+  c.frenchElision = 1;
+  c.frenchPronoun = 0;
+  c.frenchEstCe = false;
+  c.elided = false;
+  uint8_t codes[2 * kTextMax + 2];
+  int failures = DictToCodes(c, canon, len, codes);
+  if (c.language == kItalian && std::strchr(part, '\'')) {
+    uint8_t whole[2 * kTextMax + 2];
+    std::memcpy(whole, codes, static_cast<size_t>(len) + 1);
+    const int wholeLen = len, off = c.checkedOff, span = c.checkedLen;
+    int r = DictItalianApostrophe(c, part, codes, len);
+    if (r != kGoOn) return r >= 0 ? r : WholeOr(c, r, whole, wholeLen, off, span);
+    if (c.elided) return LookupRest(c, part, codes, len, whole, wholeLen, off, span);
+  }
+  if (failures < 0) return -40;
+  if (IsFrench(c.language) && std::memchr(codes, kCodeHyphen, static_cast<size_t>(len)) &&
+      DictCacheFind(c.main, codes, len) < 0) {
+    int r = DictFrenchInversion(c, codes, len);
+    if (r != kGoOn) return r;
+    // The verb "a" of "a-t-il" is a word of one letter.
+    if (len < 2) {
+      c.checkedCodes.assign(codes, codes + len);
+      return c.main.baseClass;
+    }
+  }
+  return LookupCodes(c, part, codes, len, true);
+}
+
+}  // namespace
+
 int DictCheckParts(DictContext& c) {
-  const char* text = c.word;
+  // A copy of the word: a compound split puts a hyphen into it.
+  char text[kTextMax + 2];
+  std::memcpy(text, c.word, sizeof text);
+  text[kTextMax + 1] = 0;
   const int length = static_cast<int>(std::strlen(text));
   const char* sep = std::strpbrk(text, "-/");
   int hyphen = sep ? static_cast<int>(sep - text) : -1;
@@ -594,8 +747,10 @@ int DictCheckParts(DictContext& c) {
     part[plen] = 0;
     int wholeCase = c.caseClass;
     int clen = DictAnalyseCase(c, part, plen, canon);
-    if (c.language == 13 && !whole) c.caseClass = wholeCase;
+    if (c.language == kFinnish && !whole) c.caseClass = wholeCase;
     if (clen < 2 && whole && c.caseClass != -40) return DictSentenceCheck(c, c.main.baseClass);
+    if (c.language == kItalian && DictItalianMixedCase(c, part, plen)) clen = DictAnalyseCase(c, part, plen, canon);
+    const int spanOff = c.checkedOff, spanLen = c.checkedLen;
     int r = c.caseClass == -40 ? -40 : DictLookupPart(c, part, canon, clen);
     if (r >= 0) {
       r = DictPostCheck(c, r);
@@ -604,28 +759,57 @@ int DictCheckParts(DictContext& c) {
       if (c.caseClass == -41 && r == -500) r = -41;
       if (r == -500 || r == -41) {
         // The user's words: the skip list always, the rest with a user dictionary.
-        int hit = -500;
-        if (c.userLoaded) {
-          hit = DictUserLookup(c.user, part, plen);
-          if (hit != 15 && c.sentenceEnd == 0 && plen < kTextMax) {
+        auto userWord = [&](const char* w, int wl) {
+          if (!c.userLoaded) return DictSkipFind(c.user, w) ? 15 : -500;
+          int hit = DictUserLookup(c.user, w, wl);
+          if (hit != 15 && c.sentenceEnd == 0 && wl < kTextMax) {
             char dotted[kTextMax + 2];
-            std::memcpy(dotted, part, static_cast<size_t>(plen));
-            dotted[plen] = '.';
-            dotted[plen + 1] = 0;
-            hit = DictUserLookup(c.user, dotted, plen + 1);
+            std::memcpy(dotted, w, static_cast<size_t>(wl));
+            dotted[wl] = '.';
+            dotted[wl + 1] = 0;
+            hit = DictUserLookup(c.user, dotted, wl + 1);
           }
-        } else if (DictSkipFind(c.user, part)) {
-          hit = 15;
-        }
+          return hit;
+        };
+        int hit = userWord(part, plen);
+        if (hit != 15 && c.userLoaded && (IsFrench(c.language) || c.language == kItalian))
+          if (const char* ap = std::strchr(part, '\''); ap && ap[1])
+            hit = userWord(ap + 1, static_cast<int>(std::strlen(ap + 1)));
         if (hit == 15) {
           r = DictPostCheck(c, 15);
           if (whole) return r;
         }
       }
       if (r < 0 && ((r >= -30 && r <= -1) || (r == -41 && hyphen < 0))) return whole ? r : -50;
+      if (r == -500) {
+        // Writings the dictionary holds otherwise: accents left out of capitals, SS for a sharp s.
+        DictRetry retry;
+        retry.caseClass = c.caseClass;
+        char tryPart[kTextMax + 2], tryCanon[2 * kTextMax + 2];
+        int tryLen = 0;
+        while (DictNextRetry(c, part, plen, canon, clen, retry, tryPart, tryCanon, tryLen)) {
+          c.checkedOff = spanOff;
+          c.checkedLen = spanLen;
+          int again = DictLookupPart(c, tryPart, tryCanon, tryLen);
+          if (again >= 0) {
+            r = DictPostCheck(c, again);
+            break;
+          }
+        }
+        c.caseClass = retry.caseClass;
+        if (r == -500) {
+          c.checkedOff = spanOff;
+          c.checkedLen = spanLen;
+        }
+        if (r >= 0 && whole) return r;
+        if (r < 0 && r != -500) return whole ? r : -50;
+      }
     }
     result = r;
     if (whole) {
+      // A compound of the northern languages is split where a joint stands.
+      if (c.language > 6 && hyphen < 0 && result == -500 && DictCompoundSplit(c, text))
+        hyphen = static_cast<int>(std::strchr(text, '-') - text);
       if (!c.optSplit) hyphen = -1;
       if (hyphen < 0) return result;
       whole = false;

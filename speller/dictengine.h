@@ -47,6 +47,11 @@ struct DictContext {
   int key1 = -1, key2 = 0;  // adjustment keys; key1 -1: the suffix is not cut yet
   std::vector<uint8_t> cut;  // the stem after the first rule's cut
   bool wholeWordStop = false;  // the word being looked up stood before a full stop
+  // Language rules (speller/dictlang.*).
+  std::vector<uint8_t> frenchRoot;  // the last stem looked up
+  std::vector<uint8_t> checkedCodes;  // the codes the lookup answered for (after an elision: the rest)
+  bool frenchEstCe = false;  // the word was the inverted "est-ce"
+  bool elided = false;       // an elision moved the check to the rest after the apostrophe
 };
 
 // Resets the check state for a fresh open (options are set by the caller).

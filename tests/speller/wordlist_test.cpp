@@ -62,6 +62,12 @@ TEST(WordLists, EveryListedWordIsAcceptedAndMisspellingsMostlyRefused) {
           ++shadowed;
           continue;
         }
+        // A word of mixed case kept for its capitals pattern whose letters are
+        // also a word of another case ("GiB" and "gib"): one class serves both.
+        if (mkdict::CaseKind(f.cp850, lang.number) == mkdict::Kind::Refused && Check(c, f.cp850) == -41) {
+          ++shadowed;
+          continue;
+        }
         if (refused < 5) std::printf("%-10s refused: %s (%d)\n", lang.key, f.cp850.c_str(), Check(c, f.cp850));
         ++refused;
       }
@@ -87,7 +93,7 @@ TEST(WordLists, EveryListedWordIsAcceptedAndMisspellingsMostlyRefused) {
     }
     double rate = made ? 100.0 * caught / made : 0;
     std::printf("%-10s %zu words accepted of %zu kept (%zu of the list left out by the builder); "
-                "%zu abbreviations behind a word; %zu of %zu misspellings refused (%.1f%%)\n",
+                "%zu abbreviations or mixed-case words behind a word; %zu of %zu misspellings refused (%.1f%%)\n",
                 lang.key, kept.size() - refused - shadowed, kept.size(), left, shadowed, caught, made, rate);
     EXPECT_GT(rate, 50.0) << lang.key;
     dict::DictMainClose(c.main);

@@ -4,6 +4,7 @@
 #include "tools/mkdict/language.h"
 
 #include "speller/dictmain.h"
+#include "tools/mkdict/langrules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,8 +87,6 @@ const Endings kNordic = {{"ER", ""}, {"EN", ""},  {"ET", ""},   {"E", ""},  {"S"
                          {"ENE", ""}, {"ERNE", ""}, {"ES", ""},  {"T", ""},  {"R", ""},    {"A", ""},
                          {"AR", ""}, {"ARNA", ""}, {"AN", ""},   {"NA", ""}, {"ERNA", ""}, {"ENS", ""}};
 
-constexpr int kNameClass = 64, kNamePossessive = 65, kCapitalsClass = 70;  // class differences
-constexpr int kMaskBits = 6;
 
 }  // namespace
 
@@ -279,6 +278,51 @@ Kind CaseKind(const std::string& w, int language) {
   }
 }
 
+int CapitalsPattern(const std::string& w) {
+  std::vector<bool> up, afterSep, afterFirstSep;
+  bool sep = false, firstSep = false, pending = false;
+  for (char ch : w) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    bool u = c >= 'A' && c <= 'Z', l = c >= 'a' && c <= 'z';
+    if (c >= 128)
+      if (const Accented* a = ByByte(c)) (a->upper == 'U' ? u : l) = true;
+    if (c == '\'' || c == '-' || c == '/' || c == '.') {
+      sep = true;
+      if (!firstSep) firstSep = pending = true;
+      continue;
+    }
+    if (!u && !l) continue;
+    up.push_back(u);
+    afterSep.push_back(sep);
+    afterFirstSep.push_back(pending);
+    sep = pending = false;
+  }
+  const size_t n = up.size();
+  if (n < 2) return 0;
+  for (int t = 1; t <= 10; ++t) {
+    bool ok = true;
+    for (size_t k = 0; k < n && ok; ++k) {
+      const bool first = k == 0, second = k == 1, last = k == n - 1;
+      int want;
+      switch (t) {
+        case 1: want = last; break;
+        case 2: want = first || last; break;
+        case 3: want = afterFirstSep[k]; break;
+        case 4: want = !last; break;
+        case 5: want = !second; break;
+        case 6: want = afterSep[k]; break;
+        case 7: want = !first; break;
+        case 8: want = second; break;
+        case 9: want = last ? 0 : second ? -1 : 1; break;
+        default: want = first ? -1 : (second || last) ? 1 : 0; break;
+      }
+      if (want >= 0 && up[k] != (want == 1)) ok = false;
+    }
+    if (ok) return t;
+  }
+  return 0;
+}
+
 Alphabet MakeAlphabet(const Language& lang, const std::vector<std::string>& words) {
   std::map<uint8_t, size_t> freq;
   std::string w;
@@ -364,7 +408,7 @@ WordFate ClassifyWord(const Language& lang, const Alphabet& a, const std::string
     f.why = "piece";
     return f;
   }
-  if (CaseKind(f.cp850, lang.number) == Kind::Refused) {
+  if (CaseKind(f.cp850, lang.number) == Kind::Refused && !(lang.number == 7 && CapitalsPattern(f.cp850) > 0)) {
     f.why = "mixed case";
     return f;
   }
@@ -382,6 +426,7 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
   // Canonical words with their strongest kind: small letters accept every
   // writing, a first capital accepts capitals too.
   std::unordered_map<std::string, Kind> kinds;
+  std::unordered_map<std::string, int> patterns;  // German words of mixed case: their capitals pattern
   size_t longest = 2;
   for (const std::string& u : list) {
     WordFate f = ClassifyWord(lang, a, u);
@@ -400,14 +445,28 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     a.Canonical(f.cp850, canon);
     longest = std::max(longest, canon.size());
     Kind k = CaseKind(f.cp850, lang.number);
+    if (k == Kind::Refused) {
+      k = Kind::Pattern;
+      patterns[canon] = CapitalsPattern(f.cp850);
+    }
     auto [it, fresh] = kinds.emplace(canon, k);
     if (!fresh && static_cast<int>(k) < static_cast<int>(it->second)) it->second = k;
   }
 
-  // Endings whose stem is a word of the same kind, the most productive first.
+  // Where the classes lie, and the classes the language rules fix.
+  const ClassPlan plan = PlanFor(lang.number);
+  const int digraphCount = std::max(0, std::min(8, (184 - 4 * (n - 1) - 4) / 4));
+  const int base = 4 * (n - 1 + digraphCount) + 4;
+  std::unordered_map<std::string, int> fixed;
+  std::vector<CategoryEnding> categoryEndings;
+  LanguageCategories(lang.number, kinds, base, fixed, categoryEndings);
+
+  // Endings: those whose stems carry a bit of their class (the most productive
+  // first), and those whose stems are of one fixed class.
   struct Ending {
     std::string suffix, stem;
     size_t gain = 0;
+    int category = -1;  // the stems' class - base class, or -1 for a bit of the mask
   };
   std::vector<Ending> candidates;
   for (auto [s, r] : lang.endings) candidates.push_back({s, r});
@@ -418,36 +477,89 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     if (stem.size() < 2 || stem[0] < 'A' || stem[0] > 'Z' || stem.back() == '.' || w.back() == '.') return false;
     return true;
   };
-  auto kindFits = [&](Kind word, Kind stem, const Ending& e) {
+  const int maskBits = std::max(plan.plainBits, plan.nounBits);
+  auto fits = [&](const std::string& w, Kind word, const std::string& s, Kind stem, const Ending& e) {
+    auto fw = fixed.find(w), fs = fixed.find(s);
+    if (e.category >= 0)
+      return word == Kind::Plain && fs != fixed.end() && fs->second == e.category &&
+             (fw == fixed.end() || fw->second == e.category);
+    // Words of a fixed class neither take nor give a bit.
+    if (fw != fixed.end() || fs != fixed.end()) return false;
     if (word == Kind::Plain) return stem == Kind::Plain;
-    return word == Kind::Name && stem == Kind::Name && e.suffix == "'S";
+    if (word == Kind::Name && stem == Kind::Name) return plan.nounOffset >= 0 || (plan.possessive && e.suffix == "'S");
+    return false;
   };
   std::string stem;
   for (Ending& e : candidates)
     for (auto& [w, k] : kinds) {
       if (!stemOf(w, e, stem)) continue;
       auto it = kinds.find(stem);
-      if (it != kinds.end() && kindFits(k, it->second, e)) ++e.gain;
+      if (it != kinds.end() && fits(w, k, stem, it->second, e)) ++e.gain;
     }
   std::stable_sort(candidates.begin(), candidates.end(), [](const Ending& x, const Ending& y) { return x.gain > y.gain; });
   std::vector<Ending> chosen;
   for (const Ending& e : candidates)
-    if (chosen.size() < kMaskBits && e.gain >= minGain && e.suffix.size() <= 7 && e.stem.size() <= 5) chosen.push_back(e);
-  // Longest endings first: the rules of one final letter are tried in that order.
-  std::vector<int> order(chosen.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return chosen[x].suffix.size() > chosen[y].suffix.size(); });
-  for (const Ending& e : chosen) rep.chosenEndings.push_back(e.suffix + (e.stem.empty() ? "" : ">" + e.stem));
+    if (static_cast<int>(chosen.size()) < maskBits && e.gain >= minGain && e.suffix.size() <= 7 && e.stem.size() <= 5)
+      chosen.push_back(e);
+  const size_t maskCount = chosen.size();
+  {
+    std::vector<Ending> cats;
+    for (const CategoryEnding& c : categoryEndings) {
+      Ending e{c.suffix, c.stem, 0, c.category};
+      for (auto& [w, k] : kinds) {
+        if (!stemOf(w, e, stem)) continue;
+        auto it = kinds.find(stem);
+        if (it != kinds.end() && fits(w, k, stem, it->second, e)) ++e.gain;
+      }
+      if (e.gain > 0) cats.push_back(e);
+    }
+    std::stable_sort(cats.begin(), cats.end(), [](const Ending& x, const Ending& y) { return x.gain > y.gain; });
+    chosen.insert(chosen.end(), cats.begin(), cats.end());
+  }
+  // The rules a set of endings needs: per final letter, a chain for each ending
+  // that tries every ending it ends with. Endings of fixed classes that would not
+  // fit are left out, the least productive first.
+  auto orderOf = [&]() {
+    std::vector<int> order(chosen.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return chosen[x].suffix.size() > chosen[y].suffix.size(); });
+    return order;
+  };
+  auto ruleCount = [&](size_t& finals) {
+    size_t rules = 0;
+    std::set<char> last;
+    for (const Ending& h : chosen) {
+      last.insert(h.suffix.back());
+      for (const Ending& e : chosen)
+        if (e.suffix.size() <= h.suffix.size() && h.suffix.compare(h.suffix.size() - e.suffix.size(), e.suffix.size(), e.suffix) == 0)
+          ++rules;
+    }
+    finals = last.size();
+    return rules;
+  };
+  for (size_t finals = 0; chosen.size() > maskCount;) {
+    if (ruleCount(finals) <= static_cast<size_t>(dict::rb::MaxSuffixRules) &&
+        finals <= static_cast<size_t>(dict::rb::MaxFinalLetters))
+      break;
+    chosen.pop_back();
+  }
+  const std::vector<int> order = orderOf();
+  for (const Ending& e : chosen)
+    if (e.category < 0) rep.chosenEndings.push_back(e.suffix + (e.stem.empty() ? "" : ">" + e.stem));
+  if (chosen.size() > maskCount)
+    rep.chosenEndings.push_back("+" + std::to_string(chosen.size() - maskCount) + " verb endings");
 
-  // A word that a chosen ending makes from a stem of the list is dropped and the
-  // stem carries the ending's bit, unless the word is itself such a stem.
+  // A word that an ending makes from a stem of the list is dropped and the stem
+  // carries the ending's bit (or has the ending's fixed class), unless the word
+  // is itself such a stem.
   std::unordered_map<std::string, std::pair<std::string, int>> parent;
   std::unordered_set<std::string> stems;
   for (auto& [w, k] : kinds)
     for (int i : order) {
       if (!stemOf(w, chosen[i], stem)) continue;
       auto it = kinds.find(stem);
-      if (it == kinds.end() || !kindFits(k, it->second, chosen[i])) continue;
+      if (it == kinds.end() || !fits(w, k, stem, it->second, chosen[i])) continue;
       parent[w] = {stem, i};
       stems.insert(stem);
       break;
@@ -455,26 +567,32 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
   std::unordered_map<std::string, int> diff;
   // Abbreviations are stored with their full stop: small ones (special class 4)
   // need no capital after them, others keep their capitals (5 and 7).
-  for (auto& [w, k] : kinds)
-    if (w.back() == '.')
-      diff[w] = k == Kind::Plain ? kNameClass + 4 : k == Kind::Name ? kNameClass + 5 : kNameClass + 7;
-    else
-      diff[w] = k == Kind::Plain ? 0 : k == Kind::Name ? kNameClass : kCapitalsClass;
+  for (auto& [w, k] : kinds) {
+    if (auto f = fixed.find(w); f != fixed.end()) diff[w] = f->second;
+    else if (w.back() == '.')
+      diff[w] = k == Kind::Plain ? plan.special[4] : k == Kind::Name ? plan.special[5] : plan.special[7];
+    else if (k == Kind::Plain) diff[w] = plan.plainOffset;
+    else if (k == Kind::Name) diff[w] = plan.nounOffset >= 0 ? plan.nounOffset : plan.special[0];
+    else if (k == Kind::Capitals) diff[w] = plan.special[6];
+    else diff[w] = plan.special[6] + patterns[w];
+  }
+  std::unordered_map<std::string, int> mask;  // the endings a stem takes, added to its family's offset
   std::vector<std::string> stored;
   for (auto& [w, k] : kinds) {
     auto p = parent.find(w);
     if (p != parent.end() && !stems.count(w)) {
       ++rep.derived;
+      const Ending& e = chosen[static_cast<size_t>(p->second.second)];
+      if (e.category >= 0) continue;
       int& d = diff[p->second.first];
-      d = d == kNameClass || d == kNamePossessive ? kNamePossessive : d | (1 << p->second.second);
+      if (plan.nounOffset < 0 && (d == plan.special[0] || d == plan.special[1])) d = plan.special[1];
+      else mask[p->second.first] |= 1 << p->second.second;
       continue;
     }
     stored.push_back(w);
   }
 
   // Layout of the codes and classes.
-  const int digraphCount = std::max(0, std::min(8, (184 - 4 * (n - 1) - 4) / 4));
-  const int base = 4 * (n - 1 + digraphCount) + 4;
   DictLayout layout;
   layout.n = n;
   layout.baseClass = base;
@@ -485,7 +603,11 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
 
   std::vector<Word> words;
   words.reserve(stored.size());
-  for (const std::string& w : stored) words.push_back({a.Codes(w), static_cast<uint8_t>(base + diff[w]), 0});
+  for (const std::string& w : stored) {
+    const int d = diff[w] + mask[w];
+    if (base + d > 255) throw std::runtime_error("a class lies past 255");
+    words.push_back({a.Codes(w), static_cast<uint8_t>(base + d), 0});
+  }
   std::sort(words.begin(), words.end(), [](const Word& x, const Word& y) {
     return dict::DictCompareCodes(x.codes.data(), static_cast<int>(x.codes.size()), y.codes.data(),
                                   static_cast<int>(y.codes.size())) < 0;
@@ -518,9 +640,6 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     const int room = std::min({64, 255 - base - 1, (n - 26) * n - 1});
     for (int i = 0; i < room && i < static_cast<int>(by.size()); ++i) layout.suffixStrings.push_back(by[static_cast<size_t>(i)].second);
   }
-  // The frequent-word list starts with the shortest words.
-  for (size_t i = 0; i < words.size() && layout.preload.size() < 1500; ++i)
-    if (words[i].codes.size() <= 3 && words[i].cls == base) layout.preload.push_back(i);
 
   // Rules block.
   using namespace dict::rb;
@@ -570,26 +689,44 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
     r[Vowels + i] = code("AEIOUY"[i]);
     layout.letterList.push_back(code("AEIOUY"[i]));
   }
-  // Special classes: names, name with possessive, then the others; capitals only at 6.
-  for (int i = 0; i < 8; ++i) r[SpecialClasses + i] = static_cast<uint8_t>(kNameClass + i);
-  // Class groups: the run of ranges for ending i holds every class with bit i;
-  // the possessive also takes names.
+  for (int i = 0; i < 8; ++i) r[SpecialClasses + i] = plan.special[static_cast<size_t>(i)];
+  // Class groups: the named groups the language rules look stems up with at
+  // their own entries; then for ending i a run of ranges holding every class
+  // with bit i (the possessive also takes names), and for an ending of a fixed
+  // class that class alone.
   std::vector<int> group(chosen.size());
   {
-    int at = 0;
-    auto range = [&](int key, int lo, int hi) {
+    int key = 1;
+    auto put = [&](int at, int k, int lo, int hi) {
       if (at >= MaxClassRanges) throw std::runtime_error("class ranges overflow");
-      uint8_t* e = &r[ClassRanges + ClassRangeSize * at++];
-      e[0] = static_cast<uint8_t>(key);
+      uint8_t* e = &r[ClassRanges + ClassRangeSize * at];
+      e[0] = static_cast<uint8_t>(k);
       e[1] = static_cast<uint8_t>(base + lo);
       e[2] = static_cast<uint8_t>(base + hi);
       e[3] = 0;
     };
+    for (const ClassPlan::Named& g : plan.named) put(g.entry, 200 + g.entry, g.lo, g.hi);
+    int at = plan.firstGroup;
+    auto range = [&](int lo, int hi) { put(at++, key, lo, hi); };
+    std::map<int, int> categoryGroup;
     for (size_t i = 0; i < chosen.size(); ++i) {
+      if (chosen[i].category >= 0) {
+        auto [it, fresh] = categoryGroup.emplace(chosen[i].category, at);
+        if (fresh) {
+          range(chosen[i].category, chosen[i].category);
+          ++key;
+        }
+        group[i] = it->second;
+        continue;
+      }
       group[i] = at;
       const int bit = 1 << i;
-      for (int lo = bit; lo < (1 << kMaskBits); lo += 2 * bit) range(static_cast<int>(i) + 1, lo, lo + bit - 1);
-      if (chosen[i].suffix == "'S") range(static_cast<int>(i) + 1, kNamePossessive, kNamePossessive);
+      for (auto [offset, bits] : {std::pair{plan.plainOffset, plan.plainBits}, std::pair{plan.nounOffset, plan.nounBits}}) {
+        if (offset < 0 || static_cast<int>(i) >= bits) continue;
+        for (int lo = bit; lo < (1 << bits); lo += 2 * bit) range(offset + lo, offset + lo + bit - 1);
+      }
+      if (plan.nounOffset < 0 && plan.possessive && chosen[i].suffix == "'S") range(plan.special[1], plan.special[1]);
+      ++key;
     }
   }
   // Suffix rules: per final letter, one chain per ending; a chain tries its own
@@ -637,6 +774,35 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
       r[FinalRanges + 2 * f] = static_cast<uint8_t>(first);
       r[FinalRanges + 2 * f + 1] = static_cast<uint8_t>(rule - 1);
     }
+  }
+  // The language's own tables, and the words its rules need in the frequent-word
+  // list from the start; then the shortest words.
+  std::vector<std::string> preload;
+  WriteLanguageTables(lang.number, a, kinds, r, preload);
+  {
+    std::unordered_map<std::string, size_t> at;
+    for (const std::string& w : preload) at.emplace(w, 0);
+    for (size_t i = 0; i < words.size(); ++i) {
+      std::string canon;
+      for (uint8_t c : words[i].codes) {
+        if (c >= n - 26) canon.push_back(static_cast<char>('A' + c - (n - 26)));
+        else if (c == dict::kCodeApostrophe) canon.push_back('\'');
+        else if (c == dict::kCodeHyphen) canon.push_back('-');
+        else if (c == dict::kCodeStop) canon.push_back('.');
+        else canon.push_back(static_cast<char>('1' + c - dict::kCodeFirstMark));
+      }
+      if (at.count(canon)) layout.preload.push_back(i);
+    }
+    const auto neverCached = [&](int d) {
+      for (int s = 4; s <= 7; ++s)
+        if (d == plan.special[static_cast<size_t>(s)]) return true;
+      return false;
+    };
+    for (size_t i = 0; i < words.size() && layout.preload.size() < 1500; ++i)
+      if (words[i].codes.size() <= 3 && !neverCached(words[i].cls - base) &&
+          std::find(layout.preload.begin(), layout.preload.end(), i) == layout.preload.end())
+        layout.preload.push_back(i);
+    std::sort(layout.preload.begin(), layout.preload.end());
   }
   if (storedOut) *storedOut = words;
   return WriteDictionary(layout, words);

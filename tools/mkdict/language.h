@@ -33,7 +33,7 @@ uint8_t Cp850FromUnicode(uint32_t cp);
 bool Utf8ToCp850(const std::string& utf8, std::string& out);
 
 // How the builder and the spelling check see one word of a list.
-enum class Kind { Plain, Name, Capitals, Refused };
+enum class Kind { Plain, Name, Capitals, Pattern, Refused };
 
 // The letter layout of one dictionary, made from the characters its list uses.
 struct Alphabet {
