@@ -729,9 +729,8 @@ int DictLookupPart(DictContext& c, const char* part, const char* canon, int len)
 
 int DictCheckParts(DictContext& c) {
   // A copy of the word: a compound split puts a hyphen into it.
-  char text[kTextMax + 2];
-  std::memcpy(text, c.word, sizeof text);
-  text[kTextMax + 1] = 0;
+  char text[kTextMax + 2] = {};
+  std::memcpy(text, c.word, sizeof c.word);
   const int length = static_cast<int>(std::strlen(text));
   const char* sep = std::strpbrk(text, "-/");
   int hyphen = sep ? static_cast<int>(sep - text) : -1;
