@@ -131,6 +131,7 @@ TEST_F(Languages, CompoundsSplitAtAJoint) {
   const Case cases[] = {
       {"Regierungsflugzeug", 5}, {"Wohnungsmarkt", 5}, {"Zeitungsleser", 5},
       {"Zeitungsxqzwrt", -50},   {"Xqzwungsleser", -50},
+      {"Angsleser", -500},  // a joint before the fifth letter is not used
   };
   Expect(cases, std::size(cases), "german");
   // Without splitting at hyphens a compound stays unknown.
