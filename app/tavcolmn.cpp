@@ -729,13 +729,16 @@ void OpenFromControl(HWND control, ColourMenu* cm) {
 
 void ModalLoop(ColourMenu* cm, HWND control) {
   MSG msg;
-  while (cm->open) {
+  // The grid may go while its loop runs (its dialog closing it on OK or Cancel):
+  // its record goes with it, and the loop ends.
+  const HWND grid = cm->grid;
+  while (IsWindow(grid) && CMRecord(grid) == cm && cm->open) {
     if (!GetMessage(&msg, 0, 0, 0)) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) && msg.hwnd != cm->grid &&
-        msg.hwnd != control)
+    if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) && msg.hwnd != grid &&
+        msg.hwnd != control && IsWindow(grid) && CMRecord(grid) == cm)
       End(cm, false);
     TranslateMessage(&msg);
     DispatchMessage(&msg);

@@ -88,6 +88,8 @@ int16_t TextBlockOf(OogsObject* o) { return static_cast<int16_t>(ObjPropGet(o, P
 bool IsMetafile(OogsObject* o) { return ObjPropHas(o, PROP_METAFILE) != 0; }
 bool IsChart(OogsObject* o) { return ObjPropHas(o, PROP_CHART) != 0; }
 
+ArrChartExplodeProc g_chartExplode = nullptr;
+
 // --- 1300 Clear ----------------------------------------------------------------
 
 // Master blocks and the prompts of empty placeholder blocks stay on the page:
@@ -383,11 +385,15 @@ int UngroupDo(PresInst* pres, int mode, void** undoData, const CmdArgs&) {
   for (size_t i = 0; i < handled.size(); ++i) {
     OogsObject* o = handled[i];
     int pieces = 0;
-    if (IsMetafile(o)) {
+    if (IsMetafile(o) || (IsChart(o) && g_chartExplode != nullptr)) {
+      // The splitter or the chart's breaking up puts its objects in o's place.
       const int before = ObjectCount(page);
       OogsHideMarks(o, 1);
       DrawWndDeselect(o);
-      MfUngroup(pres, page, o, 0);
+      if (IsMetafile(o))
+        MfUngroup(pres, page, o, 0);
+      else
+        g_chartExplode(pres, page->context, o);
       pieces = ObjectCount(page) - before + 1;
     } else {
       if (IsChart(o)) ObjPropRemove(o, PROP_CHART);
@@ -666,6 +672,8 @@ void ArrSetPointsMode(PresInst* pres, int state) {
 }
 
 void ArrRegisterAlignAndConvert();
+
+void ArrSetChartExplode(ArrChartExplodeProc explode) { g_chartExplode = explode; }
 
 void ArrRegisterCommands() {
   ArrRegisterMouseEdits();

@@ -40,5 +40,11 @@ void ArrSetPointsMode(PresInst* pres, int state);
 // null when it cannot be converted.
 OogsObject* ConvObjectToLines(PresInst* pres, GPage* page, OogsObject* object, int16_t polygon);
 
+// Breaks a chart on the current page into plain drawing objects, selected, in the
+// chart's place; the file filters provide it. Until one is set, Ungroup takes a
+// chart apart as a plain group.
+using ArrChartExplodeProc = int (*)(PresInst* pres, OogsContext* context, OogsObject* chart);
+void ArrSetChartExplode(ArrChartExplodeProc explode);
+
 // Registers the handlers of every arrange, align, convert and connect command.
 void ArrRegisterCommands();

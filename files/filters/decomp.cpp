@@ -229,7 +229,10 @@ void Explode(Run& r, OogsObject* group) {
   for (OogsObject* m : members) {
     GroupRemoveChild(group, m);
     if (OogsGetType(m) == OOGS_GROUP) {
+      // Its members take its place; the emptied group would only be left over at
+      // the front of the page, so it goes.
       Explode(r, m);
+      OogsDeleteObject(m);
       continue;
     }
     if (Decompose(r, m) != nullptr) {

@@ -12,11 +12,13 @@
 #include "app/modeind.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
+#include "edit/arrange.h"
 #include "edit/otl.h"
 #include "edit/txtplain.h"
 #include "files/cgm.h"
 #include "files/dchart.h"
 #include "files/export.h"
+#include "files/filters/decomp.h"
 #include "files/filters/dosdrw.h"
 #include "files/filters/portfol.h"
 #include "files/imptab.h"
@@ -476,6 +478,7 @@ void FiltersJoin() {
   Exporters().writers[EXPORT_KIND_PFL] = WritePortfolio;
   Exporters().dialog = ExportDialog;
   ImportSetOpenReader(IMPORT_TEXT, ImportTextFile);
+  ArrSetChartExplode(ExplodeUngroup);
   PresEditHooks hooks = PresEdit();
   if (hooks.menuCommand != FiltersMenuCommand) {
     g_nextMenuCommand = hooks.menuCommand;

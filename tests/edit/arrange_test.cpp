@@ -64,6 +64,63 @@ TEST_F(EditFixture, GroupRotateFlipUngroupEachUndone) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(undone[i], states[3 - i]) << "undo " << i + 1;
 }
 
+// Ungroup of a chart, after its question is answered Yes: the chart (a frame, an
+// axis line and a group of three rows of four bars) gives way to plain drawing
+// objects in its place in the drawing order (each bar a rectangle; no series
+// object and no empty group stays behind), all selected; undo brings the chart
+// back whole.
+TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
+  Records start, undone;
+  size_t frontBefore = 0, frontAfter = 0, pieces = 0, selected = 0, series = 0, groups = 0, shapes = 0;
+  bool chartGone = false, chartBack = false;
+  int rc = Run({[&] { Command(5001); },  // Graph New
+                [&] {
+                  OogsObject* behind = Rect(100, 900, 300, 700, 1, 9);
+                  OogsReorder(behind, OogsLastObject(Ctx()), 1);  // just in front of the background
+                  OogsObject* front = Rect(500, 900, 700, 700, 2, 10);
+                  OogsObject* chart = nullptr;
+                  for (OogsObject* o : Drawn())
+                    if (ObjPropHas(o, PROP_CHART)) chart = o;
+                  ASSERT_NE(chart, nullptr);
+                  SelectOnly({chart});
+                  start = Saved();
+                  frontBefore = Drawn().size();
+                  plat::test::AnswerMessageBox("Arrange Ungroup", IDYES);
+                  Command(502);
+                  std::vector<OogsObject*> now = Drawn();
+                  frontAfter = now.size();
+                  chartGone = true;
+                  for (OogsObject* o : now) {
+                    if (o == behind || o == front) continue;
+                    ++pieces;
+                    if (ObjPropHas(o, PROP_CHART)) chartGone = false;
+                    if (OogsIsSelected(o)) ++selected;
+                    const uint8_t type = OogsGetType(o);
+                    if (type == OOGS_BARSERIES || type == OOGS_TICKSERIES || type == OOGS_LABELSERIES) ++series;
+                    if (type == OOGS_GROUP) ++groups;
+                    if (type == OOGS_RECT || type == OOGS_POLY) ++shapes;
+                  }
+                  EXPECT_EQ(now.front(), behind) << "the pieces stand where the chart stood";
+                  EXPECT_EQ(now.back(), front);
+                  Undo();
+                  undone = Saved();
+                  for (OogsObject* o : Drawn())
+                    if (ObjPropHas(o, PROP_CHART)) chartBack = OogsIsSelected(o);
+                  PostMessage(App().frame, WM_CLOSE, 0, 0);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(frontBefore, 3u);
+  EXPECT_TRUE(chartGone);
+  EXPECT_EQ(pieces, 14u) << "the frame, the axis line and twelve bars";
+  EXPECT_EQ(frontAfter, pieces + 2);
+  EXPECT_EQ(selected, pieces);
+  EXPECT_EQ(series, 0u) << "no series object is left for the engine alone to draw";
+  EXPECT_EQ(groups, 0u) << "groups inside the chart leave no empty group behind";
+  EXPECT_EQ(shapes, pieces);
+  EXPECT_TRUE(chartBack) << "undo gives the chart back, selected";
+  EXPECT_EQ(undone, start);
+}
+
 // Align five objects on their left edges, on a centre column moved to the page
 // centre through dialog 539, and undo each.
 TEST_F(EditFixture, AlignLeftCentreAndToThePage) {

@@ -120,6 +120,33 @@ TEST_F(PalDlgTest, PreviewThenCancelGivesTheOldPaletteBack) {
   EXPECT_NE(undoTop, CMD_CHOOSE_PALETTE) << "a cancelled dialog leaves no undo step";
 }
 
+// OK while the "Modify color" grid is open (its own loop running inside the
+// dialog's) closes the grid and ends the dialog as OK: the edit is kept, in one
+// undo step.
+TEST_F(PalDlgTest, OkWhileTheModifyGridIsOpenKeepsTheEdit) {
+  COLORREF kept = 0;
+  uint16_t undoTop = 0;
+  bool gridWasOpen = false;
+  Run({[&] { PostMessage(Frame().activePres, WM_COMMAND, CMD_EDIT_PALETTE, 0); },
+       [&] {
+         Choose(33, 3);        // palette colour 3 ("red")
+         Choose(11, 18 + 88);  // becomes flag blue
+         PostMessage(GetDlgItem(Dialog(), 11), CM_OPEN, 0, 0);
+       },
+       [&] {
+         gridWasOpen = GetCapture() != 0 && GetCapture() != GetDlgItem(Dialog(), 11);
+         Press(IDOK);
+       },
+       [&] {
+         kept = PalColor(Pres(), 3);
+         undoTop = UndoPeekCommand(Pres());
+         PostMessage(App().frame, WM_CLOSE, 0, 0);
+       }});
+  EXPECT_TRUE(gridWasOpen);
+  EXPECT_EQ(kept, RGB(0, 0, 255));
+  EXPECT_EQ(undoTop, CMD_EDIT_PALETTE);
+}
+
 TEST_F(PalDlgTest, EditLibraryColourAndNameThenSave) {
   COLORREF edited = 0;
   std::string name;

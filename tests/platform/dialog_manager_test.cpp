@@ -561,6 +561,62 @@ TEST_F(DialogManager, ResultSurvivesAProcedureThatDestroysItsDialogAfterEndDialo
   EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), -1);
 }
 
+// A control that runs a message loop of its own while it has the focus (a
+// drop-down grid does), until it is told to stop or its window goes.
+bool g_looping = false;
+LRESULT LooperProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SETFOCUS && !g_looping) {
+    g_looping = true;
+    MSG msg;
+    while (g_looping && IsWindow(h)) {
+      if (!GetMessage(&msg, 0, 0, 0)) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    g_looping = false;
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+// The dialog opens with the focus on such a control, and is ended (and in the
+// second case destroyed as well) while the control's loop runs: DialogBox still
+// answers what EndDialog was given.
+TEST_F(DialogManager, ADialogEndedInsideAControlsOwnLoopKeepsItsResult) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = LooperProc;
+  wc.hInstance = kModule;
+  wc.lpszClassName = "Looper";
+  RegisterClass(&wc);
+  Serve({{100, Template(kPopup, 10, 10, 120, 60, "Loop",
+                        {
+                            {8, 8, 40, 12, 20, kChild | WS_TABSTOP, "Looper", ""},
+                            {60, 8, 40, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, "BUTTON", "OK"},
+                        })}});
+  for (const bool destroy : {false, true}) {
+    bool inside = false;
+    t::SetIdleScript({[&] {
+      HWND dlg = GetParent(GetFocus());
+      inside = g_looping && GetDlgCtrlID(GetFocus()) == 20;
+      EndDialog(dlg, 42);
+      if (destroy)
+        DestroyWindow(dlg);
+      else
+        g_looping = false;
+    }});
+    EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), 42) << destroy;
+    EXPECT_TRUE(inside) << destroy;
+    EXPECT_FALSE(g_looping);
+    MSG left;  // the quit an ended script leaves behind
+    while (PeekMessage(&left, 0, 0, 0, PM_REMOVE)) {
+    }
+  }
+  UnregisterClass("Looper", kModule);
+}
+
 TEST_F(DialogManager, HugeTemplateCoordinatesStayInSixteenBits) {
   auto big = Template(kPopup, 30000, 30000, 32767, 32767, "Big",
                       {{32767, 32767, 32767, 32767, 5, kChild | BS_PUSHBUTTON, "BUTTON", "x"}});

@@ -244,6 +244,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
   d.ownFont = font != 0;
   d.ctlColorType = ctlColorType;
   d.filterCode = filterCode;
+  // Modal from the start: a dialog ended and destroyed while it opens (inside
+  // WM_INITDIALOG or a control's own loop as it takes the focus) keeps its result.
+  d.modal = modal;
   RECT wr, cr;
   GetWindowRect(dlg, &wr);
   GetClientRect(dlg, &cr);
@@ -286,12 +289,17 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
 
   HWND first = GetNextDlgTabItem(dlg, 0, FALSE);
   LRESULT r = SendMessage(dlg, WM_INITDIALOG, first, param);
-  if (!IsWindow(dlg) || !Find(dlg))
-    return 0;
+  // A modal dialog already gone answers its result from the modal run.
+  auto gone = [&] { return !IsWindow(dlg) || !Find(dlg); };
+  auto goneAnswer = [&]() -> HWND { return modal && S().finished.count(dlg) ? dlg : 0; };
+  if (gone())
+    return goneAnswer();
   if (r) {
     first = GetNextDlgTabItem(dlg, 0, FALSE);  // the procedure may have changed the controls
     if (first)
       FocusControl(dlg, first);
+    if (gone())
+      return goneAnswer();
   }
   if ((t.style & WS_VISIBLE) || modal) {
     ShowWindow(dlg, SW_SHOWNORMAL);
@@ -302,13 +310,17 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
 
 int RunModal(HWND dlg, HWND owner, bool systemModal) {
   DialogData* d = Find(dlg);
-  if (!d)
-    return -1;
+  if (!d) {
+    // Ended and destroyed before its loop began.
+    auto it = S().finished.find(dlg);
+    const int result = it != S().finished.end() ? it->second : -1;
+    S().finished.erase(dlg);
+    return result;
+  }
+  d->modal = true;
   DisableOwners(*d, dlg, owner, systemModal);
   owner = owner && IsWindow(owner) ? TopLevelOwner(owner) : 0;
   int result = -1;
-  S().finished.erase(dlg);
-  d->modal = true;
   for (;;) {
     d = Find(dlg);
     if (!d || !IsWindow(dlg)) {
