@@ -575,6 +575,73 @@ TEST_F(PrintTest, PageBorderFrameShowsMarginsOrUsableAreaAndIsNotPrinted) {
   EXPECT_EQ(rc, 0);
 }
 
+// Printer Setup's "Setup..." runs the printer's own dialog: a paper and copies
+// chosen there become the printer's settings, and the presentation's paper (and
+// so its page space) follows; Cancel keeps everything.
+TEST_F(PrintTest, PrinterOwnSetupDialogSetsPaperAndCopies) {
+  auto driverDialog = [] {
+    HWND d = GetActiveWindow();
+    char caption[64] = "";
+    GetWindowText(d, caption, sizeof caption);
+    return std::string(caption).find("Setup") != std::string::npos && GetDlgItem(d, 10) ? d : HWND{0};
+  };
+  int rc = Run({[&] {
+                  EXPECT_EQ(Pres()->pageWidth, 2540);
+                  SendMessage(App().frame, WM_COMMAND, 70, 0);
+                },
+                [&] { SendMessage(GetActiveWindow(), WM_COMMAND, 504, 0); },  // Setup...
+                [&] {
+                  HWND d = driverDialog();
+                  ASSERT_NE(d, 0) << "the printer's own dialog is up";
+                  const LRESULT a4 = SendDlgItemMessage(d, 10, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                        reinterpret_cast<LPARAM>("A4"));
+                  ASSERT_GE(a4, 0);
+                  SendDlgItemMessage(d, 10, CB_SETCURSEL, static_cast<WPARAM>(a4), 0);
+                  SetDlgItemText(d, 30, "0");  // no copies: refused, the dialog stays
+                  SendMessage(d, WM_COMMAND, IDOK, 0);
+                  EXPECT_EQ(driverDialog(), d);
+                  SetDlgItemText(d, 30, "3");
+                  SendMessage(d, WM_COMMAND, IDOK, 0);
+                },
+                [&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); },  // Printer Setup's OK
+                [&] {
+                  PresInst* p = Pres();
+                  DEVMODE m{};
+                  PrtState* s = Prt();
+                  auto ext = reinterpret_cast<EXTDEVICEMODEPROC>(PrinterDriverEntry("PDF", "EXTDEVICEMODE"));
+                  ASSERT_NE(ext, nullptr);
+                  ASSERT_EQ(ext(0, 0, &m, s->deviceName, s->portName, nullptr, nullptr, DM_COPY), IDOK);
+                  EXPECT_EQ(m.dmPaperWidth, 2100);
+                  EXPECT_EQ(m.dmPaperLength, 2970);
+                  EXPECT_EQ(m.dmCopies, 3);
+                  // The landscape presentation lies on the A4 sheet.
+                  EXPECT_EQ(p->pageWidth, 2970);
+                  EXPECT_EQ(p->pageHeight, 2100);
+                  SendMessage(App().frame, WM_COMMAND, 70, 0);
+                },
+                [&] { SendMessage(GetActiveWindow(), WM_COMMAND, 504, 0); },
+                [&] {
+                  HWND d = driverDialog();
+                  ASSERT_NE(d, 0);
+                  SendDlgItemMessage(d, 10, CB_SETCURSEL, 0, 0);  // Letter, then Cancel
+                  SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+                },
+                [&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0); },
+                [&] {
+                  EXPECT_EQ(Pres()->pageWidth, 2970) << "Cancel kept the A4 sheet";
+                  // The next run starts from the file printer's own sheet again.
+                  DEVMODE back{};
+                  back.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_COPIES;
+                  back.dmPaperWidth = 1905;
+                  back.dmPaperLength = 2540;
+                  back.dmCopies = 1;
+                  auto ext = reinterpret_cast<EXTDEVICEMODEPROC>(PrinterDriverEntry("PDF", "EXTDEVICEMODE"));
+                  ext(0, 0, nullptr, Prt()->deviceName, Prt()->portName, &back, nullptr, DM_MODIFY | DM_UPDATE);
+                  PostMessage(App().frame, WM_CLOSE, 0, 0);
+                }});
+  EXPECT_EQ(rc, 0);
+}
+
 TEST_F(PrintTest, HeaderAndFooterCodes) {
   struct Case {
     const char* line;

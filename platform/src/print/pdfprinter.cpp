@@ -28,11 +28,14 @@
 #include <vector>
 
 #include "core/core.h"
+#include "dialog/dialog_internal.h"
 #include "gdi/dc.h"
 #include "gdi/sheet.h"
 #include "print/sheetplay.h"
 #include "kernel/dospath.h"
 #include "win/print.h"
+#include "win/controls.h"
+#include "win/dialog.h"
 #include "win/messages.h"
 #include "win/profile.h"
 
@@ -620,11 +623,153 @@ std::unique_ptr<gdi::PrinterDevice> MakePrinter(const char* driver, const char* 
   return std::make_unique<PdfPrinter>(device, output ? output : "", m, infoOnly);
 }
 
-int ExtDeviceModeEntry(HWND, HANDLE, DEVMODE* out, LPCSTR device, LPCSTR, const DEVMODE* in, LPCSTR, WORD mode) {
+// ---- The driver's own setup dialog: paper, orientation and copies ---------------------
+
+constexpr int kIdPaper = 10, kIdPortrait = 20, kIdLandscape = 21, kIdCopies = 30;
+
+struct SetupPaper {
+  const char* label;
+  int width, height;  // tenths of a millimetre, portrait
+};
+const SetupPaper kSetupPapers[] = {
+    {"Letter 8 1/2 x 11 in", 2159, 2794}, {"Legal 8 1/2 x 14 in", 2159, 3556},
+    {"Executive 7 1/4 x 10 1/2 in", 1842, 2667}, {"Tabloid 11 x 17 in", 2794, 4318},
+    {"A3 297 x 420 mm", 2970, 4200}, {"A4 210 x 297 mm", 2100, 2970},
+    {"A5 148 x 210 mm", 1480, 2100}, {"B5 176 x 250 mm", 1760, 2500},
+    {"Screen 7 1/2 x 10 in", 1905, 2540},
+};
+
+struct SetupRun {
+  DEVMODE* mode;
+  std::vector<std::pair<int, int>> sizes;  // the list's papers in order
+};
+SetupRun* g_setup = nullptr;  // the dialog is modal: one runs at a time
+
+BOOL SetupDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+  SetupRun* run = g_setup;
+  if (!run) return FALSE;
+  DEVMODE& m = *run->mode;
+  switch (message) {
+    case WM_INITDIALOG: {
+      int current = -1;
+      auto add = [&](const std::string& label, int w, int h) {
+        SendDlgItemMessage(dlg, kIdPaper, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+        run->sizes.emplace_back(w, h);
+        if (std::abs(w - m.dmPaperWidth) <= 3 && std::abs(h - m.dmPaperLength) <= 3 && current < 0)
+          current = static_cast<int>(run->sizes.size()) - 1;
+      };
+      for (const SetupPaper& p : kSetupPapers) add(p.label, p.width, p.height);
+      if (current < 0) {
+        // The printer's own paper, when the list does not have it.
+        char label[64];
+        std::snprintf(label, sizeof label, "%.1f x %.1f mm", m.dmPaperWidth / 10.0, m.dmPaperLength / 10.0);
+        add(label, m.dmPaperWidth, m.dmPaperLength);
+      }
+      SendDlgItemMessage(dlg, kIdPaper, CB_SETCURSEL, static_cast<WPARAM>(current), 0);
+      CheckRadioButton(dlg, kIdPortrait, kIdLandscape,
+                       m.dmOrientation == DMORIENT_LANDSCAPE ? kIdLandscape : kIdPortrait);
+      SetDlgItemInt(dlg, kIdCopies, static_cast<UINT>(std::max<int>(m.dmCopies, 1)), FALSE);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == kIdPortrait || id == kIdLandscape) {
+        CheckRadioButton(dlg, kIdPortrait, kIdLandscape, id);
+        return TRUE;
+      }
+      if (id == IDOK) {
+        BOOL ok = FALSE;
+        const UINT copies = GetDlgItemInt(dlg, kIdCopies, &ok, FALSE);
+        if (!ok || copies < 1 || copies > 999) {
+          // The copies must be a number the printer takes: the field is given back.
+          MessageBeep(0);
+          SetFocus(GetDlgItem(dlg, kIdCopies));
+          return TRUE;
+        }
+        const LRESULT at = SendDlgItemMessage(dlg, kIdPaper, CB_GETCURSEL, 0, 0);
+        if (at >= 0 && static_cast<size_t>(at) < run->sizes.size()) {
+          m.dmPaperWidth = static_cast<short>(run->sizes[static_cast<size_t>(at)].first);
+          m.dmPaperLength = static_cast<short>(run->sizes[static_cast<size_t>(at)].second);
+        }
+        m.dmOrientation = IsDlgButtonChecked(dlg, kIdLandscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        m.dmCopies = static_cast<short>(copies);
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+res::DialogItemTemplate Item(const char* cls, int id, const char* text, int x, int y, int w, int h, DWORD style) {
+  res::DialogItemTemplate it;
+  it.className = cls;
+  it.id = static_cast<uint16_t>(id);
+  it.text = text;
+  it.x = static_cast<int16_t>(x);
+  it.y = static_cast<int16_t>(y);
+  it.cx = static_cast<int16_t>(w);
+  it.cy = static_cast<int16_t>(h);
+  it.style = WS_CHILD | WS_VISIBLE | style;
+  return it;
+}
+
+// Runs the setup dialog of a device over m, owned by owner; IDOK when confirmed.
+int RunSetupDialog(HWND owner, const std::string& device, DEVMODE& m) {
+  res::DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.x = 40;
+  t.y = 30;
+  t.cx = 200;
+  t.cy = 112;
+  t.caption = device + " Setup";
+  t.pointSize = 8;
+  t.faceName = "Helv";
+  t.items.push_back(Item("STATIC", 0xFFFF, "&Paper:", 8, 10, 40, 10, SS_LEFT));
+  t.items.push_back(Item("COMBOBOX", kIdPaper, "", 50, 8, 142, 90, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP));
+  t.items.push_back(Item("BUTTON", 0xFFFF, "Orientation", 8, 28, 90, 40, BS_GROUPBOX | WS_GROUP));
+  t.items.push_back(Item("BUTTON", kIdPortrait, "P&ortrait", 16, 40, 70, 10, BS_RADIOBUTTON | WS_TABSTOP | WS_GROUP));
+  t.items.push_back(Item("BUTTON", kIdLandscape, "&Landscape", 16, 52, 70, 10, BS_RADIOBUTTON));
+  t.items.push_back(Item("STATIC", 0xFFFF, "&Copies:", 110, 40, 36, 10, SS_LEFT));
+  t.items.push_back(Item("EDIT", kIdCopies, "", 148, 38, 30, 12, WS_BORDER | WS_TABSTOP | WS_GROUP));
+  t.items.push_back(Item("BUTTON", IDOK, "OK", 92, 90, 46, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP));
+  t.items.push_back(Item("BUTTON", IDCANCEL, "Cancel", 146, 90, 46, 14, BS_PUSHBUTTON | WS_TABSTOP));
+  SetupRun run{&m, {}};
+  SetupRun* outer = g_setup;
+  g_setup = &run;
+  HWND dlg = dialog::CreateFromTemplate(0, t, owner, SetupDlgProc, 0, true);
+  const int r = dlg ? dialog::RunModal(dlg, owner, false) : -1;
+  g_setup = outer;
+  return r == IDOK ? IDOK : IDCANCEL;
+}
+
+// The top-level window a window belongs to, through parents and owners.
+HWND TopOf(HWND h) {
+  for (int guard = 0; h && guard < 64; ++guard) {
+    HWND up = GetParent(h);
+    if (!up) up = GetWindow(h, GW_OWNER);
+    if (!up) break;
+    h = up;
+  }
+  return h;
+}
+
+int ExtDeviceModeEntry(HWND owner, HANDLE, DEVMODE* out, LPCSTR device, LPCSTR, const DEVMODE* in, LPCSTR, WORD mode) {
   if (!device) return -1;
   if (mode == 0) return sizeof(DEVMODE);
   DEVMODE m = EffectiveMode(device, (mode & DM_MODIFY) ? in : nullptr);
-  if (mode & DM_UPDATE) S().settings[device] = m;
+  if ((mode & DM_PROMPT) && RunSetupDialog(owner, device, m) != IDOK) return IDCANCEL;
+  if (mode & DM_UPDATE) {
+    S().settings[device] = m;
+    // The device's settings changed: its windows hear it, as from any driver.
+    if (mode & DM_PROMPT)
+      if (HWND top = TopOf(owner)) SendMessage(top, WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(device));
+  }
   if (mode & DM_COPY) {
     if (!out) return -1;
     *out = m;
