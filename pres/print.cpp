@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kDlgPrint = 532, kDlgStatus = 1;
 constexpr int kIdPrinter = 31, kIdCopies = 115, kIdFrom = 118, kIdTo = 120, kIdCurrentOnly = 24, kIdFull = 15,
-              kIdHandouts = 16, kId2 = 18, kId4 = 19, kId6 = 20, kIdPic2 = 21, kIdPic6 = 23, kIdBlackWhite = 32,
+              kIdHandouts = 16, kId2 = 18, kId4 = 19, kId6 = 20, kIdPic2 = 21, kIdPic6 = 23, kBitmapTwoUp = 46, kIdBlackWhite = 32,
               kIdPageSetup = 28;
 constexpr int kIdStatusDevice = 601, kIdStatusPort = 602, kIdStatusTitle = 603, kIdStatusSheet = 604,
               kIdStatusCount = 605;
@@ -556,12 +556,67 @@ void SetRadio(HWND dialog, int first, int last, int id) {
   for (int b = first; b <= last; ++b) CheckDlgButton(dialog, b, b == id ? 1 : 0);
 }
 
+// A picture button of the handout formats: a raised face with the picture of its
+// sheet (landscape or portrait pages as the page setup has them) in the middle,
+// sunk while pressed and screened while disabled.
+void DrawPictureButton(const DRAWITEMSTRUCT* item, bool portrait) {
+  HDC dc = item->hDC;
+  RECT r = item->rcItem;
+  const bool pressed = (item->itemState & ODS_SELECTED) != 0, disabled = (item->itemState & ODS_DISABLED) != 0;
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  FillRect(dc, &r, face);
+  DeleteObject(face);
+  FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HPEN light = CreatePen(PS_SOLID, 1, RGB(255, 255, 255)), dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HGDIOBJ old = SelectObject(dc, pressed ? dark : light);
+  MoveTo(dc, r.left + 1, r.bottom - 2);
+  LineTo(dc, r.left + 1, r.top + 1);
+  LineTo(dc, r.right - 1, r.top + 1);
+  SelectObject(dc, pressed ? light : dark);
+  MoveTo(dc, r.right - 2, r.top + 2);
+  LineTo(dc, r.right - 2, r.bottom - 2);
+  LineTo(dc, r.left + 1, r.bottom - 2);
+  SelectObject(dc, old);
+  DeleteObject(light);
+  DeleteObject(dark);
+  const uint16_t id = static_cast<uint16_t>(kBitmapTwoUp + (item->CtlID - kIdPic2) + (portrait ? 3 : 0));
+  if (HBITMAP b = LoadResBitmap(App().resources, id)) {
+    BITMAP info{};
+    GetObject(b, sizeof info, &info);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ was = SelectObject(mem, b);
+    const int shift = pressed ? 1 : 0;
+    const int x = (r.left + r.right - info.bmWidth) / 2 + shift, y = (r.top + r.bottom - info.bmHeight) / 2 + shift;
+    BitBlt(dc, x, y, info.bmWidth, info.bmHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, was);
+    DeleteDC(mem);
+    DeleteObject(b);
+    if (disabled) {
+      // Every other row in the face colour: the picture shows greyed.
+      HBRUSH screen = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+      for (int row = y; row < y + info.bmHeight; row += 2) {
+        RECT line{static_cast<int16_t>(x), static_cast<int16_t>(row), static_cast<int16_t>(x + info.bmWidth),
+                  static_cast<int16_t>(row + 1)};
+        FillRect(dc, &line, screen);
+      }
+      DeleteObject(screen);
+    }
+  }
+}
+
 }  // namespace
 
-BOOL PrintDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL PrintDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = static_cast<PrintDlgData*>(DlgData(dialog));
   if (!d) return FALSE;
   switch (message) {
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (!item || item->CtlID < kIdPic2 || item->CtlID > kIdPic6) return FALSE;
+      const DevRec* dev = Dev(d->pres);
+      DrawPictureButton(item, dev && dev->orientation == 1);
+      return TRUE;
+    }
     case WM_INITDIALOG: {
       SetDlgItemInt(dialog, kIdCopies, d->copies, FALSE);
       SetDlgItemInt(dialog, kIdFrom, d->fromPage, FALSE);
@@ -593,7 +648,11 @@ BOOL PrintDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case kId6 + 3: SetRadio(dialog, kId2, kId6, id - 3); return TRUE;
         case kIdCurrentOnly:
         case kIdBlackWhite: CheckDlgButton(dialog, id, IsDlgButtonChecked(dialog, id) ? 0 : 1); return TRUE;
-        case kIdPageSetup: PrtPageSetupCmd(d->pres, dialog); return TRUE;
+        case kIdPageSetup:
+          PrtPageSetupCmd(d->pres, dialog);
+          // The pictures follow a changed page orientation.
+          for (int pic = kIdPic2; pic <= kIdPic6; ++pic) InvalidateRect(GetDlgItem(dialog, pic), nullptr, TRUE);
+          return TRUE;
         case IDOK:
         case IDCANCEL:
           if (TakeControls(dialog, d)) EndDialog(dialog, id);

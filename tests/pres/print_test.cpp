@@ -642,6 +642,47 @@ TEST_F(PrintTest, PrinterOwnSetupDialogSetsPaperAndCopies) {
   EXPECT_EQ(rc, 0);
 }
 
+// File Print's 2, 4 and 6 buttons show pictures of their sheets, portrait or
+// landscape pages as the page setup has them.
+TEST_F(PrintTest, HandoutButtonsShowTheirSheetPictures) {
+  auto picture = [](HWND dialog, int id) {
+    HWND b = GetDlgItem(dialog, id);
+    RECT r{};
+    GetClientRect(b, &r);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) px.push_back(WindowPixel(b, x, y));
+    return px;
+  };
+  std::vector<uint32_t> landscape[3], portrait;
+  int rc = Run({[&] { SendMessage(App().frame, WM_COMMAND, 69, 0); },
+                [&] {
+                  HWND d = GetActiveWindow();
+                  SendMessage(d, WM_COMMAND, 16, 0);  // Handouts: the pictures are enabled
+                },
+                [&] {
+                  HWND d = GetActiveWindow();
+                  for (int i = 0; i < 3; ++i) {
+                    landscape[i] = picture(d, 21 + i);
+                    EXPECT_GT(std::count(landscape[i].begin(), landscape[i].end(), 0xFFFFFFu), 40) << "a white sheet";
+                  }
+                  EXPECT_NE(landscape[0], landscape[1]);
+                  EXPECT_NE(landscape[1], landscape[2]);
+                  SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+                  Dev(Pres())->orientation = 1;
+                  SendMessage(App().frame, WM_COMMAND, 69, 0);
+                },
+                [&] { SendMessage(GetActiveWindow(), WM_COMMAND, 16, 0); },
+                [&] {
+                  HWND d = GetActiveWindow();
+                  portrait = picture(d, 21);
+                  EXPECT_NE(portrait, landscape[0]) << "portrait pages have their own picture";
+                  SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+                  PostMessage(App().frame, WM_CLOSE, 0, 0);
+                }});
+  EXPECT_EQ(rc, 0);
+}
+
 TEST_F(PrintTest, HeaderAndFooterCodes) {
   struct Case {
     const char* line;
