@@ -11,6 +11,7 @@
 #include "app/cmd.h"
 #include "app/err.h"
 #include "app/loadres.h"
+#include "app/prefs.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
 #include "app/unitfld.h"
@@ -18,6 +19,7 @@
 #include "files/tool.h"
 #include "graphics/pbc.h"
 #include "graphics/xform.h"
+#include "edit/palette.h"
 #include "pres/gpage.h"
 #include "pres/pagebmp.h"
 #include "pres/presint.h"
@@ -490,6 +492,19 @@ uint16_t PrtPrintJob(PresInst* pres, DevRec* d) {
     if (last - first == 0 && (PrtGetCaps() & PRT_CAP_SETBOUNDS))
       Escape(dc, SET_BOUNDS, 8, reinterpret_cast<LPCSTR>(job.sheet), nullptr);
     const int started = job.mapping ? Escape(dc, STARTDOC, static_cast<int>(std::strlen(title)), title, nullptr) : -1;
+    // A colour printer with "Use Color Library" on prints the library colours of
+    // the colour printer's palette file beside the program, for the presentation's
+    // own choices; its own colours come back after the job.
+    bool printerLibrary = false;
+    if (started > 0 && GetDeviceCaps(dc, NUMCOLORS) > 2 && PrefGetBool(PREF_COLOR_LIBRARY) > 0) {
+      char folder[APP_PATH_SIZE] = "", name[32] = "";
+      if (ModulePath(folder) == 0 && LoadResStringCopy(APP_STRING_LIST, 208, sizeof name, name) && name[0]) {
+        char path[APP_PATH_SIZE * 2];
+        const size_t n = std::strlen(folder);
+        std::snprintf(path, sizeof path, "%s%s%s", folder, n && folder[n - 1] != '\\' ? "\\" : "", name);
+        printerLibrary = PalLoadFile(pres, path, 1) != 0;
+      }
+    }
     if (started > 0) {
       const uint16_t per = std::max<uint16_t>(1, d->pagesPerSheet);
       int times = d->copies;
@@ -511,6 +526,7 @@ uint16_t PrtPrintJob(PresInst* pres, DevRec* d) {
     } else {
       M().endMode = 0;
     }
+    if (printerLibrary) PalLoadFile(pres, nullptr, 0);
     const bool cancelled = M().endMode == 1;
     const bool taken = PrtEndJob(dc);
     if (!taken && !cancelled) ErrPush(ERR_ERROR, ERR_PRT_FAILED);

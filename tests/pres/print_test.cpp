@@ -24,6 +24,8 @@
 #include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "edit/palette.h"
+#include "files/drwfile.h"
 #include "files/tool.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
@@ -32,6 +34,7 @@
 #include "graphics/xform.h"
 #include "pres/gpage.h"
 #include "pres/outdev.h"
+#include "pres/presfile.h"
 #include "pres/pagebmp.h"
 #include "pres/pageops.h"
 #include "pres/pres.h"
@@ -681,6 +684,62 @@ TEST_F(PrintTest, HandoutButtonsShowTheirSheetPictures) {
                   PostMessage(App().frame, WM_CLOSE, 0, 0);
                 }});
   EXPECT_EQ(rc, 0);
+}
+
+// With "Use Color Library" on, a colour printer prints the library colours of
+// CPRINTER.PAL beside the program for the presentation's own colour choices; the
+// screen keeps the presentation's colours, and with the option off the file is
+// not used.
+TEST_F(PrintTest, ColourPrinterTakesTheLibraryOfItsPaletteFile) {
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string exe = fs::canonical("/proc/self/exe").string();
+  const std::string palette = exe.substr(0, exe.find_last_of('/') + 1) + "CPRINTER.PAL";
+  auto blockColour = [&](const std::string& name) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    if (!Rasterise(dir + "/" + name, dir + "/" + name + "-px", 20, px, w, h)) return 0u;
+    return px[static_cast<size_t>(70) * w + 54];  // the middle of page 1's block
+  };
+  int rc = Run({[&] {
+    PresInst* p = Pres();
+    MakeFivePages(p);
+    PaletteInfo* info = PalInfo(p);
+    ASSERT_NE(info, nullptr);
+    // The block's colour, 2, is library colour L; the printer's file has green there.
+    const int l = info->set.colourIndex[2];
+    const COLORREF own = info->library[l];
+    info->library[l] = RGB(0, 255, 0);
+    PalUpdateColours(p, info);
+    std::string dos = "C:" + palette;
+    for (char& c : dos) if (c == '/') c = '\\';
+    ASSERT_EQ(DrwWriteNamedFile(p, dos.c_str(), DRW_PALETTE), 1);
+    info->library[l] = own;
+    PalUpdateColours(p, info);
+    DevRec* d = Dev(p);
+    d->printToFile = 1;
+    d->pagesPerSheet = 1;
+    d->toPage = 1;
+    const int before = PrefGetBool(PREF_COLOR_LIBRARY);
+    for (int on = 1; on >= 0; --on) {
+      PrefSetBool(PREF_COLOR_LIBRARY, on);
+      const std::string name = on ? "library.pdf" : "own.pdf";
+      std::snprintf(d->encodedFileName, sizeof d->encodedFileName, "%s", Dos(name).c_str());
+      ASSERT_EQ(PrtPrintJob(p, d), 1);
+      const uint32_t printed = blockColour(name);
+      const uint32_t mine = ((own & 0xFF) << 16) | (own & 0xFF00) | ((own >> 16) & 0xFF);
+      if (on)
+        EXPECT_LT(Differ(printed, 0x00FF00), 40) << std::hex << printed;
+      else
+        EXPECT_LT(Differ(printed, mine), 40) << std::hex << printed << " " << mine;
+    }
+    PrefSetBool(PREF_COLOR_LIBRARY, before);
+    // The screen draws the presentation's own colour after the job.
+    const std::vector<uint32_t> drawn = DrawnPage(p, GPageListNth(p->pages, 1), 200, 150);
+    EXPECT_GT(Differ(drawn[static_cast<size_t>(70) * 200 + 54], 0x00FF00), 40);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+  EXPECT_EQ(rc, 0);
+  fs::remove(palette);
 }
 
 TEST_F(PrintTest, HeaderAndFooterCodes) {
