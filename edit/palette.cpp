@@ -512,6 +512,8 @@ void PalRegister() {
   PresPaletteHooks hooks{};
   hooks.create = CreateHook;
   hooks.free = FreeHook;
+  hooks.loadFile = PalLoadFile;
+  hooks.colourMapDialog = PalColorMapDlg;
   PresSetPaletteHooks(&hooks);
   CmdSeamHooks seams = CmdSeams();
   seams.paletteToggleOutput = ToggleOutput;

@@ -85,5 +85,8 @@ uint32_t PalMapIndexIn(PresInst* pres, uint32_t index);
 uint32_t PalMapIndexOut(PresInst* pres, uint32_t index);
 void PalBuildOldMap(PresInst* pres);
 
+// File Page Setup's Color Map dialog owned by owner: 1 on OK, 0 cancelled.
+int PalColorMapDlg(PresInst* pres, HWND owner);
+
 // Joins the palette to the presentation, the file records and the commands.
 void PalRegister();

@@ -16,6 +16,7 @@
 #include "pres/outdev.h"
 #include "pres/pagebmp.h"
 #include "pres/pageops.h"
+#include "pres/presedit.h"
 #include "pres/presint.h"
 
 uint16_t PrtPageSetupCmd(PresInst* pres, HWND owner);
@@ -95,7 +96,7 @@ BOOL PageSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
       }
       if (id == kIdColorMap) {
-        // The colour map follows the palette's dialogs; without them the button does nothing.
+        PresPalette().colourMapDialog(d->pres, dialog);
         return TRUE;
       }
       if (id == IDOK) {

@@ -73,7 +73,10 @@ void PresSetEditHooks(const PresEditHooks* hooks) {
 const PresEditHooks& PresEdit() { return g_edit; }
 
 namespace {
-const PresPaletteHooks kPaletteFallback{.create = [](PresInst*) { return 1; }, .free = [](PresInst*) {}};
+const PresPaletteHooks kPaletteFallback{.create = [](PresInst*) { return 1; },
+                                        .free = [](PresInst*) {},
+                                        .loadFile = [](PresInst*, const char*, int) -> uint16_t { return 0; },
+                                        .colourMapDialog = [](PresInst*, HWND) { return 0; }};
 PresPaletteHooks g_palette = kPaletteFallback;
 }  // namespace
 
@@ -82,6 +85,8 @@ void PresSetPaletteHooks(const PresPaletteHooks* hooks) {
   if (hooks == nullptr) return;
   if (hooks->create) g_palette.create = hooks->create;
   if (hooks->free) g_palette.free = hooks->free;
+  if (hooks->loadFile) g_palette.loadFile = hooks->loadFile;
+  if (hooks->colourMapDialog) g_palette.colourMapDialog = hooks->colourMapDialog;
 }
 
 const PresPaletteHooks& PresPalette() { return g_palette; }

@@ -40,6 +40,11 @@ const PresEditHooks& PresEdit();
 struct PresPaletteHooks {
   int (*create)(PresInst* pres);
   void (*free)(PresInst* pres);
+  // Gives the drawing context the colours of a palette file's library for the
+  // presentation's choices (null path: its own colours again); 0 when not taken.
+  uint16_t (*loadFile)(PresInst* pres, const char* path, int check);
+  // The Color Map dialog owned by owner: 1 on OK, 0 cancelled.
+  int (*colourMapDialog)(PresInst* pres, HWND owner);
 };
 void PresSetPaletteHooks(const PresPaletteHooks* hooks);  // copied; null restores the fallbacks
 const PresPaletteHooks& PresPalette();

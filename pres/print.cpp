@@ -19,9 +19,9 @@
 #include "files/tool.h"
 #include "graphics/pbc.h"
 #include "graphics/xform.h"
-#include "edit/palette.h"
 #include "pres/gpage.h"
 #include "pres/pagebmp.h"
+#include "pres/presedit.h"
 #include "pres/presint.h"
 #include "pres/show.h"
 #include "pres/ttextblk.h"
@@ -502,7 +502,10 @@ uint16_t PrtPrintJob(PresInst* pres, DevRec* d) {
         char path[APP_PATH_SIZE * 2];
         const size_t n = std::strlen(folder);
         std::snprintf(path, sizeof path, "%s%s%s", folder, n && folder[n - 1] != '\\' ? "\\" : "", name);
-        printerLibrary = PalLoadFile(pres, path, 1) != 0;
+        // Without the file the presentation's own colours print: it is optional.
+        int isDirectory = 0;
+        if (IOCheckPath(path, &isDirectory) == 0 && !isDirectory)
+          printerLibrary = PresPalette().loadFile(pres, path, 1) != 0;
       }
     }
     if (started > 0) {
@@ -526,7 +529,7 @@ uint16_t PrtPrintJob(PresInst* pres, DevRec* d) {
     } else {
       M().endMode = 0;
     }
-    if (printerLibrary) PalLoadFile(pres, nullptr, 0);
+    if (printerLibrary) PresPalette().loadFile(pres, nullptr, 0);
     const bool cancelled = M().endMode == 1;
     const bool taken = PrtEndJob(dc);
     if (!taken && !cancelled) ErrPush(ERR_ERROR, ERR_PRT_FAILED);

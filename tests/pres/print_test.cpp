@@ -710,9 +710,8 @@ TEST_F(PrintTest, ColourPrinterTakesTheLibraryOfItsPaletteFile) {
     const COLORREF own = info->library[l];
     info->library[l] = RGB(0, 255, 0);
     PalUpdateColours(p, info);
-    std::string dos = "C:" + palette;
-    for (char& c : dos) if (c == '/') c = '\\';
-    ASSERT_EQ(DrwWriteNamedFile(p, dos.c_str(), DRW_PALETTE), 1);
+    ASSERT_EQ(DrwWriteNamedFile(p, Dos("printer.pal").c_str(), DRW_PALETTE), 1);
+    fs::copy_file(dir + "/printer.pal", palette, fs::copy_options::overwrite_existing);
     info->library[l] = own;
     PalUpdateColours(p, info);
     DevRec* d = Dev(p);
@@ -740,6 +739,55 @@ TEST_F(PrintTest, ColourPrinterTakesTheLibraryOfItsPaletteFile) {
   }});
   EXPECT_EQ(rc, 0);
   fs::remove(palette);
+}
+
+// Page Setup's Color Map: each palette colour's pattern for printers without
+// colour, and the choice of map, are taken on OK (a pattern past the last
+// becomes none); Cancel keeps them.
+TEST_F(PrintTest, PageSetupColourMapSetsThePatternsOfTheColours) {
+  constexpr UINT kSetValue = WM_USER, kGetValue = WM_USER + 1;
+  uint8_t before[18] = {};
+  int rc = Run({[&] {
+                  std::memcpy(before, Pres()->colourMap, sizeof before);
+                  EXPECT_EQ(Pres()->customColourMap, 0);
+                  SendMessage(App().frame, WM_COMMAND, 71, 0);
+                },
+                [&] { SendMessage(GetActiveWindow(), WM_COMMAND, 30, 0); },  // Color Map...
+                [&] {
+                  HWND d = GetActiveWindow();
+                  char caption[64] = "";
+                  GetWindowText(d, caption, sizeof caption);
+                  ASSERT_STREQ(caption, "File Page Setup Color Map");
+                  EXPECT_TRUE(IsDlgButtonChecked(d, 12));
+                  for (int i = 0; i < 18; ++i)
+                    EXPECT_EQ(SendDlgItemMessage(d, 70 + i, kGetValue, 0, 0), before[i]) << i;
+                  SendMessage(d, WM_COMMAND, 13, 0);  // customized
+                  SendDlgItemMessage(d, 70, kSetValue, 0, 16);
+                  SendDlgItemMessage(d, 71, kSetValue, 0, 40);
+                  SendMessage(d, WM_COMMAND, IDOK, 0);
+                },
+                [&] {
+                  PresInst* p = Pres();
+                  EXPECT_EQ(p->customColourMap, 1);
+                  EXPECT_EQ(p->colourMap[0], 16);
+                  EXPECT_EQ(p->colourMap[1], 15) << "past the last pattern: none";
+                  EXPECT_EQ(p->colourMap[2], before[2]);
+                  SendMessage(GetActiveWindow(), WM_COMMAND, 30, 0);  // again, then Cancel
+                },
+                [&] {
+                  HWND d = GetActiveWindow();
+                  EXPECT_TRUE(IsDlgButtonChecked(d, 13));
+                  SendMessage(d, WM_COMMAND, 12, 0);
+                  SendDlgItemMessage(d, 72, kSetValue, 0, 9);
+                  SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+                },
+                [&] {
+                  EXPECT_EQ(Pres()->customColourMap, 1);
+                  EXPECT_EQ(Pres()->colourMap[2], before[2]);
+                  SendMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);  // Page Setup
+                  PostMessage(App().frame, WM_CLOSE, 0, 0);
+                }});
+  EXPECT_EQ(rc, 0);
 }
 
 TEST_F(PrintTest, HeaderAndFooterCodes) {
