@@ -340,13 +340,13 @@ uint16_t GrowOrAddSegment(MMHeapEntry* e, uint32_t blk) {
       Trace(2, "GlobalRealloc %x from %ld to %ld -> failed", sel, static_cast<long>(size), static_cast<long>(want));
       continue;
     }
+    uint32_t real = GlobalSize(h);
     Trace(2, "GlobalRealloc %x from %ld to %ld -> got %ld", sel, static_cast<long>(size), static_cast<long>(want),
-          static_cast<long>(GlobalSize(h)));
+          static_cast<long>(real));
     if (r != h) {
       Report("GlobalReAlloc returned a new selector!");
       continue;
     }
-    uint32_t real = GlobalSize(h);
     void* again = GlobalLock(h);
     GlobalUnlock(h);
     if (real < want || again != base) {
