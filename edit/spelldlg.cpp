@@ -340,7 +340,9 @@ void AddWord(HWND dialog, UserDict* u) {
   size_t bytes = 0;
   for (const std::string& x : words) bytes += x.size() + 2;
   if (!ValidWord(w)) error = SPELL_ERR_ADD_CHAR;
-  else if (SpellCheckWord(w.c_str(), &start, &length, checked, nullptr) >= 0) error = SPELL_ERR_IN_MAIN;
+  else if (SpellCheckWord(w.c_str(), &start, &length, checked, nullptr) >= 0)
+    // A spelling program that went away answers "known" for every word.
+    error = SpellProgramLost() ? SPELL_ERR_START : SPELL_ERR_IN_MAIN;
   else if (u->addedBytes + bytes > kAddedBytesMax || u->addedWords + words.size() > kAddedWordsMax) error = SPELL_ERR_ADD_FULL;
   else if (InList(*u, w)) error = SPELL_ERR_IN_USER;
   if (error == 0) {

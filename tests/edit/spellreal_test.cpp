@@ -301,6 +301,39 @@ TEST_F(RealSpell, TheSpellingProgramKilledMidCheckIsToldAndLosesNothing) {
   EXPECT_EQ(available, 0);
 }
 
+// The user dictionary's editor asks the spelling program whether a new word is in the
+// main dictionary; once the program is gone, it says so instead of refusing the word
+// as known, and the file stays as it was.
+TEST_F(RealSpell, TheEditorToldOfALostSpellingProgram) {
+  const fs::path path = fs::path(ProgramFolder()) / "custom.spl";
+  std::ofstream(path, std::ios::binary) << "colour\r\n\x1A";
+  std::vector<uint16_t> known, lost;
+  std::string saved;
+  Run({[&] {
+         HookMessages();
+         Command(SPELL_CMD_DICTIONARY);
+       },
+       [&] {
+         SetDlgItemText(Dialog(), 18, "house");
+         Press(15);
+         known = Shown();
+         Shown().clear();
+         const pid_t pid = SpellingProgram();
+         ASSERT_NE(pid, 0);
+         kill(pid, SIGKILL);
+         HWND server = FindWindow("Dravspell", nullptr);
+         Eventually([&] { return server == 0 || !IsWindow(server); }, 10000);
+         SetDlgItemText(Dialog(), 18, "zorblax");
+         Press(15);
+         lost = Shown();
+         Press(20);
+       },
+       [&] { saved = ReadAll(UserDictionary()); }});
+  EXPECT_EQ(known, (std::vector<uint16_t>{SPELL_ERR_IN_MAIN}));
+  EXPECT_EQ(lost, (std::vector<uint16_t>{SPELL_ERR_START}));
+  EXPECT_EQ(saved, "colour\r\n\x1A");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
