@@ -666,4 +666,28 @@ TEST_F(DialogManager, DisabledDefaultOrCancelButtonsTakeNoKeys) {
   EXPECT_FALSE(t::QuitReceived());
 }
 
+// A field the procedure fills with SetDlgItemText or SetDlgItemInt, in
+// WM_INITDIALOG and later, tells it EN_CHANGE as typing does: a dialog that
+// marks itself changed on EN_CHANGE tells its own filling apart.
+TEST_F(DialogManager, FillingAFieldTellsTheProcedureItChanged) {
+  Serve({{100, Template(kPopup, 10, 10, 120, 60, "Fill",
+                        {
+                            {8, 8, 60, 12, 10, kChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, "EDIT", ""},
+                            {70, 8, 40, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, "BUTTON", "OK"},
+                        })}});
+  DRec().on[WM_INITDIALOG] = [](HWND h, UINT, WPARAM, LPARAM) {
+    SetDlgItemText(h, 10, "first");
+    return TRUE;
+  };
+  t::SetIdleScript({[] {
+                      HWND dlg = GetParent(GetFocus());
+                      SetDlgItemText(dlg, 10, "second");
+                      SetDlgItemInt(dlg, 10, 7, FALSE);
+                    },
+                    Key(VK_RETURN)});
+  EXPECT_EQ(DialogBoxParam(kModule, MAKEINTRESOURCE(100), 0, RecordingDlgProc, 0), IDOK);
+  const auto commands = Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), std::pair<int, int>{10, EN_CHANGE}), 3);
+}
+
 }  // namespace

@@ -33,6 +33,7 @@
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
+#include "pres/drawwnd.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/pagebmp.h"
@@ -965,6 +966,44 @@ TEST_F(PresFileTest, RenamedPageLeavesNoOldNameInTheFile) {
       ++seen;
     }
     EXPECT_EQ(seen, 2);
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  });
+}
+
+// A file saved with an upright page, opened while the paper is wide: the
+// background of every page, with or without a Looksheet, covers the page frame
+// the opened file gives, not the one the presentation had before.
+TEST_F(PresFileTest, OpenedFilesPageShapeReachesEveryBackground) {
+  WithPresentation([&](PresInst* p) {
+    GPage* own = GPageCreate(p, "Own background");
+    ASSERT_TRUE(GPageListInsert(p->pages, 2, own));
+    ASSERT_TRUE(GPageSetMaster(own, nullptr));
+    GPageSetMaster(GPageListNth(p->pages, 1), GPageListNth(p->masters, 1));
+    const int32_t wide = p->pageWidth, high = p->pageHeight;
+    ASSERT_GT(wide, high);
+    p->pageWidth = high;  // an upright sheet
+    p->pageHeight = wide;
+    DrawWndSetupView(p, 1, 0);
+    GPageRebuildMasterImages(p);
+    ASSERT_EQ(SaveTo(p, Dos("upright.pre")), 1) << ErrCount(0, nullptr, nullptr);
+    p->pageWidth = wide;  // the wide sheet again, as another printer gives
+    p->pageHeight = high;
+    DrawWndSetupView(p, 1, 0);
+    GPageRebuildMasterImages(p);
+    const RECT wideFrame = p->pageFrame;
+    ASSERT_EQ(LoadFrom(p, Dos("upright.pre")), 1) << ErrCount(0, nullptr, nullptr);
+    ASSERT_NE(std::memcmp(&p->pageFrame, &wideFrame, sizeof wideFrame), 0) << "the file's page frame differs";
+    for (GPageList* list : {p->pages, p->masters})
+      for (int i = 1; i <= GPageListCount(list); ++i) {
+        GPage* page = GPageListNth(list, i);
+        ASSERT_NE(page->background, nullptr) << page->name;
+        RECT box{};
+        OogsGetBox(page->background, &box);
+        EXPECT_EQ(box.left, p->pageFrame.left) << page->name;
+        EXPECT_EQ(box.right, p->pageFrame.right) << page->name;
+        EXPECT_EQ(box.top, p->pageFrame.top) << page->name;
+        EXPECT_EQ(box.bottom, p->pageFrame.bottom) << page->name;
+      }
     PostMessage(App().frame, WM_CLOSE, 0, 0);
   });
 }
