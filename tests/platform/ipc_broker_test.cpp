@@ -96,6 +96,24 @@ std::string BytesOf(HANDLE h) {
   return out;
 }
 
+// A metafile picture of one rectangle, 1000 x 500 in its extents.
+HGLOBAL TestPict() {
+  HDC dc = CreateMetaFile(nullptr);
+  Rectangle(dc, 10, 20, 300, 400);
+  HMETAFILE mf = CloseMetaFile(dc);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT));
+  auto* p = static_cast<METAFILEPICT*>(GlobalLock(h));
+  *p = METAFILEPICT{MM_ANISOTROPIC, 1000, 500, mf};
+  GlobalUnlock(h);
+  return h;
+}
+
+int FindRectangle(HDC, HANDLETABLE*, METARECORD* r, int, LPARAM found) {
+  if (r->rdFunction == META_RECTANGLE && r->rdParm[0] == 400 && r->rdParm[3] == 10)
+    *reinterpret_cast<bool*>(found) = true;
+  return 1;
+}
+
 // The host's picture is larger than what travels with the clipboard's list:
 // the peer gets it from the host on demand.
 constexpr int kHostW = 800, kHostH = 600;
@@ -185,6 +203,16 @@ LRESULT PeerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (HANDLE b = GetClipboardData(CF_BITMAP); b && GetObject(b, sizeof bm, &bm) && bm.bmWidth == kHostW &&
                                                    bm.bmHeight == kHostH)
         got |= 4;
+      if (HANDLE m = GetClipboardData(CF_METAFILEPICT); m && GlobalSize(m) >= sizeof(METAFILEPICT)) {
+        const METAFILEPICT pict = *static_cast<const METAFILEPICT*>(GlobalLock(m));
+        GlobalUnlock(m);
+        bool found = false;
+        HDC dc = CreateCompatibleDC(0);
+        EnumMetaFile(dc, pict.hMF, FindRectangle, reinterpret_cast<LPARAM>(&found));
+        DeleteDC(dc);
+        if (pict.mm == MM_ANISOTROPIC && pict.xExt == 1000 && pict.yExt == 500 && found)
+          got |= 8;
+      }
       CloseClipboard();
       return got;
     }
@@ -565,16 +593,17 @@ TEST_F(Broker, ShowingAndAskingAboutAnotherProgramsWindowReachIt) {
 TEST_F(Broker, PicturesAndPrivateFormatsCrossTheClipboard) {
   HWND peer = StartPeer("Peer-Picture");
   ASSERT_NE(peer, 0);
-  // The host copies a large picture, a registered format of its own and a
-  // bitmap it renders only when asked.
+  // The host copies a large picture, a registered format of its own, a
+  // metafile picture and a bitmap it renders only when asked.
   g_rendered = 0;
   ASSERT_TRUE(OpenClipboard(g_host));
   EmptyClipboard();
   SetClipboardData(CF_DIB, BlockOf(TestDib(kHostW, kHostH, 1)));
   SetClipboardData(RegisterClipboardFormat(kPrivateFormat), BlockOf(std::string("host's own", 11)));
+  SetClipboardData(CF_METAFILEPICT, TestPict());
   SetClipboardData(CF_BITMAP, 0);
   CloseClipboard();
-  EXPECT_EQ(SendMessage(peer, kReadPicture, 0, 0), 7);
+  EXPECT_EQ(SendMessage(peer, kReadPicture, 0, 0), 15);
   EXPECT_EQ(g_rendered, 1);
 
   // And back: the peer's copy replaces the host's, whose owner hears so.

@@ -162,13 +162,15 @@ HANDLE Render(Entry& e) {
 // ---- the clipboard across the programs of the session ----
 
 // Formats whose data are bytes another program can hold too: global blocks,
-// and bitmaps (carried as a DIB). Handles that mean something only here
-// (private formats, GDI objects, palettes, owner display) stay here; so do
-// metafile pictures.
+// bitmaps (carried as a DIB) and metafile pictures (their header and the
+// metafile's bits). Handles that mean something only here (private formats,
+// GDI objects, palettes, owner display) stay here.
 bool Crosses(UINT f) {
   switch (f) {
     case CF_TEXT:
     case CF_BITMAP:
+    case CF_METAFILEPICT:
+    case CF_DSPMETAFILEPICT:
     case CF_SYLK:
     case CF_DIF:
     case CF_TIFF:
@@ -183,6 +185,75 @@ bool Crosses(UINT f) {
 }
 
 bool IsBitmapFormat(UINT f) { return f == CF_BITMAP || f == CF_DSPBITMAP; }
+bool IsPictFormat(UINT f) { return f == CF_METAFILEPICT || f == CF_DSPMETAFILEPICT; }
+
+// A metafile picture as bytes: mapping mode and extents (16 bits each, low
+// byte first), then the metafile's bits.
+constexpr size_t kPictHeader = 6;
+
+std::string PictToBytes(HANDLE h) {
+  if (GlobalSize(h) < sizeof(METAFILEPICT))
+    return {};
+  METAFILEPICT pict{};
+  if (const auto* p = static_cast<const METAFILEPICT*>(GlobalLock(h))) {
+    pict = *p;
+    GlobalUnlock(h);
+  }
+  HGLOBAL bits = pict.hMF ? GetMetaFileBits(CopyMetaFile(pict.hMF, nullptr)) : 0;
+  if (!bits)
+    return {};
+  std::string out(kPictHeader, '\0');
+  const int16_t head[3] = {pict.mm, pict.xExt, pict.yExt};
+  for (int i = 0; i < 3; ++i) {
+    out[static_cast<size_t>(2 * i)] = static_cast<char>(head[i] & 0xFF);
+    out[static_cast<size_t>(2 * i + 1)] = static_cast<char>((head[i] >> 8) & 0xFF);
+  }
+  const DWORD size = GlobalSize(bits);
+  if (const auto* p = static_cast<const char*>(GlobalLock(bits))) {
+    out.append(p, size);
+    GlobalUnlock(bits);
+  }
+  DeleteMetaFile(SetMetaFileBits(bits));
+  return out.size() > kPictHeader ? out : std::string();
+}
+
+// The picture back: 0 when its metafile's bits are not a whole metafile.
+HANDLE BytesToPict(const std::string& bytes) {
+  if (bytes.size() <= kPictHeader || bytes.size() > kMaxDesktopBytes)
+    return 0;
+  auto at = [&](size_t i) {
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+  };
+  const size_t n = bytes.size() - kPictHeader;
+  HGLOBAL bits = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(n));
+  void* p = bits ? GlobalLock(bits) : nullptr;
+  if (!p) {
+    if (bits)
+      GlobalFree(bits);
+    return 0;
+  }
+  std::memcpy(p, bytes.data() + kPictHeader, n);
+  GlobalUnlock(bits);
+  HMETAFILE mf = SetMetaFileBits(bits);
+  if (!mf) {
+    GlobalFree(bits);
+    return 0;
+  }
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT));
+  auto* pict = h ? static_cast<METAFILEPICT*>(GlobalLock(h)) : nullptr;
+  if (!pict) {
+    if (h)
+      GlobalFree(h);
+    DeleteMetaFile(mf);
+    return 0;
+  }
+  pict->mm = at(0);
+  pict->xExt = at(2);
+  pict->yExt = at(4);
+  pict->hMF = mf;
+  GlobalUnlock(h);
+  return h;
+}
 
 // A bitmap as a 24-bit DIB (header and rows).
 std::string BitmapToDib(HBITMAP b) {
@@ -233,6 +304,8 @@ std::string BytesOf(UINT format, HANDLE h) {
     return {};
   if (IsBitmapFormat(format))
     return BitmapToDib(static_cast<HBITMAP>(h));
+  if (IsPictFormat(format))
+    return PictToBytes(h);
   std::string out;
   const DWORD size = GlobalSize(h);
   if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
@@ -246,6 +319,8 @@ std::string BytesOf(UINT format, HANDLE h) {
 HANDLE HandleOf(UINT format, const std::string& bytes) {
   if (IsBitmapFormat(format))
     return DibToBitmap(bytes);
+  if (IsPictFormat(format))
+    return BytesToPict(bytes);
   if (bytes.empty() || bytes.size() > kMaxDesktopBytes)
     return 0;
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(bytes.size()));
