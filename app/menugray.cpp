@@ -187,7 +187,7 @@ void GrayArrange(PresInst* pres, const MenuGrayCensus& c) {
   const int t = c.total;
   const bool onlyLayout = t == 0 || c.layoutTexts == t;
   Gray(pres, 501, t < 2);
-  Gray(pres, 502, c.metafiles + c.groups == 0);
+  Gray(pres, 502, c.metafiles + c.groups + c.charts == 0);  // a chart is a group Ungroup breaks up
   Gray(pres, 503, onlyLayout);
   Gray(pres, 504, c.metafiles + c.layoutTexts + c.charts == t);
   Gray(pres, 520, onlyLayout);

@@ -3,6 +3,7 @@
 // gives back the page's saved objects; and commands given nothing to act on.
 #include <random>
 
+#include "app/menugray.h"
 #include "edit/arrange.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_text.h"
@@ -72,7 +73,7 @@ TEST_F(EditFixture, GroupRotateFlipUngroupEachUndone) {
 TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
   Records start, undone;
   size_t frontBefore = 0, frontAfter = 0, pieces = 0, selected = 0, series = 0, groups = 0, shapes = 0;
-  bool chartGone = false, chartBack = false;
+  bool offered = false, chartGone = false, chartBack = false;
   int rc = Run({[&] { Command(5001); },  // Graph New
                 [&] {
                   OogsObject* behind = Rect(100, 900, 300, 700, 1, 9);
@@ -83,6 +84,11 @@ TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
                     if (ObjPropHas(o, PROP_CHART)) chart = o;
                   ASSERT_NE(chart, nullptr);
                   SelectOnly({chart});
+                  HMENU bar = GetMenu(App().frame), parent = 0;
+                  int at = -1;
+                  ASSERT_TRUE(MenuGrayFindPopup(bar, 500, &parent, &at));
+                  MenuGrayInitPopup(Pres(), GetSubMenu(parent, at));
+                  offered = (GetMenuState(bar, 502, MF_BYCOMMAND) & MF_GRAYED) == 0;
                   start = Saved();
                   frontBefore = Drawn().size();
                   plat::test::AnswerMessageBox("Arrange Ungroup", IDYES);
@@ -109,6 +115,7 @@ TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
                   PostMessage(App().frame, WM_CLOSE, 0, 0);
                 }});
   EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(offered) << "the Arrange menu offers Ungroup for a chart";
   EXPECT_EQ(frontBefore, 3u);
   EXPECT_TRUE(chartGone);
   EXPECT_EQ(pieces, 14u) << "the frame, the axis line and twelve bars";
