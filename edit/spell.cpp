@@ -382,7 +382,10 @@ void ReplaceSelection(SpellCheckState* st, const std::string& text) {
   if (st->object != nullptr) {
     const std::string t = Tagged(text);
     TextObjInsertText(st->object, t.c_str(), (4u << 16) | static_cast<uint32_t>(t.size() & 0xFFFF));
-    OogsRedraw(st->object->context, st->object);
+    // The text may now take other lines than before: the page is painted again
+    // whole, so nothing of the old text stays under the new.
+    if (st->pres != nullptr && st->pres->hwndDraw) InvalidateRect(st->pres->hwndDraw, nullptr, TRUE);
+    else OogsRedraw(st->object->context, st->object);
   } else {
     TeBlockInsertText(st->block, 3, text.c_str(), static_cast<uint32_t>(text.size()));
     if (st->pres && st->pres->viewMode == VIEWMODE_OUTLINER && st->block == OtlGetText(st->pres))
