@@ -271,7 +271,9 @@ uint32_t IOOpen(const char* path, uint16_t mode, IOFile** file) {
   *file = nullptr;
   char name[IO_PATH_SIZE];
   IOSplitName(path, nullptr, name);
-  MMHeapHandle heap = MMHeapCreate(*name ? name : "IOFile", 4514, 4514, 0);
+  // One segment holds the file object and the heap's own bookkeeping.
+  constexpr uint16_t kHeapSize = sizeof(IOFile) + 82;
+  MMHeapHandle heap = MMHeapCreate(*name ? name : "IOFile", kHeapSize, kHeapSize, 0);
   if (heap == nullptr) return Push(ERR_NOMEMORY);
   auto* f = static_cast<IOFile*>(MMHeapSBlkAlloc(heap, sizeof(IOFile), 0));
   if (f == nullptr) {

@@ -38,7 +38,10 @@ inline constexpr uint16_t IO_RECORD_READ = IO_KIND_RECORD | IO_ACCESS_READ;  // 
 inline constexpr uint16_t IO_RECORD_RW = IO_KIND_RECORD | IO_ACCESS_WRITE;   // 0x12
 inline constexpr uint16_t IO_RECORD_NEW = IO_KIND_RECORD | IO_CREATE_NEW;    // 0x18
 
-inline constexpr uint16_t IO_BUFFER_SIZE = 4096;
+// The block buffer of a file object. A save of a large presentation writes
+// megabytes through it, so it is as large as the 16-bit cursor allows: each
+// write(2) and read(2) moves 32 KB. It changes no byte of any file.
+inline constexpr uint16_t IO_BUFFER_SIZE = 32768;
 inline constexpr uint16_t IO_MAX_RECORD = 2044;    // data bytes of one record
 inline constexpr uint16_t IO_END_RECORD = 0xFF00;  // type of the end marker
 

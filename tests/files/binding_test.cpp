@@ -195,7 +195,8 @@ TEST_F(Binding, AFaultAtAnyStepOfASaveLeavesThePreviousFile) {
   for (;; ++step) {
     ErrClear();
     IOFailAfter(step);
-    const int e = Save(b, nullptr, 30, 2);
+    // 100 KB: several writes of the file buffer before the commit.
+    const int e = Save(b, nullptr, 100, 2);
     IOFailAfter(-1);
     if (e == 0) break;
     ASSERT_EQ(ReadAll(Linux("doc.pre")), before) << "fault at step " << step;
@@ -207,7 +208,7 @@ TEST_F(Binding, AFaultAtAnyStepOfASaveLeavesThePreviousFile) {
   // The same binding then saves whole, still holding its reservation.
   const std::vector<uint8_t> after = ReadAll(Linux("doc.pre"));
   EXPECT_NE(after, before);
-  EXPECT_EQ(after.size(), 4u + 64 + 4 + 8 + 30 * 1004u + 4);
+  EXPECT_EQ(after.size(), 4u + 64 + 4 + 8 + 100 * 1004u + 4);
   uint16_t state = 0;
   ToolResStateQuery(b, &state);
   EXPECT_EQ(state, 1);

@@ -563,7 +563,7 @@ TEST_F(FileCommands, AFailedSaveKeepsTheDocumentAndSaysSo) {
         before = filetest::ReadAll(dir + "/kept.pre");
         Draw(Active());
         UndoDataChanged(Active(), 1, 0);
-        IOFailAfter(4);
+        IOFailAfter(2);  // the writing of the new file fails
         Command(65);
       },
       [&] {

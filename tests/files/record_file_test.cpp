@@ -1,6 +1,7 @@
 // Record files: the end of the records, cut headers and data, length and type
 // limits, record addresses with slots, create modes, sizes while writing, and
 // writes through the block buffer across blocks.
+#include <algorithm>
 #include <cstring>
 
 #include "files_fixture.h"
@@ -53,6 +54,65 @@ TEST_F(RecordFile, RecordsRoundTripAcrossBlocksAndEndCleanly) {
   EXPECT_EQ(len, 0);
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
   IOClose(f, 1);
+}
+
+// Records laid over several buffers, so that headers and data straddle every
+// multiple of 4 KB and of the 32 KB block: the bytes on disk are exactly the
+// records, each record is found again by its address in any order, and one
+// rewritten in place over a block boundary changes only its own bytes.
+TEST_F(RecordFile, RecordsStraddlingBlockBoundariesKeepEveryByte) {
+  std::vector<uint8_t> image;
+  std::vector<uint32_t> addresses;
+  std::vector<uint16_t> lengths;
+  IOFile* f = Create("span.dat");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> data(IO_MAX_RECORD);
+  for (int i = 0; image.size() < 3 * 32768u + 5000; ++i) {
+    const uint16_t n = uint16_t(i % 3 == 0 ? IO_MAX_RECORD : (i * 557) % IO_MAX_RECORD);
+    for (uint16_t k = 0; k < n; ++k) data[k] = uint8_t(i * 31 + k);
+    uint32_t at = 0;
+    IOTell(f, &at);
+    EXPECT_EQ(at, image.size());
+    addresses.push_back(at);
+    lengths.push_back(n);
+    ASSERT_EQ(IOPutRec(f, uint16_t(i), n, data.data()), 0u);
+    const uint8_t head[4] = {uint8_t(i), uint8_t(i >> 8), uint8_t(n), uint8_t(n >> 8)};
+    image.insert(image.end(), head, head + 4);
+    image.insert(image.end(), data.begin(), data.begin() + n);
+  }
+  ASSERT_EQ(IOClose(f, 0), 0u);
+  EXPECT_EQ(ReadAll(Linux("span.dat")), image);
+
+  auto straddles = [&](size_t i, uint32_t block) {
+    return addresses[i] / block != (addresses[i] + 4 + lengths[i] - 1) / block;
+  };
+  size_t across = 0;
+  for (size_t i = 0; i < addresses.size(); ++i)
+    if (straddles(i, 32768)) across = i;
+  ASSERT_NE(across, 0u);
+
+  f = OpenRead("span.dat");
+  std::vector<uint8_t> got(IO_MAX_RECORD);
+  for (size_t i = addresses.size(); i-- > 0;) {
+    ASSERT_EQ(IOSeek(f, addresses[i], 0, nullptr), 0u);
+    uint16_t t = 0, len = 0;
+    ASSERT_EQ(IOGetRec(f, &t, &len, got.data()), 0u) << i;
+    EXPECT_EQ(t, uint16_t(i));
+    ASSERT_EQ(len, lengths[i]);
+    EXPECT_EQ(std::memcmp(got.data(), image.data() + addresses[i] + 4, len), 0) << i;
+  }
+  IOClose(f, 1);
+
+  ASSERT_EQ(IOOpen(Dos("span.dat").c_str(), IO_RECORD_RW, &f), 0u) << NewestError();
+  ASSERT_EQ(IOSeek(f, addresses[across], 0, nullptr), 0u);
+  std::vector<uint8_t> fresh(lengths[across], 0xA5);
+  ASSERT_EQ(IOPutRec(f, 7, lengths[across], fresh.data()), 0u);
+  ASSERT_EQ(IOClose(f, 0), 0u);
+  image[addresses[across]] = 7;
+  image[addresses[across] + 1] = 0;
+  std::fill_n(image.begin() + addresses[across] + 4, lengths[across], uint8_t(0xA5));
+  EXPECT_EQ(ReadAll(Linux("span.dat")), image);
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
 }
 
 TEST_F(RecordFile, CutFilesGiveTheEndOrTheLengthError) {
