@@ -341,6 +341,29 @@ TEST_F(TavStart, ResourceLibraryMissingExitsSilently) {
   EXPECT_EQ(n, 0u) << std::string(buf, n);
 }
 
+// The program started by a user on the headless screen, with nobody to answer
+// its boxes: "/p" of a missing file says so on stderr and ends with 1 instead
+// of waiting for ever on its error box.
+TEST_F(TavStart, HeadlessProgramReportsItsBoxesAndGoesOn) {
+  std::string bin = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  if (!std::filesystem::exists(bin + "/tav")) GTEST_SKIP() << "the program is not built";
+  std::string dir = TempDir() + "/unattended";
+  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
+                    "' && HOME='" + dir + "' XDG_CONFIG_HOME='" + dir + "' TAV_DISPLAY=headless '" + bin +
+                    "/tav' /p missing.pre > out.txt 2>&1";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::FILE* f = std::fopen((dir + "/out.txt").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[2048] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  const std::string out(buf, n);
+  EXPECT_NE(out.find("Cannot find file"), std::string::npos) << out;
+  EXPECT_NE(out.find("MISSING.PRE"), std::string::npos) << out;
+}
+
 TEST_F(TavStart, AcceleratorBypassByMode) {
   struct Case {
     int mode;

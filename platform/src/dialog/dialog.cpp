@@ -1,8 +1,12 @@
 // Dialog creation from templates, the dialog class with DefDlgProc, the modal
 // loop and EndDialog.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "controls/controls.h"
@@ -308,7 +312,54 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
   return dlg;
 }
 
+namespace {
+bool g_programStarted = false;
+
+// The answer nobody gave: Cancel, else No, else Abort, else OK, else the default.
+int CancellingAnswer(HWND dlg, const DialogData& d) {
+  for (int id : {IDCANCEL, IDNO, IDABORT, IDOK})
+    if (GetDlgItem(dlg, id))
+      return id;
+  return d.defId;
+}
+
+// Writes the dialog's caption and its fixed texts as one line to stderr.
+void ReportUnattended(HWND dlg) {
+  char text[512] = "";
+  GetWindowText(dlg, text, sizeof text);
+  std::string line = text;
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = "";
+    GetClassName(c, cls, sizeof cls);
+    if (strcasecmp(cls, "Static") != 0)
+      continue;
+    text[0] = 0;
+    GetWindowText(c, text, sizeof text);
+    if (text[0]) {
+      line += line.empty() ? "" : ": ";
+      line += text;
+    }
+  }
+  std::fprintf(stderr, "%s: %s (nobody to answer on the headless screen)\n", program_invocation_short_name,
+               line.c_str());
+}
+}  // namespace
+
+void MarkProgramStarted() { g_programStarted = true; }
+
+bool Unattended() {
+  if (!g_programStarted) return false;
+  const char* want = std::getenv("TAV_DISPLAY");
+  return want != nullptr && std::strcmp(want, "headless") == 0;
+}
+
 int RunModal(HWND dlg, HWND owner, bool systemModal) {
+  if (Unattended()) {
+    if (DialogData* u = Find(dlg); u && !u->ended && IsWindow(dlg)) {
+      ReportUnattended(dlg);
+      EndDialog(dlg, CancellingAnswer(dlg, *u));
+    }
+  }
   DialogData* d = Find(dlg);
   if (!d) {
     // Ended and destroyed before its loop began.

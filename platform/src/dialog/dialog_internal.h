@@ -49,6 +49,12 @@ HWND CreateFromTemplate(HINSTANCE instance, const res::DialogTemplate& t, HWND o
 // EndDialog result; the dialog is destroyed afterwards. systemModal disables
 // every top-level window of the program while it runs (else only the owner).
 int RunModal(HWND dlg, HWND owner, bool systemModal);
+// A program started as a program (not a test calling its entry point) on the
+// headless screen has nobody to answer its modal dialogs and message boxes:
+// each writes what it says to stderr and ends at once with its cancelling
+// answer. The program's entry marks itself started.
+void MarkProgramStarted();
+bool Unattended();
 
 // The top-level window a window belongs to (itself when it is one).
 HWND TopLevelOwner(HWND h);

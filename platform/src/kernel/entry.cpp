@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/dialog_internal.h"
 #include "ipc/client.h"
 #include "kernel/module.h"
 #include "user/session.h"
@@ -88,6 +89,7 @@ int PlatRunWinMain(int argc, char** argv, WINMAINPROC winMain) {
   // A program takes its handles from the session's broker, so its windows and
   // shared blocks mean the same in every program of the user.
   plat::ipc::Connect();
+  plat::dialog::MarkProgramStarted();
   HINSTANCE instance = GetModuleHandle(nullptr);
   int rc = winMain ? winMain(instance, 0, cmdLine.data(), show) : 1;
   plat::SignalProgramReady();  // a program that never waited for messages releases its starter too
