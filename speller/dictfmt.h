@@ -75,6 +75,16 @@ constexpr int SpecialClasses = 10222;
 constexpr int Vowels = 10232;
 constexpr int PrefixCount = 10243;
 constexpr int AdjustmentCount = 10257, JointCount = 10259, OutputFormCount = 10261;
+// Tables of the suggestions: substitution pairs (tried at a word's beginning),
+// rewrite pairs (the normal form), inflection rules by class difference, their
+// endings and the ending swaps of the inflection flags.
+constexpr int SubstPairs = 7877, RewritePairs = 8724, PairSize = 11;
+constexpr int MaxSubstPairs = (8724 - 7877) / 11, MaxRewritePairs = (8988 - 8724) / 11;  // 77, 24
+constexpr int Inflections = 7077, InflectionSize = 4, MaxInflections = (7717 - 7077) / 4;  // 160
+constexpr int ClassInflections = 10142, MaxClassInflections = 10222 - 10142;              // 80 class differences
+constexpr int EndingSize = 14, MaxEndings = (6917 - 6623) / 14;                           // 21
+constexpr int FlagSwaps = 6917, FlagSwapSize = 10;                                        // bits 7-15
+constexpr int Bit6Old = 7717, Bit6New = 7797, Bit6Size = 8, MaxBit6 = 10, Bit6Count = 10255;
 }  // namespace rb
 
 // Letter codes.

@@ -96,7 +96,12 @@ LRESULT DictOpen(DictServer& s, WPARAM wParam, LPARAM lParam) {
 
 LRESULT DictCheckWord(DictServer& s, LPARAM lParam) {
   char word[kTextMax + 1];
-  if (!TakeText(lParam, word, kTextMax)) return Result16(-5);
+  // A text refused unchecked leaves no last word: alternatives asked for next
+  // must not be those of the word checked before it.
+  if (!TakeText(lParam, word, kTextMax)) {
+    s.context.word[0] = 0;
+    return Result16(-5);
+  }
   if (!Opened(s)) return Result16(-1);
   return Result16(DictCheck(s.context, word));
 }
@@ -130,14 +135,22 @@ LRESULT DictAddUserWord(DictServer& s, LPARAM lParam) {
   return 0;
 }
 
-// Builds the list of alternatives for the last checked word. The list stays
-// empty here: alternatives come from the suggestion search.
+// Builds the list of alternatives for the last checked word, asking the poll
+// window (when one was given) before every block the search reads.
 LRESULT DictSuggest(DictServer& s, WPARAM wParam) {
   s.pollWindow = static_cast<HWND>(wParam & 0xFFFF);
   s.pollAnswer = 0;
   for (DictAltSlot& a : s.alternatives) a = DictAltSlot{};
   s.alternativeCount = 0;
-  return 0;
+  if (!Opened(s)) return 0;
+  DictPollFn poll = [&s]() -> int {
+    if (!s.pollWindow) return 0;
+    s.pollAnswer = static_cast<int16_t>(SendMessage(s.pollWindow, WM_DICT_POLL, 0, 0));
+    return s.pollAnswer;
+  };
+  int r = DictSuggestAll(s.context, s.alternatives, s.alternativeCount, poll);
+  if (s.pollAnswer != 0) return Result16(s.pollAnswer);
+  return Result16(r);
 }
 
 LRESULT DictGetAlternative(DictServer& s, WPARAM wParam, LPARAM lParam) {

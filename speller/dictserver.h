@@ -4,15 +4,10 @@
 #include <string>
 
 #include "speller/dictengine.h"
+#include "speller/suggest.h"
 #include "win/windows.h"
 
 namespace dict {
-
-// One alternative of the list the last suggestion request built.
-struct DictAltSlot {
-  int16_t score = 0;
-  char word[30] = {};
-};
 
 // The server-wide state: one instance serves every client.
 struct DictServer {

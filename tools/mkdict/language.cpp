@@ -5,6 +5,7 @@
 
 #include "speller/dictmain.h"
 #include "tools/mkdict/langrules.h"
+#include "tools/mkdict/suggestdata.h"
 
 #include <algorithm>
 #include <cstring>
@@ -803,6 +804,21 @@ std::vector<uint8_t> BuildDictionary(const Language& lang, const std::vector<std
           std::find(layout.preload.begin(), layout.preload.end(), i) == layout.preload.end())
         layout.preload.push_back(i);
     std::sort(layout.preload.begin(), layout.preload.end());
+  }
+  // Tables of the suggestions.
+  {
+    SuggestionInput in{lang.number, a, {}, {}, -1, -1, {}};
+    for (auto [offset, bits] : {std::pair{plan.plainOffset, plan.plainBits}, std::pair{plan.nounOffset, plan.nounBits}})
+      if (offset >= 0 && bits > 0) in.families.push_back({offset, bits});
+    if (plan.nounOffset < 0 && plan.possessive) in.namePossessiveClass = plan.special[1];
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      in.endings.push_back({chosen[i].suffix, chosen[i].stem, chosen[i].category});
+      if (chosen[i].suffix == "'S" && chosen[i].category < 0) in.possessive = static_cast<int>(i);
+    }
+    in.wordsOfClass.assign(dict::rb::MaxClassInflections, 0);
+    for (const Word& w : words)
+      if (w.cls - base < dict::rb::MaxClassInflections) ++in.wordsOfClass[static_cast<size_t>(w.cls - base)];
+    WriteSuggestionTables(in, r);
   }
   if (storedOut) *storedOut = words;
   return WriteDictionary(layout, words);
