@@ -154,7 +154,7 @@ void MakeMisses(const std::string& list, size_t want) {
   const size_t step = std::max<size_t>(1, plain.size() / (want + want / 4));
   for (size_t i = 0, n = 0; i < plain.size() && g_misses.size() < want; i += step, ++n) {
     const std::string& w = plain[i];
-    const size_t at = 2 + n % (w.size() - 3);  // never the first two letters
+    const size_t at = n % (w.size() - 1);  // any letter, the first ones too
     std::string x = w;
     switch (n % 4) {
       case 0: x.erase(at, 1); break;
