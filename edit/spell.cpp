@@ -226,7 +226,11 @@ int SpellGetAlternatives(int* count, char alternatives[SPELL_ALT_MAX][SPELL_WORD
 
 void SpellClose() {
   Send(WM_DICT_SAVEUSER, 0, 0);
+  // The spelling program ends at the detach that leaves it no client: its window
+  // going away then is no loss.
+  const bool lost = C().lost;
   Send(WM_DICT_DETACH, 0, 0);
+  C().lost = lost;
 }
 
 std::string SpellCaseVariant(const std::string& word) {

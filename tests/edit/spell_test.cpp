@@ -33,6 +33,7 @@ struct Server {
   std::set<std::string> words{"the", "cat", "sat", "on", "mat", "hello", "world", "a", "dog"};
   std::vector<std::string> added, skipped, opened;
   int attached = 0;
+  bool endAtLastDetach = false;  // as the real program: its window goes at the last detach
   int openAnswer = 0;  // high word of the open reply
   std::string last;
   std::vector<std::string> alternatives;
@@ -67,7 +68,9 @@ LRESULT CALLBACK ServerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   char* buffer = reinterpret_cast<char*>(lp);
   switch (m) {
     case WM_DICT_ATTACH: ++s.attached; return 1;
-    case WM_DICT_DETACH: --s.attached; return 0;
+    case WM_DICT_DETACH:
+      if (--s.attached <= 0 && s.endAtLastDetach) DestroyWindow(w);
+      return 0;
     case WM_DICT_OPEN: {
       char name[256] = {};
       GlobalGetAtomName(static_cast<ATOM>(lp & 0xFFFF), name, sizeof name);
@@ -376,6 +379,24 @@ TEST_F(Spell, TheOutlineIsCheckedAndKeepsItsCorrections) {
   EXPECT_EQ(place, "Outline Text");
   EXPECT_EQ(outline.substr(0, 8), "The plan");
   EXPECT_NE(outline.find("Grwo fast"), std::string::npos);
+}
+
+// The spelling program ends when the check detaches: the check is complete, not lost.
+TEST_F(Spell, AProgramEndingAtTheLastDetachLeavesACompleteCheck) {
+  bool ended = false;
+  Run({[&] {
+         StartServer();
+         g_server->endAtLastDetach = true;
+         Command(PRES_ID_OUTLINER_BUTTON);
+       },
+       [&] { plat::test::TypeText("the cat sat"); },
+       [&] { Command(SPELL_CMD_PAGE); },
+       [&] {
+         ended = !IsWindow(g_window);
+         Press(IDOK);
+       }});
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(Shown().empty()) << Shown().front();
 }
 
 // A metafile on the page whose picture writes one text.
