@@ -11,6 +11,7 @@
 // a broker its window runs in this process instead.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +31,14 @@ namespace {
 
 struct Miss {
   std::string wrong, right;
+  bool early = false;  // the change is in the first two letters
 };
 std::vector<Miss> g_misses;
 
 struct Score {
   double rate = 0;
   size_t first = 0, top3 = 0, none = 0;
+  size_t earlyFirst = 0, earlyTop3 = 0;  // of the words changed in their first two letters
 };
 Score g_own, g_peer;
 spell::SpellClient g_client;
@@ -53,6 +56,10 @@ void Tally(Score& s, const Miss& m, const std::vector<std::string>& alt) {
     if (alt[i] == m.right) {
       if (i == 0) ++s.first;
       ++s.top3;
+      if (m.early) {
+        if (i == 0) ++s.earlyFirst;
+        ++s.earlyTop3;
+      }
       break;
     }
 }
@@ -163,15 +170,20 @@ void MakeMisses(const std::string& list, size_t want) {
       default: x[at] = x[at] == 'e' ? 'a' : 'e'; break;
     }
     if (x == w || all.count(x)) continue;
-    g_misses.push_back({x, w});
+    g_misses.push_back({x, w, at < 2});
   }
 }
 
 void Report(const char* who, const Score& s) {
   const double n = static_cast<double>(g_misses.size());
+  size_t early = 0;
+  for (const Miss& m : g_misses) early += m.early;
+  const double e = static_cast<double>(std::max<size_t>(early, 1));
   std::printf("%-10s %8.0f words per second; intended word first %5.1f %%, among the first three %5.1f %%, "
-              "no alternative %5.1f %%\n",
-              who, s.rate, 100.0 * s.first / n, 100.0 * s.top3 / n, 100.0 * s.none / n);
+              "no alternative %5.1f %%; of the %zu changed in their first two letters: first %5.1f %%, "
+              "among the first three %5.1f %%\n",
+              who, s.rate, 100.0 * s.first / n, 100.0 * s.top3 / n, 100.0 * s.none / n, early,
+              100.0 * s.earlyFirst / e, 100.0 * s.earlyTop3 / e);
 }
 
 }  // namespace

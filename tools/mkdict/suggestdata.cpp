@@ -74,12 +74,14 @@ void WriteSuggestionTables(const SuggestionInput& in, std::array<uint8_t, dict::
   using namespace dict::rb;
   const Alphabet& a = in.alphabet;
   // Endings: one per ending bit, the stem's own ending removed and the suffix added.
-  const int endings = static_cast<int>(in.endings.size());
-  if (endings > MaxEndings) throw std::runtime_error("too many endings for the suggestions");
+  // The table holds 21 endings; the forms of any further ones are not offered.
+  const int endings = std::min(static_cast<int>(in.endings.size()), MaxEndings);
+  std::vector<bool> usable(static_cast<size_t>(endings), false);
   for (int i = 0; i < endings; ++i) {
     std::vector<uint8_t> removed = a.Codes(in.endings[static_cast<size_t>(i)].stem);
     std::vector<uint8_t> added = a.Codes(in.endings[static_cast<size_t>(i)].suffix);
-    if (removed.size() > 5 || added.size() > 7) throw std::runtime_error("an ending is too long for the suggestions");
+    if (removed.size() > 5 || added.size() > 7) continue;  // too long for an entry: its forms are not offered
+    usable[static_cast<size_t>(i)] = true;
     uint8_t* e = &r[static_cast<size_t>(Endings + EndingSize * i)];
     if (removed.empty()) e[0] = dict::kCodeHyphen;
     std::copy(removed.begin(), removed.end(), e);
@@ -91,7 +93,8 @@ void WriteSuggestionTables(const SuggestionInput& in, std::array<uint8_t, dict::
   // words keep all their endings and the rarest lose theirs first.
   std::vector<std::vector<int>> want(MaxClassInflections);
   auto wants = [&](int d, int b) {
-    if (d >= 0 && d < MaxClassInflections) want[static_cast<size_t>(d)].push_back(b);
+    if (b >= 0 && b < endings && usable[static_cast<size_t>(b)] && d >= 0 && d < MaxClassInflections)
+      want[static_cast<size_t>(d)].push_back(b);
   };
   for (auto [offset, bits] : in.families)
     for (int m = 1; m < (1 << bits); ++m)
