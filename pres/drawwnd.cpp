@@ -680,9 +680,10 @@ void DrawWndSelectNew(PresInst* pres, OogsObject* object, int16_t extend) {
   } else if (extend) {
     if (!(pres->pointsMode && OogsGetType(object) == OOGS_POLY)) DrawWndDeselect(object);
   }
-  // A click on a prompt starts typing over it.
+  // A click on a prompt starts typing over it. The engine takes the keys only in its
+  // text mode, so a click with another tool switches the engine there too.
   if (object && !extend && OogsGetType(object) == OOGS_TEXT && ObjPropHas(object, PROP_PROMPT)) {
-    ToolboxSelectTool(pres, TOOL_TEXT, 0);
+    ToolboxSelectTool(pres, TOOL_TEXT, 1);
     TextObjBeginEdit(object, 1);
   }
   StatusShowSelection(pres);

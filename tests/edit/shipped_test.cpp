@@ -12,6 +12,7 @@
 #include "app/prefs.h"
 #include "edit/symlib.h"
 #include "files/drwfile.h"
+#include "pres/drawwnd.h"
 #include "pres/pagecmd.h"
 #include "pres/presfile.h"
 #include "pres/ttextblk.h"
@@ -126,6 +127,58 @@ TEST_F(Shipped, NewPresentationsStartFromTheDefaultAndEverySetSwitchesByName) {
   // The sets draw their Title Looksheets apart: two shapes and two blocks, three bands and two blocks.
   EXPECT_EQ(applied[0].titleObjects, 4);
   EXPECT_EQ(applied[1].titleObjects, 4);
+}
+
+// Typing over the title prompt of the default presentation's first page: a click
+// on the prompt opens it for editing, the typed characters become the block's text
+// within the block's frame, and a click elsewhere ends the editing.
+TEST_F(Shipped, TypingOverATitlePromptFillsItsBlock) {
+  std::string typed;
+  bool prompt = true, editing = false, stillEditing = true, filler = false;
+  RECT frame{}, box{};
+  OogsObject* block = nullptr;
+  int16_t n = 0;
+  Run({[&] {
+         for (OogsObject* o : Drawn())
+           if (TBlkIsPrompt(o) && block == nullptr) block = o;
+         ASSERT_NE(block, nullptr);
+         n = static_cast<int16_t>(ObjPropGet(block, PROP_TEXT_BLOCK));
+         ASSERT_NE(TBlkTextEntry(Page(), n), nullptr);
+         frame = TBlkTextEntry(Page(), n)->frame;
+         POINT at{static_cast<int16_t>(frame.left + 300), static_cast<int16_t>(frame.top - 200)};
+         DrawWndToDevice(Pres(), &at, 1);
+         const POINT s = plat::test::ClientPoint(Pres()->hwndDraw, at.x, at.y);
+         plat::test::Click(s.x, s.y);
+       },
+       [&] {
+         editing = Pres()->textEditMode != 0;
+         plat::test::TypeText("Hello");
+       },
+       [&] {
+         std::string s(static_cast<size_t>(TextObjTextSize(block, 0)) + 1, '\0');
+         TextObjGetText(block, s.data(), 0);
+         typed = s.c_str();
+         while (!typed.empty() && (typed.back() == '\r' || typed.back() == '\n')) typed.pop_back();
+         prompt = TBlkIsPrompt(block);
+         POINT at{5000, 1500};
+         DrawWndToDevice(Pres(), &at, 1);
+         const POINT c = plat::test::ClientPoint(Pres()->hwndDraw, at.x, at.y);
+         plat::test::Click(c.x, c.y);
+       },
+       [&] {
+         stillEditing = Pres()->textEditMode != 0;
+         box = Box(block);
+         filler = TBlkTextEntry(Page(), n) && TBlkTextEntry(Page(), n)->pageObject == block;
+       }});
+  EXPECT_TRUE(editing);
+  EXPECT_EQ(typed, "Hello");
+  EXPECT_FALSE(prompt);
+  EXPECT_FALSE(stillEditing);
+  EXPECT_TRUE(filler);
+  EXPECT_GE(box.left, frame.left);
+  EXPECT_LE(box.right, frame.right);
+  EXPECT_LE(box.top, frame.top);
+  EXPECT_GE(box.bottom, frame.bottom);
 }
 
 TEST_F(Shipped, TheLibrarysSymbolsInsert) {
