@@ -138,6 +138,7 @@ TEST_F(Shipped, TypingOverATitlePromptFillsItsBlock) {
   RECT frame{}, box{};
   OogsObject* block = nullptr;
   int16_t n = 0;
+  uint16_t area = 0;
   Run({[&] {
          for (OogsObject* o : Drawn())
            if (TBlkIsPrompt(o) && block == nullptr) block = o;
@@ -145,6 +146,9 @@ TEST_F(Shipped, TypingOverATitlePromptFillsItsBlock) {
          n = static_cast<int16_t>(ObjPropGet(block, PROP_TEXT_BLOCK));
          ASSERT_NE(TBlkTextEntry(Page(), n), nullptr);
          frame = TBlkTextEntry(Page(), n)->frame;
+         RectStyle style{};
+         OogsGetStyle(block, &style);
+         area = style.fill.foreground;
          POINT at{static_cast<int16_t>(frame.left + 300), static_cast<int16_t>(frame.top - 200)};
          DrawWndToDevice(Pres(), &at, 1);
          const POINT s = plat::test::ClientPoint(Pres()->hwndDraw, at.x, at.y);
@@ -171,6 +175,7 @@ TEST_F(Shipped, TypingOverATitlePromptFillsItsBlock) {
          filler = TBlkTextEntry(Page(), n) && TBlkTextEntry(Page(), n)->pageObject == block;
        }});
   EXPECT_TRUE(editing);
+  EXPECT_EQ(area, 1);  // edited on white, as a text drawn with the text tool
   EXPECT_EQ(typed, "Hello");
   EXPECT_FALSE(prompt);
   EXPECT_FALSE(stillEditing);

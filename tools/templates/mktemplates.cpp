@@ -123,9 +123,10 @@ RECT Box(long l, long t, long r, long b) {
   return RECT{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
 }
 
-// Texts and blocks show their words alone: no edge, a hollow area.
+// Texts and blocks show their words alone: no edge, a hollow area. The area colour is
+// the white a text is edited on, as for a text drawn with the text tool.
 OogsObject* MakeText(GPage* page, const RECT& box, const std::string& text) {
-  RectStyle style = Style(page->pres, 2, 0);
+  RectStyle style = Style(page->pres, 2, 1);
   style.line.style = PBC_PEN_NONE;
   style.fill.style = PBC_BRUSH_HOLLOW;
   OogsObject* o = TextObjCreateStyled(page->context, &box, &style);
