@@ -17,13 +17,6 @@ using namespace spelltest;
 
 namespace {
 
-std::string ProgramFolder() {
-  char buf[512] = {};
-  GetModuleFileName(0, buf, sizeof buf);
-  std::string p = buf;
-  return p.substr(0, p.find_last_of('\\'));
-}
-
 constexpr int kAccepted = 1000;  // any class
 
 struct Case {

@@ -15,13 +15,6 @@ using namespace dict;
 
 namespace {
 
-std::string ProgramFolder() {
-  char buf[512] = {};
-  GetModuleFileName(0, buf, sizeof buf);
-  std::string p = buf;
-  return p.substr(0, p.find_last_of('\\'));
-}
-
 class Protocol : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,6 +12,7 @@
 #include "kernel/dospath.h"
 #include "speller/dictengine.h"
 #include "tools/mkdict/language.h"
+#include "win/windows.h"
 
 namespace spelltest {
 
@@ -24,6 +25,14 @@ inline fs::path Dir(const std::string& name) {
   fs::create_directories(p);
   return p;
 }
+// The DOS folder of the program running the test, where the built dictionaries lie.
+inline std::string ProgramFolder() {
+  char buf[512] = {};
+  GetModuleFileName(0, buf, sizeof buf);
+  std::string p = buf;
+  return p.substr(0, p.find_last_of('\\'));
+}
+
 inline std::string Dos(const fs::path& p) { return plat::dos::FromLinux(p.string()); }
 
 inline void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {

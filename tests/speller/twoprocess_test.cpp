@@ -18,13 +18,6 @@ using namespace spelltest;
 
 namespace {
 
-std::string ProgramFolder() {
-  char buf[512] = {};
-  GetModuleFileName(0, buf, sizeof buf);
-  std::string p = buf;
-  return p.substr(0, p.find_last_of('\\'));
-}
-
 template <class F>
 bool Eventually(F cond, int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -15,13 +15,6 @@ using namespace spelltest;
 
 namespace {
 
-std::string ProgramFolder() {
-  char buf[512] = {};
-  GetModuleFileName(0, buf, sizeof buf);
-  std::string p = buf;
-  return p.substr(0, p.find_last_of('\\'));
-}
-
 int Check(dict::DictContext& c, const std::string& w) { return dict::DictCheck(c, w.c_str()); }
 
 TEST(WordLists, EveryListedWordIsAcceptedAndMisspellingsMostlyRefused) {
