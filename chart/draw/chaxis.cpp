@@ -108,8 +108,8 @@ void CategoryScale(ChLayoutRoot* root, ChPlotArea* area, ChAxis* axis) {
     axis->maximum = count - 0.5;
     if ((root->flags & CHF_DEPTH) == CHF_DEPTH_ON && !is3d) {
       const int slots = (root->flags & CHF_STACKED) ? 1 : std::max(1, ChShownBarSeries(chart, area->seriesCount));
-      double u = ChGetOption(chart, 0, 0, 7) * (ChGetOption(chart, 0, 0, 0) / static_cast<double>(slots)) * 0.00005;
-      const int angle = ChGetOption(chart, 0, 0, 8);
+      double u = ChDepthPercent(chart) * (ChBarWidthPercent(chart) / static_cast<double>(slots)) * 0.00005;
+      const int angle = ChDepthAngle(chart);
       if ((root->flags & CHF_CATEGORY_HORIZONTAL) ? (angle > 90 && angle < 270) : angle < 180) u = -u;
       axis->minimum += u;
       axis->maximum += u;

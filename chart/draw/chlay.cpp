@@ -392,7 +392,7 @@ uint32_t ChLayoutFlags(ChartRecord* chart) {
   }
   if ((f & CHF_DEPTH) == CHF_DEPTH_AVAILABLE) {
     f &= ~CHF_DEPTH;
-    if (ChGetFlag(chart, 0, 0, 31) && ChGetOption(chart, 0, 0, 8) % 90 != 0) f |= CHF_DEPTH_ON;
+    if (ChGetFlag(chart, 0, 0, 31) && ChDepthAngle(chart) % 90 != 0) f |= CHF_DEPTH_ON;
   }
   if ((f & CHF_VALUE_LABELS) && Family(f) != CH_FAMILY_PIE && !ChGetFlag(chart, CH_CLASS_VALUE_LABEL, 0, 0))
     f &= ~CHF_VALUE_LABELS;

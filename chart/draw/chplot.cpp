@@ -125,7 +125,7 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
   b.topBases.assign(static_cast<size_t>(b.points), 0);
   b.topLengths.assign(static_cast<size_t>(b.points), 0);
   b.ends.assign(static_cast<size_t>(b.points), 0);
-  b.W = ChGetOption(chart, 0, 0, 0) * 0.01;
+  b.W = ChBarWidthPercent(chart) * 0.01;
   b.w = b.W / slots;
   b.barWidth = std::abs(ChValueToLength(b.w, area->xAxis));
   b.distance = ChValueToLength(b.points - 1, area->xAxis);
@@ -141,7 +141,7 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
     } else {
       b.sideOffset = b.dx > 0 ? b.faceWidth : 0;
     }
-    d = ChGetOption(chart, 0, 0, 7) * 0.01;
+    d = ChDepthPercent(chart) * 0.01;
   }
   b.x0 = d * b.w * 0.5 - b.W * 0.5;
   b.Place();

@@ -130,7 +130,7 @@ void ValueLabelRoom(ChLayoutRoot* root, ChPlotArea* area, ChAxis* axis, const Us
   }
   if (DepthOn(root->flags)) {
     const int slots = (root->flags & CHF_STACKED) ? 1 : std::max(1, ChShownBarSeries(chart, area->seriesCount));
-    const double share = ChGetOption(chart, 0, 0, 0) * slots * std::max<int>(1, area->pointCount) * 0.01;
+    const double share = ChBarWidthPercent(chart) * slots * std::max<int>(1, area->pointCount) * 0.01;
     const int b = share > 0 ? static_cast<int>(across / share) : 0;
     int16_t dx = 0, dy = 0;
     ChDepthOffset(chart, &dx, &dy, b, horizontal);

@@ -1,6 +1,7 @@
 // Chart drawing attributes, number formats, value texts and text measuring.
 #include "chart/draw/chstyle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,21 @@ int ChDefaultStyleValue(int which) {
     case 1: return CH_DEFAULT_LINE_WIDTH;
     default: return CH_DEFAULT_PATTERN;
   }
+}
+
+int ChBarWidthPercent(ChartRecord* chart) {
+  const int w = ChGetOption(chart, 0, 0, 0);
+  return w == CH_UNSET ? CH_DEFAULT_BAR_WIDTH : std::clamp(w, 1, 100);
+}
+
+int ChDepthPercent(ChartRecord* chart) {
+  const int d = ChGetOption(chart, 0, 0, 7);
+  return d == CH_UNSET ? CH_DEFAULT_DEPTH : d;
+}
+
+int ChDepthAngle(ChartRecord* chart) {
+  const int a = ChGetOption(chart, 0, 0, 8);
+  return a == CH_UNSET ? CH_DEFAULT_DEPTH_ANGLE : a;
 }
 
 // ---- Styles --------------------------------------------------------------------
@@ -165,8 +181,8 @@ void ChGridDrawStyle(ChartRecord* chart, ChLineSpec* line, ChDrawStyle* out, int
 }
 
 void ChDepthOffset(ChartRecord* chart, int16_t* dx, int16_t* dy, int width, int vertical) {
-  const int p = ChGetOption(chart, 0, 0, 7);
-  int angle = ChGetOption(chart, 0, 0, 8);
+  const int p = ChDepthPercent(chart);
+  int angle = ChDepthAngle(chart);
   int x = static_cast<int>(p * 0.01 * width);
   if (!vertical) angle = (angle / 90) * 90 - angle % 90 + 90;
   int y = static_cast<int>(std::fabs(std::tan(angle * 0.01745329252)) * x);

@@ -27,6 +27,15 @@ inline constexpr int CH_DEFAULT_PATTERN = 16;
 inline constexpr int CH_UNSET = -32768;
 int ChDefaultStyleValue(int which);  // 0 line style, 1 line width, 2 pattern
 
+// Bar width (percent of a category), depth (percent of the bar width) and depth
+// angle (degrees) as bars are drawn. A chart from a DOS chart file keeps the
+// file's "automatic" value of these options unset; it is drawn with the values a
+// new chart starts with, and a width outside 1-100 is taken at the nearer end.
+inline constexpr int CH_DEFAULT_BAR_WIDTH = 75, CH_DEFAULT_DEPTH = 25, CH_DEFAULT_DEPTH_ANGLE = 45;
+int ChBarWidthPercent(ChartRecord* chart);
+int ChDepthPercent(ChartRecord* chart);
+int ChDepthAngle(ChartRecord* chart);
+
 // Element kinds (the Functype nibble of an element id).
 inline constexpr int CH_KIND_BAR = 1, CH_KIND_LINE = 2, CH_KIND_AREA = 3, CH_KIND_GRID = 4, CH_KIND_TEXT = 6,
                      CH_KIND_SLICE = 7;

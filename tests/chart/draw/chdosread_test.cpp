@@ -1,8 +1,9 @@
 // DOS chart files read into charts: the header and kind tables, the field
 // records of a bar, a line and a pie chart (values, missing values, texts,
 // series shown, slices), older-version files, text sizes from the nominal
-// frame, and damaged files: a field that claims more than it holds, a text too
-// long, a record cut short.
+// frame, "automatic" bar widths and depths drawn as a new chart's, and damaged
+// files: a field that claims more than it holds, a text too long, a record cut
+// short.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "chart/draw/chdosread.h"
+#include "chart/draw/chplot.h"
+#include "chart/draw/chstyle.h"
 #include "chart/model/chold.h"
 #include "draw_fixture.h"
+#include "graphics/oogs_series.h"
 
 namespace {
 
@@ -71,6 +75,22 @@ struct DosFile {
     w[2] = static_cast<uint8_t>(m);
     return Field(264, 43, 21, w);
   }
+  // Field 43 of a clustered chart: series count, bar width, depth and angle
+  // words, and the 3D effect switch.
+  DosFile& ChartOptions(int m, int width, int depth, int angle, bool effect3d) {
+    std::vector<uint8_t> w(42, 0);
+    auto put = [&](int word, int v) {
+      w[static_cast<size_t>(2 * word)] = static_cast<uint8_t>(v & 0xFF);
+      w[static_cast<size_t>(2 * word + 1)] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    };
+    put(1, m);
+    put(2, width);
+    put(5, 1);  // clustered
+    put(9, depth);
+    put(10, angle);
+    put(11, effect3d ? 1 : 2);
+    return Field(264, 43, 21, w);
+  }
 };
 
 constexpr double kNoValue = 1.0000000000000007e+307;
@@ -98,6 +118,41 @@ class DosChartRead : public ChartViewTest {
     return t ? t : "";
   }
   COLORREF palette[290];
+};
+
+// A DOS chart read and drawn on a page-sized frame.
+class DosChartDraw : public DosChartRead {
+ protected:
+  void SetUp() override {
+    DosChartRead::SetUp();
+    RECT frame{0, 6000, 8000, 0};
+    ChSetFrameRect(chart, &frame);
+    ChDrawJoin();
+  }
+  void TearDown() override {
+    ChSetRenderer(nullptr);
+    DosChartRead::TearDown();
+  }
+  // The bar series objects of a bar chart file with these options, back-most
+  // first, as "start end thickness" of each.
+  std::vector<std::vector<int>> Bars(int width, int depth, int angle, bool effect3d) {
+    DosFile f(1);
+    f.ChartOptions(2, width, depth, angle, effect3d).Doubles(171, {3, 7, 12}).Doubles(172, {6, 1, 9}).End();
+    EXPECT_EQ(Read(f), 0);
+    ChFlagRebuild(chart);
+    EXPECT_EQ(ChRender(chart), 1);
+    std::vector<std::vector<int>> out;
+    OogsObject* plot = nullptr;
+    for (OogsObject* o : Children(chart->group))
+      if (OogsGetType(o) == OOGS_GROUP) plot = o;
+    if (plot == nullptr) return out;
+    for (OogsObject* o : Children(plot))
+      if (OogsGetType(o) == OOGS_BARSERIES) {
+        const auto* d = static_cast<const BarSeriesData*>(o->classData);
+        out.insert(out.begin(), {d->start, d->end, d->thickness});
+      }
+    return out;
+  }
 };
 
 TEST(DosChartKindTable, KindsNormaliseAndMapToChartTypes) {
@@ -272,6 +327,30 @@ TEST_F(DosChartRead, DamagedFieldsEndThemselvesAndACutRecordEndsTheFile) {
   ASSERT_EQ(Read(nan), 0);
   EXPECT_EQ(Value(0, 1, 1), CH_MISSING);
   EXPECT_EQ(Value(0, 1, 2), CH_MISSING);
+}
+
+// The file's "automatic" bar width, depth and angle are kept unset in the chart
+// and drawn as a new chart's 75 %, 25 % and 45 degrees; a width beyond 100 %
+// draws as 100 %.
+TEST_F(DosChartDraw, AutomaticBarWidthAndDepthDrawAsTheDefaults) {
+  const auto automatic = Bars(0x7FFF, 25, 45, false);
+  EXPECT_EQ(ChGetOption(chart, 0, 0, 0), CH_UNSET);
+  ASSERT_EQ(automatic.size(), 2u);
+  // Two slots of 75 % of a category: each bar 0.375 of it, B one slot right of A.
+  const int category = (automatic[0][1] - automatic[0][0]) / 2;
+  EXPECT_GT(automatic[0][2], 0);
+  EXPECT_NEAR(automatic[0][2], category * 0.375, 2);
+  EXPECT_NEAR(automatic[1][0] - automatic[0][0], automatic[0][2], 1);
+  EXPECT_EQ(automatic, Bars(75, 25, 45, false));
+
+  EXPECT_EQ(Bars(150, 25, 45, false), Bars(100, 25, 45, false));
+
+  const auto deep = Bars(0x7FFF, 0x7FFF, 0x7FFF, true);
+  EXPECT_EQ(ChGetOption(chart, 0, 0, 7), CH_UNSET);
+  EXPECT_EQ(ChGetOption(chart, 0, 0, 8), CH_UNSET);
+  ASSERT_GT(deep.size(), 2u) << "side and top faces are drawn";
+  for (const auto& run : deep) EXPECT_GE(run[2], 0);
+  EXPECT_EQ(deep, Bars(75, 25, 45, true));
 }
 
 TEST_F(DosChartRead, AChartInADrawingReadsUpToItsLimit) {

@@ -1,7 +1,7 @@
 // A presentation with a chart saved by one process and opened by another: the
 // test program starts itself again with the file as the program's command line,
 // and the chart's database and generated objects, written out as plain text by
-// each process, agree line by line.
+// each process, agree line by line, automatic bar options among them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +206,11 @@ TEST(ChartReopen, AFreshProcessReadsTheSameChart) {
     ChSetText("Annual results", chart, 2, 1, -1);
     ChSetText("Source: the sheet", chart, 3, 1, -1);
     ChSetFlag(chart, 7, 0, 0, 1);
+    // Depth faces, and the bar width, depth and angle left automatic as a DOS
+    // chart file leaves them; the X labels' fit set to stagger.
+    ChSetFlag(chart, 0, 0, 31, 1);
+    for (int item : {0, 7, 8}) ChSetOption(chart, 0, 0, item, -32768);
+    ChSetOption(chart, 6, 1, 2, 1);
     ChEndEdit(chart);
     ChFlagRebuild(chart);
     ChRebuild(chart);
