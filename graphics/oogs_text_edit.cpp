@@ -140,6 +140,13 @@ int StartEdit(OogsObject* o) {
   OogsContext* c = o->context;
   OogsView* v = c->view;
   TextObjData* d = Data(o);
+  // The owner may already have begun this edit while it answered the press (a click
+  // on a prompt opens it for typing): the running edit goes on. Starting it again
+  // would tell the owner twice and save the frame-less shape word over the real one.
+  if (d->editing) {
+    ShowCaret(o);
+    return 1;
+  }
   if (!SendClientMessage(v, c, GR_STEXTEDIT, 0, 0, OogsPtr(v->editObject))) return 0;
   d->modified = 0;
   if (d->rotation != 0) {

@@ -10,11 +10,13 @@
 #include <string>
 
 #include "app/prefs.h"
+#include "edit/ruler.h"
 #include "edit/symlib.h"
 #include "files/drwfile.h"
 #include "pres/drawwnd.h"
 #include "pres/pagecmd.h"
 #include "pres/presfile.h"
+#include "pres/toolbox.h"
 #include "pres/ttextblk.h"
 #include "graphics/oogs_text.h"
 #include "tests/edit/edit_fixture.h"
@@ -184,6 +186,79 @@ TEST_F(Shipped, TypingOverATitlePromptFillsItsBlock) {
   EXPECT_LE(box.right, frame.right);
   EXPECT_LE(box.top, frame.top);
   EXPECT_GE(box.bottom, frame.bottom);
+}
+
+// With the text tool already chosen, a click on the title prompt begins one edit: an
+// edit left without typing leaves no undo step behind, and the typing is one step.
+TEST_F(Shipped, TheTextToolBeginsOneEditOnAPrompt) {
+  OogsObject* block = nullptr;
+  int before = 0, leftEmpty = -1, typedSteps = -1, afterUndo = -1;
+  uint16_t top = 0;
+  std::string typed, undone;
+  POINT prompt{};
+  uintptr_t n = 0;
+  auto textOf = [&] {
+    std::string s(static_cast<size_t>(TextObjTextSize(block, 0)) + 1, '\0');
+    TextObjGetText(block, s.data(), 0);
+    s = s.c_str();
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    return s;
+  };
+  auto clickAt = [](POINT at) {
+    DrawWndToDevice(Pres(), &at, 1);
+    const POINT s = plat::test::ClientPoint(Pres()->hwndDraw, at.x, at.y);
+    plat::test::Click(s.x, s.y);
+  };
+  // The block left empty shows its prompt again, in an object of its own.
+  auto findPrompt = [&] {
+    block = nullptr;
+    for (OogsObject* o : Drawn())
+      if (TBlkIsPrompt(o) && block == nullptr) block = o;
+  };
+  Run({[&] {
+         findPrompt();
+         ASSERT_NE(block, nullptr);
+         const RECT frame = TBlkTextEntry(Page(), static_cast<int16_t>(ObjPropGet(block, PROP_TEXT_BLOCK)))->frame;
+         prompt = POINT{static_cast<int16_t>(frame.left + 300), static_cast<int16_t>(frame.top - 200)};
+         before = UndoCount(Pres());
+         ToolboxSelectTool(Pres(), TOOL_TEXT, 1);
+         clickAt(prompt);
+       },
+       [&] { clickAt(POINT{5000, 1500}); },
+       [&] {
+         leftEmpty = UndoCount(Pres()) - before;
+         findPrompt();
+         ASSERT_NE(block, nullptr);
+         ToolboxSelectTool(Pres(), TOOL_TEXT, 1);
+         clickAt(prompt);
+       },
+       [&] { plat::test::TypeText("Hello"); },
+       [&] {
+         n = ObjPropGet(block, PROP_TEXT_BLOCK);
+         typed = textOf();
+         clickAt(POINT{5000, 1500});
+       },
+       [&] {
+         typedSteps = UndoCount(Pres()) - before;
+         top = UndoPeekCommand(Pres());
+         Undo();
+       },
+       [&] {
+         // The undo puts a saved copy in the place of the edited object.
+         for (OogsObject* o : Drawn())
+           if (ObjPropGet(o, PROP_TEXT_BLOCK) == n && o->type == OOGS_TEXT) {
+             std::string s(static_cast<size_t>(TextObjTextSize(o, 0)) + 1, '\0');
+             TextObjGetText(o, s.data(), 0);
+             undone += s.c_str();
+           }
+         afterUndo = UndoCount(Pres()) - before;
+       }});
+  EXPECT_EQ(leftEmpty, 0);
+  EXPECT_EQ(typed, "Hello");
+  EXPECT_EQ(typedSteps, 1);
+  EXPECT_EQ(top, CMD_TEXT_EDIT);
+  EXPECT_EQ(undone, "Type text here");  // one Undo takes the typing away
+  EXPECT_EQ(afterUndo, 0);
 }
 
 TEST_F(Shipped, TheLibrarysSymbolsInsert) {

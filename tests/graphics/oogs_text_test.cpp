@@ -359,6 +359,29 @@ TEST_F(TextFixture, TheOwnerCanRefuseTheEdit) {
   EXPECT_EQ(Text(o), "kept");
 }
 
+// An owner that opens the pressed object for typing while it answers the press (as
+// the page view does for a prompt): the press goes on with that one edit.
+TEST_F(TextFixture, AnEditTheOwnerBeganOnThePressIsNotBegunAgain) {
+  OogsObject* o = Make("ab", RECT{50, 250, 200, 200});
+  Data(o)->shape.attr.base = static_cast<uint16_t>(Data(o)->shape.attr.base | 0x4000);  // a shaped frame
+  const uint16_t shape = Data(o)->shape.attr.base;
+  owner.hook = [&](const oogs_test::ClientCall& call) -> OogsLong {
+    if (call.message == GR_HITDETECT) TextObjBeginEdit(reinterpret_cast<OogsObject*>(call.value), 1);
+    return -12345;
+  };
+  OogsSetMode(ctx, OOGS_MODE_TEXT);
+  Move(190, 230);
+  Down(190, 230);
+  Up(190, 230);
+  EXPECT_EQ(owner.count(GR_STEXTEDIT), 1);
+  EXPECT_EQ(Data(o)->editing, 1);
+  Type("!");
+  EXPECT_EQ(Text(o), "ab!");  // the cursor went to the press point, after the text
+  EXPECT_EQ(TextObjEndViewEdit(ctx), 1);
+  EXPECT_EQ(Data(o)->shape.attr.base, shape);
+  EXPECT_EQ(owner.count(GR_TEXTEND), 1);
+}
+
 // ---- geometry ----
 
 TEST_F(TextFixture, NoOptionsAnchorsAtTheTopLeftCorner) {

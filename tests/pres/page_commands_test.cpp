@@ -221,7 +221,8 @@ TEST_F(PageCommands, FivePagesFromTheLayoutsFilledThenUndoneBackToTheStart) {
   EXPECT_EQ(names, (std::vector<std::string>{"Page 1", "Agenda", "Pictures", "Closing", "The end"}));
   EXPECT_EQ(layouts, (std::vector<int>{2, 2, 3, 4, 0}));
   EXPECT_EQ(pictureBlock, 1u);
-  EXPECT_EQ(undoable, 10);
+  // One step each: two layouts, the typed title, four new pages, the rectangle and its move.
+  EXPECT_EQ(undoable, 9);
   EXPECT_EQ(end, start);
 }
 
