@@ -505,6 +505,7 @@ struct OogsContext {
   TeStory* story;
   MMHeapHandle heap;
   OogsObject* head;  // front-most object
+  OogsObject* tail;  // back-most object; every relink of the list keeps it
   OogsObject selectionRoot;
   OogsObject* selection;  // &selectionRoot while anything is selected
   uint16_t dirtyCount;

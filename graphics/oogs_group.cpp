@@ -484,6 +484,8 @@ int GroupUngroup(OogsObject* group) {
       c->head = front;
     back->next = group->next;
     if (group->next) group->next->previous = back;
+    else if (c->tail == group)
+      c->tail = back;
   }
   // Selection is kept in the context's list, so the former members are selected
   // once they stand in it.

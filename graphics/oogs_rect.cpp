@@ -53,7 +53,10 @@ OogsObject* CreateFromPoints(OogsContext* c, const POINT pts[4], const RectStyle
   d->rounded = s.rounded;
   d->corner = s.rounded ? s.corner : 0;
   std::memcpy(d->p, pts, sizeof d->p);
-  d->flags = EdgeAngle(pts) != 0 ? RECT_ROTATED : 0;
+  // A bottom edge that runs level to the right has no angle: most shapes are
+  // never turned, and the inverse cosine is needed only for the others.
+  const bool level = pts[1].y == pts[0].y && pts[1].x >= pts[0].x;
+  d->flags = !level && EdgeAngle(pts) != 0 ? RECT_ROTATED : 0;
   return o;
 }
 

@@ -60,11 +60,7 @@ int OogsCountSelected(OogsContext* context) {
 
 OogsObject* OogsFirstObject(OogsContext* context) { return context ? context->head : nullptr; }
 
-OogsObject* OogsLastObject(OogsContext* context) {
-  OogsObject* o = context ? context->head : nullptr;
-  while (o && o->next) o = o->next;
-  return o;
-}
+OogsObject* OogsLastObject(OogsContext* context) { return context ? context->tail : nullptr; }
 
 OogsObject* OogsStepObject(OogsObject* object, int direction) {
   if (!object) return nullptr;
@@ -265,11 +261,14 @@ void OogsLinkFront(OogsContext* context, OogsObject* object) {
   object->previous = nullptr;
   object->next = context->head;
   if (context->head) context->head->previous = object;
+  else context->tail = object;
   context->head = object;
 }
 
 void OogsUnlink(OogsObject* object) {
   OogsContext* c = object->context;
+  // Only the context's own back-most object is its tail: a group member never is.
+  if (c && c->tail == object) c->tail = object->previous;
   if (object->previous)
     object->previous->next = object->next;
   else if (c && c->head == object)
@@ -287,6 +286,8 @@ void OogsLinkBeside(OogsObject** head, OogsObject* object, OogsObject* target, i
       *head = object;
     target->previous = object;
   } else {
+    // Behind the context's back-most object the new one becomes the back-most.
+    if (target->context && target->context->tail == target) target->context->tail = object;
     object->previous = target;
     object->next = target->next;
     if (target->next) target->next->previous = object;

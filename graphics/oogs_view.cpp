@@ -188,6 +188,7 @@ void OogsClearContext(OogsContext* context) {
   if (!context) return;
   while (context->head) OogsDestroyObject(context->head);
   context->head = nullptr;
+  context->tail = nullptr;
   context->selection = nullptr;
   context->selectionRoot.classData = nullptr;
 }

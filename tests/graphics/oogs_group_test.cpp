@@ -2,6 +2,8 @@
 // clip, painting order and the abort question, hit testing into nested groups,
 // moving, stretching and ungrouping, attributes passed on, ghosts and handles.
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "graphics/gfxdebug.h"
 #include "graphics/oogs_group.h"
@@ -168,6 +170,45 @@ TEST_F(OogsGroup, UngroupSplicesIntoTheListAndKeepsSelection) {
   ASSERT_EQ(ctx->head, empty);
   ASSERT_EQ(GroupUngroup(empty), 0);
   EXPECT_EQ(ctx->head, front);
+}
+
+// The context keeps its back-most object at hand; every way the list changes
+// (front, behind, unlink, members in and out of groups, ungrouping, moving a
+// selection, clearing) must leave it the one a walk from the front ends on.
+TEST_F(OogsGroup, BackMostObjectFollowsEveryRelink) {
+  auto walked = [&] {
+    OogsObject* o = ctx->head;
+    while (o && o->next) o = o->next;
+    return o;
+  };
+  OogsObject *a = nullptr, *b = nullptr, *c = nullptr, *g = nullptr, *h = nullptr;
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"first object", [&] { a = Rect(10, 20, 30, 10); }},
+      {"in front", [&] { b = Rect(40, 20, 60, 10); c = Rect(70, 20, 90, 10); }},
+      {"behind the back-most", [&] { OogsReorder(c, a, 2); }},
+      {"in front of the back-most", [&] { OogsReorder(a, c, 1); }},
+      {"back-most destroyed", [&] { OogsDestroyObject(c); }},
+      {"back-most into a group", [&] { g = GroupCreate(ctx); GroupAddChild(g, a); }},
+      {"another member", [&] { GroupAddChild(g, b); }},
+      {"members reordered", [&] { GroupReorderChild(g, a, b, 1); GroupReorderChild(g, a, b, 2); }},
+      {"group to the back", [&] { h = Rect(100, 20, 120, 10); OogsReorder(g, h, 2); }},
+      {"member out to the front", [&] { GroupRemoveChild(g, a); }},
+      {"back-most group ungrouped", [&] { GroupAddChild(g, a); GroupUngroup(g); }},
+      {"selection moved to the back", [&] { OogsSelect(h); OogsSelect(b); OogsReorder(&ctx->selectionRoot, a, 2); }},
+      {"empty group at the back ungrouped", [&] {
+         OogsDeselectAll(ctx);
+         g = GroupCreate(ctx);
+         OogsReorder(g, walked(), 2);
+         GroupUngroup(g);
+       }},
+      {"cleared", [&] { OogsClearContext(ctx); }},
+      {"first object again", [&] { a = Rect(10, 20, 30, 10); }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    EXPECT_EQ(OogsLastObject(ctx), walked()) << what;
+  }
+  EXPECT_EQ(OogsLastObject(ctx), a);
 }
 
 TEST_F(OogsGroup, PaintsBackToFrontClippedAndAsksToAbandon) {
