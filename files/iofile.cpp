@@ -389,6 +389,21 @@ uint32_t IOPutRec(IOFile* file, uint16_t type, uint16_t length, const void* data
   file->lastOp = 2;
   file->putType = type;
   file->putLength = length;
+  // A record that fits in the buffer where its cursor stands is copied in at
+  // once; the buffer is written to the file only when full, as below.
+  if (!file->pendingSeek && file->bufValid && file->bufSize - file->bufCursor >= 4 + length) {
+    uint8_t* at = file->buffer + file->bufCursor;
+    at[0] = static_cast<uint8_t>(type);
+    at[1] = static_cast<uint8_t>(type >> 8);
+    at[2] = static_cast<uint8_t>(length);
+    at[3] = static_cast<uint8_t>(length >> 8);
+    if (length > 0) std::memcpy(at + 4, data, length);
+    file->bufCursor = static_cast<uint16_t>(file->bufCursor + 4 + length);
+    file->dirty = 1;
+    if (file->bufCursor > file->bufLength) file->bufLength = file->bufCursor;
+    file->lastOp = 0;
+    return 0;
+  }
   const uint8_t head[4] = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(length),
                            static_cast<uint8_t>(length >> 8)};
   uint16_t put = 0;

@@ -56,7 +56,8 @@ void Destroyed(OogsObject* object) {
 
 ObjPropNode* HeadOf(const OogsObject* object) {
   if (object == nullptr) return nullptr;
-  const uint32_t key = OogsGetClientData(object);
+  // Asked of every object a save writes, most of which have no properties.
+  const uint32_t key = object->clientValue;
   if (key == 0) return nullptr;
   auto it = g_props.heads.find(key);
   if (it == g_props.heads.end() || it->second.owner != object) return nullptr;

@@ -66,12 +66,10 @@ uint32_t ColourOut(PresInst* pres, uint32_t index) {
 bool Saved(uint8_t type) { return type == 2 || (type >= 13 && type <= 17); }
 
 uint32_t WriteProperties(IOFile* file, const OogsObject* object) {
-  int16_t tag = 0;
-  uintptr_t value = 0;
-  for (int16_t n = 1; ObjPropNth(object, n, &tag, &value) != 0; ++n) {
+  for (const ObjPropNode* n = ObjPropList(object); n != nullptr; n = n->next) {
     uint8_t rec[6];
-    OspPut16(rec, static_cast<uint16_t>(tag));
-    OspPut32(rec + 2, static_cast<uint32_t>(value));
+    OspPut16(rec, static_cast<uint16_t>(n->tag));
+    OspPut32(rec + 2, static_cast<uint32_t>(n->value));
     if (uint32_t e = OspIOWriteRec(file, OSP_TAG_PROPERTY, sizeof rec, rec)) return e;
   }
   return 0;
@@ -145,11 +143,19 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
   if (Saved(object->type)) {
     const uint32_t size = OogsSavedSize(object);
     if (size == 0) return 0;  // the class saves nothing, not even its properties
-    // One record buffer serves every object of the save (a class's record is
+    // Most records are small and go through a buffer on the stack; one record
+    // buffer serves every larger object of the save (a class's record is
     // written before the next object is asked for its own).
-    static std::vector<uint8_t> record;
-    record.assign(size, 0);
-    OogsLong length = OogsSaveObject(object, record.data());
+    static std::vector<uint8_t> large;
+    uint8_t small[256];
+    uint8_t* record = small;
+    if (size <= sizeof small) {
+      std::memset(small, 0, size);
+    } else {
+      large.assign(size, 0);
+      record = large.data();
+    }
+    OogsLong length = OogsSaveObject(object, record);
     // A text answers the length it wrote (0: its lengths do not fit their fields);
     // every other class fills what it asked for.
     if (object->type == kTypeText) {
@@ -159,7 +165,7 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
     }
     if (static_cast<uint32_t>(length) > OSP_MAX_LOGICAL) return TooLarge(pres, page, object);
     if (uint32_t e = OspIOWriteRec(file, static_cast<uint16_t>(OSP_TAG_OBJECT_BASE + object->type),
-                                   static_cast<uint16_t>(length), record.data()))
+                                   static_cast<uint16_t>(length), record))
       return e;
     if (object->type == kTypeImage)
       if (uint32_t e = DrwWriteImageBits(context, object, file)) return e;
@@ -185,9 +191,13 @@ uint32_t DrwWritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, u
   OspPut16(rec + 98, static_cast<uint16_t>(page->effect));
   if (uint32_t e = OspIOWriteRec(file, tag, kPageRecord, rec)) return e;
   if (page->context == nullptr) return 0;
-  for (OogsObject* o = OogsLastObject(page->context); o != nullptr; o = OogsStepObject(o, 1)) {
-    if (o == page->background) continue;
-    if (uint32_t e = DrwWriteObject(pres, page, o, file, flags)) return e;
+  // The objects go from the back-most to the front-most. The list runs from
+  // the front, so one walk along it collects them.
+  std::vector<OogsObject*> objects;
+  for (OogsObject* o = OogsFirstObject(page->context); o != nullptr; o = o->next) objects.push_back(o);
+  for (auto o = objects.rbegin(); o != objects.rend(); ++o) {
+    if (*o == page->background) continue;
+    if (uint32_t e = DrwWriteObject(pres, page, *o, file, flags)) return e;
   }
   return 0;
 }
