@@ -208,9 +208,9 @@ TEST(ChartReopen, AFreshProcessReadsTheSameChart) {
     ChSetFlag(chart, 7, 0, 0, 1);
     // Depth faces, and the bar width, depth and angle left automatic as a DOS
     // chart file leaves them; the X labels' fit set to stagger.
-    ChSetFlag(chart, 0, 0, 31, 1);
-    for (int item : {0, 7, 8}) ChSetOption(chart, 0, 0, item, -32768);
-    ChSetOption(chart, 6, 1, 2, 1);
+    ASSERT_EQ(ChSetFlag(chart, 0, 0, 31, 1), 1);
+    for (int item : {0, 7, 8}) ASSERT_EQ(ChSetOption(chart, 0, 0, item, -32768), 1);
+    ASSERT_EQ(ChSetOption(chart, 6, 1, 2, 1), 1);
     ChEndEdit(chart);
     ChFlagRebuild(chart);
     ChRebuild(chart);
