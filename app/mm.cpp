@@ -81,10 +81,16 @@ void Log(const char* line) {
   if (g_mm.logSink != nullptr) g_mm.logSink(line);
 }
 
+bool Tracing(int level) {
+  return g_mm.logSink != nullptr && (g_mm.debugFlags & MM_DBG_LOG) && g_mm.logLevel >= level;
+}
+
 // One line of the trace (debug flag 0x0400) at a log level, ended by "\r\n".
+// Callers on the allocation paths test Tracing first, so a run without the
+// trace never builds the argument list.
 void Trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void Trace(int level, const char* fmt, ...) {
-  if (g_mm.logSink == nullptr || !(g_mm.debugFlags & MM_DBG_LOG) || g_mm.logLevel < level) return;
+  if (!Tracing(level)) return;
   char line[256];
   va_list ap;
   va_start(ap, fmt);
@@ -179,7 +185,7 @@ uint32_t SegmentRequest(uint32_t n) {
 
 void CompactionCheck() {
   DWORD largest = GlobalCompact(0);
-  Trace(2, "GlobalCompact returns %ld", static_cast<long>(largest));
+  if (Tracing(2)) Trace(2, "GlobalCompact returns %ld", static_cast<long>(largest));
   if (largest < kTrimThreshold) MMTrimHeaps(kTrimThreshold);
 }
 
@@ -324,10 +330,12 @@ uint32_t TrailingFree(const uint8_t* base, uint32_t* offOut) {
 // Grows a segment in place for a block of blk bytes, or adds a segment; the selector or 0.
 uint16_t GrowOrAddSegment(MMHeapEntry* e, uint32_t blk) {
   for (int i = 0; i < e->segmentCount; ++i) {
+    // The table's copy of the size tells a segment that cannot grow by the
+    // least step without touching its header.
+    uint32_t size = e->segments[i].size;
+    if (size + kMinBlock >= MM_MAX_SEGMENT_SIZE) continue;
     uint16_t sel = e->segments[i].selector;
     uint8_t* base = SegBase(sel);
-    uint32_t size = SegSize(base);
-    if (size >= MM_MAX_SEGMENT_SIZE) continue;
     uint32_t trailOff = 0;
     uint32_t trailing = TrailingFree(base, &trailOff);
     uint32_t grow = blk > trailing ? blk - trailing : 0;
@@ -341,15 +349,16 @@ uint16_t GrowOrAddSegment(MMHeapEntry* e, uint32_t blk) {
       continue;
     }
     uint32_t real = GlobalSize(h);
-    Trace(2, "GlobalRealloc %x from %ld to %ld -> got %ld", sel, static_cast<long>(size), static_cast<long>(want),
-          static_cast<long>(real));
+    if (Tracing(2))
+      Trace(2, "GlobalRealloc %x from %ld to %ld -> got %ld", sel, static_cast<long>(size), static_cast<long>(want),
+            static_cast<long>(real));
     if (r != h) {
       Report("GlobalReAlloc returned a new selector!");
       continue;
     }
-    void* again = GlobalLock(h);
-    GlobalUnlock(h);
-    if (real < want || again != base) {
+    // The segment stays locked from the moment it was added and is grown
+    // without GMEM_MOVEABLE, so its address cannot change here.
+    if (real < want) {
       Report("GlobalReAlloc preserved selector but didn't resize properly");
       continue;
     }
@@ -693,7 +702,7 @@ void* MMHeapSBlkAlloc(MMHeapHandle heap, uint16_t size, uint16_t flags) {
   if (g_mm.failAfter > 0) --g_mm.failAfter;
   e->bytesInUse += data;
   ++e->blockCount;
-  Trace(3, "MMHeapSBlkAlloc (%x:%x, %u, %u) -> %x:%x", e->rootSegment, 0u, size, flags, sel, off + 4);
+  if (Tracing(3)) Trace(3, "MMHeapSBlkAlloc (%x:%x, %u, %u) -> %x:%x", e->rootSegment, 0u, size, flags, sel, off + 4);
   return SegBase(sel) + off + 4;
 }
 
@@ -712,7 +721,7 @@ int MMHeapSBlkFree(void* block) {
   uint8_t* base = SegBase(sel);
   uint32_t data = Rd16(base, off + 2);
   uint32_t size = Footprint(data);
-  Trace(3, "MMHeapSBlkFree (%x:%x) [%d]", sel, off + 4, static_cast<int>(data));
+  if (Tracing(3)) Trace(3, "MMHeapSBlkFree (%x:%x) [%d]", sel, off + 4, static_cast<int>(data));
   uint32_t prev = 0, cur = Rd16(base, kOffFreeHead);
   while (cur != 0 && cur < off) {
     prev = cur;
