@@ -517,6 +517,11 @@ OogsView* OogsCreateView(HINSTANCE instance, const OogsViewParams* params);
 OogsContext* OogsCreateContext(OogsView* view, MMHeapHandle heap);
 void OogsDestroyContext(OogsContext* context);
 void OogsClearContext(OogsContext* context);
+// Empties a context whose heap is given back whole right after (a page that
+// goes): plain rectangles and ellipses that own nothing beyond their own block
+// (no client value, not selected) are let go with the heap instead of being
+// freed one by one; every other object is destroyed as OogsClearContext does.
+void OogsReleaseContextObjects(OogsContext* context);
 void OogsAttachWindow(OogsContext* context, HWND hwnd);
 void OogsDetachWindow(OogsContext* context);
 HDC OogsGetDevice(OogsView* view, int* outputMode);

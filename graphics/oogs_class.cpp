@@ -138,6 +138,34 @@ void OogsDestroyObject(OogsObject* object) {
   Send(OBJ_DESTROY, object, 0, 0);
 }
 
+namespace {
+
+// An object whose whole memory is its one block in the context's heap.
+bool OwnsNothingElse(const OogsObject* o) {
+  if (o->clientValue != 0 || (o->flags & OF_SELECTED)) return false;
+  const OogsClassProc proc = OogsClassOf(o->type);
+  return (o->type == OOGS_RECT && proc == RectClassProc) || (o->type == OOGS_ELLIPSE && proc == EllipseClassProc);
+}
+
+}  // namespace
+
+void OogsReleaseContextObjects(OogsContext* context) {
+  if (!context) return;
+  for (OogsObject* o = context->head; o;) {
+    OogsObject* next = o->next;
+    if (!OwnsNothingElse(o)) {
+      OogsDestroyObject(o);
+    } else if (g_classes.destroyHook) {
+      g_classes.destroyHook(o);  // told of every object that goes, as a destroy tells it
+    }
+    o = next;
+  }
+  // The blocks left in the list go with the heap.
+  context->head = context->tail = nullptr;
+  context->selection = nullptr;
+  context->selectionRoot.classData = nullptr;
+}
+
 void OogsFreeGhost(OogsObject* ghost) {
   if (!ghost) return;
   OogsView* view = OogsViewOf(ghost);

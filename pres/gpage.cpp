@@ -42,7 +42,11 @@ bool SameName(const char* a, const char* b) {
 
 void FreePageParts(GPage* page) {
   if (page->context) {
-    OogsClearContext(page->context);
+    // The page's heap goes below, and with it every block its objects hold.
+    if (page->heap != nullptr && page->context->heap == page->heap)
+      OogsReleaseContextObjects(page->context);
+    else
+      OogsClearContext(page->context);
     OogsDestroyContext(page->context);
     page->context = nullptr;
   }
