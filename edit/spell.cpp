@@ -108,7 +108,6 @@ std::string ProgramFolder() {
   return dir;
 }
 
-bool IsWordChar(unsigned char c) { return std::isalnum(c) || c >= 0x80 || c == '\'' || c == '-'; }
 bool HasLetter(const std::string& w) {
   return std::any_of(w.begin(), w.end(), [](unsigned char c) { return std::isalpha(c) || c >= 0x80; });
 }
@@ -362,13 +361,28 @@ std::string WholeText(TeBlock* b) {
 }
 
 // About 84 characters of the text round the word, and the word's offset in them.
+// The block's plain text writes paragraph ends, line breaks and tabs as "<=", "<-"
+// and "<|" and a "<" as "<<": the context line shows them as a space and a "<".
 void MakeContext(SpellCheckState* st, const std::string& text, size_t at) {
-  const size_t from = at > 40 ? at - 40 : 0;
-  std::string c = text.substr(from, 84);
-  for (char& ch : c)
+  std::string shown;
+  size_t shownAt = std::string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i >= at && shownAt == std::string::npos) shownAt = shown.size();
+    char ch = text[i];
+    if (ch == '<' && i + 1 < text.size()) {
+      const char next = text[i + 1];
+      if (next == '<' || next == '=' || next == '-' || next == '|') {
+        ch = next == '<' ? '<' : ' ';
+        ++i;
+      }
+    }
     if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
-  st->context = c;
-  st->wordOffset = static_cast<int>(at - from);
+    shown += ch;
+  }
+  if (shownAt == std::string::npos) shownAt = shown.size();
+  const size_t from = shownAt > 40 ? shownAt - 40 : 0;
+  st->context = shown.substr(from, 84);
+  st->wordOffset = static_cast<int>(shownAt - from);
 }
 
 // Tagged text of a plain replacement: '<' stands as "<<".
@@ -396,6 +410,18 @@ void ReplaceSelection(SpellCheckState* st, const std::string& text) {
       OtlTextChanged(st->pres);
   }
   st->changed |= 1;
+}
+
+// With the caret just after a replacement, selects the replacement's first word
+// (first) or its last. The caret is followed by what followed the replaced word, a
+// gap or the text's end, so the word that ends at it is the replacement's last.
+void SelectReplaced(TeBlock* b, const std::string& replacement, bool first) {
+  TeBlockSelectUnit(b, 3, 0, 1);
+  if (!first) return;
+  int words = 0;
+  for (size_t i = 0; i < replacement.size(); ++i)
+    if (replacement[i] != ' ' && (i == 0 || replacement[i - 1] == ' ')) ++words;
+  for (int i = 1; i < words; ++i) TeBlockSelectUnit(b, 3, 3, 1);
 }
 
 // Checks the selected word: 0 go on, 1 cancelled, 3 replaced, 4 replaced and check
@@ -458,20 +484,23 @@ int CheckBlock(SpellCheckState* st) {
   for (int steps = 0; steps < 200000; ++steps) {
     const std::string word = Selected(b);
     bool step = true;
-    if (!word.empty() && HasLetter(word) && IsWordChar(static_cast<unsigned char>(word[0]))) {
+    // A word in brackets or quotes is checked too: the spelling program leaves the
+    // punctuation round it out of the check and says which part it checked.
+    if (HasLetter(word)) {
       size_t at = text.find(word, searchFrom);
       if (at == std::string::npos) at = searchFrom < text.size() ? searchFrom : 0;
       const int r = CheckOne(st, word, at, text);
       if (r == 1) return 1;
       if (r >= 3 && r <= 5) {
-        // The replaced text: the caret stands after it; its word is selected again.
+        // The replaced text: the caret stands after it. A replacement to be checked
+        // again is checked from its first word; otherwise the walk goes on after it.
         text = WholeText(b);
         searchFrom = at;
         if (r == 4 && !st->replacement.empty() && st->replacement[0] != ' ') {
-          TeBlockSelectUnit(b, 3, 3, 1);
+          SelectReplaced(b, st->replacement, true);
           step = false;
         } else {
-          TeBlockSelectUnit(b, 3, 3, 1);
+          SelectReplaced(b, st->replacement, false);
           searchFrom = at + 1;
         }
       } else {
@@ -664,7 +693,7 @@ int CheckCaretWord(SpellCheckState* st) {
     return 0;
   }
   for (int again = 0; r == 4 && again < 20; ++again) {
-    TeBlockSelectUnit(b, 3, 3, 1);
+    SelectReplaced(b, st->replacement, true);
     word = Selected(b);
     r = CheckOne(st, word, at, WholeText(b));
   }

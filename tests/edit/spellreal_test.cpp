@@ -262,6 +262,91 @@ TEST_F(RealSpell, APresentationItsChartAndItsOutlineAreCorrected) {
   EXPECT_TRUE(Shown().empty()) << Shown().front();
 }
 
+// Two unknown words side by side in the outline are asked about one by one; a
+// replacement that is itself unknown is asked about again, from its first word,
+// before the walk goes on.
+TEST_F(RealSpell, NeighbouringUnknownWordsOfTheOutlineAreAskedApart) {
+  std::vector<std::string> asked;
+  std::string outline, context;
+  Run({[&] {
+         HookMessages();
+         GPage* page = Page();
+         GPageSetMaster(page, nullptr);
+         TextOn(page, 8000, "Welcome");
+         TextOn(page, 7000, "zorblax agian (wrold).");
+         Command(PRES_ID_OUTLINER_BUTTON);
+       },
+       [&] { Command(SPELL_CMD_PAGE); },
+       [&] {
+         asked.push_back(DialogText(17));
+         context = DialogText(12);
+         SetDlgItemText(Dialog(), 17, "zorblaxx");
+         Press(25);
+       },
+       [&] {
+         asked.push_back(DialogText(17));
+         SetDlgItemText(Dialog(), 17, "zorb laxx");
+         Press(25);
+       },
+       [&] {
+         asked.push_back(DialogText(17));
+         Press(28);
+       },
+       [&] {
+         asked.push_back(DialogText(17));
+         Press(28);
+       },
+       [&] {
+         asked.push_back(DialogText(17));
+         Press(28);
+       },
+       [&] {
+         asked.push_back(DialogText(17));
+         Press(28);
+       },
+       [&] {
+         asked.push_back(DialogText(11));
+         Press(IDOK);
+       },
+       [&] { outline = OutlineText(); }});
+  EXPECT_EQ(asked, (std::vector<std::string>{"zorblax", "zorblaxx", "zorb", "laxx", "agian", "wrold",
+                                             "Spelling Check Complete"}));
+  EXPECT_NE(outline.find("Welcome<=zorb laxx agian (wrold)."), std::string::npos) << outline;
+  EXPECT_EQ(context, "...Welcome zorblax agian (wrold)....");  // a paragraph end shows as a space
+}
+
+// The word at the caret replaced by another unknown word: the replacement is asked
+// about next, not the word before it.
+TEST_F(RealSpell, AnUnknownReplacementOfTheCaretWordIsAskedAgain) {
+  std::vector<std::string> asked;
+  std::string outline;
+  Run({[&] {
+         HookMessages();
+         GPage* page = Page();
+         GPageSetMaster(page, nullptr);
+         TextOn(page, 7000, "hello zorblax");
+         Command(PRES_ID_OUTLINER_BUTTON);
+       },
+       [&] {
+         TeBlockMoveSelection(OtlGetText(Pres()), 7, 1, 1);
+         Command(SPELL_CMD_WORD);
+       },
+       [&] {
+         asked.push_back(DialogText(17));
+         SetDlgItemText(Dialog(), 17, "zorblaxx");
+         Press(25);
+       },
+       [&] {
+         asked.push_back(DialogText(17));
+         SetDlgItemText(Dialog(), 17, "zebra");
+         Press(25);
+       },
+       [&] { outline = OutlineText(); }});
+  EXPECT_EQ(asked, (std::vector<std::string>{"zorblax", "zorblaxx"}));
+  EXPECT_NE(outline.find("hello zebra"), std::string::npos) << outline;
+  EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(RealSpell, TheSpellingProgramKilledMidCheckIsToldAndLosesNothing) {
   OogsObject *first = nullptr, *second = nullptr;
   pid_t killed = 0;
