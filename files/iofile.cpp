@@ -124,6 +124,19 @@ uint32_t ReadBytes(IOFile* f, void* buffer, uint16_t count, uint16_t* countRead)
   return 0;
 }
 
+// Most records are a few dozen bytes: they are copied in words, as a general
+// copy of a length not known in advance costs more than such a record.
+void CopyRecord(uint8_t* to, const uint8_t* from, uint16_t n) {
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    for (uint16_t i = 0; i + 8 <= n; i = static_cast<uint16_t>(i + 8)) std::memcpy(to + i, from + i, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    for (uint16_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 uint32_t WriteBytes(IOFile* f, const void* data, uint16_t count, uint16_t* countWritten) {
   *countWritten = 0;
   if (uint32_t e = ApplyPending(f)) return e;
@@ -397,7 +410,7 @@ uint32_t IOPutRec(IOFile* file, uint16_t type, uint16_t length, const void* data
     at[1] = static_cast<uint8_t>(type >> 8);
     at[2] = static_cast<uint8_t>(length);
     at[3] = static_cast<uint8_t>(length >> 8);
-    if (length > 0) std::memcpy(at + 4, data, length);
+    if (length > 0) CopyRecord(at + 4, static_cast<const uint8_t*>(data), length);
     file->bufCursor = static_cast<uint16_t>(file->bufCursor + 4 + length);
     file->dirty = 1;
     if (file->bufCursor > file->bufLength) file->bufLength = file->bufCursor;

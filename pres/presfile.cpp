@@ -191,13 +191,9 @@ uint32_t DrwWritePage(PresInst* pres, GPage* page, uint16_t tag, IOFile* file, u
   OspPut16(rec + 98, static_cast<uint16_t>(page->effect));
   if (uint32_t e = OspIOWriteRec(file, tag, kPageRecord, rec)) return e;
   if (page->context == nullptr) return 0;
-  // The objects go from the back-most to the front-most. The list runs from
-  // the front, so one walk along it collects them.
-  std::vector<OogsObject*> objects;
-  for (OogsObject* o = OogsFirstObject(page->context); o != nullptr; o = o->next) objects.push_back(o);
-  for (auto o = objects.rbegin(); o != objects.rend(); ++o) {
-    if (*o == page->background) continue;
-    if (uint32_t e = DrwWriteObject(pres, page, *o, file, flags)) return e;
+  for (OogsObject* o = OogsLastObject(page->context); o != nullptr; o = OogsStepObject(o, 1)) {
+    if (o == page->background) continue;
+    if (uint32_t e = DrwWriteObject(pres, page, o, file, flags)) return e;
   }
   return 0;
 }
