@@ -115,7 +115,6 @@ void LinePixels(int x0, int y0, int x1, int y1, std::vector<Pt>& out) {
 // The scan-line fill's tables (defined with the polygon fill below).
 struct ScanTables;
 ScanTables& Scan();
-const std::vector<int>& ScanSpans();
 std::pair<int, int> ScanPolygon(const std::vector<std::vector<std::pair<int, int>>>& polys, int fillMode, int scale);
 
 // ---- Shapes as rows of spans ------------------------------------------------------------
@@ -205,11 +204,41 @@ void RowNarrow(const RowSpans& a, RowSpans& out) {
       out.Push(a.x[2 * i] + 1, a.x[2 * i + 1] - 1);
 }
 
-int ClampToInt(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+// The one-pixel rim of a shape's row: its pixels with a 4-neighbour outside the shape,
+// from the rows above and below (t1, t2, inside: working rows).
+void Rim(const RowSpans& prev, const RowSpans& cur, const RowSpans& next, RowSpans& rim, RowSpans& t1, RowSpans& t2,
+         RowSpans& inside) {
+  if (prev.n <= 1 && cur.n <= 1 && next.n <= 1) {
+    // Rows of one span each (the convex shapes): the row less the part of it narrowed
+    // by a pixel at both ends that the rows above and below also cover.
+    rim.Clear();
+    if (cur.n == 0)
+      return;
+    const int c0 = cur.x[0], c1 = cur.x[1];
+    if (prev.n && next.n && static_cast<int64_t>(c1) - c0 > 2) {
+      const int s0 = std::max({c0 + 1, prev.x[0], next.x[0]}), s1 = std::min({c1 - 1, prev.x[1], next.x[1]});
+      if (s0 < s1) {
+        rim.Push(c0, s0);
+        rim.Push(s1, c1);
+        return;
+      }
+    }
+    rim.Push(c0, c1);
+    return;
+  }
+  RowNarrow(cur, t1);
+  RowAnd(t1, prev, t2);
+  RowAnd(t2, next, inside);
+  RowDiff(cur, inside, rim);
+}
+
 
 // The ellipse inscribed in a box: the pixels whose centres lie inside it. Sizes are
 // taken in double precision, so boxes wider than int can hold are measured right.
+// Rows are worked out a batch at a time: the rows of a batch do not depend on one
+// another, so their divisions and square roots overlap instead of waiting in turn.
 struct EllipseRows {
+  static constexpr int kBatch = 32;
   IRect box;
   double cx = 0, cy = 0, a = 0, b = 0;
   EllipseRows() = default;
@@ -225,21 +254,46 @@ struct EllipseRows {
       return;
     if (g_limit.on && (y < g_limit.r.top || y >= g_limit.r.bottom))
       return;
-    const double dy = (y + 0.5 - cy) / b;
-    const double q = 1.0 - dy * dy;
-    if (q < 0)
-      return;
-    const double half = a * std::sqrt(q);
-    double lo = std::ceil(cx - half - 0.5 - 1e-9), hi = std::floor(cx + half - 0.5 + 1e-9) + 1;
-    lo = std::max(lo, static_cast<double>(box.left));
-    hi = std::min(hi, static_cast<double>(box.right));
+    if (!m_have || y < m_from || static_cast<int64_t>(y) - m_from >= kBatch)
+      Work(y);
+    const int i = y - m_from;
+    int lo = m_lo[i], hi = m_hi[i];
     if (g_limit.on) {
-      lo = std::max(lo, static_cast<double>(g_limit.r.left));
-      hi = std::min(hi, static_cast<double>(g_limit.r.right));
+      lo = std::max(lo, g_limit.r.left);
+      hi = std::min(hi, g_limit.r.right);
     }
-    if (hi > lo)
-      out.Push(ClampToInt(lo), ClampToInt(hi));
+    out.Push(lo, hi);
   }
+  // Rows from y on are alike only where the box leaves off.
+  int RunEnd(int y) const {
+    if (box.Empty() || y >= box.bottom)
+      return INT32_MAX;
+    return y < box.top ? box.top : y + 1;
+  }
+
+private:
+  // Rows y .. y + kBatch - 1: the pixels whose centres lie inside, cut to the box.
+  void Work(int y) const {
+    m_have = true;
+    m_from = y;
+    // Ends are rounded through 64-bit integers (exact: they stay far below 2^53), so
+    // the loop has no branches; a row inside the box lies inside int.
+    for (int i = 0; i < kBatch; ++i) {
+      const double dy = (static_cast<double>(y) + i + 0.5 - cy) / b;
+      const double q = 1.0 - dy * dy;
+      const double half = a * std::sqrt(q < 0 ? 0.0 : q);
+      const double vlo = cx - half - 0.5 - 1e-9, vhi = cx + half - 0.5 + 1e-9;
+      const int64_t tlo = static_cast<int64_t>(vlo), thi = static_cast<int64_t>(vhi);
+      const int64_t lo = std::max<int64_t>(tlo + (vlo > static_cast<double>(tlo)), box.left);
+      const int64_t hi = std::min<int64_t>(thi - (vhi < static_cast<double>(thi)) + 1, box.right);
+      const bool none = q < 0 || hi <= lo;
+      m_lo[i] = none ? 0 : static_cast<int>(lo);
+      m_hi[i] = none ? 0 : static_cast<int>(hi);
+    }
+  }
+  mutable bool m_have = false;
+  mutable int m_from = 0;
+  mutable int m_lo[kBatch], m_hi[kBatch];
 };
 
 struct RectRows {
@@ -250,6 +304,12 @@ struct RectRows {
     out.Clear();
     if (!box.Empty() && y >= box.top && y < box.bottom)
       out.Push(box.left, box.right);
+  }
+  // The first row from y on that may differ from row y.
+  int RunEnd(int y) const {
+    if (box.Empty() || y >= box.bottom)
+      return INT32_MAX;
+    return y < box.top ? box.top : box.bottom;
   }
 };
 
@@ -314,6 +374,21 @@ struct RoundRectRows {
     for (int i = 0; i < n; ++i)
       out.Push(piece[2 * i], piece[2 * i + 1]);
   }
+  // Between the corners' rows every row is the crossed rectangles' union, the same
+  // for all of them.
+  int RunEnd(int y) const {
+    if (box.Empty() || y >= box.bottom)
+      return INT32_MAX;
+    if (y < box.top)
+      return box.top;
+    if (plain)
+      return box.bottom;
+    const int from = std::max(corner[0].box.bottom, corner[1].box.bottom);
+    const int to = std::min(corner[2].box.top, corner[3].box.top);
+    if (y >= from && y < to && !across.Empty() && y >= across.top && to <= across.bottom)
+      return to;
+    return y + 1;
+  }
 };
 
 // Paints spans (device units relative to the DC origin, rows mostly in increasing
@@ -331,6 +406,7 @@ public:
       const Region& clip = EffectiveClip(dc);
       m_clip = clip.Box();
       m_cursor = ClipCursor(clip);
+      m_bands = &clip.Bands();
     }
     m_fast = !src->patterned && rop2 == R2_COPYPEN;
   }
@@ -358,6 +434,51 @@ public:
   void Row(int y, const RowSpans& s) {
     for (int i = 0; i < s.n; ++i)
       Span(y, s.x[2 * i], s.x[2 * i + 1]);
+  }
+  // The same spans on rows y0 .. y1 - 1 (a straight stretch of a shape's sides).
+  void Rows(int y0, int y1, const RowSpans& s) {
+    if (!m_src || s.n == 0)
+      return;
+    if (y1 - y0 < 2) {
+      for (int y = y0; y < y1; ++y)
+        Row(y, s);
+      return;
+    }
+    const int64_t top = std::max<int64_t>(static_cast<int64_t>(y0) + m_dc.orgY, m_clip.top);
+    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y1) + m_dc.orgY, m_clip.bottom);
+    if (top >= bottom)
+      return;
+    // The spans on the raster, cut to the clip's box.
+    int span[2 * RowSpans::kMax], n = 0;
+    for (int i = 0; i < s.n; ++i) {
+      const int a = static_cast<int>(std::max<int64_t>(static_cast<int64_t>(s.x[2 * i]) + m_dc.orgX, m_clip.left));
+      const int b = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(s.x[2 * i + 1]) + m_dc.orgX, m_clip.right));
+      if (b > a) {
+        span[2 * n] = a;
+        span[2 * n + 1] = b;
+        ++n;
+      }
+    }
+    if (m_rect) {
+      for (int i = 0; i < n; ++i)
+        for (int64_t y = top; y < bottom; ++y)
+          Paint(static_cast<int>(y), span[2 * i], span[2 * i + 1]);
+      return;
+    }
+    // A clip of many rectangles: each of its bands cuts the spans once for all its rows.
+    const std::vector<Region::Band>& bands = *m_bands;
+    auto band = std::partition_point(bands.begin(), bands.end(), [&](const Region::Band& b) { return b.bottom <= top; });
+    for (; band != bands.end() && band->top < bottom; ++band) {
+      const int t = static_cast<int>(std::max<int64_t>(top, band->top));
+      const int e = static_cast<int>(std::min<int64_t>(bottom, band->bottom));
+      for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k + 1 < band->xs.size() && band->xs[k] < span[2 * i + 1]; k += 2) {
+          const int lo = std::max(span[2 * i], band->xs[k]), hi = std::min(span[2 * i + 1], band->xs[k + 1]);
+          if (lo < hi)
+            for (int y = t; y < e; ++y)
+              Paint(y, lo, hi);
+        }
+    }
   }
   void Finish() {
     if (m_src && !m_box.Empty())
@@ -409,6 +530,7 @@ private:
   bool m_rect = false, m_fast = false;
   IRect m_clip;
   ClipCursor m_cursor;
+  const std::vector<Region::Band>* m_bands = nullptr;  // the clip's, when it is not one rectangle
   IRect m_box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 };
 
@@ -450,6 +572,9 @@ struct SpanBag {
       spans.shrink_to_fit();  // a huge stroke does not keep its memory
   }
 };
+// A quadrilateral's spans into a bag (defined with the polygon fill below).
+void AddQuad(SpanBag& bag, const std::pair<int, int> (&q)[4], int scale);
+
 SpanBag& Bag() {
   static SpanBag b;
   return b;
@@ -602,17 +727,12 @@ void AddBand(SpanBag& bag, int x0, int y0, int x1, int y1, int w) {
                      g_limit.r.bottom + m))
       return;
   }
-  static std::vector<std::vector<std::pair<int, int>>> poly(1);
-  poly[0].clear();
-  auto P = [&](double x, double y) { poly[0].emplace_back(static_cast<int>(std::lround(x * 256)), static_cast<int>(std::lround(y * 256))); };
-  P(cx0 + nx, cy0 + ny);
-  P(cx1 + nx, cy1 + ny);
-  P(cx1 - nx, cy1 - ny);
-  P(cx0 - nx, cy0 - ny);
-  ScanPolygon(poly, WINDING, 256);
-  const std::vector<int>& spans = ScanSpans();
-  for (size_t i = 0; i + 2 < spans.size(); i += 3)
-    bag.Add(spans[i], spans[i + 1], spans[i + 2]);
+  auto P = [](double x, double y) {
+    return std::pair<int, int>(static_cast<int>(std::lround(x * 256)), static_cast<int>(std::lround(y * 256)));
+  };
+  const std::pair<int, int> quad[4] = {P(cx0 + nx, cy0 + ny), P(cx1 + nx, cy1 + ny), P(cx1 - nx, cy1 - ny),
+                                       P(cx0 - nx, cy0 - ny)};
+  AddQuad(bag, quad, 256);
 }
 
 // A solid thin polyline in R2_COPYPEN painted pixel by pixel where the clip is a
@@ -754,7 +874,9 @@ IRect OuterBox(const IRect& box, const PenInfo& pen) {
 // Fills and outlines a closed shape made by make(box) (rows of the shape over a box):
 // the brush fills the inside, the pen the outline. The outline of a thin pen is the
 // shape's one-pixel rim; a wide pen's is the shape over the pen's outer box less the
-// shape over that box made smaller by the width, and its rim.
+// shape over that box made smaller by the width, and its rim. Where the rows a row's
+// outline and fill come from stay alike (a rectangle's straight sides), that stretch
+// of rows is painted from the one row worked out.
 template <class Make>
 void DrawClosed(DC& dc, const Make& make, const IRect& box) {
   LimitScope limit(dc);
@@ -776,55 +898,56 @@ void DrawClosed(DC& dc, const Make& make, const IRect& box) {
   const int top = std::max(outer.top, g_limit.r.top), bottom = std::min(outer.bottom, g_limit.r.bottom);
   const bool same = outer == box;  // the pen's shape is the brush's: its rows serve both
   RowSpans rows[3], t1, t2, inside, rim, line, a, f, in_;
-  // What the last row was made from: a row made from the same rows (the straight
-  // stretch of a rectangle's sides) takes the same outline and fill.
-  RowSpans lastP, lastC, lastN, lastIn, lastA;
-  bool have = false;
   int p = 0, c = 1, n = 2;  // rows of y - 1, y and y + 1
   if (!pen.null && top < bottom) {
     shape.Row(top - 1, rows[p]);
     shape.Row(top, rows[c]);
   }
-  for (int y = top; y < bottom; ++y) {
-    const RowSpans& cur = rows[c];
+  for (int y = top; y < bottom;) {
     if (!pen.null) {
+      const RowSpans& cur = rows[c];
       shape.Row(y + 1, rows[n]);
       if (wide)
         inner.Row(y, in_);
       if (fill.On() && !same)
         area.Row(y, a);
-      const bool again = have && rows[p] == lastP && cur == lastC && rows[n] == lastN && (!wide || in_ == lastIn) &&
-                         (!fill.On() || same || a == lastA);
-      if (!again) {
-        RowNarrow(cur, t1);
-        RowAnd(t1, rows[p], t2);
-        RowAnd(t2, rows[n], inside);
-        RowDiff(cur, inside, rim);
-        if (wide) {
-          RowDiff(cur, in_, t2);
-          RowOr(t2, rim, line);
-        } else {
-          line = rim;
-        }
-        if (fill.On())
-          RowDiff(same ? cur : a, line, f);
-        lastP = rows[p];
-        lastC = cur;
-        lastN = rows[n];
-        lastIn = in_;
-        lastA = a;
-        have = true;
+      Rim(rows[p], cur, rows[n], rim, t1, t2, inside);
+      if (wide) {
+        RowDiff(cur, in_, t2);
+        RowOr(t2, rim, line);
+      } else {
+        line = rim;
       }
-      stroke.Row(y, line);
       if (fill.On())
-        fill.Row(y, f);
+        RowDiff(same ? cur : a, line, f);
+      // Rows y - 1 .. end - 1 of the shape alike (and the inner and brush rows from y
+      // on): rows y .. end - 2 have the same neighbours, so the same outline and fill.
+      int end = y + 1;
+      if (bottom - y > 2) {
+        int64_t e = static_cast<int64_t>(shape.RunEnd(y - 1)) - 1;
+        if (wide)
+          e = std::min<int64_t>(e, inner.RunEnd(y));
+        if (fill.On() && !same)
+          e = std::min<int64_t>(e, area.RunEnd(y));
+        end = static_cast<int>(std::clamp<int64_t>(e, y + 1, bottom));
+      }
+      stroke.Rows(y, end, line);
+      if (fill.On())
+        fill.Rows(y, end, f);
+      // After a stretch the rows before, at and after the next row are still the
+      // stretch's row, which rows[c] and rows[n] hold.
       const int was = p;
       p = c;
       c = n;
       n = was;
+      y = end;
     } else if (fill.On()) {
       area.Row(y, a);
-      fill.Row(y, a);
+      int end = y + 1;
+      if (bottom - y > 2)
+        end = static_cast<int>(std::clamp<int64_t>(area.RunEnd(y), y + 1, bottom));
+      fill.Rows(y, end, a);
+      y = end;
     }
   }
 }
@@ -1127,7 +1250,97 @@ ScanTables& Scan() {
   static ScanTables t;
   return t;
 }
-const std::vector<int>& ScanSpans() { return Scan().spans; }
+
+// The edge from a to b of a polygon whose vertices are in fixed point (scale units
+// per pixel), top end first; false for a horizontal edge, which crosses no row.
+bool MakeEdge(std::pair<int, int> a, std::pair<int, int> b, int scale, ScanTables::Edge& e) {
+  if (a.second == b.second)
+    return false;
+  double x0 = a.first / static_cast<double>(scale), y0 = a.second / static_cast<double>(scale);
+  double x1 = b.first / static_cast<double>(scale), y1 = b.second / static_cast<double>(scale);
+  int dir = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dir = -1;
+  }
+  e = ScanTables::Edge{x0, y0, x1, y1, dir};
+  return true;
+}
+
+// A row's crossings in order of x (then of direction); most rows have two.
+[[gnu::noinline]] void SortManyCrossings(std::pair<double, int>* xs, size_t n) { std::sort(xs, xs + n); }
+void SortCrossings(std::pair<double, int>* xs, size_t n) {
+  if (n > 8) {
+    SortManyCrossings(xs, n);
+    return;
+  }
+  for (size_t i = 1; i < n; ++i)
+    for (size_t k = i; k > 0 && xs[k] < xs[k - 1]; --k)
+      std::swap(xs[k], xs[k - 1]);
+}
+
+// The scan-line fill of edges[0, count) spanning rows ymin to ymax, sampled at pixel
+// centres: emit(y, x0, x1) for each span (pixels x0 <= x < x1), rows in increasing
+// order, inside the drawing limit when it is on. active and xs have room for count
+// entries. Returns the first and one past the last row looked at (top == bottom:
+// nothing).
+template <class Emit>
+std::pair<int, int> ScanEdges(ScanTables::Edge* edges, size_t count, double ymin, double ymax, int fillMode,
+                              const ScanTables::Edge** active, std::pair<double, int>* xs, const Emit& emit) {
+  if (count == 0)
+    return {0, 0};
+  long long ltop = static_cast<long long>(std::floor(ymin)), lbottom = static_cast<long long>(std::ceil(ymax));
+  if (g_limit.on) {
+    ltop = std::max<long long>(ltop, g_limit.r.top);
+    lbottom = std::min<long long>(lbottom, g_limit.r.bottom);
+  }
+  if (lbottom <= ltop || lbottom - ltop > (1 << 22))
+    return {0, 0};
+  int top = static_cast<int>(ltop), bottom = static_cast<int>(lbottom);
+  std::sort(edges, edges + count, [](const ScanTables::Edge& a, const ScanTables::Edge& b) { return a.y0 < b.y0; });
+  size_t next = 0, live = 0;
+  for (int y = top; y < bottom; ++y) {
+    const double yc = y + 0.5;
+    // An edge crosses the row when y0 <= yc < y1.
+    while (next < count && edges[next].y0 <= yc)
+      active[live++] = &edges[next++];
+    size_t kept = 0;
+    for (size_t i = 0; i < live; ++i)
+      if (yc < active[i]->y1)
+        active[kept++] = active[i];
+    live = kept;
+    if (live == 0) {
+      if (next == count)
+        break;
+      continue;
+    }
+    for (size_t i = 0; i < live; ++i) {
+      const ScanTables::Edge* e = active[i];
+      xs[i] = {e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir};
+    }
+    SortCrossings(xs, live);
+    int wind = 0;
+    for (size_t i = 0; i + 1 < live; ++i) {
+      wind += xs[i].second;
+      bool in = fillMode == WINDING ? wind != 0 : (i % 2) == 0;
+      if (!in)
+        continue;
+      // pixels whose centre lies in [xa, xb)
+      double lo = std::ceil(xs[i].first - 0.5), hi = std::ceil(xs[i + 1].first - 0.5);
+      if (g_limit.on) {
+        lo = std::max(lo, static_cast<double>(g_limit.r.left));
+        hi = std::min(hi, static_cast<double>(g_limit.r.right));
+      }
+      lo = std::clamp(lo, -1e9, 1e9);
+      hi = std::clamp(hi, -1e9, 1e9);
+      int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi);
+      if (x1 > x0)
+        emit(y, x0, x1);
+    }
+  }
+  return {top, bottom};
+}
 
 // The spans (y, x0, x1: pixels x0 <= x < x1) of a polygon set whose vertices are
 // in fixed point (scale units per pixel), sampled at pixel centres, into
@@ -1143,74 +1356,39 @@ std::pair<int, int> ScanPolygon(const std::vector<std::vector<std::pair<int, int
     if (n < 2)
       continue;
     for (size_t i = 0; i < n; ++i) {
-      auto a = poly[i], b = poly[(i + 1) % n];
-      if (a.second == b.second)
+      ScanTables::Edge e;
+      if (!MakeEdge(poly[i], poly[(i + 1) % n], scale, e))
         continue;
-      double x0 = a.first / static_cast<double>(scale), y0 = a.second / static_cast<double>(scale);
-      double x1 = b.first / static_cast<double>(scale), y1 = b.second / static_cast<double>(scale);
-      int dir = 1;
-      if (y0 > y1) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-        dir = -1;
-      }
-      t.edges.push_back(ScanTables::Edge{x0, y0, x1, y1, dir});
-      ymin = std::min(ymin, y0);
-      ymax = std::max(ymax, y1);
+      t.edges.push_back(e);
+      ymin = std::min(ymin, e.y0);
+      ymax = std::max(ymax, e.y1);
     }
   }
-  if (t.edges.empty())
-    return {0, 0};
-  long long ltop = static_cast<long long>(std::floor(ymin)), lbottom = static_cast<long long>(std::ceil(ymax));
-  if (g_limit.on) {
-    ltop = std::max<long long>(ltop, g_limit.r.top);
-    lbottom = std::min<long long>(lbottom, g_limit.r.bottom);
-  }
-  if (lbottom <= ltop || lbottom - ltop > (1 << 22))
-    return {0, 0};
-  int top = static_cast<int>(ltop), bottom = static_cast<int>(lbottom);
-  std::sort(t.edges.begin(), t.edges.end(),
-            [](const ScanTables::Edge& a, const ScanTables::Edge& b) { return a.y0 < b.y0; });
-  t.active.clear();
-  size_t next = 0;
-  for (int y = top; y < bottom; ++y) {
-    const double yc = y + 0.5;
-    // An edge crosses the row when y0 <= yc < y1.
-    while (next < t.edges.size() && t.edges[next].y0 <= yc)
-      t.active.push_back(&t.edges[next++]);
-    std::erase_if(t.active, [yc](const ScanTables::Edge* e) { return !(yc < e->y1); });
-    if (t.active.empty()) {
-      if (next == t.edges.size())
-        break;
-      continue;
+  t.active.resize(t.edges.size());
+  t.xs.resize(t.edges.size());
+  return ScanEdges(t.edges.data(), t.edges.size(), ymin, ymax, fillMode, t.active.data(), t.xs.data(),
+                   [&t](int y, int x0, int x1) {
+                     t.spans.push_back(y);
+                     t.spans.push_back(x0);
+                     t.spans.push_back(x1);
+                   });
+}
+
+// A quadrilateral of fixed-point vertices (scale units per pixel), filled by winding:
+// its spans into the bag, the same as the polygon fill's, with no tables.
+void AddQuad(SpanBag& bag, const std::pair<int, int> (&q)[4], int scale) {
+  ScanTables::Edge edges[4];
+  size_t n = 0;
+  double ymin = 1e18, ymax = -1e18;
+  for (int i = 0; i < 4; ++i)
+    if (MakeEdge(q[i], q[(i + 1) % 4], scale, edges[n])) {
+      ymin = std::min(ymin, edges[n].y0);
+      ymax = std::max(ymax, edges[n].y1);
+      ++n;
     }
-    t.xs.clear();
-    for (const ScanTables::Edge* e : t.active)
-      t.xs.emplace_back(e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir);
-    std::sort(t.xs.begin(), t.xs.end());
-    int wind = 0;
-    for (size_t i = 0; i + 1 < t.xs.size(); ++i) {
-      wind += t.xs[i].second;
-      bool in = fillMode == WINDING ? wind != 0 : (i % 2) == 0;
-      if (!in)
-        continue;
-      // pixels whose centre lies in [xa, xb)
-      double lo = std::ceil(t.xs[i].first - 0.5), hi = std::ceil(t.xs[i + 1].first - 0.5);
-      if (g_limit.on) {
-        lo = std::max(lo, static_cast<double>(g_limit.r.left));
-        hi = std::min(hi, static_cast<double>(g_limit.r.right));
-      }
-      lo = std::clamp(lo, -1e9, 1e9);
-      hi = std::clamp(hi, -1e9, 1e9);
-      int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi);
-      if (x1 > x0) {
-        t.spans.push_back(y);
-        t.spans.push_back(x0);
-        t.spans.push_back(x1);
-      }
-    }
-  }
-  return {top, bottom};
+  const ScanTables::Edge* active[4];
+  std::pair<double, int> xs[4];
+  ScanEdges(edges, n, ymin, ymax, WINDING, active, xs, [&bag](int y, int x0, int x1) { bag.Add(y, x0, x1); });
 }
 
 }  // namespace
