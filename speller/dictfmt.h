@@ -33,6 +33,9 @@ constexpr int kShareBufferSize = 70;  // the shared block
 constexpr int kTextMax = 64;          // characters of one text in it
 constexpr unsigned kTimerId = 43;
 constexpr unsigned kIdleMs = 15000;
+// How often the server looks whether the programs attached to it still run.
+constexpr unsigned kWatchTimerId = 44;
+constexpr unsigned kWatchMs = 3000;
 constexpr const char* kClassName = "Dravspell";
 
 // ---- Main dictionary file.

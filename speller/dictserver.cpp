@@ -1,8 +1,9 @@
 // The spelling server: a window that is never shown, answering the protocol's
-// messages synchronously, and ending when its last client detaches (or when no
-// client came within 15 seconds of its start).
+// messages synchronously, and ending when its last client detaches or ends
+// (or when no client came within 15 seconds of its start).
 #include "speller/dictserver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "win/atoms.h"
@@ -159,14 +160,45 @@ LRESULT DictGetAlternative(DictServer& s, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT DictDetach(DictServer& s) {
-  --s.clients;
+void EndWhenNoClient(DictServer& s) {
   if (s.clients <= 0) {
     if (s.context.userLoaded && s.openLanguage != 0) DictUserShrink(s.context.user);
     s.context.userLoaded = false;
     PostQuitMessage(0);
   }
+}
+
+LRESULT DictAttach(DictServer& s) {
+  ++s.clients;
+  if (const uint64_t program = PlatSendingProgram()) s.attachedPrograms.push_back(program);
+  return 1;
+}
+
+LRESULT DictDetach(DictServer& s) {
+  if (const uint64_t program = PlatSendingProgram()) {
+    auto& a = s.attachedPrograms;
+    if (auto it = std::find(a.begin(), a.end(), program); it != a.end()) a.erase(it);
+  }
+  --s.clients;
+  EndWhenNoClient(s);
   return 0;
+}
+
+// A client program that ended without detaching (it crashed or was killed)
+// would keep the server running for ever: its attaches are counted out.
+void CountOutEndedPrograms(DictServer& s) {
+  auto& a = s.attachedPrograms;
+  bool dropped = false;
+  for (auto it = a.begin(); it != a.end();) {
+    if (PlatProgramRuns(*it)) {
+      ++it;
+      continue;
+    }
+    it = a.erase(it);
+    --s.clients;
+    dropped = true;
+  }
+  if (dropped) EndWhenNoClient(s);
 }
 
 DictServer* gServer = nullptr;
@@ -205,9 +237,7 @@ LRESULT DICTWINDOWPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DICT_DETACH: return DictDetach(s);
     case WM_DICT_SETREPLACE: return DictSetReplace(s, wParam, lParam);
     case WM_DICT_GETREPLACE: return DictGetReplace(s, lParam);
-    case WM_DICT_ATTACH:
-      ++s.clients;
-      return 1;
+    case WM_DICT_ATTACH: return DictAttach(s);
     case WM_DICT_ADDWORD: return DictAddUserWord(s, lParam);
     case WM_DICT_SAVEUSER:
       if (s.context.userLoaded) DictUserSave(s.context.user);
@@ -219,6 +249,8 @@ LRESULT DICTWINDOWPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kTimerId) {
         KillTimer(hwnd, kTimerId);
         if (s.clients <= 0) PostQuitMessage(0);
+      } else if (wParam == kWatchTimerId) {
+        CountOutEndedPrograms(s);
       }
       return 0;
     case WM_PAINT: {
@@ -251,6 +283,7 @@ HWND DictCreateWindow(HINSTANCE instance, const char* className) {
   if (hwnd) {
     DictServerState().window = hwnd;
     SetTimer(hwnd, kTimerId, kIdleMs, nullptr);
+    SetTimer(hwnd, kWatchTimerId, kWatchMs, nullptr);
   }
   return hwnd;
 }

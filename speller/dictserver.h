@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "speller/dictengine.h"
 #include "speller/suggest.h"
@@ -12,6 +13,9 @@ namespace dict {
 // The server-wide state: one instance serves every client.
 struct DictServer {
   int16_t clients = 0;
+  // The programs behind the attaches whose sender is known, one entry per
+  // attach: a program that ends without detaching is counted out.
+  std::vector<uint64_t> attachedPrograms;
   int openLanguage = 0;
   long openResult = 0;
   std::string userPath;

@@ -212,20 +212,27 @@ TEST_F(Protocol, AddedWordsOverflowIntoTheFile) {
   EXPECT_EQ(text.back(), '\x1A');
 }
 
-TEST_F(Protocol, TheServerEndsAloneOrAtTheLastDetach) {
-  // Nobody attached: the first tick ends it.
-  ASSERT_TRUE(plat::test::AdvanceToNextTimer());
+// Runs the virtual clock on by ms, serving every timer due on the way.
+void RunClock(uint32_t ms) {
+  plat::test::AdvanceClock(ms);
   plat::test::PumpUntilIdle();
+}
+
+TEST_F(Protocol, TheServerEndsAloneOrAtTheLastDetach) {
+  // Nobody attached: the idle time's tick ends it, and nothing before it.
+  RunClock(kIdleMs - 100);
+  EXPECT_FALSE(plat::test::QuitReceived());
+  RunClock(200);
   EXPECT_TRUE(plat::test::QuitReceived());
 }
 
 TEST_F(Protocol, AClientKeepsTheServerUntilItDetaches) {
   SendMessage(server, WM_DICT_ATTACH, 0, 0);
   SendMessage(server, WM_DICT_ATTACH, 0, 0);
-  ASSERT_TRUE(plat::test::AdvanceToNextTimer());
-  plat::test::PumpUntilIdle();
+  // Attaches that name no program (this test sends from within) are never
+  // counted out by the look at the attached programs.
+  RunClock(4 * kIdleMs);
   EXPECT_FALSE(plat::test::QuitReceived());
-  EXPECT_FALSE(plat::test::AdvanceToNextTimer());  // the timer is gone
   SendMessage(server, WM_DICT_DETACH, 0, 0);
   plat::test::PumpUntilIdle();
   EXPECT_FALSE(plat::test::QuitReceived());

@@ -5,7 +5,14 @@
 // nobody attaches; a second copy ending at once with exit code 1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 
@@ -87,11 +94,58 @@ TEST_F(TwoPrograms, TheProgramEndsAloneAndASecondCopyAtOnce) {
   GlobalFree(c.block);
 }
 
+// A client program that dies while attached (killed, no detach): the server
+// counts it out and ends, as at a last detach, keeping the words it was given.
+TEST_F(TwoPrograms, AClientKilledWhileAttachedIsCountedOut) {
+  const fs::path user = dir / "custom.spl";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl("/proc/self/exe", "twoprocess", "--attached-client", Dos(user).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  // The child asks this program things through the broker while it starts
+  // (the global atoms): this program goes on serving them while it waits.
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  char line[64] = {};
+  size_t got = 0;
+  Eventually([&] {
+    const ssize_t n = read(out[0], line + got, sizeof line - 1 - got);
+    if (n > 0) got += static_cast<size_t>(n);
+    return n == 0 || std::memchr(line, '\n', got) != nullptr;
+  }, 20000);
+  close(out[0]);
+  ASSERT_GT(got, 0u);
+  const unsigned long handle = std::strtoul(line, nullptr, 10);
+  ASSERT_NE(handle, 0u) << line;
+  const HWND server = static_cast<HWND>(handle);
+  ASSERT_TRUE(IsWindow(server));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(Eventually([&] { return !IsWindow(server); }, 10000)) << "the server outlived its only client";
+}
+
+// The other end of the test above: attaches, tells the server's window and waits to be killed.
+int AttachedClient(const char* userPath) {
+  spell::SpellClient c;
+  if (spell::SpellStartServer(c, ProgramFolder().c_str()) != 0) return 2;
+  if (spell::SpellOpenDicts(c, (ProgramFolder() + "\\american.dic").c_str(), 1, userPath) != 0) return 3;
+  std::printf("%u\n", static_cast<unsigned>(c.server));
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The test program is a program of the session too.
   plat::ipc::Connect();
+  if (argc == 3 && std::strcmp(argv[1], "--attached-client") == 0) return AttachedClient(argv[2]);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -465,6 +465,12 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL WaitMessage();
 BOOL InSendMessage();
+// Which program sent the message being served, as an identity that stays its
+// own after that program ends (no later program is taken for it): 0 when no
+// message of another program is being served, or its sender is not known.
+uint64_t PlatSendingProgram();
+// Whether the program of such an identity still runs.
+BOOL PlatProgramRuns(uint64_t program);
 void ReplyMessage(LRESULT result);
 DWORD GetMessagePos();
 LONG GetMessageTime();

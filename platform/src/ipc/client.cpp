@@ -48,6 +48,7 @@ struct Link {
   link::Region* r = nullptr;
   int side = 0;  // 0: this program made the link
   uint32_t peer = 0;  // the other program's client id
+  uint32_t pid = 0;   // and its process (0: not known)
   bool dead = false;
   int busy = 0;  // frames that use the region now
   uint64_t synced = 0;  // the program's broker epoch at the last marked request
@@ -62,6 +63,7 @@ struct ClientState {
   std::map<uint32_t, Frame> replies;   // answers that came while another wait was reading
   std::deque<Frame> sends;            // sends from other programs not served yet
   int serving = 0;
+  uint32_t senderPid = 0;  // the process whose send is being served (0: not known)
   uint32_t clipSerial = 0;
   // Blocks other programs freed, dropped here at the next safe point (never in
   // the middle of a memory call that is waiting on the broker).
@@ -369,12 +371,15 @@ void ServeOne(Link& l) {
   const bool here = OwnsHere(hwnd);
   ++s.serving;
   ++l.busy;
+  const uint32_t outerSender = s.senderPid;
+  s.senderPid = l.pid;
   LRESULT result = 0;
   std::string back;
   if (flags & wire::kWindowOp)
     result = here ? DeliverOpHere(hwnd, op, wp, &back) : 0;
   else
     result = here ? DeliverHere(hwnd, msg, wp, lp) : 0;
+  s.senderPid = outerSender;
   --l.busy;
   --s.serving;
   q.size = 0;
@@ -459,7 +464,7 @@ int SleepFor(int timeoutMs, int extraFd, bool readBroker, Done done) {
 // Makes a link to the program with that client id: a socket pair and the
 // region's memfd, which goes over the pair itself; the broker passes the other
 // end on.
-Link* MakeLink(uint32_t peer) {
+Link* MakeLink(uint32_t peer, uint32_t pid) {
   ClientState& s = S();
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
@@ -513,6 +518,7 @@ Link* MakeLink(uint32_t peer) {
   l->r = static_cast<link::Region*>(p);
   l->side = 0;
   l->peer = peer;
+  l->pid = pid;
   s.links.push_back(std::move(l));
   return s.links.back().get();
 }
@@ -577,6 +583,7 @@ void AcceptLink(Frame& f) {
   l->r = region;
   l->side = 1;
   l->peer = peer;
+  l->pid = pid;
   s.links.push_back(std::move(l));
 }
 
@@ -599,7 +606,7 @@ Link* LinkFor(HWND hwnd, bool* gone) {
   if (!Call(w, id, &f, false, -1, true))
     return nullptr;
   Reader r(f.payload);
-  const uint32_t peer = r.U32();
+  const uint32_t peer = r.U32(), pid = r.U32();
   if (!r.Ok() || peer == 0) {
     *gone = true;
     return nullptr;
@@ -609,7 +616,7 @@ Link* LinkFor(HWND hwnd, bool* gone) {
   for (auto& l : s.links)
     if (!l->dead && l->peer == peer)
       return s.byBlock[block] = l.get();
-  Link* l = MakeLink(peer);
+  Link* l = MakeLink(peer, pid);
   if (!l) {
     s.unlinkable.insert(peer);
     return nullptr;
@@ -848,10 +855,13 @@ void ServeSend(Frame& f) {
       lp = reinterpret_cast<LPARAM>(buffer.data());
     }
     ++s.serving;
+    const uint32_t outerSender = s.senderPid;
+    s.senderPid = 0;  // the broker does not say who sent it
     if (m.flags & wire::kWindowOp)
       result = OwnsHere(m.hwnd) ? DeliverOpHere(m.hwnd, m.msg, wp, &back) : 0;
     else
       result = DeliverHere(m.hwnd, m.msg, wp, lp);
+    s.senderPid = outerSender;
     --s.serving;
     if (m.flags & wire::kLParamBuffer)
       back.assign(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
@@ -1439,6 +1449,7 @@ int Wait(uint32_t ms, int extraFd) {
 }
 
 bool InSendFromOther() { return S().serving > 0; }
+uint32_t SenderPid() { return S().serving > 0 ? S().senderPid : 0; }
 uint64_t RequestsMade() { return S().requests; }
 bool AtomsKeptHere() { return S().atoms == ClientState::Atoms::Kept; }
 

@@ -55,6 +55,9 @@ void Pump();
 int Wait(uint32_t ms, int extraFd = -1);
 // True while this program serves a message sent by another program.
 bool InSendFromOther();
+// The process of the program whose message this program serves now; 0 when
+// none, or when the message came through the broker, which does not say.
+uint32_t SenderPid();
 
 // Observation for tests: requests that waited for the broker's answer so far,
 // and whether this program keeps the global atoms itself (it is the broker's

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -888,6 +889,52 @@ LRESULT DispatchMessage(const MSG* msg) {
 }
 
 BOOL InSendMessage() { return ipc::InSendFromOther() ? TRUE : FALSE; }
+
+namespace {
+
+// A process's start time (clock ticks after boot, field 22 of /proc/PID/stat),
+// 0 when it does not run or has ended and waits to be reaped.
+uint64_t ProcessStart(uint32_t pid) {
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
+  FILE* f = std::fopen(path, "re");
+  if (!f) return 0;
+  char line[1024];
+  const size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = 0;
+  // The command name in parentheses may hold blanks and parentheses itself:
+  // the fields go on after the last ')'.
+  const char* at = std::strrchr(line, ')');
+  if (!at) return 0;
+  ++at;
+  char state = 0;
+  unsigned long long start = 0;
+  // state, then 18 fields to pass over, then the start time.
+  if (std::sscanf(at, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu", &state,
+                  &start) != 2)
+    return 0;
+  if (state == 'Z' || state == 'X' || state == 'x') return 0;
+  return start;
+}
+
+}  // namespace
+
+uint64_t PlatSendingProgram() {
+  const uint32_t pid = ipc::SenderPid();
+  if (pid == 0) return 0;
+  const uint64_t start = ProcessStart(pid);
+  if (start == 0) return 0;
+  // The start time tells this program apart from a later one given the same number.
+  return (start & 0xFFFFFFFFu) << 32 | pid;
+}
+
+BOOL PlatProgramRuns(uint64_t program) {
+  const uint32_t pid = static_cast<uint32_t>(program & 0xFFFFFFFFu);
+  if (pid == 0) return FALSE;
+  const uint64_t start = ProcessStart(pid);
+  return start != 0 && (start & 0xFFFFFFFFu) == program >> 32 ? TRUE : FALSE;
+}
 
 void ReplyMessage(LRESULT) {}
 
