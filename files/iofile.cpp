@@ -362,6 +362,26 @@ uint32_t IOGetRec(IOFile* file, uint16_t* type, uint16_t* length, void* buffer) 
   if (!IsRecord(file)) return BadCall();
   file->lastOp = 1;
   file->readSlot = file->slot;
+  // A record that lies whole in the buffer is taken from it at once; one that
+  // crosses a block boundary, follows a seek or ends the file takes the
+  // general way below.
+  if (!file->pendingSeek && file->bufValid) {
+    const uint32_t avail = file->bufCursor < file->bufLength ? uint32_t{file->bufLength} - file->bufCursor : 0;
+    const uint8_t* h = file->buffer + file->bufCursor;
+    if (avail >= 4) {
+      const uint16_t t = static_cast<uint16_t>(h[0] | h[1] << 8);
+      const uint16_t n = static_cast<uint16_t>(h[2] | h[3] << 8);
+      if (n <= IO_MAX_RECORD && 4u + n <= avail && (n == 0 || buffer != nullptr)) {
+        file->readType = t;
+        file->readLength = n;
+        *type = t;
+        *length = n;
+        if (n != 0) std::memcpy(buffer, h + 4, n);
+        file->bufCursor = static_cast<uint16_t>(file->bufCursor + 4u + n);
+        return 0;
+      }
+    }
+  }
   uint8_t head[4];
   uint16_t got = 0;
   if (uint32_t e = ReadBytes(file, head, 4, &got)) return e;

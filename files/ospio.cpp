@@ -46,10 +46,13 @@ uint32_t OspIOReadRec(IOFile* file, uint16_t* tag, uint16_t* length, void* buffe
   uint16_t previous = 0;
   for (;;) {
     uint16_t t = 0, n = 0;
-    // A physical record is read into a scratch block first, so a chain longer
-    // than the caller's buffer is refused before anything is written past it.
+    // A physical record goes straight to its place while a whole one still fits
+    // there; near the end of the buffer it is read into a scratch block first,
+    // so a chain longer than the caller's buffer is refused before anything is
+    // written past it.
     uint8_t chunk[IO_MAX_RECORD];
-    if (uint32_t e = IOGetRec(file, &t, &n, chunk)) {
+    const bool direct = total + IO_MAX_RECORD <= OSP_MAX_LOGICAL;
+    if (uint32_t e = IOGetRec(file, &t, &n, direct ? at + total : chunk)) {
       // A record cut short or with an impossible length means the file itself
       // is damaged: say so in the container's terms, not the record layer's.
       if (e == ERR_IO_REC_LENGTH) return Corrupt();
@@ -58,7 +61,7 @@ uint32_t OspIOReadRec(IOFile* file, uint16_t* tag, uint16_t* length, void* buffe
     }
     if (previous != 0 && static_cast<uint16_t>(t | OSP_CONTINUED) != previous) return Corrupt();
     if (total + n > OSP_MAX_LOGICAL) return Corrupt();
-    std::memcpy(at + total, chunk, n);
+    if (!direct) std::memcpy(at + total, chunk, n);
     total += n;
     previous = t;
     if (t == IO_END_RECORD || !(t & OSP_CONTINUED)) break;
