@@ -18,7 +18,9 @@ constexpr WORD kRequestWrite = 0x20A2;   // read and write, deny write, not inhe
 // once, when it is whole, before it replaces the document.
 constexpr WORD kRequestCreate = 0x20A2;  // read and write, deny write, not inherited
 constexpr WORD kActionCreateReplace = 0x12;
+constexpr WORD kActionCreateOnly = 0x10;  // refuse an existing file, create a missing one
 constexpr WORD kDosWriteFault = 29;
+constexpr WORD kDosFileExists = 80;
 // A failed open of an existing file, whatever the system said, is reported as
 // a possibly missing file.
 constexpr WORD kDosOpenFailed = 1;
@@ -156,6 +158,40 @@ uint32_t WriteBytes(IOFile* f, const void* data, uint16_t count, uint16_t* count
   }
   *countWritten = done;
   return 0;
+}
+
+// The names DOS gives its devices, which stand in every folder whatever
+// follows a dot: no new file is made under one.
+bool NamesDevice(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  char base[16];
+  size_t n = 0;
+  while (name[n] != 0 && name[n] != '.' && n < sizeof base - 1) {
+    base[n] = name[n];
+    ++n;
+  }
+  if (name[n] != 0 && name[n] != '.') return false;
+  while (n > 0 && base[n - 1] == ' ') --n;
+  base[n] = 0;
+  IOUpperCase(base);
+  static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  for (const char* d : kDevices)
+    if (std::strcmp(base, d) == 0) return true;
+  return false;
+}
+
+// Creates a file that must not exist yet in one step: a file or folder already
+// there under that name, in any case, is refused as a wrong open and left alone.
+uint32_t CreateNew(const char* path, uint16_t* handle) {
+  HFILE h = HFILE_ERROR;
+  WORD taken = 0;
+  const WORD e = DosExtendedOpen(path, kRequestCreate, 0, kActionCreateOnly, &h, &taken);
+  *handle = e == 0 ? static_cast<uint16_t>(h) : static_cast<uint16_t>(0xFFFF);
+  if (e == kDosFileExists) return BadCall();
+  return IOSysError(e);
 }
 
 bool ValidMode(uint16_t mode) {
@@ -325,8 +361,7 @@ uint32_t IOOpen(const char* path, uint16_t mode, IOFile** file) {
     }
     f->access = IO_ACCESS_WRITE;
   } else if (e == 0 && f->create == IO_CREATE_NEW) {
-    int dir = 0;
-    e = IOCheckPath(f->path, &dir) == 0 ? BadCall() : IOSysCreate(spelt, &f->handle);
+    e = NamesDevice(f->path) ? BadCall() : CreateNew(spelt, &f->handle);
     f->access = IO_ACCESS_WRITE;
   } else if (e == 0) {
     e = f->access == IO_ACCESS_READ ? IOSysOpenRead(f->path, &f->handle) : IOSysOpenWrite(f->path, &f->handle);

@@ -3,6 +3,7 @@
 // writes through the block buffer across blocks.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "files_fixture.h"
 
@@ -199,6 +200,27 @@ TEST_F(RecordFile, CreateModesAndWrongUses) {
   EXPECT_EQ(IOPutRec(f, 1, 0, nullptr), ERR_IO_OPEN_TYPE);  // opened for reading
   EXPECT_EQ(IOCommit(f), ERR_IO_OPEN_TYPE);
   IOClose(f, 1);
+}
+
+// A new file is made in one step and never over what is there: a file spelt in
+// another case, a folder or a device name is refused and nothing is changed.
+TEST_F(RecordFile, ANewFileIsNeverMadeOverWhatIsThere) {
+  WriteAll(Linux("Mixed.Pre"), {1, 2, 3});
+  std::filesystem::create_directories(Linux("sub"));
+  for (const char* name : {"MIXED.PRE", "mixed.pre", "SUB", "CON", "nul.pre", "Lpt1 .txt"}) {
+    IOFile* f = nullptr;
+    EXPECT_EQ(IOOpen(Dos(name).c_str(), IO_RECORD_NEW, &f), ERR_IO_OPEN_TYPE) << name;
+    EXPECT_EQ(f, nullptr) << name;
+    ErrClear();
+  }
+  EXPECT_EQ(ReadAll(Linux("Mixed.Pre")), (std::vector<uint8_t>{1, 2, 3}));
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 2u) << "no file was made for a device name";
+  IOFile* f = Create("CONTENT.PRE");
+  ASSERT_NE(f, nullptr);
+  IOClose(f, 0);
+  EXPECT_TRUE(std::filesystem::exists(Linux("content.pre")));
 }
 
 // A file held open is emptied and written again from the start; its date and

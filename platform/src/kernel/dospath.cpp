@@ -447,13 +447,19 @@ bool IsDeviceName(const std::string& oemName) {
   return false;
 }
 
-int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, bool forCreate,
-           std::string& linuxName) {
+namespace {
+
+// Lookup's work; realDir tells whether the name was found as a folder that is
+// no symbolic link (so a caller need not ask again what it is).
+int LookupName(const std::string& linuxDir, const std::string& oemName, bool last, bool forCreate,
+               std::string& linuxName, bool* realDir) {
+  *realDir = false;
   const int notFound = last ? 2 : 3;
   std::string utf8 = cp::OemToUtf8(oemName);
   struct stat st;
   if (lstat(Join(linuxDir, utf8).c_str(), &st) == 0) {
     linuxName = utf8;
+    *realDir = S_ISDIR(st.st_mode);
     return 0;
   }
   if (errno == ENOTDIR)
@@ -464,6 +470,7 @@ int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, b
   const std::string lowered = cp::OemToUtf8(cp::OemLower(oemName));
   if (capitals && lowered != utf8 && lstat(Join(linuxDir, lowered).c_str(), &st) == 0) {
     linuxName = lowered;
+    *realDir = S_ISDIR(st.st_mode);
     return 0;
   }
   DIR* dir = opendir(linuxDir.c_str());
@@ -494,7 +501,7 @@ int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, b
   // DOS ignores trailing dots and blanks: "README." names "README".
   size_t keep = oemName.find_last_not_of(". ");
   if (keep != std::string::npos && keep + 1 < oemName.size())
-    return Lookup(linuxDir, oemName.substr(0, keep + 1), last, forCreate, linuxName);
+    return LookupName(linuxDir, oemName.substr(0, keep + 1), last, forCreate, linuxName, realDir);
   if (last && forCreate) {
     // A name with a small letter is kept as it was typed; one all in capitals,
     // as the system's code spells its own names, is created in lower case.
@@ -502,6 +509,14 @@ int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, b
     return 0;
   }
   return notFound;
+}
+
+}  // namespace
+
+int Lookup(const std::string& linuxDir, const std::string& oemName, bool last, bool forCreate,
+           std::string& linuxName) {
+  bool realDir = false;
+  return LookupName(linuxDir, oemName, last, forCreate, linuxName, &realDir);
 }
 
 int ToLinux(const std::string& dosPath, std::string& linuxPath, bool forCreate) {
@@ -514,10 +529,11 @@ int ToLinux(const std::string& dosPath, std::string& linuxPath, bool forCreate) 
   for (size_t k = 0; k < p.parts.size(); ++k) {
     const bool last = k + 1 == p.parts.size();
     std::string name;
-    if (int e = Lookup(cur, p.parts[k], last, forCreate, name))
+    bool realDir = false;
+    if (int e = LookupName(cur, p.parts[k], last, forCreate, name, &realDir))
       return e;
     cur = Join(cur, name);
-    if (!last) {
+    if (!last && !realDir) {
       struct stat st;
       if (stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return 3;
