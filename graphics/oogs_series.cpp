@@ -104,13 +104,17 @@ bool BarGeometry(const BarSeriesData* d, uint16_t i, int16_t pos, Bar* out) {
   const int16_t c0 = Entry(d->bases, d->flags & BAR_BASES_PER_ELEMENT, i), c1 = Int16Add(c0, len);
   // (axis, cross) corners: base near, base far, top far, top near.
   POINT p[4] = {{a0, c0}, {a1, c0}, {a1, c1}, {a0, c1}};
+  // A slant makes the bar a parallelogram: a far-end slant shifts the end edge (the
+  // top corners) along the axis, as for the top face of a deep bar; a side slant
+  // shifts the far side (the corners at position + thickness) across it, as for
+  // the side face.
   if (d->offset) {
     if (d->flags & BAR_SLANT_FAR_END) {
-      p[1].x = Int16Add(p[1].x, d->offset);
       p[2].x = Int16Add(p[2].x, d->offset);
+      p[3].x = Int16Add(p[3].x, d->offset);
     } else {
+      p[1].y = Int16Add(p[1].y, d->offset);
       p[2].y = Int16Add(p[2].y, d->offset);
-      p[3].y = Int16Add(p[3].y, d->offset);
     }
   }
   for (POINT& q : p)

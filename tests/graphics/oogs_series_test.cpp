@@ -139,6 +139,41 @@ TEST_F(OogsSeries, BarsOfLengthZeroAreNeitherDrawnNorHit) {
   EXPECT_EQ(outline.top, 78);
 }
 
+// One bar at 100, 20 wide, standing 50 from a base of 10, slanted by 8: the
+// corners drawn for a plain face, a far-end (top) slant and a side slant, along
+// x and along y. A slanted bar is a parallelogram that shares an edge with the
+// plain face it is drawn against.
+TEST_F(OogsSeries, SlantedBarsAreParallelogramsOnTheirFace) {
+  const int16_t length = 50, base = 10;
+  const AttrBlock style = BarStyle();
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    int16_t offset;
+    const char* call;
+    int inside[2], outside[2];  // a point in the bar and one just off its slanted edge
+  };
+  const Case cases[] = {
+      {"face", 0, 0, "RoundRect(100,60,120,10,0,0)", {101, 59}, {123, 30}},
+      {"top", BAR_SLANT_FAR_END, 8, "Polygon(100,10,120,10,128,60,108,60)", {126, 58}, {101, 58}},
+      {"side", 0, 8, "Polygon(100,10,120,18,120,68,100,60)", {119, 66}, {101, 66}},
+      {"top along y", SERIES_AXIS_Y | BAR_SLANT_FAR_END, 8, "Polygon(10,100,10,80,60,88,60,108)", {58, 106}, {58, 81}},
+      {"side along y", SERIES_AXIS_Y, 8, "Polygon(10,100,18,80,68,80,60,100)", {66, 81}, {66, 99}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const BarSeriesDesc desc{k.flags, 1, 100, 100, 20, &length, &base, k.offset};
+    OogsObject* row = BarSeriesCreate(ctx, &desc, &style);
+    ASSERT_NE(row, nullptr);
+    const std::string shape = k.offset ? "Polygon" : "RoundRect";
+    const std::vector<std::string> calls = PaintTrace(row, shape.c_str());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], k.call);
+    EXPECT_TRUE(Hit(row, k.inside[0], k.inside[1]));
+    EXPECT_FALSE(Hit(row, k.outside[0], k.outside[1]));
+  }
+}
+
 TEST_F(OogsSeries, BoxHandlesAreHitOnlyWhileShown) {
   const int16_t lengths[4] = {40, 0, 60, 20};
   const int16_t base = 10;
