@@ -147,6 +147,7 @@ int DictAnalyseCase(DictContext& c, const char* text, int length, char* canon) {
   int out = 0;
   bool signs = false;
   c.caseClass = 0;
+  c.signLed = false;
   for (int i = 0; i < length; ++i) {
     uint8_t ch = static_cast<uint8_t>(text[i]);
     if (ch >= 'a' && ch <= 'z') {
@@ -184,6 +185,7 @@ int DictAnalyseCase(DictContext& c, const char* text, int length, char* canon) {
         const char* h = static_cast<const char*>(std::memchr(text, '-', static_cast<size_t>(length)));
         c.hyphenPos = h ? static_cast<int>(h - text) : -1;
         c.caseClass = -40;
+        c.signLed = IsNumberSign(static_cast<uint8_t>(canon[0]));
         return out;
       }
     return out;
@@ -750,7 +752,9 @@ int DictCheckParts(DictContext& c) {
     if (clen < 2 && whole && c.caseClass != -40) return DictSentenceCheck(c, c.main.baseClass);
     if (c.language == kItalian && DictItalianMixedCase(c, part, plen)) clen = DictAnalyseCase(c, part, plen, canon);
     const int spanOff = c.checkedOff, spanLen = c.checkedLen;
-    int r = c.caseClass == -40 ? -40 : DictLookupPart(c, part, canon, clen);
+    // Letters mixed with digits or signs are refused, except after a leading digit or
+    // sign: such a word ("1st", "3rd", "10am") is taken like a number.
+    int r = c.caseClass == -40 && !c.signLed ? -40 : DictLookupPart(c, part, canon, clen);
     if (r >= 0) {
       r = DictPostCheck(c, r);
       if (whole) return r;

@@ -33,6 +33,7 @@ struct DictContext {
   int prevClass = 0;
   int hyphenMarks = 0;
   int caseClass = 0;
+  bool signLed = false;  // case class -40 from letters mixed with signs, the first character a sign
   char pattern[kTextMax + 2] = {};
   int hyphenPos = -1, apostrophePos = -1;
   bool inCompound = false;
