@@ -396,15 +396,19 @@ BOOL DrawRun(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, i
         gy -= big[p.c]->top;
       }
       const Glyph& g = p.g ? *p.g : *big[p.c];
+      // Inked bits become 255, the rest stay: no branch per bit.
+      uint8_t inked = 0;
+      const int x0 = std::max(0, -gx), x1 = std::min(g.w, mw - gx);
       for (int yy = std::max(0, -gy); yy < g.h && gy + yy < mh; ++yy) {
         const uint8_t* src = g.bits.data() + static_cast<size_t>(yy) * g.w;
         uint8_t* dst = mask.data() + static_cast<size_t>(gy + yy) * mw;
-        for (int xx = std::max(0, -gx); xx < g.w && gx + xx < mw; ++xx)
-          if (src[xx]) {
-            dst[gx + xx] = 255;
-            any = true;
-          }
+        for (int xx = x0; xx < x1; ++xx) {
+          const uint8_t bit = src[xx] ? 255 : 0;
+          dst[gx + xx] |= bit;
+          inked |= bit;
+        }
       }
+      any = any || inked != 0;
     }
     auto addLine = [&](const TextRect& t) {
       gdi::Region line = RectPixels(frame, t, mb);

@@ -256,9 +256,12 @@ void DrawMask(DC& dc, int x, int y, int w, int h, const uint8_t* mask, int strid
     const uint8_t* m = mask + static_cast<size_t>(yy - y - dc.orgY) * stride;
     cursor.Span(yy, area.left, area.right, [&](int x0, int x1) {
       box = IRect{std::min(box.left, x0), std::min(box.top, yy), std::max(box.right, x1), std::max(box.bottom, yy + 1)};
-      for (int xx = x0; xx < x1; ++xx)
-        if (m[xx - x - dc.orgX] >= 128)
-          row[xx] = pixel;
+      // Every pixel is stored, either as it was or as the colour: a loop without
+      // branches, which the compiler runs several pixels at a time.
+      const uint8_t* mm = m + (x0 - x - dc.orgX);
+      uint32_t* out = row + x0;
+      for (int i = 0; i < x1 - x0; ++i)
+        out[i] = mm[i] >= 128 ? pixel : out[i];
     });
   }
   TargetChanged(dc, box);

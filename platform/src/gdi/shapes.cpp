@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cwchar>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -391,6 +392,18 @@ struct RoundRectRows {
   }
 };
 
+// n pixels set to one value. Long runs go through the C library's wide-character
+// fill, which stores a vector register at a time on any processor it runs on.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+inline void FillPixels(uint32_t* p, size_t n, uint32_t v) {
+  if (n >= 32) {
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(v), n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i)
+    p[i] = v;
+}
+
 // Paints spans (device units relative to the DC origin, rows mostly in increasing
 // order) with one source straight into the raster, cut to the clip as they come.
 class SpanPainter {
@@ -460,9 +473,11 @@ public:
       }
     }
     if (m_rect) {
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
+        Grow(static_cast<int>(top), static_cast<int>(bottom), span[2 * i], span[2 * i + 1]);
         for (int64_t y = top; y < bottom; ++y)
-          Paint(static_cast<int>(y), span[2 * i], span[2 * i + 1]);
+          Put(static_cast<int>(y), span[2 * i], span[2 * i + 1]);
+      }
       return;
     }
     // A clip of many rectangles: each of its bands cuts the spans once for all its rows.
@@ -474,9 +489,11 @@ public:
       for (int i = 0; i < n; ++i)
         for (size_t k = 0; k + 1 < band->xs.size() && band->xs[k] < span[2 * i + 1]; k += 2) {
           const int lo = std::max(span[2 * i], band->xs[k]), hi = std::min(span[2 * i + 1], band->xs[k + 1]);
-          if (lo < hi)
+          if (lo < hi) {
+            Grow(t, e, lo, hi);
             for (int y = t; y < e; ++y)
-              Paint(y, lo, hi);
+              Put(y, lo, hi);
+          }
         }
     }
   }
@@ -487,11 +504,18 @@ public:
   }
 
 private:
+  // Notes that rows top .. bottom - 1, pixels a .. b - 1, are painted.
+  void Grow(int top, int bottom, int a, int b) {
+    m_box = IRect{std::min(m_box.left, a), std::min(m_box.top, top), std::max(m_box.right, b), std::max(m_box.bottom, bottom)};
+  }
   void Paint(int y, int a, int b) {
-    m_box = IRect{std::min(m_box.left, a), std::min(m_box.top, y), std::max(m_box.right, b), std::max(m_box.bottom, y + 1)};
+    Grow(y, y + 1, a, b);
+    Put(y, a, b);
+  }
+  void Put(int y, int a, int b) {
     uint32_t* row = RowOf(*m_raster, y);
     if (m_fast) {
-      std::fill(row + a, row + b, m_src->solid);
+      FillPixels(row + a, static_cast<size_t>(b - a), m_src->solid);
     } else if (m_src->patterned && m_rop2 == R2_COPYPEN) {
       // A brush pattern copied: its row of eight cells repeated (gaps of a transparent
       // hatch left alone).
@@ -1268,6 +1292,14 @@ bool MakeEdge(std::pair<int, int> a, std::pair<int, int> b, int scale, ScanTable
   return true;
 }
 
+// The ceiling of v, first held to +-2e9 (the callers keep +-1e9 of it): through a
+// 64-bit integer, which is exact there and needs no branch.
+inline int64_t CeilToInt64(double v) {
+  v = std::clamp(v, -2e9, 2e9);
+  const int64_t t = static_cast<int64_t>(v);
+  return t + (v > static_cast<double>(t));
+}
+
 // A row's crossings in order of x (then of direction); most rows have two.
 [[gnu::noinline]] void SortManyCrossings(std::pair<double, int>* xs, size_t n) { std::sort(xs, xs + n); }
 void SortCrossings(std::pair<double, int>* xs, size_t n) {
@@ -1326,15 +1358,14 @@ std::pair<int, int> ScanEdges(ScanTables::Edge* edges, size_t count, double ymin
       bool in = fillMode == WINDING ? wind != 0 : (i % 2) == 0;
       if (!in)
         continue;
-      // pixels whose centre lies in [xa, xb)
-      double lo = std::ceil(xs[i].first - 0.5), hi = std::ceil(xs[i + 1].first - 0.5);
+      // pixels whose centre lies in [xa, xb), kept to +-1e9
+      int64_t lo = CeilToInt64(xs[i].first - 0.5), hi = CeilToInt64(xs[i + 1].first - 0.5);
       if (g_limit.on) {
-        lo = std::max(lo, static_cast<double>(g_limit.r.left));
-        hi = std::min(hi, static_cast<double>(g_limit.r.right));
+        lo = std::max<int64_t>(lo, g_limit.r.left);
+        hi = std::min<int64_t>(hi, g_limit.r.right);
       }
-      lo = std::clamp(lo, -1e9, 1e9);
-      hi = std::clamp(hi, -1e9, 1e9);
-      int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi);
+      const int x0 = static_cast<int>(std::clamp<int64_t>(lo, -1000000000, 1000000000));
+      const int x1 = static_cast<int>(std::clamp<int64_t>(hi, -1000000000, 1000000000));
       if (x1 > x0)
         emit(y, x0, x1);
     }
