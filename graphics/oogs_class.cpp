@@ -151,19 +151,17 @@ bool OwnsNothingElse(const OogsObject* o) {
 
 void OogsReleaseContextObjects(OogsContext* context) {
   if (!context) return;
-  for (OogsObject* o = context->head; o;) {
-    OogsObject* next = o->next;
+  // Always from the front, as a clear does: a destroy may take other objects
+  // of the context with it, and the list stays whole after every step.
+  while (OogsObject* o = context->head) {
     if (!OwnsNothingElse(o)) {
       OogsDestroyObject(o);
-    } else if (g_classes.destroyHook) {
-      g_classes.destroyHook(o);  // told of every object that goes, as a destroy tells it
+      continue;
     }
-    o = next;
+    if (g_classes.destroyHook) g_classes.destroyHook(o);  // told of every object that goes
+    OogsUnlink(o);  // its block goes with the heap
   }
-  // The blocks left in the list go with the heap.
-  context->head = context->tail = nullptr;
-  context->selection = nullptr;
-  context->selectionRoot.classData = nullptr;
+  OogsClearContext(context);
 }
 
 void OogsFreeGhost(OogsObject* ghost) {
