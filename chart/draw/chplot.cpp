@@ -154,7 +154,10 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
   const uint16_t runFlags = static_cast<uint16_t>((b.horizontal ? CH_BAR_HORIZONTAL : 0) | (b.stacked ? CH_BAR_STACKED : 0));
   ChBarRun front{runFlags, static_cast<uint16_t>(b.points), 0, 0, static_cast<int16_t>(b.faceWidth),
                  b.lengths.data(), b.bases.data(), 0};
-  ChBarRun side{runFlags, static_cast<uint16_t>(b.points), 0, 0, static_cast<int16_t>(std::abs(b.dx)), b.lengths.data(), b.bases.data(), 0};
+  // The side face is dx wide with its sign: it reaches from the front face's edge
+  // out into the depth, to the left of an upright bar when dx < 0 and above a
+  // horizontal bar (whose rows run downwards from their position) when dx < 0.
+  ChBarRun side{runFlags, static_cast<uint16_t>(b.points), 0, 0, b.dx, b.lengths.data(), b.bases.data(), 0};
   ChBarRun top{static_cast<uint16_t>(runFlags | CH_BAR_STACKED | CH_BAR_TOP), static_cast<uint16_t>(b.points), 0, 0,
                static_cast<int16_t>(b.faceWidth), b.topLengths.data(), b.topBases.data(), 0};
   int topSeries = 1;

@@ -1,14 +1,17 @@
 // DOS chart files read into charts: the header and kind tables, the field
 // records of a bar, a line and a pie chart (values, missing values, texts,
 // series shown, slices), older-version files, text sizes from the nominal
-// frame, "automatic" bar widths and depths drawn as a new chart's, and damaged
-// files: a field that claims more than it holds, a text too long, a record cut
-// short.
+// frame, "automatic" bar widths and depths drawn as a new chart's, the faces of
+// deep upright and horizontal bars, and damaged files: a field that claims more
+// than it holds, a text too long, a record cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,7 +156,43 @@ class DosChartDraw : public DosChartRead {
       }
     return out;
   }
+  // The bar rows of a one-bar chart of this kind (1 upright, 2 horizontal) drawn
+  // 40 % deep at this angle, back-most first: the front face, then the side and
+  // top faces when there is depth.
+  std::vector<const BarSeriesData*> DeepBar(int kind, int angle) {
+    DosFile f(kind);
+    f.ChartOptions(1, 75, 40, angle, true).Doubles(171, {10}).End();
+    EXPECT_EQ(Read(f), 0);
+    ChFlagRebuild(chart);
+    EXPECT_EQ(ChRender(chart), 1);
+    std::vector<const BarSeriesData*> out;
+    for (OogsObject* g : Children(chart->group))
+      if (OogsGetType(g) == OOGS_GROUP)
+        for (OogsObject* o : Children(g))
+          if (OogsGetType(o) == OOGS_BARSERIES) out.insert(out.begin(), static_cast<const BarSeriesData*>(o->classData));
+    return out;
+  }
 };
+
+// The corners of a row's first bar: it stands at the row's start, thickness wide
+// to the right (downwards for a row along y), from its base; a slant moves the end
+// corners along the row (a far-end slant) or the far side's corners across it.
+std::set<std::pair<int, int>> BarCorners(const BarSeriesData* d) {
+  const bool alongY = d->flags & SERIES_AXIS_Y;
+  const int a0 = d->start, a1 = alongY ? d->start - d->thickness : d->start + d->thickness;
+  const int c0 = d->bases[0], c1 = c0 + d->lengths[0];
+  std::pair<int, int> p[4] = {{a0, c0}, {a1, c0}, {a1, c1}, {a0, c1}};
+  if (d->flags & BAR_SLANT_FAR_END) {
+    p[2].first += d->offset;
+    p[3].first += d->offset;
+  } else {
+    p[1].second += d->offset;
+    p[2].second += d->offset;
+  }
+  std::set<std::pair<int, int>> out;
+  for (const auto& [a, c] : p) out.insert(alongY ? std::pair<int, int>{c, a} : std::pair<int, int>{a, c});
+  return out;
+}
 
 TEST(DosChartKindTable, KindsNormaliseAndMapToChartTypes) {
   struct Case {
@@ -351,6 +390,55 @@ TEST_F(DosChartDraw, AutomaticBarWidthAndDepthDrawAsTheDefaults) {
   ASSERT_GT(deep.size(), 2u) << "side and top faces are drawn";
   for (const auto& run : deep) EXPECT_GE(run[2], 0);
   EXPECT_EQ(deep, Bars(75, 25, 45, true));
+}
+
+// A deep bar's side and top faces stand on the two edges of its front face that
+// face the depth, and both reach out by the same offset, so they meet at the far
+// corner: upright and horizontal bars with an angle in each quadrant. An angle
+// that is a multiple of 90 degrees draws the front face alone.
+TEST_F(DosChartDraw, DepthFacesStandOnTheFrontEdgesFacingTheDepth) {
+  struct Case {
+    const char* name;
+    int kind, angle;
+    int sx, sy;  // signs of the depth offset on the page (x right, y up); 0: no depth
+  };
+  const Case cases[] = {
+      {"upright 45", 1, 45, 1, 1},          {"upright 135", 1, 135, -1, 1},  {"upright 225", 1, 225, -1, -1},
+      {"upright 315", 1, 315, 1, -1},       {"horizontal 30", 2, 30, 1, 1},  {"horizontal 120", 2, 120, 1, -1},
+      {"horizontal 210", 2, 210, -1, -1},   {"horizontal 300", 2, 300, -1, 1}, {"upright 180", 1, 180, 0, 0},
+      {"horizontal 90", 2, 90, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const auto faces = DeepBar(k.kind, k.angle);
+    if (k.sx == 0) {
+      EXPECT_EQ(faces.size(), 1u) << "the front face alone";
+      continue;
+    }
+    ASSERT_EQ(faces.size(), 3u) << "front, side and top faces";
+    int left = INT_MAX, right = INT_MIN, bottom = INT_MAX, top = INT_MIN;
+    for (const auto& [x, y] : BarCorners(faces[0])) {
+      left = std::min(left, x), right = std::max(right, x);
+      bottom = std::min(bottom, y), top = std::max(top, y);
+    }
+    // The offset is as wide and as high as the faces reach beyond the front one.
+    int allLeft = left, allRight = right, allBottom = bottom, allTop = top;
+    for (const BarSeriesData* d : faces)
+      for (const auto& [x, y] : BarCorners(d)) {
+        allLeft = std::min(allLeft, x), allRight = std::max(allRight, x);
+        allBottom = std::min(allBottom, y), allTop = std::max(allTop, y);
+      }
+    const int vx = k.sx * (allRight - allLeft - (right - left)), vy = k.sy * (allTop - allBottom - (top - bottom));
+    ASSERT_NE(vx, 0);
+    ASSERT_NE(vy, 0);
+    const int ex = k.sx > 0 ? right : left, ey = k.sy > 0 ? top : bottom;
+    const std::set<std::pair<int, int>> onUpright{{ex, bottom}, {ex, top}, {ex + vx, bottom + vy}, {ex + vx, top + vy}};
+    const std::set<std::pair<int, int>> onLevel{{left, ey}, {right, ey}, {left + vx, ey + vy}, {right + vx, ey + vy}};
+    // An upright bar's side face stands on its left or right edge, a horizontal
+    // bar's on its top or bottom edge; the top face takes the other edge.
+    EXPECT_EQ(BarCorners(faces[1]), k.kind == 2 ? onLevel : onUpright) << "side face";
+    EXPECT_EQ(BarCorners(faces[2]), k.kind == 2 ? onUpright : onLevel) << "top face";
+  }
 }
 
 TEST_F(DosChartRead, AChartInADrawingReadsUpToItsLimit) {
