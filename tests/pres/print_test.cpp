@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1006,6 +1008,49 @@ TEST_F(PrintTest, QueueDescriptionGivesUnprintableMargins) {
   unsetenv("CUPS_SERVERROOT");
   WriteTool("lpstat", "exit 1");
   PrinterRefreshList();
+}
+
+// The printer list in WIN.INI follows the print system's queues: printers that went
+// are removed, other drivers' entries stay, and a refresh that finds the same queues
+// leaves the file as it was (a start writes nothing).
+TEST_F(PrintTest, PrinterListFollowsTheQueuesAndIsNotRewrittenUnchanged) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  const std::string ini = std::string(config) + "/tav/win.ini";
+  auto value = [](const char* section, const char* key) {
+    char buf[160];
+    GetProfileString(section, key, "-", buf, sizeof buf);
+    return std::string(buf);
+  };
+  // A rewrite makes a new file, which bears the time of writing.
+  auto mtime = [&] {
+    struct stat st{};
+    return ::stat(ini.c_str(), &st) == 0 ? st.st_mtime : 0;
+  };
+  ASSERT_TRUE(WriteProfileString("devices", "Plotter", "HPPLOT,COM1:"));
+  struct Step {
+    const char* lpstat;  // the print system's stand-in
+    const char* device;
+    std::vector<std::pair<const char*, const char*>> entries;  // key, value ("-": absent)
+  } steps[] = {
+      {"case \"$1\" in -e) echo office; echo lab;; -d) echo 'system default destination: office';; esac",
+       "office,PDF,CUPS", {{"office", "PDF,CUPS"}, {"lab", "PDF,CUPS"}, {"PDF File", "-"}}},
+      {"case \"$1\" in -e) echo lab;; -d) echo 'system default destination: lab';; esac", "lab,PDF,CUPS",
+       {{"office", "-"}, {"lab", "PDF,CUPS"}}},
+      {"exit 1", "PDF File,PDF,FILE:", {{"office", "-"}, {"lab", "-"}, {"PDF File", "PDF,FILE:"}}},
+  };
+  for (const Step& st : steps) {
+    WriteTool("lpstat", st.lpstat);
+    PrinterRefreshList();
+    EXPECT_EQ(value("windows", "Device"), st.device);
+    for (const auto& [key, v] : st.entries)
+      EXPECT_EQ(value("devices", key), v) << key;
+    EXPECT_EQ(value("devices", "Plotter"), "HPPLOT,COM1:") << "another driver's printer stays";
+    const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimes(ini.c_str(), old), 0);
+    PrinterRefreshList();
+    EXPECT_EQ(mtime(), 1000000000) << "the same queues again rewrote WIN.INI";
+  }
 }
 
 TEST_F(PrintTest, FailingPrinterOrFullDiskIsReportedAndLeavesNoFile) {

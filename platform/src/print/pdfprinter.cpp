@@ -815,7 +815,10 @@ int PrinterRefreshList() {
       if (UsableName(n)) def = n;
     }
   }
-  // The section is written afresh: entries of printers that went are removed.
+  // The section is brought up to date: entries of printers that went are removed.
+  // Entries of printers still there are left in place and written only when they
+  // change, so a start with the same printers as the last one rewrites no file.
+  const std::vector<std::string> names = queues.empty() ? std::vector<std::string>{"PDF File"} : queues;
   char keys[8192];
   const int n = GetProfileString("devices", nullptr, "", keys, sizeof keys);
   for (int at = 0; at < n && keys[at];) {
@@ -823,7 +826,9 @@ int PrinterRefreshList() {
     at += static_cast<int>(k.size()) + 1;
     char v[160];
     GetProfileString("devices", k.c_str(), "", v, sizeof v);
-    if (strncasecmp(v, "PDF,", 4) == 0) WriteProfileString("devices", k.c_str(), nullptr);
+    const bool stays = std::any_of(names.begin(), names.end(),
+                                   [&](const std::string& q) { return strcasecmp(q.c_str(), k.c_str()) == 0; });
+    if (strncasecmp(v, "PDF,", 4) == 0 && !stays) WriteProfileString("devices", k.c_str(), nullptr);
   }
   if (queues.empty()) {
     WriteProfileString("devices", "PDF File", "PDF,FILE:");
