@@ -218,7 +218,10 @@ void PresSetViewMode(PresInst* pres, int16_t mode) {
   if (mode == PRES_VIEW_PAGE) {
     FKeySetContext(kFKeysPage);
     EnableWindow(PresChild(pres, PRES_ID_HSCROLL), 1);
-    SetScrollRange(PresChild(pres, PRES_ID_VSCROLL), SB_CTL, 0, 100, TRUE);
+    const HWND vscroll = PresChild(pres, PRES_ID_VSCROLL);
+    int low = 0, high = 0;
+    GetScrollRange(vscroll, SB_CTL, &low, &high);
+    if (low != 0 || high != 100) SetScrollRange(vscroll, SB_CTL, 0, 100, TRUE);
     FKeyShow(FKeyHeldModifiers());
   }
   if (mode == PRES_VIEW_OUTLINER && before != PRES_VIEW_OUTLINER && !PresEdit().otlEnterView(pres)) {
@@ -239,13 +242,18 @@ void PresGrayViewMenus(PresInst* pres) {
     bool gray;
   };
   const Group groups[] = {{500, otl || srt}, {300, otl || srt}, {5000, otl || srt}, {240, otl}, {260, otl}};
+  // The bar is drawn again only when a popup changed: a file opened or a
+  // window activated in the same view leaves it as it is on the screen.
+  bool changed = false;
   for (const Group& g : groups) {
     HMENU parent = 0;
     int position = 0;
-    if (MenuGrayFindPopup(bar, g.first, &parent, &position))
-      EnableMenuItem(parent, static_cast<UINT>(position), MF_BYPOSITION | (g.gray ? MF_GRAYED : MF_ENABLED));
+    if (!MenuGrayFindPopup(bar, g.first, &parent, &position)) continue;
+    const int was =
+        EnableMenuItem(parent, static_cast<UINT>(position), MF_BYPOSITION | (g.gray ? MF_GRAYED : MF_ENABLED));
+    if (was < 0 || static_cast<UINT>(was) != (g.gray ? MF_GRAYED : 0u)) changed = true;
   }
-  DrawMenuBar(App().frame);
+  if (changed) DrawMenuBar(App().frame);
 }
 
 void PresToggleMasters(PresInst* pres) {
