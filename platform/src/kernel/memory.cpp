@@ -277,6 +277,37 @@ struct Block : HandleObject {
   bool borrowed = false;  // another program's shared block, mapped here
   unsigned lockCount = 0;
   ~Block() override { map.Release(); }
+
+#if !defined(__SANITIZE_ADDRESS__)
+  // Blocks come and go with every allocation: the storage of freed ones is kept on
+  // a list for the next (the tables are used from one thread), which spares the
+  // general allocator a call each way. Builds with the address checker leave it
+  // out, so a block used after it was freed is still caught there.
+  static void* operator new(size_t bytes) {
+    std::vector<void*>& kept = Kept();
+    if (bytes == sizeof(Block) && !kept.empty()) {
+      void* p = kept.back();
+      kept.pop_back();
+      return p;
+    }
+    return ::operator new(bytes);
+  }
+  static void operator delete(void* p, size_t bytes) {
+    std::vector<void*>& kept = Kept();
+    if (bytes == sizeof(Block) && kept.size() < kKeepBlocks) {
+      kept.push_back(p);
+      return;
+    }
+    ::operator delete(p);
+  }
+
+private:
+  static constexpr size_t kKeepBlocks = 1024;
+  static std::vector<void*>& Kept() {
+    static std::vector<void*>& kept = *new std::vector<void*>;  // lives as long as the process
+    return kept;
+  }
+#endif
 };
 
 // One table of blocks: the global one and the local one share the rules.
