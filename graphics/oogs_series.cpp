@@ -126,11 +126,13 @@ bool BarGeometry(const BarSeriesData* d, uint16_t i, int16_t pos, Bar* out) {
 
 RECT BarOutline(const BarSeriesData* d) {
   const bool alongY = d->flags & SERIES_AXIS_Y;
-  int32_t lo = std::min(d->start, d->end), hi = std::max(d->start, d->end);
-  if (alongY)
-    lo -= d->thickness;
-  else
-    hi += d->thickness;
+  // A bar spans position .. position + thickness (rows along y: position -
+  // thickness); the thickness may be negative, as for a side face drawn toward
+  // the lesser side, so the box reaches over both ends of the first and last bar.
+  const int32_t t = alongY ? -int32_t{d->thickness} : int32_t{d->thickness};
+  const int32_t first = d->start, last = d->end;
+  int32_t lo = std::min({first, last, first + t, last + t});
+  int32_t hi = std::max({first, last, first + t, last + t});
   int32_t clo = INT32_MAX, chi = INT32_MIN;
   for (uint16_t i = 0; i < d->count; ++i) {
     const int32_t b = Entry(d->bases, d->flags & BAR_BASES_PER_ELEMENT, i);

@@ -1,6 +1,8 @@
 // Chart series rows: element placement, painting into a recording DC, boxes with
 // pen and marker margins, hit tests of bars, ticks and turned labels, moves and
 // scaling, the label strings, copies and the refusals.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -171,6 +173,63 @@ TEST_F(OogsSeries, SlantedBarsAreParallelogramsOnTheirFace) {
     EXPECT_EQ(calls[0], k.call);
     EXPECT_TRUE(Hit(row, k.inside[0], k.inside[1]));
     EXPECT_FALSE(Hit(row, k.outside[0], k.outside[1]));
+  }
+}
+
+// The row's outline box is the box of every painted corner, whichever way the
+// thickness runs: a negative one (a side face toward the lesser side) must not
+// leave the bars outside the box, where picks and clipped repaints pass them by.
+TEST_F(OogsSeries, BarBoxHoldsThePaintedCornersForEitherThickness) {
+  const int16_t lengths[2] = {50, 30}, base = 10;
+  const AttrBlock style = BarStyle();
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    int16_t thickness, offset;
+  };
+  const Case cases[] = {
+      {"x", 0, 20, 0},
+      {"x negative", 0, -20, 0},
+      {"x negative, side up", 0, -20, 8},
+      {"x negative, side down", 0, -20, -8},
+      {"x negative, far end", BAR_SLANT_FAR_END, -20, 8},
+      {"y, side", SERIES_AXIS_Y, 20, 8},
+      {"y negative", SERIES_AXIS_Y, -20, 0},
+      {"y negative, side", SERIES_AXIS_Y, -20, 8},
+      {"y negative, far end back", SERIES_AXIS_Y | BAR_SLANT_FAR_END, -20, -8},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const BarSeriesDesc desc{k.flags, 2, 100, 140, k.thickness, lengths, &base, k.offset};
+    OogsObject* row = BarSeriesCreate(ctx, &desc, &style);
+    ASSERT_NE(row, nullptr);
+    const std::vector<std::string> calls = PaintTrace(row, k.offset ? "Polygon(" : "RoundRect(");
+    ASSERT_EQ(calls.size(), 2u);
+    int minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    for (const std::string& call : calls) {
+      std::vector<int> n;
+      for (size_t at = call.find('(') + 1; at < call.size(); at = call.find(',', at) + 1) {
+        n.push_back(std::stoi(call.substr(at)));
+        if (call.find(',', at) == std::string::npos) break;
+      }
+      if (!k.offset) n.resize(4);  // RoundRect: two corners, then the zero rounding
+      ASSERT_EQ(n.size() % 2, 0u) << call;
+      int sx = 0, sy = 0;
+      for (size_t i = 0; i < n.size(); i += 2) {
+        minX = std::min(minX, n[i]), maxX = std::max(maxX, n[i]);
+        minY = std::min(minY, n[i + 1]), maxY = std::max(maxY, n[i + 1]);
+        sx += n[i], sy += n[i + 1];
+      }
+      // The middle of each bar is a pick on the row.
+      const int corners = static_cast<int>(n.size() / 2);
+      EXPECT_TRUE(Hit(row, sx / corners, sy / corners)) << call;
+    }
+    RECT outline;
+    OogsOutlineBox(row, &outline);
+    EXPECT_EQ(outline.left, minX);
+    EXPECT_EQ(outline.right, maxX);
+    EXPECT_EQ(outline.bottom, minY);
+    EXPECT_EQ(outline.top, maxY);
   }
 }
 
