@@ -1,7 +1,8 @@
 // Links and the DDE server as a presentation meets them: its pages change or go,
 // its links are switched on and updated, and its server data is flushed before
-// it closes. Until the links subsystem is built a presentation has no links and
-// no advise conversations, so each of these finds nothing to do.
+// it closes. The DDE server's part reaches the server library through the
+// entries it handed over (links/tlm.h); client links are not kept yet, so the
+// link calls find nothing to do.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ struct GPage;
 void TlmServFlush(PresInst* pres);
 void TlmServPageChanged(PresInst* pres, GPage* page);
 void TlmServPageRemoved(PresInst* pres, GPage* page);
+// 1 when a DDE client is advised on the page.
+int TlmServIsPageAdvised(PresInst* pres, GPage* page);
 LRESULT TlmServOnSlow(PresInst* pres, UINT message, WPARAM wParam, LPARAM lParam);
 // The DDE initiate a presentation window receives.
 LRESULT TlmServPresInitiate(PresInst* pres, WPARAM wParam, LPARAM lParam);

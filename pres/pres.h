@@ -219,6 +219,7 @@ struct PresInst {
   char importGraphFileName[256] = {};
   int16_t importGraphKind = 0;  // the type last chosen in Import Graph
   void* palOldMap = nullptr;
+  void* ddeConversations = nullptr;  // the DDE server's conversations on this presentation
 };
 
 LRESULT PRESWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

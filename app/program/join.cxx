@@ -21,6 +21,7 @@
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
+#include "links/server/ddeserver.h"
 #include "links/tlm.h"
 #include "pres/pres.h"
 #include "text/fm.h"
@@ -53,6 +54,7 @@ void TavJoinSubsystems() {
   FilesJoinApp(&hooks);
   ChObjJoinApp(&hooks);
   TlmJoinApp(&hooks);
+  TlmServJoin();  // the DDE server behind the frame's and the presentations' entries
   TRJoinApp(&hooks);
   EditJoinPres();
   OtlJoinApp(&hooks);
