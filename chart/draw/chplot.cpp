@@ -9,8 +9,13 @@
 
 #include "app/tavapp.h"
 #include "app/utils.h"
+#include "chart/draw/ch3dbar.h"
+#include "chart/draw/charea.h"
 #include "chart/draw/chaxis.h"
+#include "chart/draw/chhlco.h"
 #include "chart/draw/chlay.h"
+#include "chart/draw/chline.h"
+#include "chart/draw/chpie.h"
 #include "chart/model/chattr.h"
 #include "graphics/oogs_group.h"
 #include "win/windows.h"
@@ -106,8 +111,7 @@ int ChCreatePlotGroup(ChartRecord* chart, ChPlotArea* area) {
 int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
   ChartRecord* chart = root->chart;
   if (Family(root) == CH_FAMILY_HLCO && area->areaNumber == 1) return 1;
-  // True 3D bars have a drawing of their own, which this build does not have.
-  if (root->flags & CHF_TRUE_3D) return 1;
+  if (root->flags & CHF_TRUE_3D) return ChPlot3DBars(root, area);
   if (area->xAxis == nullptr || area->yAxis == nullptr) return 1;
   BarPlot b;
   b.root = root;
@@ -273,14 +277,18 @@ int ChDrawAxisTitles(ChartRecord* chart, ChPlotArea* area) {
 void ChPlot(ChLayoutRoot* root) {
   ChartRecord* chart = root->chart;
   ChDebugLayoutBoxes(root);
-  // Headings, notes, axes, frames, the legend, the data table and the families
-  // other than bars have drawings of their own that this build does not have:
-  // their steps draw nothing and the rest of the chart still appears.
+  // Headings, notes, axes, frames, the legend and the data table have drawings
+  // of their own that this build does not have: their steps draw nothing and
+  // the rest of the chart still appears.
   for (ChPlotArea* area : {root->plot, root->secondPlot}) {
     if (area == nullptr || (area == root->secondPlot && (root->flags & CHF_TABLE_UNDER))) continue;
     if (!ChCreatePlotGroup(chart, area)) return;
     const int f = Family(root);
     if ((f == CH_FAMILY_BAR || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) && !ChPlotBars(root, area)) return;
+    if ((f == CH_FAMILY_LINE || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) && !ChPlotLines(root, area)) return;
+    if (f == CH_FAMILY_AREA && !ChPlotAreas(root, area)) return;
+    if (f == CH_FAMILY_HLCO && area == root->plot && !ChPlotHlco(chart, area)) return;
+    if (f == CH_FAMILY_PIE && !ChPlotPies(root, area)) return;
     if ((root->flags & CHF_AXES) && !ChDrawAxisTitles(chart, area)) return;
   }
 }
