@@ -27,6 +27,7 @@ class ChLineTest : public ChFamilyTest {
       ASSERT_EQ(ChSetValue(chart, 0, 30 + set, static_cast<int>(i + 1), values[i]), 1);
   }
   void Range(int axis, double low, double high) {
+    ASSERT_EQ(ChSetOption(chart, 1, axis, 4, 0), 1);
     ASSERT_EQ(ChSetOption(chart, 1, axis, 5, 0), 1);
     ASSERT_EQ(ChSetValue(chart, 1, axis, 0, low), 1);
     ASSERT_EQ(ChSetValue(chart, 1, axis, 1, high), 1);

@@ -50,11 +50,15 @@ class ChFamilyTest : public ChartViewTest {
       if (OogsGetType(o) == type) out.insert(out.begin(), o);
     return out;
   }
-  // The vertices of a poly (control points of curves left out).
+  // The vertices of a poly (control points of curves left out; a polygon's
+  // closing vertex back at its start too).
   static std::vector<POINT> Vertices(OogsObject* o) {
     const PolyData* d = PolyDataOf(o);
     std::vector<POINT> out;
     for (uint16_t v = 0; v <= d->n; ++v) out.push_back(PolyVertex(d, v));
+    if ((d->shape & POLY_CLOSED) && out.size() > 1 && out.back().x == out.front().x &&
+        out.back().y == out.front().y)
+      out.pop_back();
     return out;
   }
   static bool Closed(OogsObject* o) { return (PolyDataOf(o)->shape & POLY_CLOSED) != 0; }
