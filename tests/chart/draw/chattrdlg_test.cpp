@@ -1,0 +1,447 @@
+// The chart attribute dialogs run headless on a chart: the choice of template by
+// command, element and type; controls that store at once; fields stored on OK
+// with their range errors; Cancel through the snapshot; the undo record on OK;
+// sub-dialogs; Edit Data; and All Text.
+#include "chart/model/chattrdlg.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/program/join.h"
+#include "app/tavcolmn.h"
+#include "app/tavdlg.h"
+#include "app/unitfld.h"
+#include "app/utils.h"
+#include "chart/model/chattr.h"
+#include "chart/model/chdb.h"
+#include "chart/model/chundo.h"
+#include "tests/app/controls_fixture.h"
+
+using namespace plat::test;
+
+namespace {
+
+struct Recorded {
+  ChartUndoRecord record;
+};
+std::vector<Recorded>& Undos() {
+  static std::vector<Recorded> v;
+  return v;
+}
+
+LRESULT PresProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CHART_UNDO && lp) {
+    Undos().push_back({*reinterpret_cast<ChartUndoRecord*>(lp)});
+    return 1;
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
+
+std::vector<std::pair<UINT, WPARAM>>& SheetCodes() {
+  static std::vector<std::pair<UINT, WPARAM>> v;
+  return v;
+}
+LRESULT SheetProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CHART_SHEET_CODE) SheetCodes().push_back({m, wp});
+  return DefWindowProc(w, m, wp, lp);
+}
+
+// The dialog the user acts on: the visible top-level window that is enabled
+// (a dialog that runs a sub-dialog is disabled meanwhile).
+HWND TopDialog() {
+  for (const WindowInfo& w : WindowTree())
+    if (w.depth == 0 && w.visible && w.enabled && w.className == "#32770") return w.hwnd;
+  return 0;
+}
+
+std::string Caption(HWND w) {
+  char text[128] = "";
+  GetWindowText(w, text, sizeof text);
+  return text;
+}
+
+// A click on a check box or radio button as the user makes it.
+void Click(HWND d, int id) {
+  HWND b = GetDlgItem(d, id);
+  ASSERT_NE(b, 0) << "no control " << id;
+  const LONG style = GetWindowLong(b, GWL_STYLE) & 0x0F;
+  if (style == BS_AUTORADIOBUTTON) {
+    CheckDlgButton(d, id, 1);
+  } else {
+    CheckDlgButton(d, id, IsDlgButtonChecked(d, id) ? 0 : 1);
+  }
+  SendMessage(d, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(b, BN_CLICKED));
+}
+
+void Pick(HWND d, int id, int index) {
+  HWND c = GetDlgItem(d, id);
+  ASSERT_NE(c, 0) << "no control " << id;
+  SendMessage(c, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessage(d, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(c, CBN_SELCHANGE));
+}
+
+// A colour-menu control's choice.
+void Choose(HWND d, int id, int value) {
+  ASSERT_NE(GetDlgItem(d, id), 0) << "no control " << id;
+  SendMessage(d, WM_COMMAND, static_cast<WPARAM>(id), static_cast<LPARAM>(value));
+}
+
+class ChartDialogs : public controls_test::ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    TavJoinSubsystems();
+    ASSERT_TRUE(CMRegister(App().instance));
+    CMInitMetrics();
+    for (int i = 0; i < 274; ++i) palette[i] = RGB(i, 255 - i, (i * 37) % 256);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PresProc;
+    wc.hInstance = App().instance;
+    wc.lpszClassName = "ChartDlgPres";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = SheetProc;
+    wc.lpszClassName = "ChartDlgSheet";
+    RegisterClass(&wc);
+    pres = CreateWindow("ChartDlgPres", "", WS_CHILD, 0, 0, 10, 10, App().frame, 0, App().instance, nullptr);
+    heap = MMHeapCreate("Charts", 8000, 2048, 0);
+    ASSERT_NE(heap, nullptr);
+    context = ChCreateContext(nullptr, heap, nullptr, palette, "", pres);
+    ASSERT_NE(context, nullptr);
+    RECT nominal{0, 6000, 8000, 0};
+    ChContextSetNominalFrame(context, &nominal);
+    ChContextSetExtent(context, 1000.0);
+    ChSetUndoEnabled(context, 1);
+    chart = ChCopyChart(context, nullptr);
+    ASSERT_NE(chart, nullptr);
+    Undos().clear();
+    SheetCodes().clear();
+  }
+  void TearDown() override {
+    for (Recorded& r : Undos()) ChUndoFree(context, r.record.kind, r.record.data);
+    Undos().clear();
+    if (chart) ChDestroyChart(chart);
+    ChDestroyContext(context);
+    MMHeapKill(heap);
+    AtomTableFree();
+    SetIdleScript({});
+    ControlsTest::TearDown();
+  }
+
+  void Type(int type) {
+    ChDbLock(chart->database);
+    ASSERT_EQ(ChSetType(chart, type), 1);
+    ChDbUnlock(chart->database);
+  }
+  // Runs the dialog of a command with the steps acting on it; the dialog's window
+  // and caption are kept for the checks.
+  int Run(int command, std::vector<std::function<void(HWND)>> steps, int cls = 0, int sub = 1, int item = 1) {
+    std::vector<std::function<void()>> script;
+    for (auto& f : steps)
+      script.push_back([this, f] {
+        HWND d = TopDialog();
+        if (d && shown.empty()) shown = Caption(d);
+        f(d);
+      });
+    SetIdleScript(std::move(script));
+    return ChRunAttributeDialog(chart, command, cls, sub, item);
+  }
+  // Reads an attribute with the database locked.
+  template <typename F>
+  auto Read(F f) {
+    ChDbLock(chart->database);
+    auto v = f(chart);
+    ChDbUnlock(chart->database);
+    return v;
+  }
+  void Undo(const Recorded& r) { ChUndoApply(chart, r.record.kind, r.record.data); }
+
+  COLORREF palette[274];
+  HWND pres = 0;
+  MMHeapHandle heap = nullptr;
+  ChartContext* context = nullptr;
+  ChartRecord* chart = nullptr;
+  std::string shown;
+};
+
+}  // namespace
+
+// The template, key, class and undo name for requests from the Graph menu and
+// from elements across chart types.
+TEST_F(ChartDialogs, SelectionByCommandElementAndType) {
+  struct Case {
+    int type, command, cls, sub;
+    int templ, key, outCls;
+    uint16_t title;
+  };
+  const Case cases[] = {
+      {CH_TYPE_BAR, 5004, 0, 3, 257, 256, 0, 8378},        {CH_TYPE_LINE, 5004, 0, 1, 258, 256, 0, 8379},
+      {CH_TYPE_SINGLE_PIE, 5004, 0, 1, 260, 256, 0, 8380}, {CH_TYPE_TABLE, 5004, 0, 1, 282, 282, 0, 8377},
+      {CH_TYPE_3D_BAR, 5004, 0, 1, 261, 256, 0, 8385},     {CH_TYPE_BAR, 5005, 0, 1, 305, 305, 4, 8386},     {CH_TYPE_XY, 5005, 0, 1, 269, 269, 4, 8386},
+      {CH_TYPE_SINGLE_PIE, 5005, 0, 1, 272, 272, 4, 8386}, {CH_TYPE_TABLE, 5005, 0, 1, 283, 283, 4, 8386},
+      {CH_TYPE_3D_BAR, 5005, 0, 1, 305, 305, 4, 8386},     {CH_TYPE_BAR, 5006, 0, 1, 285, 285, 9, 8388},
+      {CH_TYPE_TABLE, 5006, 0, 1, 284, 284, 9, 8388},      {CH_TYPE_3D_BAR, 5006, 0, 1, 286, 286, 9, 8387},
+      {CH_TYPE_TABLE, 5007, 0, 1, 295, 295, 8, 8389},      {CH_TYPE_BAR, 5008, 0, 1, 277, 277, 1, 8390},
+      {CH_TYPE_BAR, 5041, 0, 1, 275, 275, 5, 8391},        {CH_TYPE_BAR, 5042, 0, 1, 303, 303, 6, 8411},
+      {CH_TYPE_3D_BAR, 5041, 0, 1, 308, 308, 5, 8391},     {CH_TYPE_3D_BAR, 5042, 0, 1, 307, 307, 6, 8411},
+      {CH_TYPE_TABLE, 5042, 0, 1, 283, 283, 4, 8411},      {CH_TYPE_BAR, 5010, 0, 1, 270, 270, 7, 8394},
+      {CH_TYPE_MULTI_PIE, 5010, 0, 1, 271, 271, 7, 8393},  {CH_TYPE_TABLE, 5011, 0, 1, 281, 281, 0, 8395},
+      {CH_TYPE_BAR, 5011, 0, 1, 289, 289, 0, 8396},        {CH_TYPE_BAR, 5013, 0, 1, 276, 276, 9, 8400},
+      {CH_TYPE_SINGLE_PIE, 5014, 6, 1, 279, 279, 6, 8401}, {CH_TYPE_MULTI_PIE, 5061, 0, 1, 296, 296, 0, 8402},
+      {CH_TYPE_XY, 5062, 0, 1, 304, 304, 0, 8402},         {CH_TYPE_BAR, 0, 3, 2, 280, 280, 3, 8392},
+      {CH_TYPE_BAR, 0, 7, 0, 270, 270, 7, 8394},           {CH_TYPE_BAR, 0, 8, 5, 289, 289, 0, 8396},
+      {CH_TYPE_BAR, 0, 9, 6, 289, 289, 0, 8396},
+  };
+  for (const Case& c : cases) {
+    Type(c.type);
+    ChAttrChoice got{};
+    ASSERT_TRUE(ChSelectAttrDialog(chart, c.command, c.cls, c.sub, &got)) << c.command << " type " << c.type;
+    EXPECT_EQ(got.templ, c.templ) << c.command << " type " << c.type << " class " << c.cls;
+    EXPECT_EQ(got.key, c.key) << c.command << " type " << c.type;
+    EXPECT_EQ(got.cls, c.outCls) << c.command << " type " << c.type;
+    EXPECT_EQ(got.title, c.title) << c.command << " type " << c.type;
+  }
+  // A fixed initial subclass overrides the caller's.
+  ChAttrChoice got{};
+  ASSERT_TRUE(ChSelectAttrDialog(chart, 5013, 0, 1, &got));
+  EXPECT_EQ(got.subclass, 4);
+  // Commands without a dialog, and classes without one, run nothing.
+  EXPECT_FALSE(ChSelectAttrDialog(chart, 5015, 0, 1, &got));
+  ASSERT_TRUE(ChSelectAttrDialog(chart, 0, 1, 2, &got));
+  EXPECT_EQ(got.templ, 277);
+  EXPECT_EQ(ChRunAttributeDialog(chart, 5015, 0, 1, 1), 0);
+}
+
+// A series of a bar chart: the double-clicked series is selected; a colour
+// goes into the chart at once; Cancel puts it back and records no undo.
+TEST_F(ChartDialogs, BarSeriesColourCancelRestores) {
+  Type(CH_TYPE_BAR);
+  const int before = Read([](ChartRecord* c) { return ChGetColor(c, 0, 3, -1, CH_VAR_FACE); });
+  int during = -1, selected = -1;
+  Run(0,
+      {[&](HWND d) {
+         ASSERT_NE(d, 0);
+         HWND list = GetDlgItem(d, 64);
+         selected = static_cast<int>(SendMessage(list, LB_GETITEMDATA, SendMessage(list, LB_GETCURSEL, 0, 0), 0));
+         Choose(d, 34, before + 5);
+         during = ChGetColor(chart, 0, 3, -1, CH_VAR_FACE);
+         PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+       }},
+      0, 3, -1);
+  EXPECT_EQ(shown, "Graph Attributes Bar");
+  EXPECT_EQ(selected, 3);
+  EXPECT_EQ(during, before + 5);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 0, 3, -1, CH_VAR_FACE); }), before);
+  EXPECT_TRUE(Undos().empty());
+}
+
+// OK leaves the snapshot as the undo record named after the dialog; undoing it
+// brings back every changed attribute. Without undo recording nothing is sent.
+TEST_F(ChartDialogs, OkRecordsUndoThatRestores) {
+  Type(CH_TYPE_BAR);
+  const int colour = Read([](ChartRecord* c) { return ChGetColor(c, 0, 2, -1, CH_VAR_FACE); });
+  const int pattern = Read([](ChartRecord* c) { return ChGetPattern(c, 0, 2, -1, 0); });
+  Run(5004, {[&](HWND d) {
+        // Series 2 of the list.
+        HWND list = GetDlgItem(d, 64);
+        SendMessage(list, LB_SETCURSEL, 1, 0);
+        SendMessage(d, WM_COMMAND, 64, MAKELONG(list, LBN_SELCHANGE));
+        Choose(d, 34, 11);
+        Choose(d, 36, 3);
+        Click(d, 188);  // hide this data set
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }});
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 0, 2, -1, CH_VAR_FACE); }), 11);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetPattern(c, 0, 2, -1, 0); }), 3);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetFlag(c, 0, 2, 0); }), 0);
+  ASSERT_EQ(Undos().size(), 1u);
+  EXPECT_EQ(Undos()[0].record.kind, CH_UNDO_SNAPSHOT);
+  EXPECT_EQ(Undos()[0].record.stringId, 8378);
+  Undo(Undos()[0]);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 0, 2, -1, CH_VAR_FACE); }), colour);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetPattern(c, 0, 2, -1, 0); }), pattern);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetFlag(c, 0, 2, 0); }), 1);
+
+  ChSetUndoEnabled(context, 0);
+  Run(5004, {[&](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); }});
+  EXPECT_EQ(Undos().size(), 1u);
+}
+
+// The scale: typing in Minimum checks its box, which stores the automatic
+// minimum off at once; the value goes in on OK, an empty field as missing.
+TEST_F(ChartDialogs, ScaleMinimumTypingAndEmptyField) {
+  Type(CH_TYPE_BAR);
+  int autoDuring = -1;
+  bool boxChecked = false;
+  Run(5008, {[&](HWND d) {
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 165)));
+        SetDlgItemText(d, 191, "12.5");
+        boxChecked = IsDlgButtonChecked(d, 204) == 1;
+        autoDuring = ChGetOption(chart, 1, 2, 4);
+        SetDlgItemText(d, 192, "");
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }},
+      0, 2);
+  EXPECT_EQ(shown, "Graph Scale");
+  EXPECT_TRUE(boxChecked);
+  EXPECT_EQ(autoDuring, 0);
+  double v = 0;
+  Read([&](ChartRecord* c) { return ChGetValue(c, 1, 2, 0, &v); });
+  EXPECT_DOUBLE_EQ(v, 12.5);
+  Read([&](ChartRecord* c) { return ChGetValue(c, 1, 2, 1, &v); });
+  EXPECT_EQ(v, CH_MISSING);
+}
+
+// A value out of range reports 9941 with the field's label and keeps the
+// dialog open; a good value then closes it.
+TEST_F(ChartDialogs, FieldOutOfRangeKeepsDialogOpen) {
+  Type(CH_TYPE_BAR);
+  bool stillOpen = false;
+  Run(5004, {[&](HWND d) {
+               SetDlgItemText(d, 71, "150");
+               PostMessage(d, WM_COMMAND, IDOK, 0);
+             },
+             [&](HWND d) {
+               stillOpen = d != 0 && Caption(d) == "Graph Attributes Bar";
+               SetDlgItemText(d, 71, "40");
+               PostMessage(d, WM_COMMAND, IDOK, 0);
+             }});
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(controls_test::ShownErrors().size(), 1u);
+  EXPECT_EQ(controls_test::ShownErrors()[0].id, ERR_FIELD_RANGE);
+  EXPECT_NE(controls_test::ShownErrors()[0].text.find("Bar width"), std::string::npos);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetOption(c, 0, 0, 0); }), 40);
+}
+
+// The legend's radio groups and check boxes store at once; the text controls
+// address the legend as a whole.
+TEST_F(ChartDialogs, LegendChoices) {
+  Type(CH_TYPE_BAR);
+  Run(5005, {[&](HWND d) {
+        Click(d, 136);  // top
+        Click(d, 139);  // outside
+        Click(d, 68);   // hide legend
+        Click(d, 154);  // shadow
+        Click(d, 98);   // bold
+        Choose(d, 50, 9);
+        Choose(d, 51, 4);
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }});
+  EXPECT_EQ(shown, "Graph Legend");
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetOption(c, 4, 0, 6); }), 2);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetOption(c, 4, 0, 7); }), 1);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetFlag(c, 4, 0, 0); }), 0);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetFlag(c, 4, 0, 2); }), 1);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetTextAttr(c, 4, 0, CH_TA_STYLE) & 0x20; }), 0x20);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 4, 0, -1, CH_VAR_TEXT); }), 9);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 4, 0, -1, 1); }), 4);
+}
+
+// Headings and notes: the line buttons switch class and line; Edit Data sets
+// the titles-page request and asks the frame for Edit Data & Titles.
+TEST_F(ChartDialogs, HeadingsEditDataOpensTitlesPage) {
+  Type(CH_TYPE_BAR);
+  Run(5009, {[&](HWND d) {
+        Pick(d, 140, 2);  // heading line 1 right flush
+        Click(d, 112);    // notes line 2
+        Pick(d, 140, 0);
+        PostMessage(d, WM_COMMAND, 259, 0);
+      }});
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetTextAttr(c, 2, 1, CH_TA_ALIGN); }), 2);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetTextAttr(c, 3, 2, CH_TA_ALIGN); }), 0);
+  EXPECT_EQ(context->titlesPageRequest, 1);
+  MSG msg{};
+  bool posted = false;
+  while (PeekMessage(&msg, App().frame, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+    if (msg.message == WM_COMMAND && msg.wParam == 5002) posted = true;
+  EXPECT_TRUE(posted);
+}
+
+// A sub-dialog's change is covered by the parent's Cancel, also for sets the
+// parent's snapshot lacks.
+TEST_F(ChartDialogs, SubDialogChangesUndoneByParentCancel) {
+  Type(CH_TYPE_BAR);
+  const int edge = Read([](ChartRecord* c) { return ChGetColor(c, 0, 27, -1, CH_VAR_EDGE); });
+  int inSub = -1;
+  std::string subCaption;
+  Run(5004, {[&](HWND d) { PostMessage(d, WM_COMMAND, 121, 0); },
+             [&](HWND d) {
+               subCaption = Caption(d);
+               Click(d, 72);  // contrasting colour
+               Choose(d, 44, edge + 3);
+               inSub = ChGetColor(chart, 0, 27, -1, CH_VAR_EDGE);
+               PostMessage(d, WM_COMMAND, IDOK, 0);
+             },
+             [&](HWND d) { PostMessage(d, WM_COMMAND, IDCANCEL, 0); }});
+  EXPECT_EQ(subCaption, "Graph Attributes Bar Options");
+  EXPECT_EQ(inSub, edge + 3);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 0, 27, -1, CH_VAR_EDGE); }), edge);
+  EXPECT_TRUE(Undos().empty());
+}
+
+// Background and frame address their fixed parts of the frame class.
+TEST_F(ChartDialogs, BackgroundAndFrame) {
+  Type(CH_TYPE_BAR);
+  Run(5013, {[&](HWND d) {
+        Choose(d, 51, 6);
+        Choose(d, 38, 2);
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }});
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 9, 4, -1, 1); }), 6);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetLineWidth(c, 9, 4, -1); }), 2);
+  Run(5006, {[&](HWND d) {
+        Pick(d, 159, 3);
+        Choose(d, 53, 5);
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }});
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetOption(c, 9, 0, 1); }), 3);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetColor(c, 9, 5, -1, 2); }), 5);
+  ASSERT_EQ(Undos().size(), 2u);
+  EXPECT_EQ(Undos()[0].record.stringId, 8400);
+  EXPECT_EQ(Undos()[1].record.stringId, 8388);
+}
+
+// All Text: bold and a colour for every text group; a size in points becomes
+// page units; a size beyond the range is refused with the dialog left open.
+TEST_F(ChartDialogs, AllTextStylesColoursAndSizes) {
+  Type(CH_TYPE_BAR);
+  Run(5016, {[&](HWND d) {
+               Click(d, 98);
+               Choose(d, 50, 12);
+               SetDlgItemText(d, 256, "5000");
+               SendMessage(d, WM_COMMAND, 256, MAKELONG(GetDlgItem(d, 256), CBN_EDITCHANGE));
+               PostMessage(d, WM_COMMAND, IDOK, 0);
+             },
+             [&](HWND d) {
+               SetDlgItemText(d, 256, "36");
+               PostMessage(d, WM_COMMAND, IDOK, 0);
+             }});
+  ASSERT_EQ(controls_test::ShownErrors().size(), 1u);
+  EXPECT_EQ(controls_test::ShownErrors()[0].id, ERR_FIELD_RANGE);
+  for (const std::pair<int, int>& p : {std::pair{2, 1}, {3, 3}, {4, 0}, {5, 4}, {6, 1}, {7, 2}, {0, 26}}) {
+    const int cls = p.first, sub = p.second;
+    EXPECT_EQ(Read([&](ChartRecord* c) { return ChGetTextAttr(c, cls, sub, CH_TA_STYLE) & 0x20; }), 0x20)
+        << cls << ":" << sub;
+    EXPECT_EQ(Read([&](ChartRecord* c) { return ChGetColor(c, cls, sub, -1, CH_VAR_TEXT); }), 12) << cls;
+  }
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetTextSize(c, 2); }), 500);  // 36 points at 1000 units per inch
+  ASSERT_EQ(Undos().size(), 1u);
+  EXPECT_EQ(Undos()[0].record.stringId, 8408);
+  Undo(Undos()[0]);
+  EXPECT_EQ(Read([](ChartRecord* c) { return ChGetTextSize(c, 2); }), 260);
+}
+
+// A snapshot that cannot be taken ends the dialog before anything changes.
+TEST_F(ChartDialogs, FailedSnapshotEndsDialog) {
+  Type(CH_TYPE_BAR);
+  bool opened = false;
+  MMTestFailAllocAfter(0);
+  SetIdleScript({[&] {
+    opened = TopDialog() != 0;
+    if (HWND d = TopDialog()) PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(ChRunAttributeDialog(chart, 5005, 0, 1, 1), 1);
+  MMTestFailAllocAfter(-1);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(Undos().empty());
+}
