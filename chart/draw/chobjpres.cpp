@@ -13,6 +13,7 @@
 #include "app/utils.h"
 #include "chart/draw/chdosread.h"
 #include "chart/draw/chplot.h"
+#include "chart/draw/datawin_pres.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chnative.h"
 #include "chart/model/chpres.h"
@@ -101,11 +102,6 @@ void UndoFree(PresInst* pres, void* undoData) {
   ChUndoFree(Ctx(pres), d->kind, d->data);
   UndoBufFree(pres, d);
 }
-
-// The data sheet is not part of this build: opening it does nothing and fails quietly.
-int OpenSheetDo(PresInst*, int, void**, const CmdArgs&) { return 0; }
-int OpenSheetUndo(PresInst*, int, void*) { return 0; }
-void NoFree(PresInst*, void*) {}
 
 // ---- Native records ------------------------------------------------------------------------
 
@@ -336,6 +332,7 @@ uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32
 }
 
 LRESULT ChObjPresMessageHook(PresInst* pres, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_CHART_SHEET_CLOSED) return ChObjSheetClosed(pres);
   if (message == WM_CHART_UNDO && lParam) {
     CmdArgs args;
     args.object = reinterpret_cast<void*>(lParam);
@@ -353,7 +350,7 @@ void ChObjJoinPres() {
   CmdSeamInstall(&hooks);
   ChObjJoinCopies();
   CmdSeamRegister(SEAM_CHART_UNDO, UndoDo, UndoUndo, UndoFree);
-  CmdSeamRegister(1323, OpenSheetDo, OpenSheetUndo, NoFree);
+  ChObjJoinDataSheet();
   ChObjPageHooks& page = ChObjPage();
   page.rebuild = ChObjRebuild;
   page.syncFrame = ChObjSyncFrame;

@@ -7,6 +7,7 @@
 #include "app/dbg.h"
 #include "app/tavapp.h"
 #include "chart/model/chattr.h"
+#include "chart/model/datawin.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 
@@ -67,6 +68,7 @@ ChartContext* ChCreateContext(FMContext* fonts, MMHeapHandle heap, PBCContext* d
 void ChDestroyContext(ChartContext* context) {
   if (context == nullptr) return;
   // The data sheet closes with its presentation; none can be open without it.
+  ChCloseDataSheet(context);
   context->dataSheet = 0;
   MMHeapSBlkFree(context);
 }

@@ -2,6 +2,8 @@
 #include "chart/model/chobj.h"
 
 #include "app/subsys.h"
+#include "app/tavapp.h"
+#include "chart/model/datawin.h"
 
 void ChObjJoinApp(AppSubsystemHooks* hooks) {
   hooks->chObjEngineInit = ChObjEngineInit;
@@ -9,8 +11,8 @@ void ChObjJoinApp(AppSubsystemHooks* hooks) {
   hooks->chObjDataSheetWindow = ChObjDataSheetWindow;
 }
 
-// The chart code registers the window classes of its data sheet and import
-// viewer here; this build has neither, so there is nothing to register.
-int ChObjEngineInit() { return 1; }
+// The chart code registers the window classes of its data sheet here (the
+// import-data viewer is not part of this build).
+int ChObjEngineInit() { return DataWinRegisterClasses(App().instance); }
 int ChInitFileViewer(void*) { return 0; }
-HWND ChObjDataSheetWindow() { return 0; }
+HWND ChObjDataSheetWindow() { return Frame().dataSheet; }

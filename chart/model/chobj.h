@@ -9,5 +9,5 @@ void ChObjJoinApp(AppSubsystemHooks* hooks);
 
 int ChObjEngineInit();
 int ChInitFileViewer(void* globalHeap);
-// The open data sheet's window, 0 when none is open (this build has no data sheet).
+// The open data sheet's window, 0 when none is open.
 HWND ChObjDataSheetWindow();

@@ -3,6 +3,7 @@
 // gives back the page's saved objects; and commands given nothing to act on.
 #include <random>
 
+#include "app/tavapp.h"
 #include "app/menugray.h"
 #include "edit/arrange.h"
 #include "graphics/oogs_group.h"
@@ -74,7 +75,10 @@ TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
   Records start, undone;
   size_t frontBefore = 0, frontAfter = 0, pieces = 0, selected = 0, series = 0, groups = 0, shapes = 0;
   bool offered = false, chartGone = false, chartBack = false;
-  int rc = Run({[&] { Command(5001); },  // Graph New
+  int rc = Run({[&] {
+                  Command(5001);  // Graph New, which opens the chart's data sheet
+                  if (Frame().dataSheet) SendMessage(Frame().dataSheet, WM_COMMAND, 8, 0);  // its Done button
+                },
                 [&] {
                   OogsObject* behind = Rect(100, 900, 300, 700, 1, 9);
                   OogsReorder(behind, OogsLastObject(Ctx()), 1);  // just in front of the background

@@ -37,6 +37,14 @@ using namespace plat::test;
 
 namespace {
 
+// Graph New opens the new chart's data sheet; its Done button closes it, which
+// lets the chart draw and the page take clicks again.
+void CloseDataSheet() {
+  PumpUntilIdle();
+  if (Frame().dataSheet) SendMessage(Frame().dataSheet, WM_COMMAND, 8, 0);
+  PumpUntilIdle();
+}
+
 int DatabaseHeapsImpl();
 int DatabaseHeaps() { return DatabaseHeapsImpl(); }
 
@@ -114,6 +122,7 @@ int LoadFrom(PresInst* p, const std::string& path) {
 TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    CloseDataSheet();
     PumpUntilIdle();
     GPage* page = p->currentPage;
     OogsObject* group = ChartObject(page);
@@ -200,6 +209,7 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
 TEST_F(ChartOnPage, AClickOnABarSelectsThatSeries) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    CloseDataSheet();
     PumpUntilIdle();
     OogsObject* group = ChartObject(p->currentPage);
     ASSERT_NE(group, nullptr);
@@ -259,6 +269,7 @@ TEST_F(ChartOnPage, AClickOnABarSelectsThatSeries) {
 TEST_F(ChartOnPage, ACopiedPageHoldsAChartOfItsOwn) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    CloseDataSheet();
     PumpUntilIdle();
     GPage* source = p->currentPage;
     OogsObject* group = ChartObject(source);
@@ -296,6 +307,7 @@ TEST_F(ChartOnPage, ACopiedPageHoldsAChartOfItsOwn) {
 TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    CloseDataSheet();
     PumpUntilIdle();
     GPage* page = p->currentPage;
     OogsObject* group = ChartObject(page);
@@ -317,6 +329,10 @@ TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->frame.right, before.right);
     EXPECT_EQ(Bars(back).size(), 3u) << "drawn again at its old size";
+    ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo the sheet's close: it opens again
+    EXPECT_NE(Frame().dataSheet, 0);
+    ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo its opening: it closes
+    EXPECT_EQ(Frame().dataSheet, 0);
     ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo the creation
     EXPECT_EQ(ChartObject(page), nullptr);
   });
@@ -335,6 +351,7 @@ TEST_F(ChartOnPage, ADeletedChartTakesItsDatabaseWithIt) {
   WithPresentation([&](PresInst* p) {
     const int before = DatabaseHeaps();
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    CloseDataSheet();
     PumpUntilIdle();
     OogsObject* group = ChartObject(p->currentPage);
     ASSERT_NE(group, nullptr);

@@ -35,6 +35,14 @@ using namespace plat::test;
 
 namespace {
 
+// Graph New opens the new chart's data sheet; its Done button closes it, which
+// lets the chart draw and the page take clicks again.
+void CloseDataSheet() {
+  PumpUntilIdle();
+  if (Frame().dataSheet) SendMessage(Frame().dataSheet, WM_COMMAND, 8, 0);
+  PumpUntilIdle();
+}
+
 OogsObject* ChartObject(GPage* page) {
   for (OogsObject* o = OogsFirstObject(page->context); o; o = OogsStepObject(o, 0))
     if (ObjPropHas(o, PROP_CHART)) return o;
@@ -191,6 +199,7 @@ TEST(ChartReopen, AFreshProcessReadsTheSameChart) {
   std::string first;
   const bool ran = RunProgram("", [&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    CloseDataSheet();
     PumpUntilIdle();
     OogsObject* group = ChartObject(p->currentPage);
     ASSERT_NE(group, nullptr);
