@@ -11,6 +11,7 @@
 
 #include "app/err.h"
 #include "app/utils.h"
+#include "chart/draw/chxfer.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chold.h"
 #include "files/iofile.h"
@@ -781,19 +782,27 @@ uint16_t ChReadDosChart(ChartRecord* chart, IOFile* file) {
 ChartRecord* ChImportChartFile(ChartContext* context, const char* path, int kind, const char* extra) {
   (void)extra;
   if (context == nullptr || path == nullptr) return nullptr;
-  if (kind != CH_IMPORT_DOS_CHART) {
-    // Chart interchange files and worksheet graphs are not read by this build.
+  if (kind != CH_IMPORT_DOS_CHART && kind != CH_IMPORT_CHART_FILE) {
+    // Worksheet graphs are not read by this build.
     ErrPush(ERR_ERROR, CH_ERR_FORMAT);
     return nullptr;
   }
   IOFile* file = nullptr;
-  if (IOOpen(path, IO_STREAM_READ, &file) != 0) {
+  if (IOOpen(path, kind == CH_IMPORT_CHART_FILE ? IO_RECORD_READ : IO_STREAM_READ, &file) != 0) {
     ErrClear();
     ErrPush1(ERR_ERROR, ERR_CANT_OPEN, path);
     return nullptr;
   }
   ChartRecord* chart = ChCreateFromTemplate(context, nullptr);
-  uint16_t result = chart ? ChReadDosChart(chart, file) : CH_ERR_MEMORY;
+  uint16_t result = CH_ERR_MEMORY;
+  if (chart && kind == CH_IMPORT_CHART_FILE) {
+    // A damaged or cut stream is a read error; a structure that cannot be had, memory.
+    const int32_t r = ChImportXfer(chart, file);
+    result = r == 0 ? 0 : r == -1 || r == ChXferErrNoMemory ? CH_ERR_MEMORY : CH_ERR_READ;
+    ErrClear();
+  } else if (chart) {
+    result = ChReadDosChart(chart, file);
+  }
   IOClose(file, 1);
   if (result != 0) {
     if (chart) {

@@ -38,8 +38,9 @@ int ChReadDosRecords(ChartRecord* chart, const uint8_t* bytes, size_t size, size
 uint16_t ChReadDosChartBytes(ChartRecord* chart, const uint8_t* bytes, size_t size);
 uint16_t ChReadDosChart(ChartRecord* chart, IOFile* file);
 
-// Chart files: kind 2 is a DOS chart file (the others are not read by this
-// build). The chart, its database unlocked, or null with the error reported.
+// Chart files: kind 1 a record file holding an interchange stream, kind 2 a DOS
+// chart file (worksheet graphs are not read by this build). The chart, its
+// database unlocked, or null with the error reported.
 inline constexpr int CH_IMPORT_CHART_FILE = 1, CH_IMPORT_DOS_CHART = 2, CH_IMPORT_WORKSHEET = 3;
 ChartRecord* ChImportChartFile(ChartContext* context, const char* path, int kind, const char* extra);
 

@@ -13,6 +13,7 @@
 #include "app/utils.h"
 #include "chart/draw/chdosread.h"
 #include "chart/draw/chplot.h"
+#include "chart/draw/chxferrec.h"
 #include "chart/draw/datawin_pres.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chnative.h"
@@ -323,11 +324,12 @@ int ChObjSelectElement(PresInst* pres, OogsObject* object, const OogsHitReport* 
   return 1;
 }
 
-uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32_t) {
+uint32_t ChObjSaveChart(PresInst* pres, OogsObject* object, IOFile* file, uint32_t flags) {
   auto* chart = object ? ChartOf(object) : static_cast<ChartRecord*>(pres->defaultChart);
   if (chart == nullptr) return 0;
   if (object) ChSyncFrame(chart, 0);
-  if (uint32_t e = ChSaveNative(chart, file)) return e;
+  // The older file version keeps charts as interchange records.
+  if (uint32_t e = (flags & DRW_OLD_FORMAT) ? ChXferSaveObject(chart, file) : ChSaveNative(chart, file)) return e;
   return object ? WriteProperties(file, object) : 0;
 }
 
@@ -365,4 +367,5 @@ void ChObjJoinPres() {
   t.readers[CH_REC_SET] = ReadSet;
   t.readers[CH_REC_END] = ReadEnd;
   if (t.readEnd == nullptr) t.readEnd = ReadLoopEnd;
+  ChXferJoinRecords();
 }

@@ -12,6 +12,7 @@
 #include "app/modeind.h"
 #include "app/tavapp.h"
 #include "app/tavdlg.h"
+#include "chart/draw/chobjpres.h"
 #include "edit/arrange.h"
 #include "edit/otl.h"
 #include "edit/txtplain.h"
@@ -272,6 +273,10 @@ int ReadDosChartDrawn(PresInst* pres, IOFile* file, const char*) {
   return 1;
 }
 int ReadDosChart(PresInst* pres, const char* path, const char*) { return DosChartImport(pres, path); }
+// A chart file of the record format: its interchange stream becomes a chart object.
+int ReadChartFile(PresInst* pres, const char* path, const char*) {
+  return ChObjImportChartFile(pres, path, 1, nullptr) != nullptr ? 1 : 0;
+}
 
 int ReadPortfolio(PresInst* pres, const char* path, const char*) {
   const int r = BatchartImport(pres, path);
@@ -462,6 +467,7 @@ void FiltersJoin() {
   ImportSetProbe(IMPORT_IMAGE, ImportIsImageFile);
   ImportSetProbe(IMPORT_TEXT, ImportIsPlainText);
   ImportSetProbe(IMPORT_CHARTFILE, ImportIsChartFile);
+  ImportSetReader(IMPORT_CHARTFILE, ReadChartFile);
   ImportSetProbe(IMPORT_WORKSHEET, ImportIsWorksheet);
   ImportSetReader(IMPORT_DRW, ReadDrw);
   ImportSetReader(IMPORT_PORTFOLIO, ReadPortfolio);
