@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/err.h"
+#include "chart/draw/chdoswrite.h"
 #include "chart/draw/chobjpres.h"
 #include "files/cgm.h"
 #include "files/dchart.h"
@@ -56,8 +57,9 @@ void FiltersJoinApp() {
   CmdSeamInstall(&seams);
   Exporters().writers[EXPORT_KIND_CGM] = [](PresInst* pres, const char* path) -> uint32_t { return CGMExport(pres, path); };
   Exporters().writers[EXPORT_KIND_SHW] = [](PresInst* pres, const char* path) -> uint32_t { return ShwExport(pres, path); };
-  // The charts inside DOS drawings come in as charts.
+  // The charts inside DOS drawings come in and go out as charts.
   DrwChartHooks charts = DrwCharts();
   charts.importChart = ChObjImportDosDrawingChart;
+  charts.writeChart = ChDosDrawingChartBlock;
   DrwSetChartHooks(charts);
 }

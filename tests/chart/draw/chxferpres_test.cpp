@@ -19,6 +19,7 @@
 #include "chart/draw/chxfer.h"
 #include "chart/draw/chxferrec.h"
 #include "chart/model/chattr.h"
+#include "files/filters/dosdrw.h"
 #include "files/imptab.h"
 #include "files/iofile.h"
 #include "files/ospio.h"
@@ -188,6 +189,40 @@ TEST_F(XferInProgram, FileImportReadsAChartFile) {
     double v = 0;
     ASSERT_NE(ChGetValue(charts[0], 0, 1, 2, &v), nullptr);
     EXPECT_EQ(v, 30);
+  });
+}
+
+TEST_F(XferInProgram, ADrawingKeepsItsChartAsAChart) {
+  WithPresentation([&](PresInst* p) {
+    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    PumpUntilIdle();
+    std::vector<ChartRecord*> charts = Charts(p->currentPage);
+    ASSERT_EQ(charts.size(), 1u);
+    ChartRecord* chart = charts[0];
+    ChBeginEdit(chart);
+    ChSetValue(chart, 0, 3, 2, 123.25);
+    ChSetText("Revenue", chart, 2, 1, -1);
+    ChEndEdit(chart);
+    const std::vector<uint8_t> drawing = DrwExportBytes(p, p->currentPage);
+    ASSERT_FALSE(drawing.empty());
+    // Read into the same page: a second chart, made from the drawing's chart block.
+    ASSERT_EQ(DrwReadBytes(p, 0, p->currentPage->context, drawing.data(), drawing.size(), "chart.drw"), 0)
+        << ErrCount(0, nullptr, nullptr);
+    charts = Charts(p->currentPage);
+    ASSERT_EQ(charts.size(), 2u);
+    ChartRecord* back = charts[0] == chart ? charts[1] : charts[0];
+    EXPECT_EQ(back->type, CH_TYPE_BAR);
+    EXPECT_EQ(ChCountSeries(back), 3);
+    EXPECT_STREQ(ChGetText(back, 2, 1, -1), "Revenue");
+    EXPECT_STREQ(ChGetText(back, 4, 2, 1), "West");
+    double v = 0;
+    ASSERT_NE(ChGetValue(back, 0, 3, 2, &v), nullptr);
+    EXPECT_EQ(v, 123.25);
+    // The frame comes back within the rounding of millimetres.
+    EXPECT_NEAR(back->frame.left, chart->frame.left, 3);
+    EXPECT_NEAR(back->frame.top, chart->frame.top, 3);
+    EXPECT_NEAR(back->frame.right, chart->frame.right, 3);
+    EXPECT_NEAR(back->frame.bottom, chart->frame.bottom, 3);
   });
 }
 
