@@ -34,6 +34,13 @@ using namespace plat::test;
 
 namespace {
 
+// Graph New opens the new chart's data sheet; its Done button closes it.
+void CloseDataSheet() {
+  PumpUntilIdle();
+  if (Frame().dataSheet) SendMessage(Frame().dataSheet, WM_COMMAND, 8, 0);
+  PumpUntilIdle();
+}
+
 class XferInProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,7 +122,7 @@ int LoadFrom(PresInst* p, const std::string& path) {
 TEST_F(XferInProgram, AnOlderVersionFileKeepsItsChart) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
-    PumpUntilIdle();
+    CloseDataSheet();
     std::vector<ChartRecord*> charts = Charts(p->currentPage);
     ASSERT_EQ(charts.size(), 1u);
     ChartRecord* chart = charts[0];
@@ -195,7 +202,7 @@ TEST_F(XferInProgram, FileImportReadsAChartFile) {
 TEST_F(XferInProgram, ADrawingKeepsItsChartAsAChart) {
   WithPresentation([&](PresInst* p) {
     SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
-    PumpUntilIdle();
+    CloseDataSheet();
     std::vector<ChartRecord*> charts = Charts(p->currentPage);
     ASSERT_EQ(charts.size(), 1u);
     ChartRecord* chart = charts[0];
