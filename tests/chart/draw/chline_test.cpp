@@ -215,4 +215,26 @@ TEST_F(ChLineTest, AFittedSeriesShowsMarkersAndItsCurve) {
   EXPECT_EQ(PolyDataOf(lines[0])->n + 1, 50);
 }
 
+// A flat fit has no crossing of the axis limits: it is drawn where it lies
+// within the value range, and not at all outside it.
+TEST_F(ChLineTest, AFlatFitIsDrawnOnlyWithinTheRange) {
+  ASSERT_TRUE(ChSetType(chart, CH_TYPE_XY));
+  XValues(1, {1, 2, 3});
+  Series(1, {5, 5, 5});
+  ASSERT_EQ(ChSetOption(chart, 0, 1, 3, 0), 1);
+  Range(1, 0, 4);
+  Range(2, 0, 10);
+  ASSERT_EQ(Rebuild(), 1);
+  auto lines = LinesOf(1);
+  ASSERT_EQ(lines.size(), 2u);
+  const auto flat = Vertices(lines[0]);
+  ASSERT_EQ(flat.size(), 10u);
+  for (const POINT& p : flat) EXPECT_EQ(p.y, flat[0].y);
+  Range(2, 6, 10);
+  ASSERT_EQ(Rebuild(), 1);
+  lines = LinesOf(1);
+  ASSERT_EQ(lines.size(), 1u) << "only the markers";
+  EXPECT_EQ(PolyDataOf(lines[0])->attr.line.style, 8);
+}
+
 }  // namespace
