@@ -120,7 +120,8 @@ int ChPlotHlco(ChartRecord* chart, ChPlotArea* area) {
   return ChErrorsPending() ? 0 : 1;
 }
 
-int ChDrawHlcoKey(ChLayoutRoot* root, ChLegendBlock* legend, OogsObject* group) {
+int ChDrawHlcoKey(ChLayoutRoot* root, ChLegendBlock* legend) {
+  OogsObject* group = nullptr;
   ChartRecord* chart = root->chart;
   const int kind = legend->keyStyle;
   int w = legend->keySymbolWidth;
@@ -152,7 +153,8 @@ int ChDrawHlcoKey(ChLayoutRoot* root, ChLegendBlock* legend, OogsObject* group) 
   return Tick(chart, kAlongX, I(x), I(y + k / 2), I(w), &style, group) != nullptr;
 }
 
-int ChEmitHlcoKeyTexts(ChLayoutRoot* root, OogsObject* group) {
+int ChEmitHlcoKeyTexts(ChLayoutRoot* root) {
+  OogsObject* group = nullptr;
   ChartRecord* chart = root->chart;
   ChLegendBlock* legend = root->legend;
   if (legend == nullptr) return 1;

@@ -19,6 +19,6 @@ int ChHlcoTickLength(const ChPlotArea* area);
 // must stop.
 int ChPlotHlco(ChartRecord* chart, ChPlotArea* area);
 // The key's sample glyph in the legend's top left corner, and its texts to the
-// right of it; both go into the group (the chart's group when null).
-int ChDrawHlcoKey(ChLayoutRoot* root, ChLegendBlock* legend, OogsObject* group = nullptr);
-int ChEmitHlcoKeyTexts(ChLayoutRoot* root, OogsObject* group = nullptr);
+// right of it, in the chart's group.
+int ChDrawHlcoKey(ChLayoutRoot* root, ChLegendBlock* legend);
+int ChEmitHlcoKeyTexts(ChLayoutRoot* root);

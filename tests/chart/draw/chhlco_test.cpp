@@ -135,11 +135,14 @@ TEST_F(ChHlcoTest, TheKeyShowsTheMarksThatAreDrawn) {
     EXPECT_EQ(ticks[0]->lengths[0], 600);
     ASSERT_NE(texts, nullptr);
     EXPECT_EQ(Labels(texts), c.texts);
-    const LabelSeriesData* d = LabelData(texts);
-    EXPECT_EQ(d->start, 5000 - 20);
-    EXPECT_EQ(d->end, 5000 - 20 - 600);
-    EXPECT_EQ(d->cross[0], 1000 + 20 + 400 + 50);
-    EXPECT_EQ(d->alignment, 11);
+    // Right of the glyph, from the legend's top down the key's span, evenly.
+    const int n = static_cast<int>(c.texts.size());
+    for (int i = 0; i < n; ++i) {
+      const auto [x, y] = LabelPlace(texts, i);
+      EXPECT_EQ(x, 1000 + 20 + 400 + 50) << i;
+      EXPECT_NEAR(y, 5000 - 20 - 600 * i / (n - 1), 1) << i;
+    }
+    EXPECT_EQ(LabelData(texts)->alignment, 11);
   }
   // Both ticks: close to the right a third down, open to the left below it.
   ChDeleteGenerated(chart, 0);

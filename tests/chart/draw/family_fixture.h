@@ -75,7 +75,8 @@ class ChFamilyTest : public ChartViewTest {
   static const TickSeriesData* Ticks(OogsObject* o) { return static_cast<const TickSeriesData*>(o->classData); }
   static const BarSeriesData* Bars(OogsObject* o) { return static_cast<const BarSeriesData*>(o->classData); }
   static const LabelSeriesData* LabelData(OogsObject* o) { return static_cast<const LabelSeriesData*>(o->classData); }
-  // Where label i of a row stands: along its axis, and across it.
+  // Where label i of a row stands on the page (x, y), from its place along the
+  // row's axis and across it.
   static std::pair<int, int> LabelPlace(OogsObject* o, int i) {
     const LabelSeriesData* d = LabelData(o);
     int along = d->start;
@@ -84,6 +85,7 @@ class ChFamilyTest : public ChartViewTest {
     else if (d->count > 1)
       along = d->start + (d->end - d->start) * i / (d->count - 1);
     const int cross = d->cross ? d->cross[(d->flags & LABEL_CROSS_PER_ELEMENT) ? i : 0] : 0;
+    if (d->flags & SERIES_AXIS_Y) return {cross, along};
     return {along, cross};
   }
 };
