@@ -97,4 +97,34 @@ TEST_F(Ch3DBarTest, RowsOfNothingDrawNothingAndAFullWidthFillsTheStep) {
   EXPECT_EQ(second, first);
 }
 
+// With the points running into the depth, each series is one row across the
+// front and its points step from the back (drawn first) to the front.
+TEST_F(Ch3DBarTest, PointsRunIntoTheDepthInTheOtherMode) {
+  ASSERT_EQ(ChSetOption(chart, 9, 0, 2, 1), 1);
+  Series(1, {3, 4, 5});
+  Series(2, {2, 2, 2});
+  ASSERT_EQ(Rebuild(), 1);
+  const auto faces = Faces();
+  ASSERT_EQ(faces.size(), 18u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(faces[static_cast<size_t>(i)].series, 2) << i;
+  for (size_t b = 0; b < 18; b += 3) {
+    const BarSeriesData* side = faces[b].d;
+    const BarSeriesData* front = faces[b + 1].d;
+    const BarSeriesData* top = faces[b + 2].d;
+    EXPECT_EQ(side->offset, 0) << "the face toward the viewer";
+    EXPECT_EQ(side->start, front->start + front->thickness);
+    EXPECT_LT(front->offset, 0) << "the face along the depth slants down to the side face";
+    EXPECT_EQ(front->bases[0] + front->offset, side->bases[0]);
+    EXPECT_EQ(top->start, side->start);
+    EXPECT_EQ(top->bases[0], side->bases[0] + side->lengths[0]);
+  }
+  // Point by point the bars come forward: further right and lower down.
+  for (size_t b = 0; b + 3 < 9; b += 3) {
+    EXPECT_GT(faces[b + 3].d->start, faces[b].d->start);
+    EXPECT_LT(faces[b + 3].d->bases[0], faces[b].d->bases[0]);
+  }
+  // Series 1's row stands left of series 2's.
+  EXPECT_LT(faces[9].d->start, faces[0].d->start);
+}
+
 }  // namespace
