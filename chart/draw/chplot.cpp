@@ -12,11 +12,13 @@
 #include "chart/draw/ch3dbar.h"
 #include "chart/draw/charea.h"
 #include "chart/draw/chaxis.h"
+#include "chart/draw/chfit.h"
 #include "chart/draw/chhlco.h"
 #include "chart/draw/chlay.h"
 #include "chart/draw/chline.h"
 #include "chart/draw/chpie.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chattrdlg.h"
 #include "graphics/oogs_group.h"
 #include "win/windows.h"
 
@@ -409,4 +411,7 @@ void ChRemarkSelection(ChartRecord* chart) {
   }
 }
 
-void ChDrawJoin() { ChSetRenderer(ChRenderChart); }
+void ChDrawJoin() {
+  ChSetRenderer(ChRenderChart);
+  ChDlgSetFitHook(ChFitCurve);
+}

@@ -17,6 +17,8 @@
 #include "chart/model/chattrdlg_int.h"
 #include "chart/model/chdb.h"
 #include "chart/model/chundo.h"
+#include "graphics/marker.h"
+#include "graphics/pbc.h"
 #include "text/fm.h"
 
 namespace chdlg {
@@ -87,6 +89,10 @@ bool OpenMenus(HWND dialog, ChAttrDlgState* s) {
 void CloseMenus(ChAttrDlgState* s) {
   for (int i = 0; i < s->menuCount; ++i) CMClose(s->menus[i]);
   s->menuCount = 0;
+  if (s->swatchMarkers) MarkerPortDestroy(s->swatchMarkers);
+  if (s->swatchPbc) PBCDestroy(s->swatchPbc);
+  s->swatchMarkers = nullptr;
+  s->swatchPbc = nullptr;
 }
 
 HWND MenuOf(const ChAttrDlgState* s, int kind) {

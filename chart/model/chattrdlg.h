@@ -12,6 +12,7 @@
 #include "win/windows.h"
 
 struct MarkerPort;
+struct PBCContext;
 
 inline constexpr int CH_DLG_MAX_MENUS = 30;
 
@@ -43,6 +44,8 @@ struct ChAttrDlgState {
   uint8_t flags = 0;
   ChartDatabase* snapshot = nullptr;
   int axes[4] = {};         // the axis of each shown axis button (0: hidden)
+  PBCContext* swatchPbc = nullptr;     // made on first use by the element list
+  MarkerPort* swatchMarkers = nullptr;
   ChAttrDlgState* parent = nullptr;
 };
 
@@ -67,6 +70,11 @@ BOOL ChAttrDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // shared text sizes. Returns the dialog's result (1 OK, 0 Cancel or failure).
 int ChRunAllTextDialog(ChartRecord* chart);
 BOOL ChAllTextDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The regression of a series is computed by the drawing code, which installs
+// it at start-up; Regression Data shows what it stored.
+using ChDlgFitFn = void (*)(ChartRecord* chart, int series);
+void ChDlgSetFitHook(ChDlgFitFn fit);
 
 // The axes the axis buttons of a template offer, in button order (X, Y, second
 // Y, Z: 1-4; 0 for a button not offered).

@@ -16,11 +16,16 @@
 #include "chart/model/chattrdlg.h"
 #include "chart/model/chattrdlg_int.h"
 #include "chart/model/chdb.h"
+#include "chart/model/datawin_swatch.h"
 #include "chart/model/chundo.h"
+#include "graphics/marker.h"
+#include "graphics/pbc.h"
 
 using namespace chdlg;
 
 namespace {
+
+ChDlgFitFn g_fit = nullptr;
 
 using St = ChAttrDlgState;
 
@@ -504,6 +509,9 @@ void EnableAll(HWND dialog, St* s) {
   if (Has(dialog, 80)) EnableFor(dialog, s, 80);
   if (Has(dialog, 153)) EnableFor(dialog, s, 153);
   if (Has(dialog, 181)) EnableFor(dialog, s, 181);
+  // The scale kind applies only to axes that can take it, and not to stacked series.
+  if (s->key == 277 && (!(Flags(s) & CHF_SCALE_KIND) || ((Flags(s) & CHF_STACKED) && OptionOf(s, 0, 0, 1) == 1)))
+    EnableSet(dialog, {181, 182, 199}, false);
 }
 
 // ---- Element list -------------------------------------------------------------------
@@ -565,23 +573,23 @@ void DrawElement(St* s, const DRAWITEMSTRUCT* di) {
   const int element = static_cast<int>(di->itemData);
   ChartRecord* ch = s->chart;
   const int sub = Pie(s) ? s->pie : element, item = Pie(s) ? element : -1;
-  const int colour = ChGetColor(ch, 0, sub, item, CH_VAR_FACE);
-  COLORREF rgb = RGB(192, 192, 192);
-  if (ch->context && ch->context->paletteColours && colour >= 0 && colour < 256)
-    rgb = ch->context->paletteColours[colour];
   RECT box = r;
-  box.left = static_cast<int16_t>(r.left + 4), box.top = static_cast<int16_t>(r.top + 2);
-  box.right = static_cast<int16_t>(r.left + 34), box.bottom = static_cast<int16_t>(r.bottom - 2);
-  HBRUSH face = CreateSolidBrush(rgb);
-  FillRect(dc, &box, face);
-  DeleteObject(face);
-  FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  box.left = static_cast<int16_t>(r.left + 2), box.right = static_cast<int16_t>(r.left + 52);
+  if (s->swatchPbc == nullptr && ch->context) {
+    const COLORREF* palette = ch->context->paletteColours;
+    s->swatchPbc = PBCCreate(ch->context->heap, dc, palette, palette ? 290 : 0);
+    if (s->swatchPbc) s->swatchMarkers = MarkerPortCreate(ch->context->heap, dc, s->swatchPbc);
+  }
+  if (s->swatchPbc) {
+    ChPaintSeriesSwatch(ch, s->swatchPbc, s->swatchMarkers, sub, item, dc, box.left, box.top, box.right, box.bottom);
+    PBCReset(s->swatchPbc);
+  }
   char text[64] = "";
   SendMessage(di->hwndItem, LB_GETTEXT, di->itemID, reinterpret_cast<LPARAM>(text));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   RECT tr = r;
-  tr.left = static_cast<int16_t>(r.left + 40);
+  tr.left = static_cast<int16_t>(r.left + 56);
   DrawText(dc, text, -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   if (di->itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
 }
@@ -687,8 +695,6 @@ void SetUpByKey(HWND dialog, St* s) {
       Show(dialog, 193, (f & CHF_AXIS_REVERSIBLE) != 0);
       Show(dialog, 273, !(f & CHF_TRUE_3D));
       Show(dialog, 180, !(f & CHF_TRUE_3D));
-      const bool kinds = (f & CHF_SCALE_KIND) && !((f & CHF_STACKED) && OptionOf(s, 0, 0, 1) == 1);
-      EnableSet(dialog, {181, 182, 199}, kinds);
       SetUpAxisButtons(dialog, s);
       break;
     }
@@ -722,6 +728,7 @@ void SetUpByKey(HWND dialog, St* s) {
   if (Has(dialog, 104)) {
     const int pies = ChMaxSeries(s->chart);
     for (int p = 1; p <= 4; ++p) Show(dialog, 103 + p, p <= pies && pies > 1);
+    Show(dialog, 103, pies > 1);
     CheckRadioButton(dialog, 104, 107, 103 + std::clamp(s->pie, 1, 4));
   }
 }
@@ -959,7 +966,10 @@ BOOL Command(HWND dialog, St* s, int id, LPARAM lParam) {
         ChRedrawAfterEdit(s->chart);
       }
       return TRUE;
-    case 83: RunSub(dialog, s, 274, 0); return TRUE;
+    case 83:
+      if (g_fit) g_fit(s->chart, Series(s));
+      RunSub(dialog, s, 274, 0);
+      return TRUE;
     case 84: RunSub(dialog, s, 268, 0); return TRUE;
     case 120: RunSub(dialog, s, 265, 0); return TRUE;
     case 121: RunSub(dialog, s, 266, 0); return TRUE;
@@ -1017,6 +1027,8 @@ BOOL Command(HWND dialog, St* s, int id, LPARAM lParam) {
 }
 
 }  // namespace
+
+void ChDlgSetFitHook(ChDlgFitFn fit) { g_fit = fit; }
 
 void ChDlgAxisChoices(ChartRecord* chart, int templ, int cls, int out[4]) {
   out[0] = out[1] = out[2] = out[3] = 0;

@@ -15,7 +15,10 @@
 #include "app/utils.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chdb.h"
+#include "chart/model/datawin_swatch.h"
 #include "chart/model/chundo.h"
+#include "graphics/marker.h"
+#include "graphics/pbc.h"
 #include "tests/app/controls_fixture.h"
 
 using namespace plat::test;
@@ -94,7 +97,7 @@ class ChartDialogs : public controls_test::ControlsTest {
     TavJoinSubsystems();
     ASSERT_TRUE(CMRegister(App().instance));
     CMInitMetrics();
-    for (int i = 0; i < 274; ++i) palette[i] = RGB(i, 255 - i, (i * 37) % 256);
+    for (int i = 0; i < 290; ++i) palette[i] = RGB(i, 255 - i, (i * 37) % 256);
     WNDCLASS wc{};
     wc.lpfnWndProc = PresProc;
     wc.hInstance = App().instance;
@@ -156,7 +159,7 @@ class ChartDialogs : public controls_test::ControlsTest {
   }
   void Undo(const Recorded& r) { ChUndoApply(chart, r.record.kind, r.record.data); }
 
-  COLORREF palette[274];
+  COLORREF palette[290];
   HWND pres = 0;
   MMHeapHandle heap = nullptr;
   ChartContext* context = nullptr;
@@ -444,4 +447,133 @@ TEST_F(ChartDialogs, FailedSnapshotEndsDialog) {
   MMTestFailAllocAfter(-1);
   EXPECT_FALSE(opened);
   EXPECT_TRUE(Undos().empty());
+}
+
+// ---- Series swatches ----------------------------------------------------------------
+
+namespace {
+
+// A white 60 x 40 raster with the chart's swatch painted into it.
+class Swatch {
+ public:
+  Swatch(ChartRecord* chart, MMHeapHandle heap, const COLORREF* palette) : chart_(chart) {
+    HDC screen = GetDC(0);
+    dc_ = CreateCompatibleDC(screen);
+    bitmap_ = CreateCompatibleBitmap(screen, 60, 40);
+    ReleaseDC(0, screen);
+    old_ = SelectObject(dc_, bitmap_);
+    pbc_ = PBCCreate(heap, dc_, palette, 290);
+    markers_ = MarkerPortCreate(heap, dc_, pbc_);
+  }
+  ~Swatch() {
+    MarkerPortDestroy(markers_);
+    PBCDestroy(pbc_);
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  void Paint(int series, int slice) {
+    RECT all{0, 0, 60, 40};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ChDbLock(chart_->database);
+    ChPaintSeriesSwatch(chart_, pbc_, markers_, series, slice, dc_, 0, 0, 60, 40);
+    ChDbUnlock(chart_->database);
+    PBCReset(pbc_);
+  }
+  COLORREF At(int x, int y) const { return GetPixel(dc_, x, y) & 0xFFFFFF; }
+  // The leftmost column holding a pixel of the colour, -1 when none.
+  int LeftmostOf(COLORREF c) const {
+    for (int x = 0; x < 60; ++x)
+      for (int y = 0; y < 40; ++y)
+        if (At(x, y) == c) return x;
+    return -1;
+  }
+  int NonWhite() const {
+    int n = 0;
+    for (int x = 0; x < 60; ++x)
+      for (int y = 0; y < 40; ++y) n += At(x, y) != RGB(255, 255, 255);
+    return n;
+  }
+
+ private:
+  ChartRecord* chart_;
+  HDC dc_ = 0;
+  HBITMAP bitmap_ = 0;
+  HGDIOBJ old_ = 0;
+  PBCContext* pbc_ = nullptr;
+  MarkerPort* markers_ = nullptr;
+};
+
+}  // namespace
+
+// A line without a marker is a plain line; with one the marker stands on it.
+TEST_F(ChartDialogs, SwatchLineWithAndWithoutMarker) {
+  Type(CH_TYPE_LINE);
+  ChDbLock(chart->database);
+  ChSetColor(chart, 0, 1, -1, CH_VAR_FACE, 40);
+  ChSetMarker(chart, 0, 1, -1, 0);
+  ChDbUnlock(chart->database);
+  Swatch sw(chart, heap, palette);
+  sw.Paint(1, -1);
+  const COLORREF face = palette[40] & 0xFFFFFF;
+  EXPECT_EQ(sw.At(30, 20), face);
+  EXPECT_EQ(sw.At(30, 16), RGB(255, 255, 255));
+  ChDbLock(chart->database);
+  ChSetMarker(chart, 0, 1, -1, 3);
+  ChDbUnlock(chart->database);
+  sw.Paint(1, -1);
+  EXPECT_GT(sw.NonWhite(), 60);
+}
+
+// A bar of a 3D chart shows its front, top and side in their own colours.
+TEST_F(ChartDialogs, SwatchBarIn3DShowsThreeFaces) {
+  Type(CH_TYPE_BAR);
+  ChDbLock(chart->database);
+  ChSetFlag(chart, 0, 0, 31, 1);
+  ChSetColor(chart, 0, 2, -1, CH_VAR_FACE, 10);
+  ChSetColor(chart, 0, 2, -1, CH_VAR_TOP, 20);
+  ChSetColor(chart, 0, 2, -1, CH_VAR_SIDE, 30);
+  for (int v : {0, 30, 60}) ChSetPattern(chart, 0, 2, -1, v, 16);
+  ChDbUnlock(chart->database);
+  Swatch sw(chart, heap, palette);
+  sw.Paint(2, -1);
+  EXPECT_EQ(sw.At(20, 28), palette[10] & 0xFFFFFF);  // front
+  EXPECT_EQ(sw.At(30, 6), palette[20] & 0xFFFFFF);   // top
+  EXPECT_EQ(sw.At(52, 24), palette[30] & 0xFFFFFF);  // side
+}
+
+// Table columns show their kind as a word; a hidden slice draws nothing; an
+// exploded slice sits further left than a plain one.
+TEST_F(ChartDialogs, SwatchTableColumnsAndSlices) {
+  Type(CH_TYPE_TABLE);
+  ChDbLock(chart->database);
+  SetSeriesType(chart, 1, 6);
+  ChDbUnlock(chart->database);
+  Swatch sw(chart, heap, palette);
+  sw.Paint(1, -1);
+  EXPECT_GT(sw.NonWhite(), 10);
+
+  Type(CH_TYPE_SINGLE_PIE);
+  ChDbLock(chart->database);
+  ChSetColor(chart, 0, 1, 2, CH_VAR_FACE, 50);
+  ChSetPattern(chart, 0, 1, 2, 0, 16);
+  ChSetSliceFlag(chart, 0, 1, 2, 64, 1);
+  ChSetSliceFlag(chart, 0, 1, 2, 0, 0);
+  ChSetFlag(chart, 0, 0, 31, 0);
+  ChDbUnlock(chart->database);
+  const COLORREF face = palette[50] & 0xFFFFFF;
+  sw.Paint(1, 2);
+  const int plain = sw.LeftmostOf(face);
+  ChDbLock(chart->database);
+  ChSetSliceFlag(chart, 0, 1, 2, 0, 1);
+  ChDbUnlock(chart->database);
+  sw.Paint(1, 2);
+  const int exploded = sw.LeftmostOf(face);
+  ASSERT_GE(plain, 0);
+  EXPECT_LT(exploded, plain);
+  ChDbLock(chart->database);
+  ChSetSliceFlag(chart, 0, 1, 2, 64, 0);
+  ChDbUnlock(chart->database);
+  sw.Paint(1, 2);
+  EXPECT_EQ(sw.NonWhite(), 0);
 }
