@@ -621,10 +621,14 @@ LRESULT DataWinMessage(DataSheetState* s, UINT message, WPARAM wParam, LPARAM lP
         }
       }
       DataWinEndEdit(s, 1);
+      // The control line puts this buffer back into its field: it shows the cell as stored.
+      if (lParam) CellShownText(s, DataWinLoadCell(s), reinterpret_cast<char*>(lParam));
       Focus(s);
       return 0;
     case WM_CTRLLINE_CANCELLED:
       DataWinEndEdit(s, 0);
+      // The control line puts the text of the entry's start back; that is the cell as stored.
+      if (char* start = CtrlLineFieldText(1)) CellShownText(s, DataWinLoadCell(s), start);
       Focus(s);
       return 0;
     default: return 0;

@@ -351,19 +351,12 @@ void DataWinDotCorner(DataSheetState* s) {
     else swapColumns();
     s->mode2 &= static_cast<uint16_t>(~DWM2_CORNER_ALTERNATE);
   }
+  // The rectangle stays; only its moving corner, and the cursor with it, changes.
+  Counts(r);
   const DataWinCell first{r.firstColumn, r.firstRow}, last{r.lastColumn, r.lastRow};
-  DataWinInvertHighlight(s);
-  DataWinSetCursor(s, DataWinCursor(s), 0);
-  DataWinSetSelection(s, first, last);
-  s->mode2 |= DWM2_KEEP_CORNER;
-  DataWinSetCursor(s, DataWinCursor(s), 0);
-  const int row = last.row < 0 ? last.row : last.row + 1;
-  s->mode2 |= DWM2_NO_CURSOR_DRAW;
-  DataWinGotoCell(s, last.column, row);
-  s->mode2 &= static_cast<uint16_t>(~DWM2_NO_CURSOR_DRAW);
   s->highlight = Derive(s, first, last);
-  DataWinInvertHighlight(s);
-  DataWinSetCursor(s, DataWinCursor(s), 1);
+  s->mode2 |= DWM2_KEEP_CORNER;
+  DataWinGotoCell(s, last.column, last.row < 0 ? last.row : last.row + 1);
   s->mode2 &= static_cast<uint16_t>(~DWM2_KEEP_CORNER);
 }
 
@@ -599,33 +592,44 @@ void DataWinAutoScrollStep(DataSheetState* s) {
     StopAutoScroll(s);
     return;
   }
-  // The moving corner steps one cell past the view's edge, the view follows.
-  DataWinCell cursor = DataWinCursor(s);
+  // The moving corner steps one cell on; the view follows when it leaves it.
   const int lastColumn = r.lastColumn <= 0 ? 0 : r.lastColumn;
-  const int lastRow = r.lastRow;  // data row - 1, or a head row
-  int column = lastColumn + dc, row = lastRow + dr;
+  int column = lastColumn + dc, row = r.lastRow + dr;
+  // The first step takes the highlight to the view's edge; the view scrolls from there.
+  const int bottomEdge = s->firstRow + s->visibleRows - 3, topEdge = s->firstRow - 1;
+  const int rightEdge = s->firstColumn + s->visibleColumns - 2, leftEdge = s->firstColumn;
+  if (dr > 0 && r.lastRow < bottomEdge) row = bottomEdge;
+  if (dr < 0 && r.lastRow > topEdge) row = topEdge;
+  if (dc > 0 && lastColumn < rightEdge) column = rightEdge;
+  if (dc < 0 && lastColumn > leftEdge) column = leftEdge;
   if (column < 0) column = 0;
-  if (dc < 0 && lastColumn == 1 && (s->layoutFlags & DWL_NO_LABELS)) column = 1;
+  if (column == 0 && (s->layoutFlags & DWL_NO_LABELS)) column = 1;
   if (row < -2) row = -2;
-  s->mode |= DWM_EXTEND;
-  DataWinSetCursor(s, cursor, 0);
-  s->mode2 |= DWM2_NO_CURSOR_DRAW;
-  const int dataRow = row < 0 ? row : row + 1;
-  DataWinInvertHighlight(s);
-  DataWinGotoCell(s, column, dataRow);
-  s->mode2 &= static_cast<uint16_t>(~DWM2_NO_CURSOR_DRAW);
   DataWinRange next = r;
   next.lastColumn = static_cast<int16_t>(column == 0 ? -1 : column);
   next.lastRow = static_cast<int16_t>(row);
   Counts(next);
-  s->highlight = Derive(s, DataWinCell{next.firstColumn, next.firstRow}, DataWinCell{next.lastColumn, next.lastRow});
-  s->selection = next;
-  DataWinInvertHighlight(s);
-  DataWinSetCursor(s, DataWinCursor(s), 1);
-  s->mode &= static_cast<uint16_t>(~DWM_EXTEND);
-  UpdateWindow(s->panes[DATAWIN_PANE_HEADS]);
-  UpdateWindow(s->panes[DATAWIN_PANE_ROWS]);
-  UpdateWindow(s->panes[DATAWIN_PANE_CELLS]);
+  const DataWinCell first{next.firstColumn, next.firstRow}, last{next.lastColumn, next.lastRow};
+  const int viewColumn = column <= 0 ? -1 : column - s->firstColumn;
+  const int viewRow = row < 0 ? row : row + 1 - s->firstRow;
+  const bool inView = viewColumn >= -1 && viewColumn <= s->visibleColumns - 2 && viewRow >= -2 &&
+                      viewRow <= s->visibleRows - 2 && !(column > 0 && viewColumn < 0) && !(row >= 0 && viewRow < 0);
+  if (inView) {
+    ChangeHighlight(s, Derive(s, first, last),
+                    DataWinCell{static_cast<int16_t>(viewColumn), static_cast<int16_t>(viewRow)});
+    s->selection = next;
+  } else {
+    s->selection = next;
+    DataWinGotoCell(s, column, row < 0 ? row : row + 1);
+    s->selection = next;
+    s->highlight = Derive(s, first, last);
+    s->mode |= DWM_ERASE_ALL;
+    for (int pane : {DATAWIN_PANE_HEADS, DATAWIN_PANE_ROWS, DATAWIN_PANE_CELLS})
+      InvalidateRect(s->panes[pane], nullptr, TRUE);
+    UpdateWindow(s->panes[DATAWIN_PANE_HEADS]);
+    UpdateWindow(s->panes[DATAWIN_PANE_ROWS]);
+    UpdateWindow(s->panes[DATAWIN_PANE_CELLS]);
+  }
   if ((dr < 0 && row < 0) || (dc < 0 && column <= 1)) StopAutoScroll(s);
 }
 
