@@ -80,9 +80,9 @@ bool FieldText(const Field& f, const uint8_t* raw, uint16_t codePage, char* scra
     int year = 0, month = 0, day = 0;
     const size_t n = std::strlen(out);
     if (n >= 8) {
-      auto pair = [&](size_t at) {
+      auto pair = [&](size_t at) {  // the digits of two characters, up to the first that is none
         int v = 0;
-        for (size_t i = at; i < at + 2; ++i) v = v * 10 + (out[i] >= '0' && out[i] <= '9' ? out[i] - '0' : 0);
+        for (size_t i = at; i < at + 2 && out[i] >= '0' && out[i] <= '9'; ++i) v = v * 10 + (out[i] - '0');
         return v;
       };
       year = pair(2);

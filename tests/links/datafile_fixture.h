@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/codepage.h"
 #include "app/err.h"
 #include "app/mm.h"
 #include "app/prefs.h"
@@ -109,6 +111,10 @@ struct Bytes {
   Bytes& Text(const std::string& s, size_t pad = 0) {
     for (char c : s) U8(static_cast<uint8_t>(c));
     for (size_t i = s.size(); i < pad; ++i) U8(0);
+    return *this;
+  }
+  Bytes& Append(const Bytes& more) {
+    b.insert(b.end(), more.b.begin(), more.b.end());
     return *this;
   }
   // A worksheet record: type, length, body.
