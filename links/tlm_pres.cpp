@@ -1,6 +1,6 @@
 // A presentation's links and DDE server data. The server's calls go to the server
-// library when it has joined; without it there are no conversations. The program
-// keeps no client links yet, so switching and updating them finds nothing.
+// library when it has joined; without it there are no conversations. The client
+// links' calls (TlmSetOwnerActive, TlmUpdateOwner) are the link manager's own.
 #include "links/tlm_pres.h"
 
 #include "links/tlm.h"
@@ -26,5 +26,3 @@ LRESULT TlmServPresInitiate(PresInst* pres, WPARAM wParam, LPARAM lParam) {
   if (!pres || !TlmServer().presInitiate) return 0;
   return TlmServer().presInitiate(pres, static_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
 }
-void TlmSetOwnerActive(HWND, int) {}
-void TlmUpdateOwner(HWND) {}

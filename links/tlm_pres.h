@@ -1,8 +1,8 @@
 // Links and the DDE server as a presentation meets them: its pages change or go,
 // its links are switched on and updated, and its server data is flushed before
 // it closes. The DDE server's part reaches the server library through the
-// entries it handed over (links/tlm.h); client links are not kept yet, so the
-// link calls find nothing to do.
+// entries it handed over (links/tlm.h); the client links are the link manager's
+// (links/tlmlink.h).
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,8 @@
 #include "files/tool.h"
 #include "links/tlm.h"
 #include "links/tlm_pres.h"
+#include "links/tlmlink.h"
+#include "pres/metaobj.h"
 #include "pres/gpage.h"
 #include "pres/pclip.h"
 #include "pres/pres.h"
@@ -545,13 +547,16 @@ namespace {
 int ServInit(HINSTANCE instance) {
   g_instance = instance;
   WNDCLASS existing{};
-  if (GetClassInfo(instance, kClassName, &existing)) return 1;
-  WNDCLASS wc{};
-  wc.lpfnWndProc = DDESERVERPROC;
-  wc.cbWndExtra = 4;
-  wc.hInstance = instance;
-  wc.lpszClassName = kClassName;
-  return RegisterClass(&wc) ? 1 : 0;
+  if (!GetClassInfo(instance, kClassName, &existing)) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DDESERVERPROC;
+    wc.cbWndExtra = 4;
+    wc.hInstance = instance;
+    wc.lpszClassName = kClassName;
+    if (!RegisterClass(&wc)) return 0;
+  }
+  TlmInit(instance);  // and the client links' conversations
+  return 1;
 }
 
 LRESULT Initiate(HWND mdiClient, HWND client, ATOM application, ATOM topic) {
@@ -641,9 +646,35 @@ void PageRemoved(PresInst* pres, GPage* page) {
 
 void SendPendingEntry(PresInst* pres) { SendPending(pres); }
 
+// The link manager as metafile objects call it.
+void* MfCreate(HWND owner, uint16_t format, const char* text, MfLinkProc callback, void* context) {
+  return TlmCreateLink(owner, format, text, callback, context);
+}
+void* MfReplace(void* old, const char* text, HWND owner, uint16_t format, MfLinkProc callback, void* context) {
+  return TlmReplaceLink(static_cast<TlmLink*>(old), text, owner, format, callback, context);
+}
+void* MfCopy(void* link, HWND owner) { return TlmCopyLink(owner, static_cast<TlmLink*>(link)); }
+void MfTerminate(void* link) { TlmTerminateLink(static_cast<TlmLink*>(link)); }
+uint32_t MfQueryString(void* link, int kind, char* buffer, uint16_t size) {
+  return static_cast<uint32_t>(TlmQueryString(static_cast<TlmLink*>(link), kind, buffer, size));
+}
+uint8_t MfQueryStatus(void* link) { return static_cast<uint8_t>(TlmQueryStatus(static_cast<TlmLink*>(link))); }
+void MfSetAutomatic(void* link, uint16_t automatic) { TlmSetLinkAutomatic(static_cast<TlmLink*>(link), automatic); }
+void MfSetContext(void* link, void* context) { TlmSetClientContext(static_cast<TlmLink*>(link), context); }
+
 }  // namespace
 
 void TlmServJoin() {
+  MfLinkHooks& mf = MfLinks();
+  mf.create = MfCreate;
+  mf.replace = MfReplace;
+  mf.copy = MfCopy;
+  mf.terminate = MfTerminate;
+  mf.queryString = MfQueryString;
+  mf.queryStatus = MfQueryStatus;
+  mf.setAutomatic = MfSetAutomatic;
+  mf.setClientContext = MfSetContext;
+  mf.updateOwner = TlmUpdateOwner;
   TlmServerEntries e;
   e.init = ServInit;
   e.initiate = Initiate;

@@ -45,7 +45,8 @@ struct TlmServConv {
   HGLOBAL dataBlock;  // the last DATA block posted
 };
 
-// Hands the server's entries to the frame and the presentations (start-up).
+// Hands the server's entries to the frame and the presentations, and the link
+// manager to the metafile objects (start-up).
 void TlmServJoin();
 
 // Parts of the server that tests look at directly.

@@ -22,16 +22,28 @@
 #include "app/tavclip.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_text.h"
+#include "links/tlmlink.h"
 #include "pres/gpage.h"
 #include "pres/metaobj.h"
 #include "pres/pres.h"
 #include "pres/sorter.h"
+#include "win/test_dialog.h"
 #include "win/testing.h"
 #include "win/windows.h"
 
 using namespace plat::test;
 
 namespace {
+
+// The link text of a linked picture: the link manager's once it made the link.
+std::string LinkTextOf(const OogsObject* o) {
+  const MetafileAttr* a = MfAttrOf(o);
+  if (a == nullptr) return "";
+  if (a->link == nullptr) return a->linkText;
+  char text[256] = "";
+  TlmQueryString(static_cast<TlmLink*>(a->link), 1, text, sizeof text);
+  return text;
+}
 
 class ClipboardTest : public ::testing::Test {
  protected:
@@ -446,7 +458,7 @@ TEST_F(ClipboardTest, PasteLinkOfOneCopiedPage) {
     std::vector<OogsObject*> pictures = Metafiles(one);
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(OogsCountSelected(a->currentContext), 1);
-    EXPECT_STREQ(MfAttrOf(pictures[0])->linkText, (std::string("<<VXW|") + title + ">>Two").c_str());
+    EXPECT_EQ(LinkTextOf(pictures[0]), std::string("<<VXW|") + title + ">>Two");
     Command(a, CMD_UNDO);
     EXPECT_TRUE(Metafiles(one).empty()) << "Undo removes the linked picture";
 
@@ -509,12 +521,13 @@ TEST_F(ClipboardTest, DamagedLinkAndPictureBlocksAreRefused) {
       EXPECT_TRUE(Has(Errors(), c.error)) << c.what;
       ErrClear();
     }
-    // Whole blocks of another program paste, linked to its item.
+    // Whole blocks of another program paste, linked to its item (which does not run here).
     PutOnClipboard({{CF_METAFILEPICT, PictureBlock(1000, 500)}, {linkFormat, BytesBlock(whole, sizeof whole)}});
+    AnswerMessageBox("Server for link unavailable", IDOK);
     Command(a, 147);
     std::vector<OogsObject*> pictures = Metafiles(a->currentPage);
     ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_STREQ(MfAttrOf(pictures[0])->linkText, "<<APP|TOPIC>>ITEM");
+    EXPECT_EQ(LinkTextOf(pictures[0]), "<<APP|TOPIC>>ITEM");
   });
 }
 

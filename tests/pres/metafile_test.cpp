@@ -24,6 +24,7 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_poly.h"
 #include "graphics/oogs_text.h"
+#include "links/tlmlink.h"
 #include "pres/gpage.h"
 #include "pres/metaobj.h"
 #include "pres/objprop.h"
@@ -37,6 +38,16 @@
 using namespace plat::test;
 
 namespace {
+
+// The link text of a linked picture: the link manager's once it made the link.
+std::string LinkTextOf(const OogsObject* o) {
+  const MetafileAttr* a = MfAttrOf(o);
+  if (a == nullptr) return "";
+  if (a->link == nullptr) return a->linkText;
+  char text[256] = "";
+  TlmQueryString(static_cast<TlmLink*>(a->link), 1, text, sizeof text);
+  return text;
+}
 
 using Bytes = std::vector<uint8_t>;
 
@@ -439,6 +450,7 @@ TEST_F(MetafileTest, SavedObjectsComeBackWithBitsFrameAndLink) {
     MfAttrOf(b)->manual = 1;
     ASSERT_EQ(SaveTo(p, Dos("round.pre")), 1) << ErrCount(0, nullptr, nullptr);
     for (OogsObject* o : ObjectsOf(p->currentPage)) GPageRemoveObject(p->currentPage, o);
+    AnswerMessageBox("Server for link unavailable", IDOK, false);  // no program "Paint" here
     ASSERT_EQ(LoadFrom(p, Dos("round.pre")), 1);
     auto objects = ObjectsOf(p->pages->next);
     ASSERT_EQ(objects.size(), 3u);
@@ -448,9 +460,10 @@ TEST_F(MetafileTest, SavedObjectsComeBackWithBitsFrameAndLink) {
     ASSERT_TRUE(ra && rb);
     EXPECT_EQ(Bytes(ra->bits, ra->bits + ra->size), small);
     EXPECT_EQ(Bytes(rb->bits, rb->bits + rb->size), exact);
-    EXPECT_EQ(ra->linkText[0], 0);
-    EXPECT_STREQ(rb->linkText, "<<Paint|pic.bmp>>all");
-    EXPECT_EQ(rb->manual, 1);
+    EXPECT_EQ(LinkTextOf(objects[0]), "");
+    EXPECT_EQ(LinkTextOf(objects[1]), "<<Paint|pic.bmp>>all");
+    ASSERT_NE(rb->link, nullptr) << "the link manager makes the link as the object is read";
+    EXPECT_EQ(TlmQueryStatus(static_cast<TlmLink*>(rb->link)) & TLM_AUTOMATIC, 0) << "a manual link";
     RECT box{};
     OogsGetPoints(objects[0], RP_BOX, &box);
     EXPECT_EQ(std::min(box.left, box.right), 100);

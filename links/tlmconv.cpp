@@ -1,0 +1,429 @@
+// The update cycle of the link manager: each link's DDE conversation, its
+// transactions kept in order (marked pending, sent one at a time by the pump,
+// the next sent when an answer arrives), the server's answers and data handed
+// to the link's callback.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/err.h"
+#include "app/modeind.h"
+#include "links/tlmlink.h"
+
+HINSTANCE TlmInstanceForConversations();
+
+namespace {
+
+constexpr uint16_t kAckPositive = 0x8000;
+constexpr uint16_t kAckReqBit = 0x8000;
+constexpr uint16_t kDeferUpdBit = 0x4000;
+constexpr uint16_t kReleaseBit = 0x2000;
+constexpr uint16_t kResponseBit = 0x1000;
+constexpr uint8_t kTransactionsOut = 0x3F;  // initiate to execute
+constexpr uint8_t kTransactionsPending = TLM_PEND_TERMINATE | TLM_PEND_ADVISE | TLM_PEND_REQUEST | TLM_PEND_UNADVISE;
+
+void DebugBox(const char* text) { MessageBox(0, text, "", MB_OK | MB_SYSTEMMODAL); }
+
+bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+std::string AtomText(ATOM atom) {
+  char name[256] = "";
+  if (atom != 0) GlobalGetAtomName(atom, name, sizeof name);
+  return name;
+}
+
+bool BeingTerminated(const TlmLink* l) {
+  return (l->outstanding & TLM_OUT_TERMINATE) || (l->pending & TLM_PEND_TERMINATE);
+}
+
+// A link's application is asked over DDE when it names one.
+bool TriedOverDde(const TlmLink* l) { return l->node->application[0] != 0; }
+
+void Report(TlmLink* link, uint16_t id, const char* argument, uint32_t flags, uint8_t onceBit) {
+  if (link->reported & onceBit) return;
+  link->reported |= onceBit;
+  ErrPush1(flags, id, argument);
+}
+
+std::string LinkText(TlmLink* link) {
+  char text[256] = "";
+  TlmQueryString(link, 1, text, sizeof text);
+  return text;
+}
+
+TlmLink* LinkOf(HWND window) { return reinterpret_cast<TlmLink*>(GetWindowLong(window, 0)); }
+
+bool Ready(const TlmLink* l) { return (l->pending & kTransactionsPending) && !(l->outstanding & kTransactionsOut); }
+
+void ClearPending(TlmLink* l) { l->pending = static_cast<uint8_t>(l->pending & TLM_PEND_EXECUTE_REFUSED); }
+
+void FreeBlock(HGLOBAL h) {
+  if (h == 0) return;
+  while (GlobalFlags(h) & GMEM_LOCKCOUNT) GlobalUnlock(h);
+  GlobalFree(h);
+}
+
+void FreePictureBlock(HGLOBAL picture) {
+  if (picture == 0) return;
+  if (auto* mfp = static_cast<METAFILEPICT*>(GlobalLock(picture))) {
+    if (mfp->hMF) DeleteMetaFile(mfp->hMF);
+    GlobalUnlock(picture);
+  }
+  GlobalFree(picture);
+}
+
+// ---- Answers ---------------------------------------------------------------------
+
+void OnInitiateAck(TlmLink* link, HWND from, ATOM application, ATOM topic) {
+  const bool matches = SameName(AtomText(application).c_str(), link->node->application) &&
+                       SameName(AtomText(topic).c_str(), link->node->topic);
+  if (link->server == 0 && matches) {
+    link->server = from;
+    link->state |= TLM_CONNECTED;
+  } else if (!PostMessage(from, WM_DDE_TERMINATE, link->conversation, 0)) {
+    DebugBox("TLM: can't TERM spurious conv");  // a second server answered: it is ended at once
+  }
+  if (application) GlobalDeleteAtom(application);
+  if (topic) GlobalDeleteAtom(topic);
+}
+
+void OnAck(TlmLink* link, uint16_t status, WORD hi) {
+  const bool positive = (status & kAckPositive) != 0;
+  if (link->outstanding & TLM_OUT_ADVISE) {
+    if (hi) GlobalDeleteAtom(static_cast<ATOM>(hi));
+    link->outstanding = static_cast<uint8_t>(link->outstanding & ~TLM_OUT_ADVISE);
+    if (!positive) {
+      link->outstanding |= TLM_OUT_ADVISE_REFUSED;
+      if (!(link->reported & TLM_REPORTED_ITEM)) {
+        Report(link, TLM_ERR_ITEM, link->item, ERR_ERROR, TLM_REPORTED_ITEM);
+        ErrShow();
+      }
+      FreeBlock(link->transaction);  // a refused ADVISE leaves its options with us
+    }
+    link->transaction = 0;
+    TlmPump(link->owner, link);
+    return;
+  }
+  if (link->outstanding & TLM_OUT_REQUEST) {
+    if (hi) GlobalDeleteAtom(static_cast<ATOM>(hi));
+    link->outstanding = static_cast<uint8_t>(link->outstanding & ~TLM_OUT_REQUEST);
+    if (!positive) link->outstanding |= TLM_OUT_REQUEST_REFUSED;
+    TlmPump(link->owner, link);
+    return;
+  }
+  if (link->outstanding & TLM_OUT_UNADVISE) {
+    if (hi) GlobalDeleteAtom(static_cast<ATOM>(hi));
+    link->outstanding = static_cast<uint8_t>(link->outstanding & ~TLM_OUT_UNADVISE);
+    TlmPump(link->owner, link);
+    return;
+  }
+  if (link->outstanding & TLM_OUT_EXECUTE) {
+    FreeBlock(static_cast<HGLOBAL>(hi));
+    if (link->transaction == static_cast<HGLOBAL>(hi)) link->transaction = 0;
+    link->outstanding = static_cast<uint8_t>(link->outstanding & ~TLM_OUT_EXECUTE);
+    if (!positive) link->pending |= TLM_PEND_EXECUTE_REFUSED;
+  }
+}
+
+void OnData(TlmLink* link, HWND from, HGLOBAL block, ATOM item) {
+  if (block == 0) {  // a manual link's notice: the source changed
+    link->state |= TLM_UPDATE_AVAILABLE;
+    if (!PostMessage(from, WM_DDE_ACK, link->conversation, MAKELPARAM(kAckPositive, item))) {
+      GlobalDeleteAtom(item);
+      DebugBox("TLM: can't ACK DATA");
+    }
+    return;
+  }
+  uint16_t flags = 0;
+  int16_t format = 0;
+  bool accepted = false;
+  HGLOBAL picture = 0;
+  auto* d = static_cast<uint8_t*>(GlobalLock(block));
+  const DWORD size = d ? GlobalSize(block) : 0;
+  if (d != nullptr && size >= 4) {
+    std::memcpy(&flags, d, 2);
+    std::memcpy(&format, d + 2, 2);
+    const void* data = nullptr;
+    std::string text;
+    if (format == CF_METAFILEPICT) {
+      if (size >= 4 + sizeof(HGLOBAL)) std::memcpy(&picture, d + 4, sizeof picture);
+      data = picture ? GlobalLock(picture) : nullptr;
+    } else {
+      text.assign(reinterpret_cast<const char*>(d + 4), strnlen(reinterpret_cast<const char*>(d + 4), size - 4));
+      data = text.c_str();
+    }
+    if (data != nullptr && static_cast<uint16_t>(format) == link->clipFormat &&
+        SameName(AtomText(item).c_str(), link->item)) {
+      accepted = true;
+      if (!BeingTerminated(link) && link->callback) {
+        link->callback(TLM_MSG_DATA_CELL, link->context, link->clipFormat, data);
+      }
+      link->state = static_cast<uint8_t>(link->state & ~TLM_UPDATE_AVAILABLE);
+      link->stamp = 0;
+    }
+    if (format == CF_METAFILEPICT && picture && data) GlobalUnlock(picture);
+  }
+  bool ackPositiveOrNone = true;
+  if (flags & kAckReqBit) {
+    ackPositiveOrNone = accepted;
+    if (!PostMessage(from, WM_DDE_ACK, link->conversation, MAKELPARAM(accepted ? kAckPositive : 0, item))) {
+      GlobalDeleteAtom(item);
+      if (d) GlobalUnlock(block);
+      if (format == CF_METAFILEPICT) FreePictureBlock(picture);
+      GlobalFree(block);
+      DebugBox("TLM: can't ACK DATA");
+      return;
+    }
+  } else {
+    GlobalDeleteAtom(item);
+  }
+  if (flags & kResponseBit) {
+    link->outstanding = static_cast<uint8_t>(link->outstanding & ~TLM_OUT_REQUEST);
+    TlmPump(link->owner, link);
+  }
+  if (d) GlobalUnlock(block);
+  if ((flags & kReleaseBit) && ackPositiveOrNone) {
+    if (format == CF_METAFILEPICT) FreePictureBlock(picture);
+    GlobalFree(block);
+  }
+}
+
+void OnTerminate(TlmLink* link, HWND from) {
+  if (from != link->server) return;
+  if (link->outstanding & TLM_OUT_TERMINATE) {
+    ClearPending(link);
+    link->server = 0;
+    TlmPump(link->owner, link);
+    link->outstanding = 0;
+    TlmTerminateLink(link);  // frees it now
+    return;
+  }
+  // The server ends the conversation: the next update cycle starts another one.
+  // What was outstanding will never be answered, so it is forgotten too.
+  ClearPending(link);
+  link->outstanding = 0;
+  link->state = static_cast<uint8_t>(link->state & ~TLM_CONNECTED);
+  if (PostMessage(link->server, WM_DDE_TERMINATE, link->conversation, 0))
+    link->server = 0;
+  else
+    DebugBox("TLM: can't TERM");
+}
+
+}  // namespace
+
+// ---- The cycle ----------------------------------------------------------------------
+
+int TlmInitiate(TlmLink* link) {
+  if (link->state & TLM_CONNECT_TRIED) return 0;
+  link->state |= TLM_CONNECT_TRIED;
+  if (!(link->state & TLM_ACTIVE)) return 0;
+  if (TriedOverDde(link)) {
+    if (link->conversation == 0) {
+      link->conversation = CreateWindow("Vexamo.DDE_Wind", "", WS_CHILD, 0, 0, 0, 0, link->owner, 0,
+                                        TlmInstanceForConversations(), link);
+      if (link->conversation == 0) {
+        ErrPush(ERR_ERROR, TLM_ERR_WINDOW);
+        return TLM_ERR_WINDOW;
+      }
+    }
+    const ATOM application = GlobalAddAtom(link->node->application);
+    const ATOM topic = GlobalAddAtom(link->node->topic);
+    link->outstanding |= TLM_OUT_INITIATE;
+    SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, link->conversation, MAKELPARAM(application, topic));
+    link->outstanding = static_cast<uint8_t>(link->outstanding & ~TLM_OUT_INITIATE);
+    if (application) GlobalDeleteAtom(application);
+    if (topic) GlobalDeleteAtom(topic);
+  }
+  if (link->server != 0) {
+    link->state = static_cast<uint8_t>((link->state | TLM_DDE_SOURCE) & ~TLM_FILE_SOURCE);
+    link->clipFormat = link->format == TLM_FORMAT_CELLS ? CF_TEXT : link->format;
+    link->pending |= TLM_PEND_ADVISE;
+    if (link->state & TLM_AUTOMATIC) {
+      link->pending |= TLM_PEND_REQUEST;
+      link->reported = static_cast<uint8_t>(link->reported & ~TLM_QUEUED);
+    } else {
+      link->state |= TLM_UPDATE_AVAILABLE;
+    }
+    return 0;
+  }
+  if (link->conversation) {
+    SetWindowLong(link->conversation, 0, 0);
+    DestroyWindow(link->conversation);
+    link->conversation = 0;
+  }
+  Report(link, TLM_ERR_SERVER, LinkText(link).c_str(), ERR_WARNING, TLM_REPORTED_SERVER);
+  return TLM_ERR_SERVER;
+}
+
+void TlmConnectServer(TlmLink* link, int all) {
+  if (link->server == 0) {
+    link->state = static_cast<uint8_t>(link->state & ~TLM_CONNECT_TRIED);
+    TlmInitiate(link);
+  }
+  const bool connected = link->server != 0;
+  for (TlmLink* l = link->node->links; l; l = l->next) {
+    if (connected) {
+      l->state = static_cast<uint8_t>((l->state & ~TLM_FILE_SOURCE) | TLM_CONNECT_TRIED | TLM_DDE_SOURCE |
+                                      TLM_CONNECTED);
+    } else {
+      l->state = static_cast<uint8_t>((l->state & ~(TLM_CONNECTED | TLM_UPDATE_AVAILABLE | TLM_FILE_SOURCE)) |
+                                      TLM_CONNECT_TRIED | TLM_DDE_SOURCE);
+      l->reported = static_cast<uint8_t>((l->reported & ~TLM_QUEUED) | TLM_REPORTED_SERVER);
+    }
+  }
+  if (!connected) return;
+  for (TlmLink* l = link->node->links; l; l = l->next) {
+    if (!(l->state & TLM_ACTIVE)) continue;
+    if (l->server == 0) {
+      l->state = static_cast<uint8_t>(l->state & ~TLM_CONNECT_TRIED);
+      TlmInitiate(l);  // every link holds its own conversation
+    } else if (!BeingTerminated(l) && (all || (l->reported & TLM_QUEUED))) {
+      l->pending |= TLM_PEND_REQUEST;
+      l->reported = static_cast<uint8_t>(l->reported & ~TLM_QUEUED);
+    }
+  }
+}
+
+void TlmUpdateLinks(HWND owner, int all) {
+  BusyBegin();
+  for (TlmLink* l = TlmEnumServers(owner, nullptr); l; l = TlmEnumServers(owner, l)) {
+    if (TriedOverDde(l)) {
+      TlmConnectServer(l, all);
+      ErrShow();
+    }
+  }
+  TlmPump(owner, nullptr);
+  BusyEnd();
+}
+
+void TlmPump(HWND owner, TlmLink* link) {
+  if (link && owner == 0) owner = link->owner;
+  TlmLink* found = nullptr;
+  for (TlmLink* l = link ? link : EnumLinks(owner, nullptr); l && !found; l = EnumLinks(owner, l))
+    if (Ready(l)) found = l;
+  for (TlmLink* l = EnumLinks(owner, nullptr); l && !found; l = EnumLinks(owner, l))
+    if (Ready(l)) found = l;
+  if (found == nullptr) return;
+  if (found->server == 0) {
+    ClearPending(found);
+    ErrPush(ERR_ERROR, TLM_ERR_WINDOW);
+    return;
+  }
+  if (found->pending & TLM_PEND_TERMINATE) {
+    if (PostMessage(found->server, WM_DDE_TERMINATE, found->conversation, 0)) {
+      found->outstanding |= TLM_OUT_TERMINATE;
+      found->pending = static_cast<uint8_t>(found->pending & ~TLM_PEND_TERMINATE);
+    }
+    return;
+  }
+  const ATOM item = GlobalAddAtom(found->item);
+  if (found->pending & TLM_PEND_UNADVISE) {
+    if (PostMessage(found->server, WM_DDE_UNADVISE, found->conversation, MAKELPARAM(found->clipFormat, item))) {
+      found->outstanding |= TLM_OUT_UNADVISE;
+      found->pending = static_cast<uint8_t>(found->pending & ~TLM_PEND_UNADVISE);
+    } else {
+      GlobalDeleteAtom(item);
+    }
+    return;
+  }
+  if (found->pending & TLM_PEND_ADVISE) {
+    HGLOBAL options = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, 4);
+    auto* o = options ? static_cast<uint8_t*>(GlobalLock(options)) : nullptr;
+    if (o == nullptr) {
+      if (options) GlobalFree(options);
+      GlobalDeleteAtom(item);
+      return;
+    }
+    const uint16_t flags = static_cast<uint16_t>(kAckReqBit | ((found->state & TLM_AUTOMATIC) ? 0 : kDeferUpdBit));
+    std::memcpy(o, &flags, 2);
+    std::memcpy(o + 2, &found->clipFormat, 2);
+    GlobalUnlock(options);
+    if (PostMessage(found->server, WM_DDE_ADVISE, found->conversation, MAKELPARAM(options, item))) {
+      found->outstanding |= TLM_OUT_ADVISE;
+      found->pending = static_cast<uint8_t>(found->pending & ~TLM_PEND_ADVISE);
+      found->transaction = options;
+    } else {
+      GlobalFree(options);
+      GlobalDeleteAtom(item);
+    }
+    return;
+  }
+  if (found->pending & TLM_PEND_REQUEST) {
+    if (PostMessage(found->server, WM_DDE_REQUEST, found->conversation, MAKELPARAM(found->clipFormat, item))) {
+      found->outstanding |= TLM_OUT_REQUEST;
+      found->pending = static_cast<uint8_t>(found->pending & ~TLM_PEND_REQUEST);
+    } else {
+      GlobalDeleteAtom(item);
+    }
+    return;
+  }
+  GlobalDeleteAtom(item);
+}
+
+int TlmExecute(TlmLink* link, const char* command, uint32_t timeoutMs) {
+  if (!TlmIsLink(link) || link->server == 0) return 1;
+  const size_t n = std::strlen(command) + 1;
+  HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(n));
+  void* p = block ? GlobalLock(block) : nullptr;
+  if (p == nullptr) {
+    if (block) GlobalFree(block);
+    return 1;
+  }
+  std::memcpy(p, command, n);
+  GlobalUnlock(block);
+  if (!PostMessage(link->server, WM_DDE_EXECUTE, link->conversation, MAKELPARAM(0, block))) {
+    GlobalFree(block);
+    return 1;
+  }
+  link->pending = static_cast<uint8_t>(link->pending & ~TLM_PEND_EXECUTE_REFUSED);
+  link->outstanding |= TLM_OUT_EXECUTE;
+  link->transaction = block;
+  const DWORD start = GetCurrentTime();
+  const HWND server = link->server;
+  while ((link->outstanding & TLM_OUT_EXECUTE) && IsWindow(server) && GetCurrentTime() - start < timeoutMs) {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      DispatchMessage(&msg);
+      if (!(link->outstanding & TLM_OUT_EXECUTE)) break;
+    }
+  }
+  if (link->outstanding & TLM_OUT_EXECUTE) return 1;
+  return (link->pending & TLM_PEND_EXECUTE_REFUSED) ? 1 : 0;
+}
+
+LRESULT DDEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    SetWindowLong(window, 0, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    return 0;
+  }
+  if (message != WM_DDE_ACK && message != WM_DDE_DATA && message != WM_DDE_TERMINATE)
+    return DefWindowProc(window, message, wParam, lParam);
+  TlmLink* link = LinkOf(window);
+  if (!TlmIsLink(link)) {
+    DebugBox("TLM: bad validate");
+    return 0;
+  }
+  const HWND from = static_cast<HWND>(wParam);
+  const WORD lo = LOWORD(lParam), hi = HIWORD(lParam);
+  switch (message) {
+    case WM_DDE_ACK:
+      if (link->outstanding & TLM_OUT_INITIATE)
+        OnInitiateAck(link, from, static_cast<ATOM>(lo), static_cast<ATOM>(hi));
+      else
+        OnAck(link, lo, hi);
+      break;
+    case WM_DDE_DATA: OnData(link, from, static_cast<HGLOBAL>(lo), static_cast<ATOM>(hi)); break;
+    case WM_DDE_TERMINATE: OnTerminate(link, from); break;
+    default: break;
+  }
+  return 0;
+}
