@@ -165,9 +165,15 @@ int ChClipCommand(ChartRecord* chart, int code) {
     ChNotImplementedBox("ChClipCommand");
     return 0;
   }
-  // Cut, Copy, Paste and Clear belong to an open data sheet and the link codes to
-  // the chart's data links; this build has neither, so none of them acts.
-  return 0;
+  // Cut, Copy, Paste and Clear act on the chart's open data sheet; the link codes
+  // belong to the chart's data links, which this build does not have.
+  if (code != CH_CLIP_CUT && code != CH_CLIP_COPY && code != CH_CLIP_PASTE && code != CH_CLIP_CLEAR) return 0;
+  const DataSheetState* sheet = DataWinStateOfChart(chart);
+  if (sheet == nullptr || sheet->chart != chart) return 0;
+  ChDbLock(chart->database);
+  const int result = DataWinClipCommand(chart, code);
+  ChDbUnlock(chart->database);
+  return result;
 }
 
 int ChCopyUndo(ChartRecord*) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "chart/model/datawin.h"
 #include "win/windows.h"
 
 namespace {
@@ -43,8 +44,9 @@ int UndoType(ChartRecord* chart, void* data) {
 }
 void FreeNothing(ChartContext*, void*) {}
 
-// The data-sheet steps belong to the data sheet, which this build does not have.
-int UndoSheet(ChartRecord*, void*) { return 0; }
+// The data-sheet steps replay on the chart's open sheet.
+int UndoSheet(ChartRecord* chart, void* data) { return DataWinUndoStep(chart, data); }
+void FreeSheet(ChartContext*, void* data) { DataWinFreeUndoStep(data); }
 
 struct KindRow {
   Undo undo;
@@ -56,7 +58,7 @@ constexpr KindRow kKinds[] = {
     {UndoSnapshot, FreeSnapshot, CH_UNDO_SNAPSHOT},
     {UndoSnapshotType, FreeSnapshotType, CH_UNDO_SNAPSHOT_TYPE},
     {UndoType, FreeNothing, CH_UNDO_TYPE},
-    {UndoSheet, FreeNothing, CH_UNDO_SHEET},
+    {UndoSheet, FreeSheet, CH_UNDO_SHEET},
 };
 
 const KindRow* ChUndoKindRow(uint16_t kind) {

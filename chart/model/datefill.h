@@ -60,3 +60,12 @@ ChartDatabase* DateFillRun(ChartRecord* chart, int limit);
 BOOL DateFillDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The first start date the dialog offers: today in the order's full style.
 void DateFillToday(char* out, int size);
+
+// The sheet's side (with the sheet's cell code).
+struct DataSheetState;
+// Whether the cursor cell may be filled: anywhere but the data cells, and there
+// only the text cells of paired columns.
+int DataWinCanDateFill(DataSheetState* s);
+// Pastes the dates of set 1 from the cursor, down its column, or across the head
+// row when the cursor is in the column heads; takes over the database.
+void DataWinPasteDates(DataSheetState* s, ChartDatabase* dates);
