@@ -665,8 +665,10 @@ void ChDosDrawingHeader(ChartRecord* chart, uint8_t* h) {
 uint32_t ChWriteDosDrawingChart(ChartRecord* chart, IOFile* file) {
   if (chart == nullptr) return 0;
   std::vector<uint8_t> bytes(CH_DOS_DRAWING_HEADER);
+  ChDbLock(chart->database);
   ChDosDrawingHeader(chart, bytes.data());
   ChWriteDosRecords(chart, &bytes);
+  ChDbUnlock(chart->database);
   return WriteAll(file, bytes);
 }
 
@@ -680,7 +682,9 @@ uint32_t ChWriteDosChartFile(ChartRecord* chart, const char* path) {
   const uint8_t header[14] = {2, 2, 'Z', 'R', '5', 'C', 'H', 'A', 'R', 'T', 0, 0, 15,
                               static_cast<uint8_t>(ChDosKindOfType(chart->type))};
   bytes.insert(bytes.end(), header, header + 14);
+  ChDbLock(chart->database);
   ChWriteDosRecords(chart, &bytes);
+  ChDbUnlock(chart->database);
   uint32_t e = WriteAll(file, bytes);
   const uint32_t closed = IOClose(file, e ? 1 : 0);
   return e ? e : closed;
