@@ -752,7 +752,7 @@ bool Init(HWND dialog, St* s) {
   for (const MenuControl& m : kMenuControls)
     if (Has(dialog, m.id)) SendDlgItemMessage(dialog, m.id, CM_SETVALUE, static_cast<WPARAM>(MenuOf(s, m.kind)), 0);
   FillCombos(dialog, s);
-  if (s->key == 280 || s->cls == 2 || s->cls == 3) s->subclass = std::clamp(s->initialSubclass, 1, 3);
+  if (s->key == 280) s->subclass = std::clamp(s->initialSubclass, 1, 3);
   if (s->key == 295) {
     s->subclass = s->initialSubclass == 6 ? 6 : 5;
     s->gridItem = s->item == 0 ? 0 : 1;

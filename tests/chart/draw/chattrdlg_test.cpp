@@ -77,6 +77,8 @@ void Click(HWND d, int id) {
   SendMessage(d, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(b, BN_CLICKED));
 }
 
+void SetCheck(HWND d, int id, bool on) { CheckDlgButton(d, id, on ? 1 : 0); }
+
 void Pick(HWND d, int id, int index) {
   HWND c = GetDlgItem(d, id);
   ASSERT_NE(c, 0) << "no control " << id;
@@ -447,6 +449,142 @@ TEST_F(ChartDialogs, FailedSnapshotEndsDialog) {
   MMTestFailAllocAfter(-1);
   EXPECT_FALSE(opened);
   EXPECT_TRUE(Undos().empty());
+}
+
+// One change in each further dialog reaches its attribute: the control, the
+// command and chart type that open the dialog, and what the chart holds after OK.
+TEST_F(ChartDialogs, EachDialogStoresItsAttribute) {
+  using Steps = std::vector<std::function<void(HWND)>>;
+  auto ok = [](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); };
+  auto selectEntry = [](HWND d, int index) {
+    HWND list = GetDlgItem(d, 64);
+    SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessage(d, WM_COMMAND, 64, MAKELONG(list, LBN_SELCHANGE));
+  };
+  struct Case {
+    const char* what;
+    int type, command;
+    Steps steps;
+    std::function<bool(ChartRecord*)> holds;
+  };
+  std::vector<Case> cases = {
+      {"exploded slice", CH_TYPE_SINGLE_PIE, 5004,
+       {[&](HWND d) { selectEntry(d, 1); SetCheck(d, 88, false); Click(d, 88); }, ok},
+       [](ChartRecord* c) { return ChGetSliceFlag(c, 0, 1, 2, 0) == 1; }},
+      {"hidden slice", CH_TYPE_SINGLE_PIE, 5004,
+       {[&](HWND d) { selectEntry(d, 2); SetCheck(d, 89, false); Click(d, 89); }, ok},
+       [](ChartRecord* c) { return ChGetSliceFlag(c, 0, 1, 3, 64) == 0; }},
+      {"start angle", CH_TYPE_MULTI_PIE, 5004,
+       {[&](HWND d) { Click(d, 105); SetDlgItemText(d, 87, "90"); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 2, 7) == 90; }},
+      {"second pie's slice colour", CH_TYPE_MULTI_PIE, 5004,
+       {[&](HWND d) { Click(d, 106); selectEntry(d, 3); Choose(d, 34, 21); }, ok},
+       [](ChartRecord* c) { return ChGetColor(c, 0, 3, 4, CH_VAR_FACE) == 21; }},
+      {"separate pie attributes", CH_TYPE_MULTI_PIE, 5061, {[&](HWND d) { Click(d, 268); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 0, 4) == 1; }},
+      {"separate X values", CH_TYPE_XY, 5062, {[&](HWND d) { Click(d, 271); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 0, 3) == 1; }},
+      {"series on 2Y", CH_TYPE_BAR, 5004, {[&](HWND d) { Click(d, 190); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 1, 2) == 1; }},
+      {"bar-line series as line", CH_TYPE_BAR_LINE, 5004, {[&](HWND d) { selectEntry(d, 1); Click(d, 75); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 2, 0) == 2; }},
+      {"line marker", CH_TYPE_LINE, 5004, {[&](HWND d) { Choose(d, 39, 4); }, ok},
+       [](ChartRecord* c) { return ChGetMarker(c, 0, 1, -1) == 4; }},
+      {"curve fit", CH_TYPE_XY, 5004, {[&](HWND d) { Pick(d, 114, 2); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 1, 3) == 2; }},
+      {"stacked area", CH_TYPE_AREA, 5004, {[&](HWND d) { SetCheck(d, 85, false); Click(d, 85); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 0, 2) == 1; }},
+      {"true 3D bar width", CH_TYPE_3D_BAR, 5004, {[&](HWND d) { SetDlgItemText(d, 71, "33"); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 0, 20) == 33; }},
+      {"Y grid shown", CH_TYPE_BAR, 5007,
+       {[&](HWND d) { Click(d, 165); SetCheck(d, 126, false); Click(d, 126); Choose(d, 54, 7); }, ok},
+       [](ChartRecord* c) { return ChGetFlag(c, 8, 2, 2) == 1 && ChGetColor(c, 8, 2, 1, 0) == 7; }},
+      {"tick placement", CH_TYPE_BAR, 5007, {[&](HWND d) { Pick(d, 158, 2); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 8, 1, 0) == 2; }},
+      {"skip factor typed", CH_TYPE_BAR, 5042, {[&](HWND d) { SetDlgItemText(d, 148, "3"); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 6, 1, 1) == 0 && ChGetOption(c, 6, 1, 0) == 3; }},
+      {"label fit", CH_TYPE_BAR, 5042, {[&](HWND d) { Pick(d, 149, 2); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 6, 1, 2) == 2; }},
+      {"indicator text", CH_TYPE_BAR, 5041, {[&](HWND d) { Click(d, 165); SetDlgItemText(d, 195, "Dollars"); }, ok},
+       [](ChartRecord* c) {
+         const char* t = ChGetText(c, 5, 2, 2);
+         return t && std::string(t) == "Dollars" && ChGetOption(c, 5, 2, 0) == 0;
+       }},
+      {"vertical side titles", CH_TYPE_BAR, 5041, {[&](HWND d) { Click(d, 147); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 5, 0, 1) == 0; }},
+      {"value label format", CH_TYPE_BAR, 5010, {[&](HWND d) { Pick(d, 145, 4); }, ok},
+       [](ChartRecord* c) { return ChGetTextAttr(c, 7, 0, CH_TA_FORMAT) == 4; }},
+      {"pie percentages", CH_TYPE_MULTI_PIE, 5010, {[&](HWND d) { SetCheck(d, 157, false); Click(d, 157); }, ok},
+       [](ChartRecord* c) { return ChGetFlag(c, 7, 1, 1) == 1; }},
+      {"table size", CH_TYPE_TABLE, 5011,
+       {[&](HWND d) { SetCheck(d, 153, false); Click(d, 153); SetDlgItemText(d, 176, "50"); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 0, 14) == 1 && ChGetOption(c, 0, 0, 12) == 50; }},
+      {"table text column", CH_TYPE_TABLE, 5004, {[&](HWND d) { Click(d, 77); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 0, 1, 1) == 6; }},
+      {"Z in front", CH_TYPE_3D_BAR, 5006, {[&](HWND d) { Click(d, 211); }, ok},
+       [](ChartRecord* c) { return ChGetOption(c, 9, 0, 2) == 1; }},
+      {"slice labels title size", CH_TYPE_SINGLE_PIE, 5014, {[&](HWND d) { Click(d, 265); Pick(d, 49, 3); }, ok},
+       [](ChartRecord* c) { return ChGetTextAttr(c, 6, 1, CH_TA_SIZE) == 3; }},
+      {"headings frame", CH_TYPE_BAR, 5009,
+       {[&](HWND d) { PostMessage(d, WM_COMMAND, 123, 0); }, [&](HWND d) { Choose(d, 51, 8); ok(d); }, ok},
+       [](ChartRecord* c) { return ChGetColor(c, 2, 0, -1, 1) == 8; }},
+      {"table label style", CH_TYPE_TABLE, 5011,
+       {[&](HWND d) { PostMessage(d, WM_COMMAND, 151, 0); }, [&](HWND d) { Click(d, 175); Pick(d, 140, 2); ok(d); },
+        ok},
+       [](ChartRecord* c) { return ChGetTextAttr(c, 6, 1, CH_TA_ALIGN) == 2; }},
+      {"log grid values", CH_TYPE_XY, 5008,
+       {[&](HWND d) { Click(d, 182); PostMessage(d, WM_COMMAND, 199, 0); },
+        [&](HWND d) { SetDlgItemText(d, 214, "5"); Pick(d, 212, 3); ok(d); }, ok},
+       [](ChartRecord* c) {
+         double v = 0;
+         ChGetValue(c, 1, 1, 4, &v);
+         return ChGetOption(c, 1, 1, 0) == 2 && v == 5.0 && ChGetOption(c, 1, 1, 3) == 0 && ChGetOption(c, 1, 1, 9) == 4;
+       }},
+  };
+  for (Case& c : cases) {
+    ChDestroyChart(chart);
+    chart = ChCopyChart(context, nullptr);
+    ASSERT_NE(chart, nullptr);
+    Type(c.type);
+    Run(c.command, c.steps);
+    EXPECT_TRUE(Read([&](ChartRecord* ch) { return c.holds(ch); })) << c.what;
+    EXPECT_TRUE(controls_test::ShownErrors().empty()) << c.what;
+  }
+}
+
+// With the data sheet open: colour changes name the element, a column made a
+// text column asks for its relayout, Cancel of the style dialog repaints all,
+// the options dialogs ask for a relayout, and Edit Data posts no command.
+TEST_F(ChartDialogs, OpenDataSheetHearsChanges) {
+  HWND sheet = CreateWindow("ChartDlgSheet", "", WS_CHILD, 0, 0, 10, 10, App().frame, 0, App().instance, nullptr);
+  context->dataSheet = sheet;
+  std::vector<WPARAM> codes;
+  auto take = [&] {
+    for (auto& c : SheetCodes()) codes.push_back(c.second);
+    SheetCodes().clear();
+  };
+  Type(CH_TYPE_TABLE);  // a type change tells the sheet too
+  SheetCodes().clear();
+  Run(5004, {[&](HWND d) {
+        HWND list = GetDlgItem(d, 64);
+        SendMessage(list, LB_SETCURSEL, 1, 0);
+        SendMessage(d, WM_COMMAND, 64, MAKELONG(list, LBN_SELCHANGE));
+        Choose(d, 50, 3);
+        Click(d, 77);
+        PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+      }});
+  take();
+  Type(CH_TYPE_MULTI_PIE);
+  SheetCodes().clear();
+  Run(5061, {[&](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); }});
+  Run(5004, {[&](HWND d) { PostMessage(d, WM_COMMAND, 259, 0); }});
+  take();
+  const std::vector<WPARAM> expected = {2 << 8 | 2, 2 << 8 | 5, 2 << 8 | 2, 0xFF02, 3};
+  EXPECT_EQ(codes, expected);
+  MSG msg{};
+  EXPECT_FALSE(PeekMessage(&msg, App().frame, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  context->dataSheet = 0;
+  DestroyWindow(sheet);
 }
 
 // ---- Series swatches ----------------------------------------------------------------
