@@ -20,49 +20,6 @@ constexpr uint8_t kLeftMiddle = 11, kCentreMiddle = 15;
 
 int16_t I16(double v) { return static_cast<int16_t>(std::clamp<double>(v, -32768, 32767)); }
 
-// One row of labels of a pie (slice, value or percentage labels): a text and a
-// place per slice, handed over as one label series.
-struct PieLabels {
-  ChTextStyle style{};
-  std::vector<std::string> texts;
-  std::vector<int16_t> x, y, widths;
-
-  void Add(const std::string& text, int16_t width, int16_t px, int16_t py) {
-    texts.push_back(text);
-    widths.push_back(width);
-    x.push_back(px);
-    y.push_back(py);
-  }
-
-  // The series in the plot group, left-justified and centred on each place;
-  // every label shows its mark.
-  int Emit(ChartRecord* chart, OogsObject* group, int cls, int subclass, int item) const {
-    const size_t n = texts.size();
-    if (n == 0) return 1;
-    uint32_t bytes = 0;
-    for (const std::string& t : texts) bytes += static_cast<uint32_t>(t.size() + 1);
-    OogsObject* series = ChLabelSeriesNew(chart, &style, kLeftMiddle, static_cast<uint16_t>(n),
-                                          static_cast<uint16_t>(std::min<uint32_t>(bytes, 0xFFF0)),
-                                          LABEL_CROSS_PER_ELEMENT);
-    if (series == nullptr) return 0;
-    for (const std::string& t : texts)
-      if (!ChLabelAdd(series, t.c_str())) {
-        OogsDeleteObject(series);
-        return 0;
-      }
-    std::vector<int16_t> gaps(n > 1 ? n - 1 : 1, 0);
-    for (size_t i = 0; i + 1 < n; ++i) gaps[i] = static_cast<int16_t>(x[i + 1] - x[i]);
-    const int16_t first = x.front(), last = x.back(), height = style.size;
-    const ChLabelArrays a{&first, &last, gaps.data(), y.data(), &height, widths.data(), nullptr};
-    if (!ChLabelSetArrays(series, group ? group : chart->group, &a)) return 0;
-    ChTagText(series, cls, subclass, item);
-    std::vector<uint16_t> marks(n);
-    for (size_t i = 0; i < n; ++i) marks[i] = static_cast<uint16_t>(i);
-    OogsSetPerPoint(series, static_cast<uint16_t>(n), reinterpret_cast<OogsLong>(marks.data()));
-    return 1;
-  }
-};
-
 int PieOption(ChartRecord* chart) {
   return ChGetOption(chart, CH_CLASS_SERIES, 0, chart->type == CH_TYPE_SINGLE_PIE ? 5 : 4);
 }
@@ -72,6 +29,51 @@ int SliceCount(ChartRecord* chart, int series) {
 }
 
 }  // namespace
+
+OogsObject* ChEmitPieLabelSeries(ChartRecord* chart, const ChPieLabels* labels, OogsObject* group, int cls,
+                                 int subclass, int item) {
+  const size_t n = labels->texts.size();
+  if (n == 0) return nullptr;
+  uint32_t bytes = 0;
+  for (const std::string& t : labels->texts) bytes += static_cast<uint32_t>(t.size() + 1);
+  OogsObject* series = ChLabelSeriesNew(chart, &labels->style, kLeftMiddle, static_cast<uint16_t>(n),
+                                        static_cast<uint16_t>(std::min<uint32_t>(bytes, 0xFFF0)),
+                                        LABEL_CROSS_PER_ELEMENT);
+  if (series == nullptr) return nullptr;
+  for (const std::string& t : labels->texts)
+    if (!ChLabelAdd(series, t.c_str())) {
+      OogsDeleteObject(series);
+      return nullptr;
+    }
+  std::vector<int16_t> gaps(n > 1 ? n - 1 : 1, 0);
+  for (size_t i = 0; i + 1 < n; ++i) gaps[i] = static_cast<int16_t>(labels->x[i + 1] - labels->x[i]);
+  const int16_t first = labels->x.front(), last = labels->x.back(), height = labels->style.size;
+  const ChLabelArrays a{&first, &last, gaps.data(), labels->y.data(), &height, labels->widths.data(), nullptr};
+  if (!ChLabelSetArrays(series, group ? group : chart->group, &a)) return nullptr;
+  ChTagText(series, cls, subclass, item);
+  std::vector<uint16_t> marks(n);
+  for (size_t i = 0; i < n; ++i) marks[i] = static_cast<uint16_t>(i);
+  OogsSetPerPoint(series, static_cast<uint16_t>(n), reinterpret_cast<OogsLong>(marks.data()));
+  return series;
+}
+
+OogsObject* ChEmitPieSliceLabels(ChPieRec* pie, const ChPieLabels* labels) {
+  ChLayoutRoot* root = pie->root;
+  return ChEmitPieLabelSeries(root->chart, labels, root->plot ? root->plot->plotGroup : nullptr, CH_CLASS_AXIS_LABEL,
+                              pie->series, CH_ITEM_ALL);
+}
+
+OogsObject* ChEmitPieValueLabels(ChPieRec* pie, const ChPieLabels* labels) {
+  ChLayoutRoot* root = pie->root;
+  return ChEmitPieLabelSeries(root->chart, labels, root->plot ? root->plot->plotGroup : nullptr, CH_CLASS_VALUE_LABEL,
+                              pie->series, CH_ITEM_ALL);
+}
+
+OogsObject* ChEmitPiePercentLabels(ChPieRec* pie, const ChPieLabels* labels) {
+  ChLayoutRoot* root = pie->root;
+  return ChEmitPieLabelSeries(root->chart, labels, root->plot ? root->plot->plotGroup : nullptr, CH_CLASS_VALUE_LABEL,
+                              pie->series, 1);
+}
 
 int ChAngleOnLeft(double angle) { return angle > kPi / 2 && angle < 3 * kPi / 2; }
 
@@ -217,7 +219,7 @@ void ChDrawPie(ChPieRec* pie) {
   if (optionAngle == CH_UNSET) optionAngle = 0;
   double start = std::fmod(optionAngle * kPi / 180, kTwoPi);
   if (start < 0) start += kTwoPi;
-  PieLabels sliceLabels, valueLabels, percentLabels;
+  ChPieLabels sliceLabels, valueLabels, percentLabels;
   ChGetTextStyle(&sliceLabels.style, chart, CH_CLASS_AXIS_LABEL, 1, 0, root->textScale);
   valueLabels.style = percentLabels.style = pie->valueStyle;
   ChNumFormat valueFormat{}, percentFormat{};
@@ -285,37 +287,45 @@ void ChDrawPie(ChPieRec* pie) {
     ChEmitPieSlice(chart, centre, pie->rx, pie->ry, start, sweep, pie->depth, &top, &side, group);
     start += sweep;
   }
-  sliceLabels.Emit(chart, group, CH_CLASS_AXIS_LABEL, s, CH_ITEM_ALL);
-  valueLabels.Emit(chart, group, CH_CLASS_VALUE_LABEL, s, CH_ITEM_ALL);
-  percentLabels.Emit(chart, group, CH_CLASS_VALUE_LABEL, s, 1);
-  // The title lines, centred under the pie.
-  if (pie->titleLines > 0) {
-    ChTextStyle style{};
-    ChGetTextStyle(&style, chart, CH_CLASS_LEGEND, 1, 0, root->textScale);
-    const int n = pie->titleLines;
-    std::vector<std::string> lines;
-    std::vector<int16_t> widths;
-    uint32_t bytes = 0;
-    for (int k = 1; k <= n; ++k) {
-      const char* t = ChGetText(chart, CH_CLASS_LEGEND, s, k);
-      lines.emplace_back(t ? t : "");
-      int16_t w = 0, lh = 0;
-      ChMeasureString(chart, lines.back().c_str(), &w, &lh, &style);
-      widths.push_back(w);
-      bytes += static_cast<uint32_t>(lines.back().size() + 1);
-    }
-    OogsObject* series = ChLabelSeriesNew(chart, &style, kCentreMiddle, static_cast<uint16_t>(n),
-                                          static_cast<uint16_t>(std::min<uint32_t>(bytes, 0xFFF0)), SERIES_AXIS_Y);
-    if (series == nullptr) return;
-    for (const std::string& line : lines) ChLabelAdd(series, line.c_str());
-    const int pitch = pie->titleLineHeight + pie->titleSpacing;
-    const int16_t first = I16(pie->titleTop - pie->titleLineHeight / 2 - pie->titleSpacing / 2);
-    const int16_t last = I16(first - (n - 1) * pitch);
-    const int16_t cross = pie->cx, height = style.size;
-    const ChLabelArrays a{&first, &last, nullptr, &cross, &height, widths.data(), nullptr};
-    if (ChLabelSetArrays(series, group ? group : chart->group, &a)) {
-      ChTagText(series, CH_CLASS_LEGEND, s, CH_ITEM_ALL);
-      ChHandlePoints(series, n, nullptr);
-    }
+  ChEmitPieSliceLabels(pie, &sliceLabels);
+  ChEmitPieValueLabels(pie, &valueLabels);
+  ChEmitPiePercentLabels(pie, &percentLabels);
+  ChEmitPieTitle(pie);
+}
+
+OogsObject* ChEmitPieTitle(ChPieRec* pie) {
+  ChLayoutRoot* root = pie->root;
+  ChartRecord* chart = root->chart;
+  OogsObject* group = root->plot ? root->plot->plotGroup : nullptr;
+  const int s = pie->series;
+  const int n = pie->titleLines;
+  if (n <= 0) return nullptr;
+  ChTextStyle style{};
+  ChGetTextStyle(&style, chart, CH_CLASS_LEGEND, 1, 0, root->textScale);
+  std::vector<std::string> lines;
+  std::vector<int16_t> widths;
+  uint32_t bytes = 0;
+  for (int k = 1; k <= n; ++k) {
+    const char* t = ChGetText(chart, CH_CLASS_LEGEND, s, k);
+    lines.emplace_back(t ? t : "");
+    int16_t w = 0, lh = 0;
+    ChMeasureString(chart, lines.back().c_str(), &w, &lh, &style);
+    widths.push_back(w);
+    bytes += static_cast<uint32_t>(lines.back().size() + 1);
   }
+  OogsObject* series = ChLabelSeriesNew(chart, &style, kCentreMiddle, static_cast<uint16_t>(n),
+                                        static_cast<uint16_t>(std::min<uint32_t>(bytes, 0xFFF0)), SERIES_AXIS_Y);
+  if (series == nullptr) return nullptr;
+  for (const std::string& line : lines) ChLabelAdd(series, line.c_str());
+  // Centred on the pie, the first line half a line and half a spacing under
+  // the title's top.
+  const int pitch = pie->titleLineHeight + pie->titleSpacing;
+  const int16_t first = I16(pie->titleTop - pie->titleLineHeight / 2 - pie->titleSpacing / 2);
+  const int16_t last = I16(first - (n - 1) * pitch);
+  const int16_t cross = pie->cx, height = style.size;
+  const ChLabelArrays a{&first, &last, nullptr, &cross, &height, widths.data(), nullptr};
+  if (!ChLabelSetArrays(series, group ? group : chart->group, &a)) return nullptr;
+  ChTagText(series, CH_CLASS_LEGEND, s, CH_ITEM_ALL);
+  ChHandlePoints(series, n, nullptr);
+  return series;
 }
