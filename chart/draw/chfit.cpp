@@ -73,6 +73,7 @@ void ChFitCurve(ChartRecord* chart, int s) {
   }
   const int xSub = ChGetOption(chart, CH_CLASS_SERIES, 0, 3) == 1 ? 30 + s : 31;
   const int N = std::min(ChItemCount(chart, CH_CLASS_SERIES, xSub), ChItemCount(chart, CH_CLASS_SERIES, s));
+  if (N < 1) return;
   int first = ChGetOption(chart, CH_CLASS_SERIES, s, kOptFirst);
   if (first < 1) first = 1;  // also unset
   if (first > N) first = N;
