@@ -24,6 +24,20 @@ int PieOption(ChartRecord* chart) {
   return ChGetOption(chart, CH_CLASS_SERIES, 0, chart->type == CH_TYPE_SINGLE_PIE ? 5 : 4);
 }
 
+// The tilt (degrees) and depth (percent) of 3D pies. A chart from a DOS chart
+// file keeps the file's "automatic" value unset; it is drawn with the values a
+// new chart starts with. A tilt is taken within 0-90 degrees and a depth is
+// never negative, so that no pie turns inside out.
+inline constexpr int kDefaultTilt = 40, kDefaultPieDepth = 30;
+int PieTilt(ChartRecord* chart) {
+  const int t = ChGetOption(chart, CH_CLASS_SERIES, 0, 9);
+  return t == CH_UNSET ? kDefaultTilt : std::clamp(t, 0, 90);
+}
+int PieDepth(ChartRecord* chart) {
+  const int k = ChGetOption(chart, CH_CLASS_SERIES, 0, 10);
+  return k == CH_UNSET ? kDefaultPieDepth : std::max(k, 0);
+}
+
 int SliceCount(ChartRecord* chart, int series) {
   return std::clamp(ChItemCount(chart, CH_CLASS_SERIES, series), 0, CH_PIE_MAX_SLICES);
 }
@@ -171,9 +185,9 @@ int ChPlotPies(ChLayoutRoot* root, ChPlotArea* area) {
   e = std::min(d, e);
   double A = 1, w = 0;
   if (threeD) {
-    const double t = ChDegToRad(ChGetOption(chart, CH_CLASS_SERIES, 0, 9));
+    const double t = ChDegToRad(PieTilt(chart));
     A = std::cos(t);
-    w = 0.01 * std::sin(t) * ChGetOption(chart, CH_CLASS_SERIES, 0, 10);
+    w = 0.01 * std::sin(t) * PieDepth(chart);
     if (2 < 2 * A + w) w = 2 - 2 * A;
   }
   int B = 0, S = e;
@@ -216,7 +230,7 @@ void ChDrawPie(ChPieRec* pie) {
     if (!hidden[k]) pie->total += v;
   }
   int optionAngle = ChGetOption(chart, CH_CLASS_SERIES, s, 7);
-  if (optionAngle == CH_UNSET) optionAngle = 0;
+  if (optionAngle == CH_UNSET) optionAngle = 0;  // pies beyond the fourth have no setting
   double start = std::fmod(optionAngle * kPi / 180, kTwoPi);
   if (start < 0) start += kTwoPi;
   ChPieLabels sliceLabels, valueLabels, percentLabels;

@@ -243,6 +243,28 @@ TEST_F(ChPieTest, TiltedPiesShowSideBandsBelowTheirMiddle) {
   ASSERT_FALSE(sides.empty());
   const auto cut = Vertices(sides[0]);
   EXPECT_NEAR(cut[1].y - cut[0].y, w[0].rx * (2 - 2 * std::cos(kPi / 18)), 2);
+  // "Automatic" tilt and depth (unset, as DOS chart files leave them) are a new
+  // chart's 40 degrees and 30 percent; a tilt past 90 degrees counts as 90.
+  const auto depthOf = [&](int tilt, int depth, double flat) {
+    EXPECT_EQ(ChSetOption(chart, 0, 0, 9, tilt), 1);
+    EXPECT_EQ(ChSetOption(chart, 0, 0, 10, depth), 1);
+    EXPECT_EQ(Rebuild(), 1);
+    std::vector<OogsObject*> bands;
+    const auto wedges = Wedges(&bands, flat);
+    EXPECT_FALSE(bands.empty());
+    EXPECT_EQ(wedges.size(), 3u);
+    if (bands.empty() || wedges.empty()) return std::pair<int, int>{0, 0};
+    const auto v = Vertices(bands[0]);
+    // The x radius: the farthest reach of the slices' arcs (one starts on the x axis).
+    int r = 0;
+    for (const Wedge& w : wedges)
+      for (const POINT& p : Vertices(w.object)) r = std::max(r, std::abs(p.x - w.centre.x));
+    return std::pair<int, int>{v[1].y - v[0].y, r};
+  };
+  const auto [unsetDepth, unsetR] = depthOf(CH_UNSET, CH_UNSET, std::cos(ChDegToRad(40)));
+  EXPECT_NEAR(unsetDepth, unsetR * 0.01 * std::sin(ChDegToRad(40)) * 30, 2);
+  const auto [steep, steepR] = depthOf(200, 20, 1);
+  EXPECT_NEAR(steep, steepR * 0.2, 2) << "seen from the side: the band is the depth";
 }
 
 TEST_F(ChPieTest, SeveralPiesStandInAGridWithSharedColours) {
