@@ -213,7 +213,7 @@ OogsObject* ChEmitTickSeries(ChartRecord* chart, const ChTickRun* run, const ChD
   ts.line = LineAttr{style->lineColour, style->lineWidth, static_cast<uint8_t>(style->lineStyle & 0x0F), 0};
   ts.marker = style->marker;
   ts.tickFlags = static_cast<uint8_t>((style->marker ? 1 : 0) | ((run->direction & 3) << 1));
-  const TickSeriesDesc desc{0,
+  const TickSeriesDesc desc{run->flags,
                             static_cast<uint16_t>(run->bases ? 1 : 0),
                             static_cast<uint16_t>(run->lengths ? 1 : 0),
                             run->count,

@@ -34,6 +34,7 @@ struct ChTickRun {
   int16_t length;
   const int16_t* lengths;  // per tick, or null for the one length
   int16_t slant;
+  uint16_t flags = 0;  // SERIES_AXIS_Y: the positions run along y (ticks of a side axis)
 };
 
 // A label series of value labels being filled.

@@ -12,11 +12,15 @@
 #include "chart/draw/ch3dbar.h"
 #include "chart/draw/charea.h"
 #include "chart/draw/chaxis.h"
+#include "chart/draw/chaxisdraw.h"
 #include "chart/draw/chfit.h"
+#include "chart/draw/chframe.h"
 #include "chart/draw/chhlco.h"
 #include "chart/draw/chlay.h"
+#include "chart/draw/chlegenddraw.h"
 #include "chart/draw/chline.h"
 #include "chart/draw/chpie.h"
+#include "chart/draw/chtabledraw.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chattrdlg.h"
 #include "graphics/oogs_group.h"
@@ -279,20 +283,26 @@ int ChDrawAxisTitles(ChartRecord* chart, ChPlotArea* area) {
 void ChPlot(ChLayoutRoot* root) {
   ChartRecord* chart = root->chart;
   ChDebugLayoutBoxes(root);
-  // Headings, notes, axes, frames, the legend and the data table have drawings
-  // of their own that this build does not have: their steps draw nothing and
-  // the rest of the chart still appears.
+  if (!ChDrawTextBlock(root, root->headings, 1) || !ChDrawTextBlock(root, root->notes, 0)) return;
+  const bool axes = (root->flags & CHF_AXES) != 0;
+  const int f = Family(root);
   for (ChPlotArea* area : {root->plot, root->secondPlot}) {
     if (area == nullptr || (area == root->secondPlot && (root->flags & CHF_TABLE_UNDER))) continue;
-    if (!ChCreatePlotGroup(chart, area)) return;
-    const int f = Family(root);
-    if ((f == CH_FAMILY_BAR || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) && !ChPlotBars(root, area)) return;
-    if ((f == CH_FAMILY_LINE || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) && !ChPlotLines(root, area)) return;
-    if (f == CH_FAMILY_AREA && !ChPlotAreas(root, area)) return;
-    if (f == CH_FAMILY_HLCO && area == root->plot && !ChPlotHlco(chart, area)) return;
-    if (f == CH_FAMILY_PIE && !ChPlotPies(root, area)) return;
-    if ((root->flags & CHF_AXES) && !ChDrawAxisTitles(chart, area)) return;
+    if (axes && (!ChDrawPlotBack(root, area) || !ChDrawAxes(root, area, CH_AXES_BACK))) break;
+    if (!ChCreatePlotGroup(chart, area)) break;
+    if ((f == CH_FAMILY_BAR || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) && !ChPlotBars(root, area)) break;
+    if ((f == CH_FAMILY_LINE || f == CH_FAMILY_HLCO || f == CH_FAMILY_BAR_LINE) && !ChPlotLines(root, area)) break;
+    if (f == CH_FAMILY_AREA && !ChPlotAreas(root, area)) break;
+    if (f == CH_FAMILY_HLCO && area == root->plot && !ChPlotHlco(chart, area)) break;
+    if (f == CH_FAMILY_PIE && !ChPlotPies(root, area)) break;
+    if (((root->flags & CHF_TABLE_UNDER) || f == CH_FAMILY_TABLE) && root->table && !ChPlotTable(root, root->table))
+      break;
+    if (axes && (!ChDrawAxisTitles(chart, area) || !ChDrawAxes(root, area, CH_AXES_FRONT) ||
+                 !ChDrawPlotFront(root, area)))
+      break;
   }
+  // The legend comes last, even after a step that stopped the plot.
+  ChPlotLegend(root);
 }
 
 int ChRenderChart(ChartRecord* chart) {

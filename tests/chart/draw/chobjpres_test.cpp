@@ -149,6 +149,8 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
         << std::hex << got << " at " << std::dec << centre.x << "," << centre.y;
     // A bar selected is named on the status line.
     OogsObject* plot = GroupFirstChild(group);
+    while (plot && OogsGetType(plot) != OOGS_GROUP) plot = plot->next;
+    ASSERT_NE(plot, nullptr);
     OogsObject* seriesA = GroupLastChild(plot);
     ChSelectElementObjects(chart, seriesA);
     char name[64];
@@ -252,8 +254,10 @@ TEST_F(ChartOnPage, AClickOnABarSelectsThatSeries) {
     EXPECT_FALSE(OogsIsSelected(group));
     EXPECT_EQ(chart->selected, 0u) << "the element goes with the chart's selection";
     // Selected again by a click on its background: the whole chart.
-    const int16_t inside = static_cast<int16_t>(frame.left + (frame.right - frame.left) / 40);
-    POINT corner{inside, static_cast<int16_t>(frame.top - (frame.top - frame.bottom) / 40)};
+    // Above the middle of the plot, below the frame's top: the top left corner
+    // holds the value axis's top label.
+    POINT corner{static_cast<int16_t>((frame.left + frame.right) / 2),
+                 static_cast<int16_t>(frame.top - (frame.top - frame.bottom) / 80)};
     OogsToDevice(p->view, &corner, 1);
     const POINT c = ClientPoint(p->hwndDraw, corner.x, corner.y);
     Click(c.x, c.y);

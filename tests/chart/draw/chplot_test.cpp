@@ -62,7 +62,9 @@ TEST_F(ChPlotTest, ClusteredBarsStandSideBySideInTheirColours) {
   EXPECT_EQ(chart->layout, nullptr) << "the tree is freed";
   OogsObject* plot = PlotGroup();
   ASSERT_NE(plot, nullptr);
-  EXPECT_EQ(GroupFirstChild(chart->group), plot) << "the plot group is the front-most child";
+  const auto children = Children(chart->group);
+  EXPECT_EQ(children.back() != plot && OogsGetClientData(children.back()) == ChElementId(9, 4, 3, CH_ITEM_ALL), true)
+      << "the plot group stands in front of the background";
   const auto bars = Bars();
   ASSERT_EQ(bars.size(), 2u);
   EXPECT_EQ(bars[0]->style.fill.foreground, 9) << "series A's colour";
