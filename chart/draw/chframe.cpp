@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kFloor = 1, kSideWall = 2, kBackWall = 3, kPlotFrame = 5, kTableBox = 6;
+constexpr int kFloor = 1, kBackWall = 3, kPlotFrame = 5, kTableBox = 6;
 constexpr int kNoLine = 8, kHollow = 15;
 
 RECT PlotBox(const ChPlotArea* area) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -439,6 +440,45 @@ TEST_F(DosChartDraw, DepthFacesStandOnTheFrontEdgesFacingTheDepth) {
     EXPECT_EQ(BarCorners(faces[1]), k.kind == 2 ? onLevel : onUpright) << "side face";
     EXPECT_EQ(BarCorners(faces[2]), k.kind == 2 ? onUpright : onLevel) << "top face";
   }
+}
+
+// An imported chart is drawn whole: its headings and notes, both axes with their
+// labels, the frame and the legend, beside its bars.
+TEST_F(DosChartDraw, AnImportedChartShowsItsAxesLabelsHeadingsAndLegend) {
+  DosFile f(1);
+  f.Texts(11, {"Sales"})
+      .Texts(17, {"Source: ledger"})
+      .SeriesCount(2)
+      .Doubles(171, {10, 20, 30, 40})
+      .Doubles(172, {5.5, -3, 8, 12})
+      .Texts(191, {"Q1", "Q2", "Q3", "Q4"})
+      .Texts(211, {"East"})
+      .Texts(212, {"West"})
+      .End();
+  ASSERT_EQ(Read(f), 0);
+  ChFlagRebuild(chart);
+  ASSERT_EQ(ChRender(chart), 1);
+  std::map<uint32_t, OogsObject*> parts;
+  for (OogsObject* o : Children(chart->group)) parts[OogsGetClientData(o) & 0xFFFFF000u] = o;
+  const auto texts = [&](uint32_t element) {
+    std::vector<std::string> out;
+    const auto it = parts.find(element & 0xFFFFF000u);
+    if (it == parts.end() || OogsGetType(it->second) != OOGS_LABELSERIES) return out;
+    const auto* d = static_cast<const LabelSeriesData*>(it->second->classData);
+    for (uint16_t i = 0; i < d->count; ++i) out.push_back(LabelSeriesGetString(it->second, i));
+    return out;
+  };
+  EXPECT_EQ(texts(ChElementId(6, 1, 6, 0)), (std::vector<std::string>{"Q1", "Q2", "Q3", "Q4"})) << "X labels";
+  const auto y = texts(ChElementId(6, 2, 6, 0));
+  ASSERT_GE(y.size(), 3u) << "Y labels";
+  EXPECT_EQ(y.back().find_first_not_of("0123456789-,."), std::string::npos);
+  EXPECT_EQ(texts(ChElementId(2, 1, 6, 0)), (std::vector<std::string>{"Sales"}));
+  EXPECT_EQ(texts(ChElementId(3, 1, 6, 0)), (std::vector<std::string>{"Source: ledger"}));
+  int lines = 0;
+  for (OogsObject* o : Children(chart->group)) lines += OogsGetClientData(o) == ChElementId(9, 5, 2, CH_ITEM_ALL);
+  EXPECT_EQ(lines, 2) << "the frame, and the zero line of values below zero";
+  const auto legend = texts(ChElementId(4, 0, 6, 0));
+  EXPECT_EQ(legend, (std::vector<std::string>{"East", "West"}));
 }
 
 TEST_F(DosChartRead, AChartInADrawingReadsUpToItsLimit) {
