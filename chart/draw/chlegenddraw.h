@@ -1,6 +1,6 @@
 // Drawing the chart's text blocks: the headings and notes with their boxes, and
-// the legend with its box, a key sample and one or two texts per entry, and the
-// key of a high-low-close-open chart.
+// the legend with its box, a key sample and one or two texts per entry (the key
+// of a high-low-close-open chart is drawn by that chart's code).
 #pragma once
 
 #include <vector>
@@ -22,9 +22,6 @@ void ChReverseLegendOrder(ChLegendBlock* legend);
 // A line sample of a key, `width` long from (x, y).
 OogsObject* ChEmitKeyLine(ChartRecord* chart, int16_t x, int16_t y, int16_t width, const ChDrawStyle* style,
                           OogsObject* group);
-// The sample glyph of an HLCO legend's key and the texts that name its marks.
-int ChDrawHlcoKey(ChLayoutRoot* root, ChLegendBlock* legend);
-int ChEmitHlcoKeyTexts(ChLayoutRoot* root);
 
 // Texts at anchors of their own, as one label series put into the group.
 OogsObject* ChEmitLabelsAt(ChartRecord* chart, const ChTextStyle* style, int justification,

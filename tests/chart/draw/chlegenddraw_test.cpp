@@ -177,8 +177,8 @@ TEST_F(ChLegendDrawTest, AnHlcoLegendShowsItsKey) {
   const ChLegendBlock* b = root->legend;
   ASSERT_NE(b, nullptr);
   ASSERT_GT(b->keyBlockWidth, 0);
-  EXPECT_TRUE(With(Id(CH_CLASS_LEGEND, 0, CH_KIND_TEXT)).size() == 1u) << "the key texts, no entries";
-  const LabelSeriesData* d = Labels(Id(CH_CLASS_LEGEND, 0, CH_KIND_TEXT));
+  EXPECT_TRUE(With(Id(CH_CLASS_LEGEND, 0, CH_KIND_TEXT)).empty()) << "no entries";
+  const LabelSeriesData* d = Labels(Id(CH_CLASS_LEGEND, 0, CH_KIND_TEXT, 2));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->count, ChHlcoKeyTextCount(b->keyStyle));
   EXPECT_EQ(d->alignment, 11);
