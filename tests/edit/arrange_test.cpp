@@ -66,14 +66,14 @@ TEST_F(EditFixture, GroupRotateFlipUngroupEachUndone) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(undone[i], states[3 - i]) << "undo " << i + 1;
 }
 
-// Ungroup of a chart, after its question is answered Yes: the chart (a frame, an
-// axis line and a group of three rows of four bars) gives way to plain drawing
-// objects in its place in the drawing order (each bar a rectangle; no series
+// Ungroup of a chart, after its question is answered Yes: the chart (its
+// background, axes, legend and a group of three rows of four bars) gives way to plain drawing
+// objects in its place in the drawing order (each bar a rectangle, each label a text; no series
 // object and no empty group stays behind), all selected; undo brings the chart
 // back whole.
 TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
   Records start, undone;
-  size_t frontBefore = 0, frontAfter = 0, pieces = 0, selected = 0, series = 0, groups = 0, shapes = 0;
+  size_t frontBefore = 0, frontAfter = 0, pieces = 0, selected = 0, series = 0, groups = 0, shapes = 0, texts = 0;
   bool offered = false, chartGone = false, chartBack = false;
   int rc = Run({[&] {
                   Command(5001);  // Graph New, which opens the chart's data sheet
@@ -109,6 +109,7 @@ TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
                     if (type == OOGS_BARSERIES || type == OOGS_TICKSERIES || type == OOGS_LABELSERIES) ++series;
                     if (type == OOGS_GROUP) ++groups;
                     if (type == OOGS_RECT || type == OOGS_POLY) ++shapes;
+                    if (type == OOGS_TEXT) ++texts;
                   }
                   EXPECT_EQ(now.front(), behind) << "the pieces stand where the chart stood";
                   EXPECT_EQ(now.back(), front);
@@ -122,12 +123,13 @@ TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
   EXPECT_TRUE(offered) << "the Arrange menu offers Ungroup for a chart";
   EXPECT_EQ(frontBefore, 3u);
   EXPECT_TRUE(chartGone);
-  EXPECT_EQ(pieces, 14u) << "the frame, the axis line and twelve bars";
+  EXPECT_GE(pieces, 14u) << "the background, its shadow, twelve bars, and the axes, grid, frame and legend";
+  EXPECT_GT(texts, 0u) << "the axis labels and the legend become texts";
   EXPECT_EQ(frontAfter, pieces + 2);
   EXPECT_EQ(selected, pieces);
   EXPECT_EQ(series, 0u) << "no series object is left for the engine alone to draw";
   EXPECT_EQ(groups, 0u) << "groups inside the chart leave no empty group behind";
-  EXPECT_EQ(shapes, pieces);
+  EXPECT_EQ(shapes + texts, pieces);
   EXPECT_TRUE(chartBack) << "undo gives the chart back, selected";
   EXPECT_EQ(undone, start);
 }
