@@ -231,7 +231,20 @@ int NextRow(const DataWinTarget& t, int r) { return r == -1 ? t.afterHeads : r +
 
 // The selection's size in cells (the label column and the sheet columns after it
 // are neighbours; whole rows reach across every sheet column).
-void SelectionSize(const DataSheetState* s, int* columns, int* rows) {
+// The last data row that holds anything in the chart's series, X values, labels
+// or table texts.
+int DataExtent(DataSheetState* s) {
+  int most = 0;
+  for (int sub = 1; sub <= 30 + CH_MAX_SERIES; ++sub) most = std::max(most, ChItemCount(s->chart, CH_CLASS_SERIES, sub));
+  for (int sub = 1; sub <= 4; ++sub) most = std::max(most, ChItemCount(s->chart, CH_CLASS_AXIS_LABEL, sub));
+  for (int sub = 1; sub <= CH_MAX_SERIES; ++sub) {
+    const ChAddress a = ChTextAddress(s->chart, CH_CLASS_SERIES, sub, 1, 0);
+    most = std::max(most, ChDbSetLength(s->chart->database, a.set) - 1);
+  }
+  return std::min<int>(most, s->rowLimit);
+}
+
+void SelectionSize(DataSheetState* s, int* columns, int* rows) {
   const DataWinRange& r = s->selection;
   if (Titles(s)) {
     *columns = 1;
@@ -241,7 +254,10 @@ void SelectionSize(const DataSheetState* s, int* columns, int* rows) {
   int last = r.lastColumn;
   if ((s->mode & DWM_WHOLE_ROWS) || (s->mode2 & DWM2_WHOLE_SHEET)) last = std::max<int>(last, s->sheetColumns);
   *columns = r.firstColumn == -1 ? 1 + std::max(0, last) : std::max(1, last - r.firstColumn + 1);
-  *rows = std::max(1, r.lastRow - r.firstRow + 1);
+  int lastRow = r.lastRow;
+  // Whole columns reach to the row limit: they take the rows that hold data.
+  if ((s->mode & DWM_WHOLE_COLUMNS) || (s->mode2 & DWM2_WHOLE_SHEET)) lastRow = std::min(lastRow, DataExtent(s) - 1);
+  *rows = std::max(1, lastRow - r.firstRow + 1);
 }
 
 int StoreRange(DataSheetState* s, const ChartClipRecord* record, DataWinTarget at, int columns, int rows, int clean,

@@ -358,6 +358,38 @@ TEST_F(SheetCells, ATallSelectionCopiesAndClearsWhole) {
   EXPECT_EQ(Value(1, 150), 150);
 }
 
+TEST_F(SheetCells, WholeColumnsAndTheWholeSheetTakeTheRowsThatHoldData) {
+  for (int i = 1; i <= 10; ++i) ChSetValue(chart, 0, 2, i, i);
+  ChSetText("East", chart, 4, 2, 1);
+  // A click on column B's letter selects the whole column.
+  const int w = s->columnWidth, h = s->rowHeight;
+  DataWinMousePress(s, DATAWIN_PANE_HEADS, POINT{static_cast<int16_t>(w + w / 2), static_cast<int16_t>(h / 2)});
+  DataWinMouseRelease(s);
+  ASSERT_TRUE(s->mode & DWM_WHOLE_COLUMNS);
+  ASSERT_EQ(DataWinClipCommand(chart, CH_CLIP_CUT), 0);
+  EXPECT_EQ(Value(2, 10), CH_MISSING);
+  EXPECT_EQ(Text(4, 2, 1), "");
+  const std::string text = ClipboardText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 10);  // two head rows, then the data
+  EXPECT_EQ(text.substr(0, 11), "East\r\n\r\n1\r\n");
+  Undo();
+  EXPECT_EQ(Value(2, 10), 10);
+  EXPECT_EQ(Text(4, 2, 1), "East");
+  // The corner's first cell selects everything; Clear empties every cell and undo refills them.
+  ChSetText("Jan", chart, 6, 1, 3);
+  DataWinMousePress(s, DATAWIN_PANE_CORNER, POINT{1, 1});
+  DataWinMouseRelease(s);
+  ASSERT_TRUE(s->mode2 & DWM2_WHOLE_SHEET);
+  ASSERT_EQ(DataWinClipCommand(chart, CH_CLIP_CLEAR), 0);
+  EXPECT_EQ(Value(2, 4), CH_MISSING);
+  EXPECT_EQ(Text(6, 1, 3), "");
+  EXPECT_EQ(Text(4, 1, 1), "");
+  Undo();
+  EXPECT_EQ(Value(2, 4), 4);
+  EXPECT_EQ(Text(6, 1, 3), "Jan");
+  EXPECT_EQ(Text(4, 2, 1), "East");
+}
+
 TEST_F(SheetCells, PastesStopAtTheSheetsEdges) {
   Open(CH_TYPE_SINGLE_PIE);  // one pie of 16 slices
   std::string text;
