@@ -99,11 +99,12 @@ int ChPlot3DRow(ChLayoutRoot* root, ChPlotArea* area, int s, int r, int pass, in
     a->lengths[i] = 0;
     const double v = ChSeriesValue(chart, s, p + 1, 0);
     if (v == CH_MISSING) continue;
+    // The clipped length stands on the row's base, which lies at the zero line
+    // or, with nothing below zero, on the floor at the axis minimum.
     int16_t b = zero;
     int16_t length = ChClipBar(&b, ChValueToLength(v, yAxis), pmin, pmax);
     if ((pass == 1 && length < 0) || (pass == 2 && length > 0)) length = 0;
     a->lengths[i] = length;
-    a->bases[i] = I16(a->bases[i] + b - zero);
     any = any || length != 0;
   }
   if (!any) return 1;

@@ -97,6 +97,27 @@ TEST_F(Ch3DBarTest, RowsOfNothingDrawNothingAndAFullWidthFillsTheStep) {
   EXPECT_EQ(second, first);
 }
 
+// With an axis minimum above zero the bars stand on the floor and reach up to
+// their values: only the part within the axis range is drawn.
+TEST_F(Ch3DBarTest, BarsStandOnTheFloorAtAMinimumAboveZero) {
+  Series(1, {60, 100});
+  ASSERT_EQ(Rebuild(), 1);
+  auto faces = Faces();
+  ASSERT_EQ(faces.size(), 6u);
+  const int floor = faces[1].d->bases[0];
+  ASSERT_EQ(ChSetOption(chart, 1, 2, 4, 0), 1);
+  ASSERT_EQ(ChSetValue(chart, 1, 2, 0, 50.0), 1);
+  ASSERT_EQ(Rebuild(), 1);
+  faces = Faces();
+  ASSERT_EQ(faces.size(), 6u);
+  EXPECT_EQ(faces[1].d->bases[0], faces[4].d->bases[0]);
+  EXPECT_EQ(faces[1].d->bases[0], floor) << "on the floor";
+  // 60 now stands a fifth of the way from 50 to 100.
+  const double span = faces[4].d->lengths[0];
+  EXPECT_NEAR(faces[1].d->lengths[0], span / 5, 2);
+  EXPECT_GT(span, 0);
+}
+
 // With the points running into the depth, each series is one row across the
 // front and its points step from the back (drawn first) to the front.
 TEST_F(Ch3DBarTest, PointsRunIntoTheDepthInTheOtherMode) {
