@@ -150,6 +150,8 @@ class DataFileTest : public ::testing::Test {
     ErrClear();
   }
   std::string Linux(const std::string& name) const { return dir + "/" + name; }
+
+ public:
   static std::string Dos(const std::string& linux) {
     std::string p = "C:" + linux;
     for (char& c : p)
@@ -162,6 +164,8 @@ class DataFileTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return Dos(Linux(name));
   }
+
+ protected:
   std::string Write(const std::string& name, const std::string& text) const {
     return Write(name, std::vector<uint8_t>(text.begin(), text.end()));
   }
