@@ -30,9 +30,9 @@ inline int Cell(void* context, TlmCell* cell) {
   return 0;
 }
 
-inline int32_t Client(uint16_t message, uint32_t, uint16_t, void* data) {
+inline uint32_t Client(UINT message, void*, uint16_t, const void* data) {
   static size_t sum = 0;
-  if (message == TLM_DATA_CELL && data != nullptr) Cell(&sum, static_cast<TlmCell*>(data));
+  if (message == TLM_MSG_DATA_CELL && data != nullptr) Cell(&sum, static_cast<TlmCell*>(const_cast<void*>(data)));
   return 0;
 }
 
@@ -74,10 +74,10 @@ inline int TestOneInput(int driver, const uint8_t* data, size_t size) {
   DataFileSource* source = nullptr;
   if (DataFileOpen("", dos.c_str(), &source) == 0) {
     DataFileRange range{};
-    DataFileReadRange(source, nullptr, 1);
-    if (DataFileLookupRange(source, "B2..D9", &range) == 0) DataFileReadRange(source, &range, 2);
+    DataFileReadRange(source, nullptr, nullptr);
+    if (DataFileLookupRange(source, "B2..D9", &range) == 0) DataFileReadRange(source, &range, &range);
     DataFileDeliver(source, Client, nullptr);
-    DataFileEnumNames(source, Client, 0);
+    DataFileEnumNames(source, Client, nullptr);
     DataFileClose(source);
   }
   ErrClear();

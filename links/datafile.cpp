@@ -116,7 +116,7 @@ int DispatchCell(void* context, TlmCell* cell) {
     TlmCell copy = *cell;
     const DataFileRange whole = DataFileWholeRange();
     copy.sequence = DataFileCellSequence(r->wholeFile ? &whole : &r->range, cell);
-    r->stop = static_cast<uint32_t>(source->callback(TLM_DATA_CELL, r->context, TLM_FORMAT_TABLE, &copy));
+    r->stop = source->callback(TLM_MSG_DATA_CELL, r->context, TLM_FORMAT_CELLS, &copy);
   }
   return 0;
 }
@@ -295,7 +295,7 @@ int DataFileClose(DataFileSource* source) {
   return 0;
 }
 
-int DataFileReadRange(DataFileSource* source, const DataFileRange* range, uint32_t context) {
+int DataFileReadRange(DataFileSource* source, const DataFileRange* range, void* context) {
   if (!DataFileIsValid(source)) return 1;
   auto* r = static_cast<DataFileRequest*>(MMBlkAlloc(sizeof(DataFileRequest), 1));
   if (r == nullptr) return 1;
@@ -322,24 +322,24 @@ int DataFileReadRange(DataFileSource* source, const DataFileRange* range, uint32
   return 0;
 }
 
-int DataFileReadRangeText(DataFileSource* source, const char* text, uint32_t context) {
+int DataFileReadRangeText(DataFileSource* source, const char* text, void* context) {
   if (!DataFileIsValid(source)) return 1;
   DataFileRange range{};
   if (DataFileLookupRange(source, text, &range) != 0) return 1;
   return DataFileReadRange(source, &range, context);
 }
 
-int DataFileDeliver(DataFileSource* source, TlmCallback callback, uint32_t* stamp) {
+int DataFileDeliver(DataFileSource* source, TlmLinkProc callback, uint32_t* stamp) {
   if (!DataFileIsValid(source) || callback == nullptr) return 1;
   BusyBegin();
   source->callback = callback;
   for (DataFileRequest* r = source->requests; r != nullptr; r = r->next)
-    callback(TLM_DATA_BEGIN, r->context, TLM_FORMAT_TABLE, nullptr);
+    callback(TLM_MSG_DATA_BEGIN, r->context, TLM_FORMAT_CELLS, nullptr);
   if (source->requests != nullptr)
     g_df.drivers[source->driver].read(source->file, source->wholeFile ? nullptr : &source->union_, DispatchCell,
                                       source);
   for (DataFileRequest* r = source->requests; r != nullptr; r = r->next)
-    callback(TLM_DATA_END, r->context, TLM_FORMAT_TABLE, nullptr);
+    callback(TLM_MSG_DATA_END, r->context, TLM_FORMAT_CELLS, nullptr);
   FreeRequests(source);
   if (stamp != nullptr) *stamp = source->stamp;
   source->wholeFile = 0;
@@ -360,7 +360,7 @@ int DataFileRangeText(DataFileSource* source, int kind, const DataFileRange* ran
     case 1:
       if (range == nullptr) return 1;
       FormatRange(*range, text);
-      return TlmFormatLinkString(g_df.drivers[source->driver].name, source->path, text, buffer, size);
+      return TlmFormatLinkText(g_df.drivers[source->driver].name, source->path, text, buffer, size);
     case 2:
       return CopyOut(g_df.drivers[source->driver].name, buffer, size);
     case 3:
@@ -376,7 +376,7 @@ int DataFileRangeText(DataFileSource* source, int kind, const DataFileRange* ran
 
 int DataFileLinkText(DataFileSource* source, const char* item, char* buffer, int size) {
   if (!DataFileIsValid(source)) return 1;
-  return TlmFormatLinkString(g_df.drivers[source->driver].name, source->path, item, buffer, size);
+  return TlmFormatLinkText(g_df.drivers[source->driver].name, source->path, item, buffer, size);
 }
 
 int DataFileLookupRange(DataFileSource* source, const char* text, DataFileRange* range) {
@@ -395,7 +395,7 @@ int DataFileLookupRange(DataFileSource* source, const char* text, DataFileRange*
   return DataFileParseRange(text, range);
 }
 
-int DataFileEnumNames(DataFileSource* source, TlmCallback callback, uint32_t context) {
+int DataFileEnumNames(DataFileSource* source, TlmLinkProc callback, void* context) {
   if (!DataFileIsValid(source) || callback == nullptr) return 1;
   LoadNames(source);
   uint32_t sequence = 0;
@@ -405,7 +405,7 @@ int DataFileEnumNames(DataFileSource* source, TlmCallback callback, uint32_t con
     cell.sequence = ++sequence;
     cell.kind = TLM_CELL_NAME;
     cell.value = n->name;
-    if (int32_t answer = callback(TLM_DATA_CELL, context, TLM_FORMAT_TABLE, &cell)) return static_cast<int>(answer);
+    if (uint32_t answer = callback(TLM_MSG_DATA_CELL, context, TLM_FORMAT_CELLS, &cell)) return static_cast<int>(answer);
   }
   return 0;
 }

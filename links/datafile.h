@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "links/tlmcell.h"
+#include "links/tlmlink.h"
 
 struct IOFile;
 
@@ -26,7 +27,7 @@ inline constexpr uint16_t DATAFILE_READ_FAILED = 0xFFFF;
 
 // Messages.
 inline constexpr uint16_t DATAFILE_ERR_UNKNOWN_TYPE = 9337;  // "File Import: Unknown file type."
-inline constexpr uint16_t DATAFILE_ERR_LINK_STRING = TLM_ERR_LINK_STRING;
+inline constexpr uint16_t DATAFILE_ERR_LINK_STRING = TLM_ERR_STRING;  // "Invalid Link String %s"
 inline constexpr uint16_t DATAFILE_ERR_NO_FILE = 9581;       // "Cannot find file %s"
 // Names of the drivers in the resource library.
 inline constexpr uint16_t DATAFILE_STR_WORKSHEET = 8921;  // "Tabulow"
@@ -51,7 +52,7 @@ struct DataFileDriver {
 struct DataFileRequest {
   DataFileRequest* next;
   DataFileRange range;
-  uint32_t context;  // the client's value, passed back with each callback
+  void* context;  // the client's value, passed back with each callback
   int16_t wholeFile;
   uint32_t stop;  // the last non-zero answer of the client for this request
 };
@@ -73,7 +74,7 @@ struct DataFileSource {
   DataFileRequest* requests;  // newest first
   int16_t namesLoaded;
   DataFileName* names;  // in file order
-  TlmCallback callback;  // of the current delivery
+  TlmLinkProc callback;  // of the current delivery
   uint32_t stamp;        // the file's last-write date and time when it was opened
 };
 
@@ -100,14 +101,16 @@ int DataFileChanged(const char* application, const char* path, uint32_t stamp, i
 int DataFileIsValid(const DataFileSource* source);
 int DataFileOpen(const char* application, const char* path, DataFileSource** source);
 int DataFileClose(DataFileSource* source);
-int DataFileReadRange(DataFileSource* source, const DataFileRange* range, uint32_t context);
-int DataFileReadRangeText(DataFileSource* source, const char* text, uint32_t context);
-int DataFileDeliver(DataFileSource* source, TlmCallback callback, uint32_t* stamp);
+int DataFileReadRange(DataFileSource* source, const DataFileRange* range, void* context);
+int DataFileReadRangeText(DataFileSource* source, const char* text, void* context);
+// Callback messages: TLM_MSG_DATA_BEGIN, _CELL and _END of format 512, with each
+// request's context; a non-zero answer to a cell stops that request's cells.
+int DataFileDeliver(DataFileSource* source, TlmLinkProc callback, uint32_t* stamp);
 // Kind 1: the link text; 2: the driver's name; 3: the path; 4: the range text alone.
 int DataFileRangeText(DataFileSource* source, int kind, const DataFileRange* range, char* buffer, int size);
 int DataFileLinkText(DataFileSource* source, const char* item, char* buffer, int size);
 int DataFileLookupRange(DataFileSource* source, const char* text, DataFileRange* range);
-int DataFileEnumNames(DataFileSource* source, TlmCallback callback, uint32_t context);
+int DataFileEnumNames(DataFileSource* source, TlmLinkProc callback, void* context);
 
 // ---- Range text and cells
 int DataFileParseRange(const char* text, DataFileRange* range);

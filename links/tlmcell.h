@@ -1,7 +1,6 @@
-// The cell record of linked data and the client callback that receives it. The
-// data-file readers fill one record per cell (or per range name) and hand it to
-// the callback of the link being delivered; the link text form
-// "<<" application "|" topic ">>" item is built here too.
+// The cell record of linked data: the data-file readers fill one record per cell
+// (or per range name) and the delivery hands it to the callback of the link it is
+// read for (links/tlmlink.h), with the cell messages of a format-512 link.
 #pragma once
 
 #include <cstdint>
@@ -34,22 +33,3 @@ struct TlmCell {
   int16_t kind;
   const void* value;
 };
-
-// Callback messages of a data delivery.
-inline constexpr uint16_t TLM_DATA_BEGIN = 1429;
-inline constexpr uint16_t TLM_DATA_CELL = 1430;
-inline constexpr uint16_t TLM_DATA_END = 1431;
-
-// Data format of a cell-table link.
-inline constexpr uint16_t TLM_FORMAT_TABLE = 512;
-
-// A link client's callback: (message, client context, format, data); for cell
-// messages a non-zero answer stops further cells of that range.
-using TlmCallback = int32_t (*)(uint16_t message, uint32_t context, uint16_t format, void* data);
-
-inline constexpr uint16_t TLM_ERR_LINK_STRING = 9514;  // "Invalid Link String %s"
-
-// Builds "<<" application "|" topic ">>" item into the buffer (no "|" when the
-// application is empty; all three empty give the empty text). 0, or 9514 pushed
-// with the application when the three lengths plus 5 do not stay below the size.
-int TlmFormatLinkString(const char* application, const char* topic, const char* item, char* buffer, int size);

@@ -10,6 +10,7 @@
 
 #include "app/err.h"
 #include "app/tavclip.h"
+#include "links/datafile.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ int TlmInit(HINSTANCE instance) {
     wc.lpszClassName = kConversationClass;
     RegisterClass(&wc);
   }
+  DataFileInitDrivers();
   return 0;
 }
 

@@ -27,8 +27,8 @@ namespace dftest {
 
 // What a callback received: one entry per message.
 struct Got {
-  uint16_t message;
-  uint32_t context;
+  UINT message;
+  uintptr_t context;
   int column = 0, row = 0, sheet = 0;
   DataFileRange range{};
   uint32_t sequence = 0;
@@ -42,8 +42,8 @@ inline std::vector<Got>& Log() {
   return log;
 }
 
-inline Got FromCell(uint16_t message, uint32_t context, const TlmCell* c) {
-  Got g{message, context};
+inline Got FromCell(UINT message, const void* context, const TlmCell* c) {
+  Got g{message, reinterpret_cast<uintptr_t>(context)};
   if (c == nullptr) return g;
   g.column = c->column;
   g.row = c->row;
@@ -64,16 +64,19 @@ inline Got FromCell(uint16_t message, uint32_t context, const TlmCell* c) {
 }
 
 // A client callback that records every message and answers `stopAfter`'s rule.
-inline int32_t Record(uint16_t message, uint32_t context, uint16_t, void* data) {
+inline uint32_t Record(UINT message, void* context, uint16_t, const void* data) {
   Log().push_back(FromCell(message, context, static_cast<const TlmCell*>(data)));
   return 0;
 }
 
 // A reader callback collecting cells.
 inline int Collect(void* context, TlmCell* cell) {
-  static_cast<std::vector<Got>*>(context)->push_back(FromCell(TLM_DATA_CELL, 0, cell));
+  static_cast<std::vector<Got>*>(context)->push_back(FromCell(TLM_MSG_DATA_CELL, nullptr, cell));
   return 0;
 }
+
+// A client context that stands for a number.
+inline void* Ctx(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
 inline DWORD NewestError() {
   DWORD id = 0;
@@ -178,11 +181,11 @@ class DataFileTest : public ::testing::Test {
   // Reads the range (or the whole file) through the source; the cells delivered.
   std::vector<Got> Cells(DataFileSource* s, const DataFileRange* range) {
     Log().clear();
-    EXPECT_EQ(DataFileReadRange(s, range, 7), 0);
+    EXPECT_EQ(DataFileReadRange(s, range, Ctx(7)), 0);
     EXPECT_EQ(DataFileDeliver(s, Record, nullptr), 0);
     std::vector<Got> cells;
     for (const Got& g : Log())
-      if (g.message == TLM_DATA_CELL) cells.push_back(g);
+      if (g.message == TLM_MSG_DATA_CELL) cells.push_back(g);
     return cells;
   }
   std::vector<Got> ReadFile(const std::string& path, const DataFileRange* range, const char* application = "") {

@@ -192,10 +192,10 @@ TEST_F(DataFileTest, OpeningFailsClearlyAndKeepsNothing) {
   // Anything that is not an open source is refused.
   DataFileSource fake{};
   EXPECT_EQ(DataFileIsValid(nullptr), 0);
-  EXPECT_EQ(DataFileReadRange(&fake, nullptr, 0), 1);
+  EXPECT_EQ(DataFileReadRange(&fake, nullptr, nullptr), 1);
   EXPECT_EQ(DataFileDeliver(&fake, Record, nullptr), 1);
   EXPECT_EQ(DataFileClose(&fake), 1);
-  EXPECT_EQ(DataFileEnumNames(nullptr, Record, 0), 1);
+  EXPECT_EQ(DataFileEnumNames(nullptr, Record, nullptr), 1);
 }
 
 // Two ranges of one file are read in one pass over their union; each request
@@ -204,8 +204,8 @@ TEST_F(DataFileTest, QueuedRangesShareOnePassAndNumberTheirOwnCells) {
   DataFileSource* s = Open(Write("grid.txt", "1 2 3\r\n4 5 6\r\n7 8 9\r\n"));
   ASSERT_NE(s, nullptr);
   const DataFileRange a = Range(0, 0, 0, 2), c = Range(2, 2, 0, 1);
-  ASSERT_EQ(DataFileReadRange(s, &a, 100), 0);
-  ASSERT_EQ(DataFileReadRangeText(s, "C1..C2", 200), 0);
+  ASSERT_EQ(DataFileReadRange(s, &a, Ctx(100)), 0);
+  ASSERT_EQ(DataFileReadRangeText(s, "C1..C2", Ctx(200)), 0);
   const DataFileRange u = Range(0, 2, 0, 2);
   EXPECT_EQ(std::memcmp(&s->union_, &u, sizeof u), 0);
   uint32_t stamp = 1;
@@ -214,8 +214,8 @@ TEST_F(DataFileTest, QueuedRangesShareOnePassAndNumberTheirOwnCells) {
   std::string order;
   for (const Got& g : Log()) {
     if (!order.empty()) order += " ";
-    order += std::to_string(g.message - TLM_DATA_BEGIN) + ":" + std::to_string(g.context);
-    if (g.message == TLM_DATA_CELL) order += "=" + g.text + "#" + std::to_string(g.sequence);
+    order += std::to_string(g.message - TLM_MSG_DATA_BEGIN) + ":" + std::to_string(g.context);
+    if (g.message == TLM_MSG_DATA_CELL) order += "=" + g.text + "#" + std::to_string(g.sequence);
   }
   // Newest request first at each step.
   EXPECT_EQ(order,
@@ -224,16 +224,16 @@ TEST_F(DataFileTest, QueuedRangesShareOnePassAndNumberTheirOwnCells) {
 
   // A request whose callback says stop gets no more cells; the other goes on.
   Log().clear();
-  DataFileReadRange(s, &a, 1);
-  DataFileReadRange(s, nullptr, 2);
-  DataFileDeliver(s, [](uint16_t m, uint32_t ctx, uint16_t f, void* d) -> int32_t {
+  DataFileReadRange(s, &a, Ctx(1));
+  DataFileReadRange(s, nullptr, Ctx(2));
+  DataFileDeliver(s, [](UINT m, void* ctx, uint16_t f, const void* d) -> uint32_t {
     Record(m, ctx, f, d);
-    return m == TLM_DATA_CELL && ctx == 2 ? 1 : 0;
+    return m == TLM_MSG_DATA_CELL && ctx == Ctx(2) ? 1 : 0;
   }, nullptr);
   int toFirst = 0, toSecond = 0, ends = 0;
   for (const Got& g : Log()) {
-    if (g.message == TLM_DATA_CELL) (g.context == 1 ? toFirst : toSecond)++;
-    if (g.message == TLM_DATA_END) ++ends;
+    if (g.message == TLM_MSG_DATA_CELL) (g.context == 1 ? toFirst : toSecond)++;
+    if (g.message == TLM_MSG_DATA_END) ++ends;
   }
   EXPECT_EQ(toFirst, 3);
   EXPECT_EQ(toSecond, 1);
@@ -241,7 +241,7 @@ TEST_F(DataFileTest, QueuedRangesShareOnePassAndNumberTheirOwnCells) {
 
   // A range text that names nothing queues nothing.
   ErrClear();
-  EXPECT_EQ(DataFileReadRangeText(s, "A1:B2", 3), 1);
+  EXPECT_EQ(DataFileReadRangeText(s, "A1:B2", Ctx(3)), 1);
   EXPECT_EQ(s->requests, nullptr);
   DataFileClose(s);
 }
@@ -308,7 +308,7 @@ TEST_F(DataFileTest, NamesAreLookedUpBeforeRangeTextAndEnumeratedInFileOrder) {
   EXPECT_EQ(DataFileLookupRange(s, "Costs", &r), DATAFILE_ERR_LINK_STRING);
 
   Log().clear();
-  ASSERT_EQ(DataFileEnumNames(s, Record, 5), 0);
+  ASSERT_EQ(DataFileEnumNames(s, Record, Ctx(5)), 0);
   ASSERT_EQ(Log().size(), 2u);
   EXPECT_EQ(Log()[0].text, "Sales");
   EXPECT_EQ(Log()[0].kind, TLM_CELL_NAME);
@@ -317,9 +317,9 @@ TEST_F(DataFileTest, NamesAreLookedUpBeforeRangeTextAndEnumeratedInFileOrder) {
   EXPECT_EQ(Log()[1].text, "A1");
   EXPECT_EQ(Log()[1].sequence, 2u);
   // The first non-zero answer ends the enumeration and is its result.
-  EXPECT_EQ(DataFileEnumNames(s, [](uint16_t, uint32_t, uint16_t, void*) -> int32_t { return 4; }, 0), 4);
+  EXPECT_EQ(DataFileEnumNames(s, [](UINT, void*, uint16_t, const void*) -> uint32_t { return 4; }, nullptr), 4);
 
-  ASSERT_EQ(DataFileReadRangeText(s, "sales", 1), 0);
+  ASSERT_EQ(DataFileReadRangeText(s, "sales", Ctx(1)), 0);
   Log().clear();
   DataFileDeliver(s, Record, nullptr);
   ASSERT_EQ(Log().size(), 4u);

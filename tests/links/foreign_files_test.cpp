@@ -28,7 +28,7 @@ TEST_F(DataFileTest, WorksheetsOfBothFamiliesReadAlike) {
     ASSERT_NE(s, nullptr) << name;
     EXPECT_EQ(s->driver, name[8] == '3' ? 0 : 1) << name;
     EXPECT_EQ(Show(Cells(s, nullptr)), want) << name;
-    ASSERT_EQ(DataFileReadRangeText(s, "prices", 3), 0) << name;
+    ASSERT_EQ(DataFileReadRangeText(s, "prices", Ctx(3)), 0) << name;
     Log().clear();
     DataFileDeliver(s, Record, nullptr);
     ASSERT_EQ(Log().size(), 5u) << name;

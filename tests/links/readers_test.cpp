@@ -117,7 +117,7 @@ TEST_F(DataFileTest, WorksheetDriversTakeTheirCodePages) {
   EXPECT_EQ(DataFileDrivers()[1].read(s->file, nullptr, Collect, nullptr), 1);
   std::vector<Got> none = Cells(s, nullptr);
   EXPECT_TRUE(none.empty());
-  EXPECT_EQ(Log().back().message, TLM_DATA_END);
+  EXPECT_EQ(Log().back().message, TLM_MSG_DATA_END);
   DataFileClose(s);
 }
 
@@ -223,7 +223,7 @@ TEST_F(DataFileTest, WorksheetNamesOfBothFamilies) {
   DataFileSource* s = Open(Write("names.wk3", wk.b));
   ASSERT_NE(s, nullptr);
   Log().clear();
-  ASSERT_EQ(DataFileEnumNames(s, Record, 0), 0);
+  ASSERT_EQ(DataFileEnumNames(s, Record, Ctx(0)), 0);
   ASSERT_EQ(Log().size(), 2u);
   EXPECT_EQ(Log()[0].text, "Totals");
   EXPECT_EQ(std::memcmp(&Log()[0].range, &(const DataFileRange&)Range(1, 3, 1, 4, 0, 2), sizeof(DataFileRange)), 0);
@@ -377,7 +377,7 @@ TEST_F(DataFileTest, SylkNamesGiveTheirAreas) {
                                  "ID;P\r\nNN;Ntotal;ER2:5C1:3\r\nC;X1;Y1;K1\r\nNN;Nall;EC2\r\nNN;Nrow;ER4,R9C9\r\nE\r\n"));
   ASSERT_NE(s, nullptr);
   Log().clear();
-  ASSERT_EQ(DataFileEnumNames(s, Record, 0), 0);
+  ASSERT_EQ(DataFileEnumNames(s, Record, Ctx(0)), 0);
   ASSERT_EQ(Log().size(), 3u);
   EXPECT_EQ(Log()[0].text, "total");
   EXPECT_EQ(std::memcmp(&Log()[0].range, &(const DataFileRange&)Range(0, 2, 1, 4), sizeof(DataFileRange)), 0);
