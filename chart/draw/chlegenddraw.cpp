@@ -111,11 +111,7 @@ struct LegendDraw {
       pos[2 * i] = I16(anchors[i].x - prev.x);
       pos[2 * i + 1] = I16(anchors[i].y - prev.y);
     }
-    if (texts.empty()) return 1;
-    OogsObject* series = ChEmitLabelsAt(root->chart, &b->head.style, justification, texts, anchors, widths, nullptr);
-    if (series == nullptr) return 0;
-    ChTagText(series, b->textClass, b->textClass == CH_CLASS_AXIS_LABEL ? 1 : 0, CH_ITEM_ALL);
-    return 1;
+    return ChEmitLegendTexts(root->chart, b, texts, anchors, widths, justification);
   }
 };
 
@@ -286,6 +282,15 @@ int ChPlotLegend(ChLayoutRoot* root) {
   ChLegendBlock* legend = root->legend;
   if (legend == nullptr) return 1;
   return legend->beside ? ChDrawLegendDown(root, legend) : ChDrawLegendAcross(root, legend);
+}
+
+int ChEmitLegendTexts(ChartRecord* chart, const ChLegendBlock* b, const std::vector<const char*>& texts,
+                      const std::vector<POINT>& anchors, const std::vector<int16_t>& widths, int justification) {
+  if (texts.empty()) return 1;
+  OogsObject* series = ChEmitLabelsAt(chart, &b->head.style, justification, texts, anchors, widths, nullptr);
+  if (series == nullptr) return 0;
+  ChTagText(series, b->textClass, b->textClass == CH_CLASS_AXIS_LABEL ? 1 : 0, CH_ITEM_ALL);
+  return 1;
 }
 
 // ---- Labels at anchors ------------------------------------------------------------

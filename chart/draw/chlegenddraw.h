@@ -19,6 +19,10 @@ int ChPlotLegend(ChLayoutRoot* root);
 int ChDrawLegendDown(ChLayoutRoot* root, ChLegendBlock* legend);
 int ChDrawLegendAcross(ChLayoutRoot* root, ChLegendBlock* legend);
 void ChReverseLegendOrder(ChLegendBlock* legend);
+// Every entry text of the legend as one label series in the legend's style,
+// tagged with the legend's text class.
+int ChEmitLegendTexts(ChartRecord* chart, const ChLegendBlock* legend, const std::vector<const char*>& texts,
+                      const std::vector<POINT>& anchors, const std::vector<int16_t>& widths, int justification);
 // A line sample of a key, `width` long from (x, y).
 OogsObject* ChEmitKeyLine(ChartRecord* chart, int16_t x, int16_t y, int16_t width, const ChDrawStyle* style,
                           OogsObject* group);
