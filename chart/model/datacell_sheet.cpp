@@ -663,14 +663,19 @@ int DataWinClipCommand(ChartRecord* chart, int code) {
   int columns = 0, rows = 0;
   SelectionSize(s, &columns, &rows);
   const DataWinTarget selection = DataWinSelectionTarget(s);
+  // A paste lands at the cursor; on the titles page at the selection's first title.
+  DataWinTarget pasteAt = DataWinCursorTarget(s);
+  if (Titles(s)) pasteAt.row = static_cast<int16_t>(std::clamp<int>(s->selection.firstRow, 0, DATAWIN_TITLES - 1));
+  // The range is taken: the selection goes now, so that no repaint while cells are
+  // stored inverts the highlight that was just removed.
+  DataWinCollapseSelection(s);
+  s->mode &= static_cast<uint16_t>(~(DWM_WHOLE_ROWS | DWM_WHOLE_COLUMNS));
+  s->mode2 &= static_cast<uint16_t>(~DWM2_WHOLE_SHEET);
 
   int result = 0;
   bool opened = false;
   if (code != CH_CLIP_CLEAR && !internal) {
-    if ((result = ClipOpen()) != 0) {
-      DataWinCollapseSelection(s);
-      return result;
-    }
+    if ((result = ClipOpen()) != 0) return result;
     opened = true;
   }
   ChartClipRecord* copy = nullptr;
@@ -694,12 +699,10 @@ int DataWinClipCommand(ChartRecord* chart, int code) {
     if (data != nullptr) {
       if (RecordsUndo(s)) {
         const int width = Titles(s) ? 1 : data->endColumn - data->firstColumn;
-        DataWinTarget at = DataWinCursorTarget(s);
-        if (Titles(s)) at.row = static_cast<int16_t>(std::clamp<int>(s->selection.firstRow, 0, DATAWIN_TITLES - 1));
-        if (ChartClipRecord* old = DataWinCopyCells(s, at, width, data->endRow - data->firstRow))
-          DataWinRecordUndoAt(s, DWU_PASTE, old, at);
+        if (ChartClipRecord* old = DataWinCopyCells(s, pasteAt, width, data->endRow - data->firstRow))
+          DataWinRecordUndoAt(s, DWU_PASTE, old, pasteAt);
       }
-      DataWinPasteCells(s, data, clean);
+      DataWinPasteCellsAt(s, data, pasteAt, clean);
       result = 0;
     }
     ChClipRecordFree(parsed);

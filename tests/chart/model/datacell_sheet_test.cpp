@@ -334,6 +334,22 @@ TEST_F(SheetCells, CopyPutsTabbedLinesOnTheClipboardAndPasteReadsThemBack) {
   EXPECT_EQ(Text(4, 2, 1), "South");
 }
 
+TEST_F(SheetCells, AfterACutNoCellIsLeftHighlighted) {
+  ChSetValue(chart, 0, 1, 1, 1);
+  ChSetValue(chart, 0, 2, 2, 2);
+  Select(1, 0, 2, 1);
+  DataWinInvertHighlight(s);  // as the drag left it
+  ASSERT_EQ(DataWinClipCommand(chart, CH_CLIP_CUT), 0);
+  PumpUntilIdle();
+  HDC dc = GetDC(s->panes[DATAWIN_PANE_CELLS]);
+  for (DataWinCell c : {DataWinCell{1, 0}, DataWinCell{0, 1}, DataWinCell{1, 1}}) {
+    const RECT box = DataWinCellBox(s, DATAWIN_PANE_CELLS, c);
+    EXPECT_EQ(GetPixel(dc, box.left + 4, box.top + 3) & 0xFFFFFF, RGB(255, 255, 255)) << c.column << "," << c.row;
+  }
+  ReleaseDC(s->panes[DATAWIN_PANE_CELLS], dc);
+  EXPECT_EQ(Value(2, 2), CH_MISSING);
+}
+
 TEST_F(SheetCells, PasteWithoutTextDoesNothing) {
   SetClipboardText("");
   ASSERT_TRUE(OpenClipboard(App().frame));
