@@ -558,7 +558,7 @@ void FillElementList(HWND dialog, St* s) {
 
 void RepaintElement(HWND dialog, St* s) {
   if (HWND list = GetDlgItem(dialog, 64)) InvalidateRect(list, nullptr, FALSE);
-  NotifySheet(s->chart, static_cast<WPARAM>((StyleKey(s) ? (Series(s) & 0xFF) : 0xFF) << 8 | 2));
+  NotifySheet(s->chart, static_cast<WPARAM>((StyleKey(s) ? (s->element & 0xFF) : 0xFF) << 8 | 2));
 }
 
 // The element list's items: a swatch of the element's colours and its name.

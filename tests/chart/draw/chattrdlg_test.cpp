@@ -488,6 +488,8 @@ TEST_F(ChartDialogs, EachDialogStoresItsAttribute) {
        [](ChartRecord* c) { return ChGetOption(c, 0, 1, 2) == 1; }},
       {"bar-line series as line", CH_TYPE_BAR_LINE, 5004, {[&](HWND d) { selectEntry(d, 1); Click(d, 75); }, ok},
        [](ChartRecord* c) { return ChGetOption(c, 0, 2, 0) == 2; }},
+      {"HLCO range line first in the list", CH_TYPE_HLCO, 5004, {[&](HWND d) { selectEntry(d, 0); Choose(d, 34, 17); }, ok},
+       [](ChartRecord* c) { return ChGetColor(c, 0, 28, -1, CH_VAR_FACE) == 17; }},
       {"line marker", CH_TYPE_LINE, 5004, {[&](HWND d) { Choose(d, 39, 4); }, ok},
        [](ChartRecord* c) { return ChGetMarker(c, 0, 1, -1) == 4; }},
       {"curve fit", CH_TYPE_XY, 5004, {[&](HWND d) { Pick(d, 114, 2); }, ok},
