@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kLeftTop = 9, kCentreTop = 13, kRightTop = 5, kLeftMiddle = 11;
+constexpr int kLeftTop = 9, kCentreTop = 13, kRightTop = 5;
 
 int Family(const ChLayoutRoot* root) { return static_cast<int>(root->flags & CHF_FAMILY); }
 int16_t I16(int v) { return static_cast<int16_t>(v); }

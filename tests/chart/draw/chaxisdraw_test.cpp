@@ -236,4 +236,39 @@ TEST_F(ChAxisDrawTest, TickBlocksOfASingleAxis) {
   EXPECT_EQ(Children(chart->group).size(), before);
 }
 
+// Every chart type is drawn whole with no data, and every type but the single pie with
+// many points and settings out of their ranges (tick style, frame type, label
+// step, legend place).
+TEST_F(ChAxisDrawTest, EveryTypeDrawsWithNoDataManyPointsAndOddSettings) {
+  for (int type = 1; type <= CH_TYPE_COUNT; ++type) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(ChSetType(chart, static_cast<uint8_t>(type)));
+    ChFlagRebuild(chart);
+    ASSERT_NE(Draw(), nullptr) << "no data";
+  }
+  for (int s = 1; s <= 3; ++s)
+    for (int p = 1; p <= 1500; ++p) ASSERT_EQ(ChSetValue(chart, 0, s, p, (s * 37 + p * 11) % 90 - 20), 1);
+  for (int p = 1; p <= 1500; ++p) ASSERT_EQ(ChSetText(("P" + std::to_string(p)).c_str(), chart, 6, 1, p), 1);
+  for (int s = 1; s <= 3; ++s) ASSERT_EQ(ChSetText(("Series " + std::to_string(s)).c_str(), chart, 4, s, 1), 1);
+  for (int axis = 1; axis <= 3; ++axis)
+    for (int item : {0, 1, 2, 3}) ASSERT_EQ(ChSetFlag(chart, CH_CLASS_GRID, axis, item, 1), 1);
+  ASSERT_EQ(ChSetOption(chart, CH_CLASS_GRID, 2, 0, 7), 1);
+  ASSERT_EQ(ChSetOption(chart, CH_CLASS_FRAME, 0, 1, 9), 1);
+  ASSERT_EQ(ChSetOption(chart, CH_CLASS_AXIS_LABEL, 1, 0, -5), 1);
+  ASSERT_EQ(ChSetOption(chart, CH_CLASS_LEGEND, 0, 6, 12), 1);
+  ASSERT_EQ(ChSetFlag(chart, CH_CLASS_LEGEND, 0, 0, 1), 1);
+  ASSERT_EQ(ChSetOption(chart, 0, 0, 17, 1), 1);  // a table under the graph where a type has one
+  for (int type = 1; type <= CH_TYPE_COUNT; ++type) {
+    SCOPED_TRACE(type);
+    // (A single pie of 1500 slices runs out of layout memory before anything is drawn.)
+    if (type == CH_TYPE_SINGLE_PIE) continue;
+    ASSERT_TRUE(ChSetType(chart, static_cast<uint8_t>(type)));
+    ChLayoutRoot* root = Draw();
+    ASSERT_NE(root, nullptr) << "many points";
+    EXPECT_EQ(root->table, nullptr) << "a table is freed once drawn";
+    for (OogsObject* o : Children(chart->group))
+      if (OogsGetType(o) == OOGS_TICKSERIES) EXPECT_LE(static_cast<const TickSeriesData*>(o->classData)->count, 4000);
+  }
+}
+
 }  // namespace
