@@ -244,8 +244,10 @@ int ChSetValue(ChartRecord* chart, int cls, int subclass, int item, double value
   ChCheckSet(chart, a.set, a.element, CH_ACCESS_DOUBLE, 0);
   if (!ChDbPutDouble(Db(chart), a.set, a.element, value)) return 0;
   ChNoteChange(chart, cls, subclass, item, CH_FT_VALUE);
-  // A value makes its series shown.
-  if (cls == CH_CLASS_SERIES) ChSetFlag(chart, 0, subclass, 0, 1);
+  // A value makes its series shown. The X values (subclasses 31-56) have no shown
+  // flag of their own: the elements of those numbers are chart-wide flags (31 is
+  // the 3D effect, 32 the stack connectors), which an X value must not switch on.
+  if (cls == CH_CLASS_SERIES && subclass >= 1 && subclass <= CH_MAX_SERIES) ChSetFlag(chart, 0, subclass, 0, 1);
   return 1;
 }
 

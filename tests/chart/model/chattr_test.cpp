@@ -149,6 +149,13 @@ TEST_F(ChAttrTest, PutsRecordTheLastChangeAndSideEffects) {
   ASSERT_EQ(ChSetValue(chart, 0, 7, 3, 12.0), 1);
   EXPECT_EQ(ChGetFlag(chart, 0, 7, 0), 1) << "a value shows its series again";
   EXPECT_EQ(chart->changeItem, (CH_FT_FLAG << 12) | 0) << "the shown flag was the last put";
+  // X values leave the chart-wide flags that share their element numbers alone.
+  ASSERT_EQ(ChSetFlag(chart, 0, 0, 31, 0), 1);
+  ASSERT_EQ(ChSetFlag(chart, 0, 0, 32, 0), 1);
+  ASSERT_EQ(ChSetValue(chart, 0, 31, 1, 5.0), 1);
+  ASSERT_EQ(ChSetValue(chart, 0, 32, 1, 6.0), 1);
+  EXPECT_EQ(ChGetFlag(chart, 0, 0, 31), 0) << "no 3D effect from typing X values";
+  EXPECT_EQ(ChGetFlag(chart, 0, 0, 32), 0) << "no stack connectors either";
   ASSERT_EQ(ChSetSliceFlag(chart, 0, 2, 3, 64, 1), 1);
   EXPECT_EQ(ChDbGetInt(chart->database, ChSetId(0, 70), 64 + 16 + 3), 1);
   EXPECT_EQ(chart->changeItem, (CH_FT_SLICE << 12) | 3);
