@@ -235,6 +235,9 @@ void DataWinBeginEdit(DataSheetState* s, int character, int, int typed) {
   ShowWindow(edit, SW_SHOW);
   UpdateWindow(edit);
   SetFocus(edit);
+  // An edited entry goes on from the end of the cell's text.
+  const int end = lstrlen(s->editText);
+  if (!typed) SendMessage(edit, EM_SETSEL, 0, MAKELONG(end, end));
   if (typed) SendMessage(edit, WM_CHAR, static_cast<WPARAM>(character & 0xFF), 1);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/cmd.h"
 #include "app/ctlline.h"
+#include "app/prefs.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
 #include "chart/model/chattr.h"
@@ -415,6 +416,67 @@ TEST_F(DataSheet, TheGridFollowsTheChartType) {
     EXPECT_EQ(s->layout, 8);
     SendMessage(s->mainWindow, WM_CHART_SHEET_CODE, 3, reinterpret_cast<LPARAM>(chart));
     EXPECT_EQ(s->layout, 2);
+  });
+}
+
+// Pixels of one colour in a window's client area.
+int PixelsOf(HWND window, uint32_t rgb) {
+  RECT r{};
+  GetClientRect(window, &r);
+  int n = 0;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) n += (WindowPixel(window, x, y) & 0xFFFFFF) == rgb;
+  return n;
+}
+
+TEST_F(DataSheet, MessagesOfTheChartCodeReachTheSheet) {
+  WithSheet([&](PresInst* p, DataSheetState* s) {
+    ChartRecord* chart = s->chart;
+    const LPARAM ours = reinterpret_cast<LPARAM>(chart);
+    EXPECT_GT(PixelsOf(s->typeButton, 0x0000FF), 20) << "the type button shows the bar chart's picture";
+    // F2 (code 6) edits the cursor cell's content in place.
+    SendMessage(s->mainWindow, WM_CHART_SHEET_CODE, 6, 0);
+    EXPECT_EQ(s->editState, DWE_EDITING);
+    EXPECT_STREQ(s->editText, "20");
+    EXPECT_EQ(EditText(), "20");
+    Type("5");
+    Key(VK_RETURN);
+    EXPECT_EQ(Value(chart, 1, 1), 205);
+    // Code 8 reads the Enter preference again.
+    PrefSetBool(PREF_ENTER_KEY, 0);
+    SendMessage(s->mainWindow, WM_CHART_SHEET_CODE, 8, ours);
+    EXPECT_EQ(s->enterMovesDown, 0);
+    PrefSetBool(PREF_ENTER_KEY, 1);
+    SendMessage(s->mainWindow, WM_CHART_SHEET_CODE, 8, ours);
+    EXPECT_EQ(s->enterMovesDown, 1);
+    // Code 7 without a date fill for the cell: two beeps.
+    const size_t beeps = Beeps();
+    SendMessage(s->mainWindow, WM_CHART_SHEET_CODE, 7, ours);
+    EXPECT_EQ(Beeps(), beeps + 2);
+    // Linked data arriving for the cells repaints them.
+    ValidateRect(s->panes[DATAWIN_PANE_CELLS], nullptr);
+    SendMessage(s->mainWindow, WM_CHART_LINKED_DATA, 0, ours);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(s->panes[DATAWIN_PANE_CELLS], &update, FALSE));
+    // The sheet's size follows its parent: 72 % of it, or 150 x 100 when that is too small.
+    SendMessage(s->mainWindow, WM_COMMAND, DATAWIN_ID_DONE, 0);
+    PumpUntilIdle();
+    RECT client{};
+    GetWindowRect(App().mdiClient, &client);
+    POINT origin{client.left, client.top};
+    ScreenToClient(App().frame, &origin);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    MoveWindow(App().mdiClient, origin.x, origin.y, 149, 400, TRUE);
+    SendMessage(p->hwndPres, WM_COMMAND, 5002, 0);
+    PumpUntilIdle();
+    ASSERT_NE(Frame().dataSheet, 0);
+    RECT box{};
+    GetWindowRect(Frame().dataSheet, &box);
+    EXPECT_EQ(box.right - box.left, 150);
+    EXPECT_EQ(box.bottom - box.top, 100);
+    SendMessage(Frame().dataSheet, WM_COMMAND, DATAWIN_ID_DONE, 0);
+    PumpUntilIdle();
+    MoveWindow(App().mdiClient, origin.x, origin.y, width, height, TRUE);
   });
 }
 
