@@ -480,6 +480,73 @@ TEST_F(DataSheet, MessagesOfTheChartCodeReachTheSheet) {
   });
 }
 
+TEST_F(DataSheet, ASheetAskedForItsTitlesOpensOnThem) {
+  WithSheet([&](PresInst* p, DataSheetState* s) {
+    Key(VK_DOWN);
+    SendMessage(s->mainWindow, WM_COMMAND, DATAWIN_ID_DONE, 0);
+    PumpUntilIdle();
+    auto* context = static_cast<ChartContext*>(p->chartContext);
+    context->titlesPageRequest = 1;
+    SendMessage(p->hwndPres, WM_COMMAND, 5002, 0);
+    PumpUntilIdle();
+    DataSheetState* t = DataWinStateOf(Frame().dataSheet);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->mode & DWM_TITLES);
+    EXPECT_FALSE(t->mode & DWM_NO_CURSOR) << "the first paint of the titles page drew the cursor";
+    EXPECT_EQ(context->titlesPageRequest, 0);
+    EXPECT_EQ(GetFocus(), t->panes[DATAWIN_PANE_TITLES]);
+    char text[32] = "";
+    GetWindowText(t->buttons[0], text, sizeof text);
+    EXPECT_STREQ(text, "Edit Data");
+    SendMessage(t->mainWindow, WM_COMMAND, DATAWIN_ID_EDIT_TITLES, 0);
+    PumpUntilIdle();
+    EXPECT_FALSE(t->mode & DWM_TITLES);
+    EXPECT_EQ(t->cursorColumn, 0);
+    EXPECT_EQ(t->cursorRow, 0) << "a sheet opened again starts in the first data cell";
+  });
+}
+
+TEST_F(DataSheet, ColumnLettersAndTheCornerSelectWholeColumnsAndTheSheet) {
+  WithSheet([&](PresInst*, DataSheetState* s) {
+    HWND heads = s->panes[DATAWIN_PANE_HEADS];
+    const POINT letter = ClientPoint(heads, 2 * s->columnWidth + 5, 4);
+    Click(letter.x, letter.y);
+    PumpUntilIdle();
+    EXPECT_TRUE(s->mode & DWM_WHOLE_COLUMNS);
+    EXPECT_EQ(s->selection.firstColumn, 3);
+    EXPECT_EQ(s->selection.lastColumn, 3);
+    EXPECT_EQ(s->selection.firstRow, -2);
+    EXPECT_EQ(s->selection.lastRow, 3999);
+    EXPECT_EQ(s->cursorColumn, 2);
+    EXPECT_EQ(s->cursorRow, -2) << "the cursor goes to the column's first text row";
+    for (int r = 0; r < 6; ++r) {
+      EXPECT_TRUE(Inverted(s, 2, r)) << r;
+      EXPECT_FALSE(Inverted(s, 1, r)) << r;
+    }
+    const POINT corner = ClientPoint(s->panes[DATAWIN_PANE_CORNER], 3, 3);
+    Click(corner.x, corner.y);
+    PumpUntilIdle();
+    EXPECT_TRUE(s->mode2 & DWM2_WHOLE_SHEET);
+    EXPECT_FALSE(s->mode & DWM_WHOLE_COLUMNS);
+    EXPECT_EQ(s->selection.firstColumn, -1);
+    EXPECT_EQ(s->selection.lastColumn, 26);
+    EXPECT_EQ(InvertedCells(s, 6, 6), 36);
+    // A plain key drops it.
+    Key(VK_RIGHT);
+    EXPECT_FALSE(s->mode2 & DWM2_WHOLE_SHEET);
+    EXPECT_EQ(InvertedCells(s, 6, 6), 0);
+    // A click beyond the sheet's last row beeps and selects nothing.
+    DataWinScrollRows(s, 4000);
+    PumpUntilIdle();
+    const size_t beeps = Beeps();
+    const POINT past = ClientPoint(s->panes[DATAWIN_PANE_CELLS], 5, (s->visibleRows - 1) * s->rowHeight + 3);
+    Click(past.x, past.y);
+    PumpUntilIdle();
+    EXPECT_GT(Beeps(), beeps);
+    EXPECT_FALSE(s->mode & DWM_TRACKING);
+  });
+}
+
 TEST_F(DataSheet, ClosingAndUndoReopenTheSheet) {
   WithSheet([&](PresInst* p, DataSheetState* s) {
     ChartRecord* chart = s->chart;
