@@ -175,6 +175,11 @@ void DataWinHookEdit(DataSheetState* s) {
 }
 
 void DataWinUnhookEdit(DataSheetState* s) {
+  // An entry still running when the sheet goes is given up, and the field's
+  // accept and cancel buttons go with it.
+  if (CtrlLineEditing())
+    if (HWND line = CtrlLineWindow()) SendMessage(line, WM_COMMAND, CTRLLINE_CANCEL, 0);
+  s->editState = DWE_NONE;
   HWND edit = CtrlLineEdit();
   if (edit != 0 && s->savedEditProc) SetWindowLong(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(s->savedEditProc));
   s->savedEditProc = nullptr;

@@ -556,9 +556,14 @@ TEST_F(DataSheet, ClosingAndUndoReopenTheSheet) {
     GetClientRect(App().mdiClient, &client);
     EXPECT_EQ(box.right - box.left, static_cast<int>(client.right * 0.72));
     EXPECT_EQ(box.bottom - box.top, static_cast<int>(client.bottom * 0.72));
+    // Closed in the middle of an entry: the entry is given up and the field left idle.
+    Type("42");
+    ASSERT_TRUE(CtrlLineEditing());
     SendMessage(s->mainWindow, WM_CLOSE, 0, 0);
     PumpUntilIdle();
     ASSERT_EQ(Frame().dataSheet, 0);
+    EXPECT_FALSE(CtrlLineEditing());
+    EXPECT_EQ(Value(chart, 1, 1), 20);
     EXPECT_TRUE(IsWindowEnabled(p->hwndPres)) << "the presentation takes input again";
     ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo the close
     ASSERT_NE(Frame().dataSheet, 0);
