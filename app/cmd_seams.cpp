@@ -162,6 +162,7 @@ void CmdSeamInstall(const CmdSeamHooks* hooks) {
 }
 
 const CmdSeamHooks& CmdSeams() { return S().hooks; }
+const CmdSeamHooks& CmdSeamFallbacks() { return kFallbacks; }
 
 UndoState*& CmdSeamUndoSlot(PresInst* pres) { return pres->undo; }
 void CmdSeamForget(PresInst* pres) { pres->undo = nullptr; }

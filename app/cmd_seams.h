@@ -142,6 +142,8 @@ struct CmdSeamHooks {
 // Installs the hooks (copied; a null entry keeps its fallback). Null restores every fallback.
 void CmdSeamInstall(const CmdSeamHooks* hooks);
 const CmdSeamHooks& CmdSeams();
+// The answers given until a subsystem installs its own.
+const CmdSeamHooks& CmdSeamFallbacks();
 
 // The presentation's undo state pointer (the field of the presentation record).
 struct UndoState;

@@ -464,10 +464,10 @@ LRESULT CmdDispatch(HWND window, UINT command, WPARAM w1, LPARAM w2) {
           args.object = chart;
           CmdExecuteWith(pres, 1281, args);
           CmdExecuteWith(pres, 1323, args);
-        } else if (ErrCount(0, nullptr, nullptr) == 0) {
+        } else if (ErrCount(0, nullptr, nullptr) == 0 && H().chartGraphNew == CmdSeamFallbacks().chartGraphNew) {
           handled = false;  // no chart subsystem to make one, and nothing said why
           command = 5001;
-        }
+        }  // else the user cancelled the gallery
         break;
       }
       case 5002: {

@@ -242,9 +242,9 @@ void DrawWndToolCommand(PresInst* pres, int16_t tool, int32_t notification) {
       args.object = object;
       CmdExecuteWith(pres, CMD_OBJECT_ADDED, args);
       CmdExecuteWith(pres, 1323, args);
-    } else if (ErrCount(0, nullptr, nullptr) == 0) {
+    } else if (ErrCount(0, nullptr, nullptr) == 0 && CmdSeams().chartGraphNew == CmdSeamFallbacks().chartGraphNew) {
       // No chart and nothing said why: there is no chart code to make one, as
-      // Graph New reports it too.
+      // Graph New reports it too (with it, the user cancelled the gallery).
       PresReportNotImplemented(CMD_GRAPH_NEW);
       ErrShow();
     }

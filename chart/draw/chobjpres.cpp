@@ -15,7 +15,9 @@
 #include "chart/draw/chplot.h"
 #include "chart/draw/chxferrec.h"
 #include "chart/draw/datawin_pres.h"
+#include "chart/draw/chobjcmd.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chgallery.h"
 #include "chart/model/chnative.h"
 #include "chart/model/chpres.h"
 #include "chart/model/chundo.h"
@@ -220,15 +222,14 @@ OogsObject* ChObjGraphNew(PresInst* pres) {
   ChartContext* context = Ctx(pres);
   if (context == nullptr || pres->currentPage == nullptr) return nullptr;
   ChObjUpdateContextFrame(pres);
-  auto* templ = static_cast<ChartRecord*>(pres->defaultChart);
-  ChartRecord* chart = ChCreateFromTemplate(context, templ);
-  if (chart == nullptr) return nullptr;
-  // Without the gallery a new chart is a bar chart.
-  if (templ == nullptr) {
+  // Without a default chart a new chart starts as a bar chart of the starting
+  // data; the user picks its type and style in the New Gallery.
+  auto prepare = [](ChartRecord* chart) {
     ChSetType(chart, CH_TYPE_BAR);
     FillStartingData(chart);
-  }
-  ChDbUnlock(chart->database);
+  };
+  ChartRecord* chart = ChNewChartGallery(context, static_cast<ChartRecord*>(pres->defaultChart), prepare);
+  if (chart == nullptr) return nullptr;
   OogsObject* group = ChObjAttach(pres, pres->currentPage, chart, 1);
   if (group == nullptr) return nullptr;
   OogsContext* c = pres->currentPage->context;
@@ -302,7 +303,7 @@ void ChObjSyncFrame(GPage*, OogsObject* object, int16_t, int16_t b) {
 int ChObjElementName(OogsObject* object, char* buffer, int size) {
   ChartRecord* chart = ChartOf(object);
   if (chart == nullptr) return 0;
-  ChElementStatusText(chart, buffer, size);
+  ChElementName(chart, buffer, size);
   return 1;
 }
 
@@ -313,10 +314,10 @@ int ChObjSelectElement(PresInst* pres, OogsObject* object, const OogsHitReport* 
   // The group's own frame rectangle is no element: the chart as a whole.
   if (member && OogsGetClientData(member) == 0) member = nullptr;
   if (!doubleClick) {
-    ChSelectElementObjects(chart, member);
+    ChElementSelect(chart, member);
     return 1;
   }
-  if (ChOpenElementDialog(chart, member) == 1 && pres) {
+  if (ChElementDoubleClick(chart, member) == 1 && pres) {
     CmdArgs args;
     args.object = object;
     CmdExecuteWith(pres, 1323, args);
@@ -350,6 +351,7 @@ void ChObjJoinPres() {
   hooks.chartFindSelected = [](PresInst* pres) -> void* { return ChObjFindSelected(pres); };
   hooks.chartSetUndoEnabled = [](PresInst* pres, int on) { ChSetUndoEnabled(Ctx(pres), on); };
   CmdSeamInstall(&hooks);
+  ChObjJoinCommands();
   ChObjJoinCopies();
   CmdSeamRegister(SEAM_CHART_UNDO, UndoDo, UndoUndo, UndoFree);
   ChObjJoinDataSheet();

@@ -15,7 +15,9 @@ struct OogsHitReport;
 // The chart as a group object on the page (property 6), rebuilt; null when the
 // group cannot be made (the chart is then destroyed).
 OogsObject* ChObjAttach(PresInst* pres, GPage* page, ChartRecord* chart, int defaultFrame);
-// Graph New: a bar chart (or a copy of the default chart) on the current page, selected.
+// Graph New: a chart from the default chart (without one, a bar chart of three
+// series) given its type and style in the New Gallery, on the current page,
+// selected; null when the gallery is cancelled.
 OogsObject* ChObjGraphNew(PresInst* pres);
 // File Import of a chart file (kind 2: a DOS chart file): the chart on the
 // current page in the default frame, selected; null, with the error reported,

@@ -23,6 +23,7 @@
 #include "chart/draw/chtabledraw.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chattrdlg.h"
+#include "chart/model/chmenu.h"
 #include "graphics/oogs_group.h"
 #include "win/windows.h"
 
@@ -403,11 +404,14 @@ void ChElementStatusText(ChartRecord* chart, char* buffer, int size) {
 }
 
 int ChOpenElementDialog(ChartRecord* chart, OogsObject* hit) {
-  // No element or the background: the caller opens the data sheet. The element
-  // dialogs are not part of this build, so every element answers the same.
-  (void)chart;
-  (void)hit;
-  return 1;
+  // No element or the background: the caller opens the data sheet.
+  const uint32_t element = hit ? OogsGetClientData(hit) : 0;
+  if (chart == nullptr || element == 0 || IsBackground(element)) return 1;
+  ChDbLock(chart->database);
+  ChEditElement(chart, static_cast<int>(element >> 24), static_cast<int>((element >> 16) & 0xFF),
+                static_cast<int>(element & 0xFFF), static_cast<int>((element >> 12) & 0xF));
+  ChDbUnlock(chart->database);
+  return 0;
 }
 
 void ChRemarkSelection(ChartRecord* chart) {

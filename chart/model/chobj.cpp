@@ -11,8 +11,9 @@ void ChObjJoinApp(AppSubsystemHooks* hooks) {
   hooks->chObjDataSheetWindow = ChObjDataSheetWindow;
 }
 
-// The chart code registers the window classes of its data sheet here (the
-// import-data viewer is not part of this build).
-int ChObjEngineInit() { return DataWinRegisterClasses(App().instance); }
+int ChObjEngineInit() { return ChInitClasses(); }
+// The window classes of the chart code: the data sheet's (the import-data
+// viewer, whose classes would come first, is not part of this build).
+int ChInitClasses() { return DataWinRegisterClasses(App().instance); }
 int ChInitFileViewer(void*) { return 0; }
 HWND ChObjDataSheetWindow() { return Frame().dataSheet; }

@@ -8,6 +8,8 @@ struct AppSubsystemHooks;  // app/subsys.h
 void ChObjJoinApp(AppSubsystemHooks* hooks);
 
 int ChObjEngineInit();
+// Registers the window classes of the chart code; 0 when one fails.
+int ChInitClasses();
 int ChInitFileViewer(void* globalHeap);
 // The open data sheet's window, 0 when none is open.
 HWND ChObjDataSheetWindow();

@@ -8,6 +8,7 @@
 #include "edit/arrange.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_text.h"
+#include "tests/chart/gallery_answer.h"
 #include "tests/edit/edit_fixture.h"
 
 namespace {
@@ -79,6 +80,7 @@ TEST_F(EditFixture, UngroupBreaksAChartIntoPlainObjectsAndUndoBringsItBack) {
                   Command(5001);  // Graph New, which opens the chart's data sheet
                   if (Frame().dataSheet) SendMessage(Frame().dataSheet, WM_COMMAND, 8, 0);  // its Done button
                 },
+                [] { gallery_test::PressGallery(IDOK); },  // in the New Gallery's own loop
                 [&] {
                   OogsObject* behind = Rect(100, 900, 300, 700, 1, 9);
                   OogsReorder(behind, OogsLastObject(Ctx()), 1);  // just in front of the background

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/chart/gallery_answer.h"
 #include "chart/draw/chobjpres.h"
 #include "edit/palette.h"
 #include "files/cgm.h"
@@ -275,6 +276,8 @@ TEST_F(CgmWrite, AChartIsWrittenAsThePiecesOfItsSeries) {
   Go([] {
     ClearPage();
     const size_t without = Count(Body(Export()), 4, 7);  // the Looksheet's own
+    // Graph New's gallery is answered with OK from its own message loop.
+    plat::test::SetIdleScript({[] { gallery_test::PressGallery(IDOK); }});
     OogsObject* chart = ChObjGraphNew(Pres());
     ASSERT_NE(chart, nullptr);
     // What the file should hold: a polygon for every bar the series are broken

@@ -33,6 +33,7 @@
 #include "pres/pagebmp.h"
 #include "pres/pres.h"
 #include "pres/toolbox.h"
+#include "tests/chart/gallery_answer.h"
 #include "pres/ttextblk.h"
 #include "win/testing.h"
 #include "win/windows.h"
@@ -1309,11 +1310,13 @@ TEST_F(PageView, ADoubleClickOnAToolOpensItsDefaults) {
   EXPECT_EQ(title, "Style Default Attributes Circle/Ellipse");
 }
 
-// The chart tool places a bar chart on the page and goes back to the pointer.
+// The chart tool places a bar chart on the page (OK in the New Gallery) and goes
+// back to the pointer.
 TEST_F(PageView, TheChartToolPlacesAChart) {
   int16_t tool = -1;
   int charts = 0;
   int rc = Run({[&] { ClickTool(TOOL_CHART); },
+                [] { gallery_test::PressGallery(IDOK); },  // in the New Gallery's own loop
                 [&] {
                   tool = Pres()->currentTool;
                   for (OogsObject* o = OogsFirstObject(Pres()->currentPage->context); o; o = OogsStepObject(o, 0))

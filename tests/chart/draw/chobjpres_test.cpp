@@ -3,6 +3,7 @@
 // lays the chart out again, and a saved presentation reads back with the same
 // chart database and generated objects.
 #include <gtest/gtest.h>
+#include "tests/chart/gallery_answer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +122,7 @@ int LoadFrom(PresInst* p, const std::string& path) {
 
 TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
   WithPresentation([&](PresInst* p) {
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     PumpUntilIdle();
     GPage* page = p->currentPage;
@@ -210,7 +211,7 @@ TEST_F(ChartOnPage, GraphNewPlacesABarChartThatResizesSavesAndReadsBack) {
 // Esc goes back to the chart as a whole; a click outside leaves the chart.
 TEST_F(ChartOnPage, AClickOnABarSelectsThatSeries) {
   WithPresentation([&](PresInst* p) {
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     PumpUntilIdle();
     OogsObject* group = ChartObject(p->currentPage);
@@ -272,7 +273,7 @@ TEST_F(ChartOnPage, AClickOnABarSelectsThatSeries) {
 // and drawing, that changes alone and goes alone.
 TEST_F(ChartOnPage, ACopiedPageHoldsAChartOfItsOwn) {
   WithPresentation([&](PresInst* p) {
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     PumpUntilIdle();
     GPage* source = p->currentPage;
@@ -310,7 +311,7 @@ TEST_F(ChartOnPage, ACopiedPageHoldsAChartOfItsOwn) {
 
 TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
   WithPresentation([&](PresInst* p) {
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     PumpUntilIdle();
     GPage* page = p->currentPage;
@@ -354,7 +355,7 @@ int DatabaseHeapsImpl() {
 TEST_F(ChartOnPage, ADeletedChartTakesItsDatabaseWithIt) {
   WithPresentation([&](PresInst* p) {
     const int before = DatabaseHeaps();
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     PumpUntilIdle();
     OogsObject* group = ChartObject(p->currentPage);

@@ -3,6 +3,7 @@
 // and the chart's database and generated objects, written out as plain text by
 // each process, agree line by line, automatic bar options among them.
 #include <gtest/gtest.h>
+#include "tests/chart/gallery_answer.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,7 +199,7 @@ TEST(ChartReopen, AFreshProcessReadsTheSameChart) {
   std::replace(dos.begin(), dos.end(), '/', '\\');
   std::string first;
   const bool ran = RunProgram("", [&](PresInst* p) {
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     PumpUntilIdle();
     OogsObject* group = ChartObject(p->currentPage);

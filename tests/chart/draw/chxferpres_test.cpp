@@ -27,6 +27,7 @@
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/pres.h"
+#include "tests/chart/gallery_answer.h"
 #include "win/testing.h"
 #include "win/windows.h"
 
@@ -121,7 +122,7 @@ int LoadFrom(PresInst* p, const std::string& path) {
 
 TEST_F(XferInProgram, AnOlderVersionFileKeepsItsChart) {
   WithPresentation([&](PresInst* p) {
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     std::vector<ChartRecord*> charts = Charts(p->currentPage);
     ASSERT_EQ(charts.size(), 1u);
@@ -201,7 +202,7 @@ TEST_F(XferInProgram, FileImportReadsAChartFile) {
 
 TEST_F(XferInProgram, ADrawingKeepsItsChartAsAChart) {
   WithPresentation([&](PresInst* p) {
-    SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);
+    gallery_test::GraphNewAccepted(p->hwndPres);
     CloseDataSheet();
     std::vector<ChartRecord*> charts = Charts(p->currentPage);
     ASSERT_EQ(charts.size(), 1u);

@@ -22,6 +22,7 @@
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/pres.h"
+#include "tests/chart/gallery_answer.h"
 #include "win/testing.h"
 #include "win/windows.h"
 
@@ -42,7 +43,7 @@ class DataSheet : public ::testing::Test {
     SetIdleScript({[&] {
       PresInst* p = PresFromWindow(Frame().activePres);
       ASSERT_NE(p, nullptr);
-      SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);  // Graph New opens the sheet
+      gallery_test::GraphNewAccepted(p->hwndPres);  // Graph New opens the sheet
       PumpUntilIdle();
       ran = true;
       DataSheetState* s = DataWinStateOf(Frame().dataSheet);
