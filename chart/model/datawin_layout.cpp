@@ -204,21 +204,39 @@ void PaintCorner(DataSheetState* s, HDC dc) {
   }
 }
 
-void PaintTitleLabels(DataSheetState* s, HDC dc) {
-  struct Label {
-    uint16_t id;
-    const char* fallback;
-    int row;  // the field beside it; -1: the blank row above field 6
-  };
-  const Label labels[] = {{kStrHeadings, "Headings:", 0}, {kStrNotes, "Notes:", 3},
-                          {kStrAxisTitles, "Axis Titles:", -1}, {kStrLabelled, "Labelled", 6},
-                          {kStrScaled, "Scaled", 7},         {kStrSecondScaled, "2nd Scaled", 8}};
+struct TitleLabel {
+  uint16_t id;
+  const char* fallback;
+  int row;  // the field beside it; -1: the blank row above field 6
+};
+constexpr TitleLabel kTitleLabels[] = {{kStrHeadings, "Headings:", 0},     {kStrNotes, "Notes:", 3},
+                                       {kStrAxisTitles, "Axis Titles:", -1}, {kStrLabelled, "Labelled", 6},
+                                       {kStrScaled, "Scaled", 7},           {kStrSecondScaled, "2nd Scaled", 8}};
+
+void TitleLabelText(const TitleLabel& label, char* text, int size) {
+  text[0] = 0;
   HINSTANCE res = App().resources ? App().resources : GetModuleHandle("TAVRES.DLL");
-  for (const Label& label : labels) {
-    char text[40] = "";
-    if (res) LoadString(res, label.id, text, sizeof text);
-    if (text[0] == 0) std::snprintf(text, sizeof text, "%s", label.fallback);
-    RECT r{0, 0, 55, 0};
+  if (res) LoadString(res, label.id, text, size);
+  if (text[0] == 0) std::snprintf(text, static_cast<size_t>(size), "%s", label.fallback);
+}
+
+// The left edge of the title fields: one column in, or further when the labels
+// beside them are wider than that in the sheet's font.
+int TitleFieldLeft(DataSheetState* s) {
+  int widest = 0;
+  for (const TitleLabel& label : kTitleLabels) {
+    char text[40];
+    TitleLabelText(label, text, sizeof text);
+    widest = std::max(widest, static_cast<int>(LOWORD(GetTextExtent(s->mainDC, text, lstrlen(text)))));
+  }
+  return std::max<int>(s->columnWidth, widest + 8);
+}
+
+void PaintTitleLabels(DataSheetState* s, HDC dc) {
+  for (const TitleLabel& label : kTitleLabels) {
+    char text[40];
+    TitleLabelText(label, text, sizeof text);
+    RECT r{0, 0, static_cast<int16_t>(std::max(55, s->titleBoxes[0].left - 4)), 0};
     if (label.row >= 0) {
       r.top = s->titleBoxes[label.row].top;
       r.bottom = s->titleBoxes[label.row].bottom;
@@ -300,10 +318,11 @@ void DataWinLayout(DataSheetState* s) {
 
   // The titles page's nine fields, in three groups with a blank row between.
   int top = 1;
+  const int left = TitleFieldLeft(s);
   for (int i = 0; i < DATAWIN_TITLES; ++i) {
     if (i == 3 || i == 6) top += s->rowHeight;
-    s->titleBoxes[i] = RECT{static_cast<int16_t>(s->columnWidth), static_cast<int16_t>(top),
-                            static_cast<int16_t>(s->columnWidth + s->titleWidth),
+    s->titleBoxes[i] = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                            static_cast<int16_t>(left + s->titleWidth),
                             static_cast<int16_t>(top + s->rowHeight)};
     top += s->rowHeight + 1;
   }

@@ -365,7 +365,10 @@ TEST_F(DataSheet, TheTitlesPageHoldsHeadingsNotesAndAxisTitles) {
     for (int i = 0; i < 3; ++i) Key(VK_DOWN);
     Key(VK_HOME);
     EXPECT_EQ(s->cursorRow, 0);
-    WriteScreenPng("/tmp/sheet_titles.png");
+    // The labels beside the fields fit between the page's edge and the fields.
+    const int fieldLeft = s->titleBoxes[0].left;
+    for (const char* label : {"Headings:", "Axis Titles:", "2nd Scaled"})
+      EXPECT_LE(LOWORD(GetTextExtent(s->mainDC, label, lstrlen(label))), fieldLeft - 4) << label;
     SendMessage(s->mainWindow, WM_COMMAND, DATAWIN_ID_EDIT_TITLES, 0);
     PumpUntilIdle();
     EXPECT_FALSE(s->mode & DWM_TITLES);
