@@ -330,4 +330,48 @@ TEST_F(DataFileTest, NamesAreLookedUpBeforeRangeTextAndEnumeratedInFileOrder) {
   DataFileClose(s);
 }
 
+// The byte reader under the readers: reads across buffer refills, skips both
+// ways inside the buffer and past it, and record headers of the worksheets.
+TEST_F(DataFileTest, ByteReaderReadsAcrossRefillsAndSkipsBothWays) {
+  std::vector<uint8_t> bytes(5000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
+  bytes[4000] = 0xC7;  // record type 199, past the last one
+  bytes[4001] = 0;
+  bytes[4002] = 9;
+  bytes[4003] = 0;
+  IOFile* file = nullptr;
+  ASSERT_EQ(IOOpen(Write("bytes.bin", bytes).c_str(), IO_STREAM_READ, &file), 0u);
+  uint8_t small[8];
+  DataFileReader reader;
+  DataFileReaderInit(file, small, sizeof small, &reader);
+  uint8_t out[32];
+  ASSERT_EQ(DataFileRead(&reader, out, 20), 20);  // three refills of 8
+  EXPECT_EQ(out[19], static_cast<uint8_t>(19 * 13));
+  EXPECT_EQ(DataFileSkip(&reader, -3), 0);  // back inside the buffer
+  EXPECT_EQ(DataFileRead8(&reader), static_cast<int8_t>(17 * 13));
+  EXPECT_EQ(DataFileSkip(&reader, 2), 0);  // forward inside it
+  EXPECT_EQ(DataFileRead16(&reader), (20 * 13 & 0xFF) | ((21 * 13 & 0xFF) << 8));
+  EXPECT_EQ(DataFileSkip(&reader, 1000), 0);  // past it: the file moves
+  EXPECT_EQ(DataFileRead8(&reader), static_cast<int8_t>(static_cast<uint8_t>(1022 * 13)));
+  EXPECT_EQ(DataFileSkip(&reader, -1023), 0);  // back past it
+  EXPECT_EQ(DataFileRead8(&reader), 0);
+  EXPECT_EQ(DataFileSkip(&reader, 3999), 0);
+  uint16_t length = 0;
+  EXPECT_EQ(DataFileReadRecordHeader(&reader, &length), 1);  // 199 reads as the end
+  EXPECT_EQ(length, 9);
+  EXPECT_EQ(DataFileSkip(&reader, 996 - 4), 0);
+  EXPECT_EQ(DataFileRead(&reader, out, 32), 4);  // the last bytes, short
+  EXPECT_EQ(DataFileRead(&reader, out, 0), 0);
+  EXPECT_EQ(reader.shortRead, 0);
+  DataFileRead16(&reader);
+  EXPECT_EQ(reader.shortRead, 1);
+  EXPECT_EQ(DataFileReadRecordHeader(&reader, &length), 1);
+  EXPECT_EQ(length, 0);
+  // Unbuffered, as the probes read.
+  DataFileReaderInit(file, nullptr, 0, &reader);
+  IOSeek(file, 2, 0, nullptr);
+  EXPECT_EQ(DataFileRead16(&reader), (2 * 13) | (3 * 13) << 8);
+  IOClose(file, 1);
+}
+
 }  // namespace
