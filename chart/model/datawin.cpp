@@ -10,6 +10,7 @@
 #include "app/prefs.h"
 #include "app/tavapp.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chmenu.h"
 #include "graphics/marker.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"

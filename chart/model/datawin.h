@@ -260,8 +260,3 @@ int DataWinUndoStep(ChartRecord* chart, void* record);
 void DataWinFreeUndoStep(void* record);
 // The address of the cursor cell for the link destination dialog; 0 without a sheet.
 int DataWinSelectionAddress(HWND sheet, int* cls, int* subclass, int* item);
-
-// What the sheet runs of the Graph menu: its commands (the gallery for the type
-// button) and the attribute dialog of a chart element (double-clicked heads).
-int ChGraphCommand(ChartRecord* chart, int command);
-int ChEditElement(ChartRecord* chart, int cls, int subclass, int item, int functype);

@@ -10,6 +10,7 @@
 #include "app/prefs.h"
 #include "app/utils.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chmenu.h"
 #include "chart/model/datawin.h"
 
 namespace {
