@@ -132,7 +132,8 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
   if (slots == 0) return 1;
   b.points = std::max<int>(1, area->pointCount);
   b.lengths.assign(static_cast<size_t>(b.points), 0);
-  b.bases.assign(static_cast<size_t>(b.stacked ? b.points : 1), 0);
+  // Each bar keeps a base of its own, so a bar cut at the axis minimum starts there.
+  b.bases.assign(static_cast<size_t>(b.points), 0);
   b.topBases.assign(static_cast<size_t>(b.points), 0);
   b.topLengths.assign(static_cast<size_t>(b.points), 0);
   b.ends.assign(static_cast<size_t>(b.points), 0);
@@ -162,7 +163,7 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
     b.labelOffset = b.faceWidth / 2 + (b.depth && b.dy > 0 ? b.dx : 0);
     if (b.horizontal) b.labelOffset = -b.labelOffset;
   }
-  const uint16_t runFlags = static_cast<uint16_t>((b.horizontal ? CH_BAR_HORIZONTAL : 0) | (b.stacked ? CH_BAR_STACKED : 0));
+  const uint16_t runFlags = static_cast<uint16_t>((b.horizontal ? CH_BAR_HORIZONTAL : 0) | CH_BAR_STACKED);
   ChBarRun front{runFlags, static_cast<uint16_t>(b.points), 0, 0, static_cast<int16_t>(b.faceWidth),
                  b.lengths.data(), b.bases.data(), 0};
   // The side face is dx wide with its sign: it reaches from the front face's edge
@@ -209,7 +210,7 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
       if (ChErrorsPending()) return 0;
       const size_t i = static_cast<size_t>(p - 1);
       const double v = ChSeriesValue(chart, s, p, log);
-      int16_t& base = b.stacked ? b.bases[i] : b.bases[0];
+      int16_t& base = b.bases[i];
       if (!b.stacked) base = shared;
       if (v == CH_MISSING) {
         b.lengths[i] = 0;
@@ -221,7 +222,7 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
       b.ends[i] = static_cast<int16_t>(base + length);
       int16_t clippedBase = base;
       b.lengths[i] = ChClipBar(&clippedBase, length, pmin, pmax);
-      if (b.stacked) base = clippedBase;
+      base = clippedBase;
       if (isTop && b.labels) {
         double raw = CH_MISSING;
         ChGetValue(chart, 0, s, p, &raw);
@@ -243,7 +244,7 @@ int ChPlotBars(ChLayoutRoot* root, ChPlotArea* area) {
       const int16_t zero = ChValueToPos(0.0, axis);
       for (int p = 0; p < b.points; ++p) {
         const size_t i = static_cast<size_t>(p);
-        const int base = b.stacked ? b.bases[i] : b.bases[0];
+        const int base = b.bases[i];
         const int L = b.lengths[i];
         const int end = base + L;
         b.topBases[i] = static_cast<int16_t>((L != 0 && ((L > 0) == (b.dy > 0) || b.dy == 0)) ? end : base);

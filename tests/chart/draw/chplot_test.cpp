@@ -125,6 +125,23 @@ TEST_F(ChPlotTest, GapsHiddenSeriesAndClippedBars) {
   }
 }
 
+// A minimum above zero: each bar starts at the axis and shows its part above it;
+// a bar below the minimum is not drawn.
+TEST_F(ChPlotTest, BarsStartAtAMinimumAboveZero) {
+  ASSERT_TRUE(ChSetType(chart, CH_TYPE_BAR));
+  Series(1, {20, 50, 90});
+  ASSERT_EQ(ChSetOption(chart, 1, 2, 4, 0), 1);
+  ASSERT_EQ(ChSetValue(chart, 1, 2, 0, 30.0), 1);
+  ASSERT_EQ(Rebuild(), 1);
+  const auto bars = Bars();
+  ASSERT_EQ(bars.size(), 1u);
+  const BarSeriesData* d = bars[0];
+  EXPECT_EQ(d->lengths[0], 0);
+  ASSERT_GT(d->lengths[1], 0);
+  EXPECT_EQ(d->bases[1], d->bases[2]) << "both stand on the axis minimum";
+  EXPECT_NEAR(static_cast<double>(d->lengths[2]) / d->lengths[1], 3.0, 0.05) << "90 - 30 is three times 50 - 30";
+}
+
 TEST_F(ChPlotTest, ChartsOfNoValuesAndOfTenThousand) {
   ASSERT_TRUE(ChSetType(chart, CH_TYPE_BAR));
   ASSERT_EQ(Rebuild(), 1) << "no values";
