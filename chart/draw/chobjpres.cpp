@@ -18,6 +18,7 @@
 #include "chart/draw/chobjcmd.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chgallery.h"
+#include "chart/model/chlink.h"
 #include "chart/model/chnative.h"
 #include "chart/model/chpres.h"
 #include "chart/model/chundo.h"
@@ -346,6 +347,7 @@ LRESULT ChObjPresMessageHook(PresInst* pres, UINT message, WPARAM, LPARAM lParam
 
 void ChObjJoinPres() {
   ChDrawJoin();
+  ChLinkInstall();
   CmdSeamHooks hooks = CmdSeams();
   hooks.chartGraphNew = [](PresInst* pres) -> void* { return ChObjGraphNew(pres); };
   hooks.chartFindSelected = [](PresInst* pres) -> void* { return ChObjFindSelected(pres); };

@@ -7,6 +7,7 @@
 #include "app/dbg.h"
 #include "app/tavapp.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chlink.h"
 #include "chart/model/datawin.h"
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
@@ -132,6 +133,7 @@ int ChCopyInto(ChartRecord* templ, ChartRecord* target) {
 
 void ChDestroyChart(ChartRecord* chart) {
   if (chart == nullptr) return;
+  ChLinkApply(chart, CH_LINK_TERMINATE, 0);  // no link may feed a chart that is gone
   ChDbDestroy(chart->database);
   MMHeapSBlkFree(chart);
 }

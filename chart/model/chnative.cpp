@@ -11,6 +11,7 @@
 #include "app/mm.h"
 #include "app/utils.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chlink.h"
 #include "files/ospio.h"
 
 namespace {
@@ -219,6 +220,8 @@ uint32_t ChWriteNative(ChartRecord* chart, IOFile* file) {
   for (ChartSet* set = ChDbFirstSet(chart->database, nullptr); set; set = ChDbNextSet(set, nullptr))
     if (uint32_t e = WriteSet(chart, file, set)) return e;
   if (uint32_t e = WriteFaces(file, chart)) return e;
+  uint8_t link[CH_LINK_RECORD_BYTES];
+  if (int e = ChLinkWrite(chart, file, link)) return static_cast<uint32_t>(e);
   return OspIOWriteRec(file, CH_REC_END, 0, nullptr);
 }
 
@@ -271,7 +274,10 @@ uint32_t ChReadRecord502(ChNativeRead* r, uint16_t length, const uint8_t* data) 
       break;
     case kTagSetData: ok = ReadSetData(r, p, n); break;
     case kTagFaces: ok = ReadFaces(r, p, n); break;
-    case kTagLink: break;  // data links are not part of this build: the chart keeps its data
+    case kTagLink:
+      // A damaged link is refused on its own: the chart keeps its data.
+      ChLinkRead(r->chart, static_cast<uint16_t>(n), p);
+      break;
     default: ok = 0; break;
   }
   if (!ok) r->failed = 1;
