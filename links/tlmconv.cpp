@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/err.h"
 #include "app/modeind.h"
+#include "links/datafile.h"
 #include "links/tlmlink.h"
 
 HINSTANCE TlmInstanceForConversations();
@@ -44,8 +46,10 @@ bool BeingTerminated(const TlmLink* l) {
   return (l->outstanding & TLM_OUT_TERMINATE) || (l->pending & TLM_PEND_TERMINATE);
 }
 
-// A link's application is asked over DDE when it names one.
-bool TriedOverDde(const TlmLink* l) { return l->node->application[0] != 0; }
+// A link's application is asked over DDE when it names a program, or a data-file
+// driver that is tried over DDE first; otherwise its topic is a file read directly.
+bool TriedOverDde(const TlmLink* l) { return DataFileNeedsDde(l->node->application) != 0; }
+constexpr uint16_t kErrNoFile = 9581;  // "Cannot find file %s"
 
 void Report(TlmLink* link, uint16_t id, const char* argument, uint32_t flags, uint8_t onceBit) {
   if (link->reported & onceBit) return;
@@ -164,7 +168,10 @@ void OnData(TlmLink* link, HWND from, HGLOBAL block, ATOM item) {
         SameName(AtomText(item).c_str(), link->item)) {
       accepted = true;
       if (!BeingTerminated(link) && link->callback) {
-        link->callback(TLM_MSG_DATA_CELL, link->context, link->clipFormat, data);
+        if (link->format == TLM_FORMAT_CELLS)
+          TlmDeliverTable(link, static_cast<const char*>(data));
+        else
+          link->callback(TLM_MSG_DATA_CELL, link->context, link->clipFormat, data);
       }
       link->state = static_cast<uint8_t>(link->state & ~TLM_UPDATE_AVAILABLE);
       link->stamp = 0;
@@ -219,6 +226,150 @@ void OnTerminate(TlmLink* link, HWND from) {
 
 }  // namespace
 
+// ---- Text delivered to a cell-table link ---------------------------------------------
+
+void TlmMeasureText(const char* text, TlmCellRange* range) {
+  *range = TlmCellRange{};
+  int rows = 0, columns = 0, cells = 1;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\t') {
+      ++cells;
+    } else if (p[0] == '\r' && p[1] == '\n') {
+      ++rows;
+      if (cells > columns) columns = cells;
+      cells = 1;
+      ++p;
+    }
+  }
+  // A last row without its CR LF still counts.
+  const size_t n = std::strlen(text);
+  if (n > 0 && !(n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n')) {
+    ++rows;
+    if (cells > columns) columns = cells;
+  }
+  range->lastColumn = static_cast<uint16_t>(columns);
+  range->lastRow = static_cast<uint16_t>(rows);
+}
+
+void TlmDeliverText(const char* text, TlmLink* link, TlmCell* cell) {
+  const uint32_t rows = cell->range.lastRow;
+  char buffer[100];
+  int row = 1, column = 0;
+  uint32_t sequence = 0;
+  const char* p = text;
+  while (*p) {
+    size_t n = 0;
+    while (p[n] && p[n] != '\t' && p[n] != '\r') ++n;
+    const size_t kept = n < sizeof buffer - 1 ? n : sizeof buffer - 1;  // a longer cell is cut
+    std::memcpy(buffer, p, kept);
+    buffer[kept] = 0;
+    ++column;
+    sequence = column == 1 ? static_cast<uint32_t>(row) : sequence + rows;
+    cell->column = static_cast<int16_t>(column);
+    cell->row = static_cast<int16_t>(row);
+    cell->sheet = 0;
+    cell->sequence = sequence;
+    cell->kind = TLM_CELL_TEXT;
+    cell->value = buffer;
+    link->callback(TLM_MSG_DATA_CELL, link->context, link->format, cell);
+    p += n;
+    if (*p == '\t') {
+      ++p;
+    } else if (*p == '\r') {
+      ++p;
+      if (*p == '\n') ++p;
+      ++row;
+      column = 0;
+      sequence = 0;
+    }
+  }
+}
+
+void TlmDeliverTable(TlmLink* link, const char* text) {
+  TlmCell cell{};
+  TlmMeasureText(text, &cell.range);
+  cell.kind = TLM_CELL_TEXT;
+  cell.value = nullptr;
+  link->callback(TLM_MSG_DATA_BEGIN, link->context, link->format, &cell);
+  TlmDeliverText(text, link, &cell);
+  link->callback(TLM_MSG_DATA_END, link->context, link->format, nullptr);
+}
+
+// ---- File sources -----------------------------------------------------------------
+
+namespace {
+
+// A file delivery hands each range's cells to the link it was queued for.
+uint32_t DeliverToLink(UINT message, void* context, uint16_t format, const void* data) {
+  auto* link = static_cast<TlmLink*>(context);
+  if (!TlmIsLink(link) || link->callback == nullptr) return 0;
+  return link->callback(message, link->context, format, data);
+}
+
+}  // namespace
+
+int TlmUpdateFileLinks(TlmLink* link, int all) {
+  const char* app = link->node->application;
+  const char* file = link->node->topic;
+  if (link->server || !DataFileIsDriverName(app)) return 1;
+  int16_t exists = 0;
+  const int changed = DataFileChanged(app, file, link->stamp, &exists);
+  TlmServerTopic* node = link->node;
+  if (exists) {
+    for (TlmLink* l = node->links; l; l = l->next)
+      l->state = static_cast<uint8_t>((l->state | TLM_CONNECT_TRIED | TLM_FILE_SOURCE | TLM_CONNECTED) &
+                                      ~TLM_DDE_SOURCE);
+  } else {
+    if (!(link->reported & TLM_REPORTED_SERVER)) {
+      Report(link, kErrNoFile, file, ERR_ERROR, TLM_REPORTED_SERVER);
+      ErrShow();
+    }
+    for (TlmLink* l = node->links; l; l = l->next) {
+      l->state = static_cast<uint8_t>((l->state | TLM_CONNECT_TRIED | TLM_FILE_SOURCE) &
+                                      ~(TLM_CONNECTED | TLM_UPDATE_AVAILABLE | TLM_DDE_SOURCE));
+      l->reported = static_cast<uint8_t>((l->reported | TLM_REPORTED_SERVER) & ~TLM_QUEUED);
+    }
+    return 0;
+  }
+  DataFileSource* source = nullptr;
+  for (TlmLink* l = node->links; l; l = l->next) {
+    if (!(l->state & TLM_ACTIVE) || l->format != TLM_FORMAT_CELLS) continue;
+    if (!all && !(l->reported & TLM_QUEUED) && !(l->state & TLM_UPDATE_AVAILABLE) && changed) {
+      if (l->state & TLM_AUTOMATIC)
+        TlmQueueLinkUpdate(l);
+      else
+        l->state |= TLM_UPDATE_AVAILABLE;
+    }
+    if (!all && !(l->reported & TLM_QUEUED)) continue;
+    if (source == nullptr) {
+      if (int e = DataFileOpen(app, file, &source)) return e;
+    }
+    const int before = ErrCount(0, nullptr, nullptr);
+    if (DataFileReadRangeText(source, l->item, l) != 0) {
+      if (!(l->reported & TLM_REPORTED_ITEM)) {
+        ErrDropNewerThan(before);
+        Report(l, TLM_ERR_ITEM, l->item, ERR_ERROR, TLM_REPORTED_ITEM);
+        ErrShow();
+      } else {
+        ErrDropNewerThan(before);
+      }
+    } else {
+      l->reported = static_cast<uint8_t>(l->reported & ~TLM_REPORTED_ITEM);
+    }
+  }
+  if (source == nullptr) return 0;
+  uint32_t stamp = 0;
+  const int e = DataFileDeliver(source, DeliverToLink, &stamp);
+  DataFileClose(source);
+  if (e) return e;
+  for (TlmLink* l = node->links; l; l = l->next) {
+    if (!(l->state & TLM_ACTIVE) || !(all || (l->reported & TLM_QUEUED))) continue;
+    l->reported = static_cast<uint8_t>(l->reported & ~TLM_QUEUED);
+    if (!(l->reported & TLM_REPORTED_ITEM)) l->stamp = stamp;
+  }
+  return 0;
+}
+
 // ---- The cycle ----------------------------------------------------------------------
 
 int TlmInitiate(TlmLink* link) {
@@ -259,6 +410,7 @@ int TlmInitiate(TlmLink* link) {
     DestroyWindow(link->conversation);
     link->conversation = 0;
   }
+  if (DataFileIsDriverName(link->node->application)) return 0;  // the file is read instead
   Report(link, TLM_ERR_SERVER, LinkText(link).c_str(), ERR_WARNING, TLM_REPORTED_SERVER);
   return TLM_ERR_SERVER;
 }
@@ -269,6 +421,7 @@ void TlmConnectServer(TlmLink* link, int all) {
     TlmInitiate(link);
   }
   const bool connected = link->server != 0;
+  if (!connected && DataFileIsDriverName(link->node->application)) return;  // the file update takes over
   for (TlmLink* l = link->node->links; l; l = l->next) {
     if (connected) {
       l->state = static_cast<uint8_t>((l->state & ~TLM_FILE_SOURCE) | TLM_CONNECT_TRIED | TLM_DDE_SOURCE |
@@ -299,6 +452,7 @@ void TlmUpdateLinks(HWND owner, int all) {
       TlmConnectServer(l, all);
       ErrShow();
     }
+    if (l->server == 0 && DataFileIsDriverName(l->node->application)) TlmUpdateFileLinks(l, all);
   }
   TlmPump(owner, nullptr);
   BusyEnd();

@@ -255,6 +255,8 @@ int TlmInit(HINSTANCE instance) {
 
 HINSTANCE TlmInstanceForConversations() { return g_instance; }
 
+int TlmValidate(const TlmLink* link, const char* operation) { return Valid(link, operation) ? 1 : 0; }
+
 int TlmIsLink(const TlmLink* link) { return link && Live().count(link) && link->magic == TLM_LINK_MAGIC ? 1 : 0; }
 
 TlmLink* TlmCreateLink(HWND owner, uint16_t format, const char* text, TlmLinkProc callback, void* context) {

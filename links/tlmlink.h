@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "links/tlmcell.h"
 #include "win/windows.h"
 
 // The client's callback: (message, context, format, data). For the data
@@ -19,6 +20,7 @@ using TlmLinkProc = uint32_t (*)(UINT message, void* context, uint16_t format, c
 inline constexpr UINT TLM_MSG_DATA_BEGIN = 1429;
 inline constexpr UINT TLM_MSG_DATA_CELL = 1430;
 inline constexpr UINT TLM_MSG_DATA_END = 1431;
+inline constexpr UINT TLM_MSG_OPEN_SOURCE = 1434;  // the client shows a file source itself
 
 inline constexpr uint16_t TLM_LINK_MAGIC = 0x6277;
 inline constexpr int TLM_LINK_RECORD_SIZE = 264;
@@ -135,10 +137,29 @@ int TlmInitiate(TlmLink* link);
 void TlmPump(HWND owner, TlmLink* link);
 // Sends one execute and waits for its answer: 0 when the server took it, else 1.
 int TlmExecute(TlmLink* link, const char* command, uint32_t timeoutMs);
+// The update of a server-topic whose source is a data file: 0, 1 (not a file
+// source) or the data-file layer's error.
+int TlmUpdateFileLinks(TlmLink* link, int all);
+// Text data for a cell-table link: rows end in CR LF, cells are separated by tabs.
+void TlmMeasureText(const char* text, TlmCellRange* range);
+void TlmDeliverText(const char* text, TlmLink* link, TlmCell* cell);
+void TlmDeliverTable(TlmLink* link, const char* text);
 LRESULT DDEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // 1 when the handle names a link that was made and not freed (nothing is reported).
 int TlmIsLink(const TlmLink* link);
+// As TlmIsLink, but a bad handle shows the debug box and pushes 9503 with the operation's name.
+int TlmValidate(const TlmLink* link, const char* operation);
+
+// Starting a link's server (the program itself, or one WIN.INI's [Embedding] names).
+// 1 when the server can be started; its command line goes into the buffer.
+int TlmSupportsOLE(TlmLink* link, char* buffer, int size);
+TlmLink* TlmOpenSystemTopic(TlmLink* link);
+// 0 when the link is connected at the end, 1 when no System link could be made,
+// else the error reported.
+int TlmOpenServer(TlmLink* link);
+// Shows the link's item in its server (a data file: the client is asked to show it).
+int TlmActivateServer(TlmLink* link);
 
 // Test support: every link and node is dropped (their windows with them).
 void TlmResetForTest();

@@ -318,8 +318,9 @@ int16_t MfEditLink(PresInst* pres, OogsObject* object, const char* linkText) {
   if (a == nullptr || pres == nullptr) return 1;
   if (a->link != nullptr) {
     if (g_links.replace) {
-      void* link = g_links.replace(a->link, linkText ? linkText : "", pres->hwndPres, MF_LINK_FORMAT, nullptr, a);
-      if (link) a->link = link;
+      // The old link is ended when the text is empty (null comes back) or replaced
+      // by a new one; when no link can be made of the text the old one comes back.
+      a->link = g_links.replace(a->link, linkText ? linkText : "", pres->hwndPres, MF_LINK_FORMAT, nullptr, a);
     }
     return 0;
   }

@@ -22,6 +22,7 @@
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
 #include "links/server/ddeserver.h"
+#include "links/server/tlmcmd.h"
 #include "links/tlm.h"
 #include "pres/pres.h"
 #include "text/fm.h"
@@ -97,6 +98,7 @@ void TavJoinSubsystems() {
   PresInstallHooks();  // the commands presentations take from the dispatcher
   ChObjJoinPres();     // charts on pages: rebuild, Graph New, undo and their file records
   FiltersJoinApp();    // foreign formats: rich text in the outliner, import and export kinds
+  TlmJoinCommands();   // Edit > Link Options, after the hooks it chains
   // The drawing layer prints through the debug log and follows its flags
   // whenever they change (DbgInit applies them first).
   GfxSetDebugSink(DbgPrintText);

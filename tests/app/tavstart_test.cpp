@@ -180,7 +180,7 @@ TEST_F(TavStart, SystemMenuCloseEnds) {
 
 TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
   std::string text, caption;
-  int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 206, 0); },
+  int rc = Run("", {[] { PostMessage(App().frame, WM_COMMAND, 777, 0); },
                     [&] {
                       HWND box = DialogTitled("Error");
                       ASSERT_NE(box, 0);
@@ -189,7 +189,7 @@ TEST_F(TavStart, CommandWithoutHandlerShowsErrorBox) {
                     },
                     [&] { EXPECT_EQ(DialogTitled("Error"), 0); }});
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(text, "Command 206 not implemented.");
+  EXPECT_EQ(text, "Command 777 not implemented.");
   EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +81,34 @@ TEST(TlmLinkText, GrammarOfLinkTexts) {
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(TlmFormatLinkText("App", "Topic", "Item", buffer, 17), TLM_ERR_STRING) << "16 characters and 5 more";
   ErrClear();
+}
+
+
+// ---- Cell tables --------------------------------------------------------------------
+
+struct CellSeen {
+  UINT message;
+  int column, row;
+  uint32_t sequence;
+  std::string text;
+  TlmCellRange range;
+};
+std::vector<CellSeen> g_cells;
+uint32_t RecordCells(UINT message, void*, uint16_t format, const void* data) {
+  EXPECT_EQ(format, TLM_FORMAT_CELLS);
+  const auto* c = static_cast<const TlmCell*>(data);
+  CellSeen seen{message, 0, 0, 0, "", {}};
+  if (c) {
+    seen.column = c->column;
+    seen.row = c->row;
+    seen.sequence = c->sequence;
+    seen.range = c->range;
+    if (c->value && c->kind == TLM_CELL_TEXT) seen.text = static_cast<const char*>(c->value);
+    if (c->value && c->kind == TLM_CELL_DOUBLE) seen.text = std::to_string(*static_cast<const double*>(c->value));
+    if (c->value && c->kind == TLM_CELL_INT) seen.text = std::to_string(*static_cast<const int16_t*>(c->value));
+  }
+  g_cells.push_back(seen);
+  return 0;
 }
 
 // ---- In the program ------------------------------------------------------------------
@@ -391,6 +421,74 @@ TEST_F(TlmLinkTest, APastedLinkFollowsTheCopiedPage) {
     ASSERT_NE(attr->bits, nullptr);
     const std::vector<uint8_t> after(attr->bits, attr->bits + attr->size);
     EXPECT_GT(after.size(), before.size()) << "the new picture holds the two rectangles more";
+  });
+}
+
+
+TEST_F(TlmLinkTest, TextDataForACellTableIsDeliveredColumnByColumn) {
+  With([] {
+    g_cells.clear();
+    TlmLink* link = TlmCreateLink(Owner(), TLM_FORMAT_CELLS, "<<Fake|Doc>>R1C1:R2C3", RecordCells, nullptr);
+    ASSERT_NE(link, nullptr);
+    TlmDeliverTable(link, "a\tb\tc\r\nd\te\r\n");
+    ASSERT_EQ(g_cells.size(), 7u);
+    EXPECT_EQ(g_cells[0].message, TLM_MSG_DATA_BEGIN);
+    EXPECT_EQ(g_cells[0].range.lastColumn, 3);
+    EXPECT_EQ(g_cells[0].range.lastRow, 2);
+    const uint32_t sequences[] = {1, 3, 5, 2, 4};
+    const char* texts[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(g_cells[1 + i].message, TLM_MSG_DATA_CELL);
+      EXPECT_EQ(g_cells[1 + i].sequence, sequences[i]) << texts[i];
+      EXPECT_EQ(g_cells[1 + i].text, texts[i]);
+    }
+    EXPECT_EQ(g_cells[6].message, TLM_MSG_DATA_END);
+    // A last row without its line end still counts; a long cell is cut to the buffer.
+    g_cells.clear();
+    TlmDeliverTable(link, ("x\r\n" + std::string(150, 'y')).c_str());
+    ASSERT_EQ(g_cells.size(), 4u);
+    EXPECT_EQ(g_cells[0].range.lastRow, 2);
+    EXPECT_EQ(g_cells[2].text, std::string(99, 'y'));
+    TlmTerminateLink(link);
+  });
+}
+
+TEST_F(TlmLinkTest, AFileLinkReadsItsRangeAndAMissingFileIsReportedOnce) {
+  With([] {
+    const std::filesystem::path dir = std::filesystem::path(std::getenv("HOME")) / "filelinks";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "nums.txt";
+    std::ofstream(file) << "1 2 3\r\n4 5 6\r\n";
+    std::string dos = "C:" + file.string();
+    for (char& c : dos)
+      if (c == '/') c = '\\';
+    g_cells.clear();
+    TlmLink* link = TlmCreateLink(Owner(), TLM_FORMAT_CELLS, ("<<AsciiNum|" + dos + ">>B1..C2").c_str(), RecordCells,
+                                  nullptr);
+    ASSERT_NE(link, nullptr);
+    TlmUpdateOwner(Owner());
+    EXPECT_NE(TlmQueryStatus(link) & TLM_FILE_SOURCE, 0);
+    EXPECT_NE(TlmQueryStatus(link) & TLM_CONNECTED, 0);
+    // The cells come in file order; their sequence numbers count column by column.
+    std::vector<std::string> bySequence(5);
+    for (const CellSeen& c : g_cells)
+      if (c.message == TLM_MSG_DATA_CELL && c.sequence >= 1 && c.sequence <= 4) bySequence[c.sequence] = c.text;
+    const std::vector<std::string> expected = {"", "2", "5", "3", "6"};
+    EXPECT_EQ(bySequence, expected);
+    EXPECT_NE(TlmQueryTimeDate(link), 0u) << "the file's stamp is kept";
+
+    // Unchanged: nothing is read again.
+    g_cells.clear();
+    TlmUpdateOwner(Owner());
+    EXPECT_TRUE(g_cells.empty());
+
+    std::filesystem::remove(file);
+    for (int i = 0; i < 3; ++i) TlmUpdateOwner(Owner());
+    EXPECT_EQ(Shown(9581, dos), 1) << "reported once over any number of cycles";
+    EXPECT_EQ(TlmQueryStatus(link) & TLM_CONNECTED, 0);
+    TlmRefreshOwner(Owner(), 1);
+    EXPECT_EQ(Shown(9581, dos), 2) << "until the user refreshes the links";
+    TlmTerminateLink(link);
   });
 }
 
