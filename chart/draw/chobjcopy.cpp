@@ -3,6 +3,7 @@
 // copy a chart's group itself.
 #include "app/cmd_seams.h"
 #include "chart/draw/chobjpres.h"
+#include "chart/model/chlink.h"
 #include "chart/model/chpres.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
@@ -61,6 +62,7 @@ OogsObject* ChObjCopyChartOn(PresInst* pres, GPage* target, OogsObject* source, 
   ChSetFrameRect(copy, &from->frame);
   OogsObject* group = ChObjAttach(pres, target, copy, 0);
   if (group == nullptr) return nullptr;
+  ChLinkCopyLinks(from, copy);  // like a metafile's copy, it has links of its own
   int16_t tag = 0;
   uintptr_t value = 0;
   for (int16_t n = 1; withProperties && ObjPropNth(source, n, &tag, &value); ++n) {
