@@ -22,6 +22,7 @@
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
 #include "links/server/ddeserver.h"
+#include "links/server/fileview.h"
 #include "links/server/tlmcmd.h"
 #include "links/tlm.h"
 #include "pres/pres.h"
@@ -54,6 +55,7 @@ void TavJoinSubsystems() {
   PresJoinApp(&hooks);
   FilesJoinApp(&hooks);
   ChObjJoinApp(&hooks);
+  FVJoin();  // the import-data viewer behind the chart code's entries
   TlmJoinApp(&hooks);
   TlmServJoin();  // the DDE server behind the frame's and the presentations' entries
   TRJoinApp(&hooks);

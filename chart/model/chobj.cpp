@@ -11,9 +11,21 @@ void ChObjJoinApp(AppSubsystemHooks* hooks) {
   hooks->chObjDataSheetWindow = ChObjDataSheetWindow;
 }
 
+namespace {
+ChFileViewerHooks g_viewer{};
+}  // namespace
+
+void ChSetFileViewerHooks(const ChFileViewerHooks* hooks) { g_viewer = hooks ? *hooks : ChFileViewerHooks{}; }
+
 int ChObjEngineInit() { return ChInitClasses(); }
-// The window classes of the chart code: the data sheet's (the import-data
-// viewer, whose classes would come first, is not part of this build).
+// The window classes of the chart code: the data sheet's. The import-data
+// viewer registers its own classes with its state (ChInitFileViewer).
 int ChInitClasses() { return DataWinRegisterClasses(App().instance); }
-int ChInitFileViewer(void*) { return 0; }
+// The import-data viewer's classes and state, when the viewer is there.
+int ChInitFileViewer(void* globalHeap) { return g_viewer.init ? g_viewer.init(globalHeap) : 0; }
+int ChOpenImportViewer(HWND owner) { return g_viewer.show ? g_viewer.show(owner) : 0; }
+int ChOpenImportViewerForChart(ChartRecord* chart) { return g_viewer.showForChart ? g_viewer.showForChart(chart) : 0; }
+void ChResetImportViewer() {
+  if (g_viewer.reset) g_viewer.reset();
+}
 HWND ChObjDataSheetWindow() { return Frame().dataSheet; }

@@ -11,5 +11,22 @@ int ChObjEngineInit();
 // Registers the window classes of the chart code; 0 when one fails.
 int ChInitClasses();
 int ChInitFileViewer(void* globalHeap);
+
+// The import-data viewer, which builds above the chart code and installs itself
+// here at start-up; until it does, nothing opens.
+struct ChartRecord;
+struct ChFileViewerHooks {
+  int (*init)(void* globalHeap);
+  int (*show)(HWND owner);
+  int (*showForChart)(ChartRecord* chart);
+  void (*reset)();
+};
+void ChSetFileViewerHooks(const ChFileViewerHooks* hooks);
+// A plain import (F6 with no data sheet open); 0 or the error.
+int ChOpenImportViewer(HWND owner);
+// The viewer in link mode for the chart's data sheet (its Import button).
+int ChOpenImportViewerForChart(ChartRecord* chart);
+// Forgets the viewer's file and range (a new chart from the gallery).
+void ChResetImportViewer();
 // The open data sheet's window, 0 when none is open.
 HWND ChObjDataSheetWindow();

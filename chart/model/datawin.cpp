@@ -11,6 +11,7 @@
 #include "app/tavapp.h"
 #include "chart/model/chattr.h"
 #include "chart/model/chmenu.h"
+#include "chart/model/chobj.h"
 #include "graphics/marker.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
@@ -400,8 +401,9 @@ void Command(DataSheetState* s, int id) {
     case DATAWIN_ID_IMPORT:
       DataWinCommitEntry(s);
       DataWinDropSelection(s);
-      // The import-data viewer is not part of this program: the button only gives the focus back.
-      FocusSheet(s);
+      // The import-data viewer opens for this chart; it tells the sheet when it closes.
+      ChOpenImportViewerForChart(s->chart);
+      if (DataWinStateOf(s->mainWindow) == s && App().fileViewerOpen == 0) FocusSheet(s);
       break;
     case DATAWIN_ID_PREVIEW:
       DataWinCommitEntry(s);
