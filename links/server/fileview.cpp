@@ -22,6 +22,7 @@
 #include "files/filedlg.h"
 #include "files/iofile.h"
 #include "links/server/fileview_int.h"
+#include "links/tlmlink.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ ChartDatabase* Store(FVState* s, int sheet) {
 
 // The delivery callback that fills the sheet stores. Cells beyond the grid's
 // limits are left out: the grid cannot show them and the stores have no room.
-int32_t StoreCell(uint16_t message, uint32_t, uint16_t, void* data) {
-  FVState* s = g_fv;
-  if (message != TLM_DATA_CELL || s == nullptr || data == nullptr) return 0;
+uint32_t StoreCell(UINT message, void* context, uint16_t, const void* data) {
+  auto* s = static_cast<FVState*>(context);
+  if (message != TLM_MSG_DATA_CELL || s == nullptr || data == nullptr) return 0;
   const auto* cell = static_cast<const TlmCell*>(data);
   const int sheet = cell->sheet + 1, column = cell->column + 1, row = cell->row + 1;
   if (sheet < 1 || sheet > FV_MAX_SHEETS || column < 1 || column > s->maxColumns || row < 1 || row > FV_MAX_ROWS)
@@ -155,7 +156,7 @@ int Load(FVState* s) {
     return 1;
   }
   s->source = source;
-  if (DataFileReadRange(source, nullptr, 0) != 0) return 1;
+  if (DataFileReadRange(source, nullptr, s) != 0) return 1;
   const int before = ErrCount(0, nullptr, nullptr);
   DataFileDeliver(source, StoreCell, nullptr);
   return ErrCount(0, nullptr, nullptr) > before ? 2 : 0;
@@ -761,6 +762,8 @@ LRESULT FVCHILDWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 void FVJoin() {
   ChFileViewerHooks hooks{};
   hooks.init = [](void* heap) -> int {
+    // The viewer reads its files through the data-file drivers; their table is made here at start-up.
+    DataFileInitDrivers();
     if (!FVRegisterClasses()) return ERR_INSUFFICIENT_MEMORY;
     return FVInit(heap);
   };

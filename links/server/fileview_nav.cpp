@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/tavdlg.h"
+#include "links/tlmlink.h"
 #include "links/server/fileview_int.h"
 
 namespace {
@@ -148,13 +149,13 @@ void DragTo(FVState* s, int column, int row) {
 
 // ---- Range Goto ----------------------------------------------------------------------------------
 
-HWND g_gotoDialog = 0;
-
-int32_t AddName(uint16_t message, uint32_t, uint16_t, void* data) {
-  if (message != TLM_DATA_CELL || data == nullptr || g_gotoDialog == 0) return 0;
+// Adds each named range of the file to the combo box of the dialog (the context).
+uint32_t AddName(UINT message, void* context, uint16_t, const void* data) {
+  auto* dialog = static_cast<HWND*>(context);
+  if (message != TLM_MSG_DATA_CELL || data == nullptr || dialog == nullptr) return 0;
   const auto* cell = static_cast<const TlmCell*>(data);
   if (cell->kind == TLM_CELL_NAME && cell->value)
-    SendDlgItemMessage(g_gotoDialog, FV_ID_GOTO_RANGE, CB_ADDSTRING, 0,
+    SendDlgItemMessage(*dialog, FV_ID_GOTO_RANGE, CB_ADDSTRING, 0,
                        reinterpret_cast<LPARAM>(static_cast<const char*>(cell->value)));
   return 0;
 }
@@ -165,11 +166,7 @@ BOOL GotoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       SendDlgItemMessage(dialog, FV_ID_GOTO_RANGE, CB_LIMITTEXT, FV_TEXT - 1, 0);
-      if (s->source) {
-        g_gotoDialog = dialog;
-        DataFileEnumNames(s->source, AddName, 0);
-        g_gotoDialog = 0;
-      }
+      if (s->source) DataFileEnumNames(s->source, AddName, &dialog);
       SetDlgItemText(dialog, FV_ID_GOTO_RANGE, s->gotoText);
       SetFocus(GetDlgItem(dialog, FV_ID_GOTO_RANGE));
       return FALSE;
