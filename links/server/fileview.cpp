@@ -39,6 +39,16 @@ const FVFileType kTypes[FV_TYPE_COUNT] = {
     {"ASC", "Ascii Numeric (ASC)"}, {"SLK", "SYLK (SLK)"},
 };
 
+// RECT holds 16-bit coordinates.
+RECT Rect(int left, int top, int right, int bottom) {
+  RECT r{};
+  r.left = static_cast<decltype(r.left)>(left);
+  r.top = static_cast<decltype(r.top)>(top);
+  r.right = static_cast<decltype(r.right)>(right);
+  r.bottom = static_cast<decltype(r.bottom)>(bottom);
+  return r;
+}
+
 int NoMemory() {
   ErrPush(ERR_MEMORY, ERR_INSUFFICIENT_MEMORY);
   return ERR_INSUFFICIENT_MEMORY;
@@ -107,8 +117,8 @@ void Layout(FVState* s) {
   }
   s->visibleRows = static_cast<int16_t>((s->gridHeight - 2) / h);
   s->visibleColumns = static_cast<int16_t>((s->gridWidth - s->headerWidth - 2) / s->columnWidth + 1);
-  s->columnHeads = RECT{s->headerWidth, 0, s->gridWidth, h};
-  s->rowHeads = RECT{0, h, s->headerWidth, s->gridHeight};
+  s->columnHeads = Rect(s->headerWidth, 0, s->gridWidth, h);
+  s->rowHeads = Rect(0, h, s->headerWidth, s->gridHeight);
   if (s->grid) {
     ShowScrollBar(s->grid, SB_HORZ, s->asciiText ? FALSE : TRUE);
     SetScrollRange(s->grid, SB_HORZ, 1, s->maxColumns, FALSE);
@@ -178,7 +188,7 @@ void ColumnHeadText(int n, char* out) {
 RECT CellRect(const FVState* s, int relColumn, int relRow) {
   const int x = s->headerWidth + (relColumn - 1) * s->columnWidth;
   const int y = relRow * s->rowHeight;
-  return RECT{x, y, x + s->columnWidth - 1, y + s->rowHeight - 1};
+  return Rect(x, y, x + s->columnWidth - 1, y + s->rowHeight - 1);
 }
 
 void HeadCell(const FVState* s, HDC dc, RECT r, const char* text) {
@@ -229,7 +239,7 @@ void PaintGrid(FVState* s, HDC dc, const RECT& damage) {
   char text[FV_TEXT];
   text[0] = 0;
   if (s->sheetCount > 1) DataFileColumnLetters(s->sheet - 1, text);
-  HeadCell(s, dc, RECT{0, 0, s->headerWidth, h}, text);
+  HeadCell(s, dc, Rect(0, 0, s->headerWidth, h), text);
   for (int c = 1; c <= s->visibleColumns && s->firstColumn + c - 1 <= s->maxColumns; ++c) {
     RECT r = CellRect(s, c, 0);
     r.right += 1;
@@ -238,7 +248,7 @@ void PaintGrid(FVState* s, HDC dc, const RECT& damage) {
     HeadCell(s, dc, r, text);
   }
   for (int row = 1; row <= s->visibleRows && s->firstRow + row - 1 <= s->maxRows; ++row) {
-    RECT r{0, row * h, s->headerWidth, (row + 1) * h};
+    RECT r = Rect(0, row * h, s->headerWidth, (row + 1) * h);
     std::snprintf(text, sizeof text, "%d ", s->firstRow + row - 1);
     HeadCell(s, dc, r, text);
   }
@@ -254,19 +264,19 @@ void PaintGrid(FVState* s, HDC dc, const RECT& damage) {
       RECT r = CellRect(s, c, row);
       RECT hit{};
       if (!IntersectRect(&hit, &r, &damage)) continue;
-      RECT inner{r.left + 1, r.top, r.right, r.bottom};
+      RECT inner = Rect(r.left + 1, r.top, r.right, r.bottom);
       FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
       FVCellText(s->sheet, absColumn, absRow, text, sizeof text);
       if (text[0]) {
-        RECT t{r.left + 2, r.top, r.right - 1, r.bottom};
+        RECT t = Rect(r.left + 2, r.top, r.right - 1, r.bottom);
         DrawText(dc, text, -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       }
       const bool cursor = absColumn == s->cursorColumn && absRow == s->cursorRow;
       if (cursor) {
         HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        RECT f{r.left, r.top, r.right, r.bottom};
+        RECT f = Rect(r.left, r.top, r.right, r.bottom);
         FrameRect(dc, &f, black);
-        RECT g{f.left + 1, f.top + 1, f.right - 1, f.bottom - 1};
+        RECT g = Rect(f.left + 1, f.top + 1, f.right - 1, f.bottom - 1);
         FrameRect(dc, &g, black);
       } else if (Selected(s, absColumn, absRow)) {
         InvertRect(dc, &inner);
@@ -280,7 +290,7 @@ void PaintHeading(FVState* s) {
   if (s->frame == 0) return;
   HDC dc = GetDC(s->frame);
   HGDIOBJ old = SelectObject(dc, s->font);
-  RECT r{0, 0, 245, 40};
+  RECT r = Rect(0, 0, 245, 40);
   SetBkMode(dc, TRANSPARENT);
   DrawText(dc, kHeading, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   SelectObject(dc, old);
