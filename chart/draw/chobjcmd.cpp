@@ -6,10 +6,12 @@
 #include "app/cmd_seams.h"
 #include "app/dbg.h"
 #include "app/menugray.h"
+#include "app/tavapp.h"
 #include "chart/draw/chobjpres.h"
 #include "chart/draw/chplot.h"
 #include "chart/model/chart.h"
 #include "chart/model/chmenu.h"
+#include "chart/model/chobj.h"
 #include "pres/objprop.h"
 #include "pres/pres.h"
 
@@ -70,8 +72,8 @@ int ChObjCommand(PresInst* pres, UINT command) {
   switch (command) {
     case 951: ToSheet(pres, CH_SHEET_EDIT); return 1;
     case 959:
-      // The import-data viewer, which would open without a sheet, is not part of this build.
-      ToSheet(pres, CH_SHEET_VIEWER);
+      // The open sheet opens the viewer for its chart; without one it opens for a plain import.
+      if (!ToSheet(pres, CH_SHEET_VIEWER)) ChOpenImportViewer(App().frame);
       return 1;
     case 960: ToSheet(pres, CH_SHEET_VIEWER_NEXT); return 1;
     default: return 0;

@@ -10,6 +10,7 @@
 #include "app/tavdlg.h"
 #include "app/tavicon.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chobj.h"
 #include "chart/model/chundo.h"
 
 namespace {
@@ -463,6 +464,7 @@ ChartRecord* ChNewChartGallery(ChartContext* context, ChartRecord* templ, void (
     ChDestroyChart(chart);
     return nullptr;
   }
+  ChResetImportViewer();  // a new chart starts the viewer on no file
   ChDbUnlock(chart->database);
   return chart;
 }
