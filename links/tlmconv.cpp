@@ -358,11 +358,17 @@ int TlmUpdateFileLinks(TlmLink* link, int all) {
     }
   }
   if (source == nullptr) return 0;
+  // A client may end its link inside the delivery (an import takes the data once),
+  // and the node goes with its last link: the links are taken beforehand and each
+  // is looked at afterwards only while it still is one.
+  std::vector<TlmLink*> updated;
+  for (TlmLink* l = node->links; l; l = l->next) updated.push_back(l);
   uint32_t stamp = 0;
   const int e = DataFileDeliver(source, DeliverToLink, &stamp);
   DataFileClose(source);
   if (e) return e;
-  for (TlmLink* l = node->links; l; l = l->next) {
+  for (TlmLink* l : updated) {
+    if (!TlmIsLink(l)) continue;
     if (!(l->state & TLM_ACTIVE) || !(all || (l->reported & TLM_QUEUED))) continue;
     l->reported = static_cast<uint8_t>(l->reported & ~TLM_QUEUED);
     if (!(l->reported & TLM_REPORTED_ITEM)) l->stamp = stamp;

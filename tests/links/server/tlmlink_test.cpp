@@ -111,6 +111,19 @@ uint32_t RecordCells(UINT message, void*, uint16_t format, const void* data) {
   return 0;
 }
 
+bool g_endAtDataEnd = false;
+uint32_t EndAtDataEnd(UINT message, void*, uint16_t, const void*) {
+  if (message == TLM_MSG_DATA_END && g_endAtDataEnd) {
+    // The link that is being delivered to: the newest of the owner's.
+    for (TlmLink* l = EnumLinks(Frame().activePres, nullptr); l; l = EnumLinks(Frame().activePres, l))
+      if (l->callback == EndAtDataEnd) {
+        TlmTerminateLink(l);
+        break;
+      }
+  }
+  return 0;
+}
+
 // ---- In the program ------------------------------------------------------------------
 
 // A server made here: answers initiates for its application, acknowledges or
@@ -481,6 +494,19 @@ TEST_F(TlmLinkTest, AFileLinkReadsItsRangeAndAMissingFileIsReportedOnce) {
     g_cells.clear();
     TlmUpdateOwner(Owner());
     EXPECT_TRUE(g_cells.empty());
+
+    // A client that takes the data once ends its link at the end of the delivery.
+    // Alone on its file, so its node goes with it.
+    std::ofstream(dir / "once.txt") << "7 8 9\r\n";
+    std::string onceDos = dos.substr(0, dos.size() - std::strlen("nums.txt")) + "once.txt";
+    g_endAtDataEnd = true;
+    TlmLink* once = TlmCreateLink(Owner(), TLM_FORMAT_CELLS, ("<<AsciiNum|" + onceDos + ">>A1..A2").c_str(),
+                                  EndAtDataEnd, nullptr);
+    ASSERT_NE(once, nullptr);
+    TlmUpdateOwner(Owner());
+    EXPECT_FALSE(TlmIsLink(once));
+    EXPECT_TRUE(TlmIsLink(link));
+    g_endAtDataEnd = false;
 
     std::filesystem::remove(file);
     for (int i = 0; i < 3; ++i) TlmUpdateOwner(Owner());
