@@ -360,7 +360,7 @@ int DataFileRangeText(DataFileSource* source, int kind, const DataFileRange* ran
     case 1:
       if (range == nullptr) return 1;
       FormatRange(*range, text);
-      return TlmFormatLinkText(g_df.drivers[source->driver].name, source->path, text, buffer, size);
+      return TlmFormatLinkString(g_df.drivers[source->driver].name, source->path, text, buffer, size);
     case 2:
       return CopyOut(g_df.drivers[source->driver].name, buffer, size);
     case 3:
@@ -376,7 +376,7 @@ int DataFileRangeText(DataFileSource* source, int kind, const DataFileRange* ran
 
 int DataFileLinkText(DataFileSource* source, const char* item, char* buffer, int size) {
   if (!DataFileIsValid(source)) return 1;
-  return TlmFormatLinkText(g_df.drivers[source->driver].name, source->path, item, buffer, size);
+  return TlmFormatLinkString(g_df.drivers[source->driver].name, source->path, item, buffer, size);
 }
 
 int DataFileLookupRange(DataFileSource* source, const char* text, DataFileRange* range) {

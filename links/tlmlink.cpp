@@ -207,7 +207,7 @@ int TlmParseLinkString(const char* text, char** application, char** topic, char*
   return 0;
 }
 
-int TlmFormatLinkText(const char* application, const char* topic, const char* item, char* buffer, int size) {
+int TlmFormatLinkString(const char* application, const char* topic, const char* item, char* buffer, int size) {
   const size_t a = Len(application), t = Len(topic), i = Len(item);
   if (a + t + i + 5 >= static_cast<size_t>(size)) {
     ErrPush1(ERR_ERROR, TLM_ERR_STRING, application ? application : "");
@@ -224,10 +224,41 @@ int TlmFormatLinkText(const char* application, const char* topic, const char* it
   return 0;
 }
 
+int TlmLinkRange(const char* text, TlmCellRange* range) {
+  char *app = nullptr, *topic = nullptr, *item = nullptr;
+  int r = TlmParseLinkString(text, &app, &topic, &item);
+  if (r == 0) {
+    TlmCellRange found{};
+    r = DataFileLookupRange(nullptr, item, &found);
+    if (r == 0 && range != nullptr) *range = found;
+  }
+  delete[] app;
+  delete[] topic;
+  delete[] item;
+  ErrClear();
+  return r;
+}
+
+int TlmCanonicalLink(const char* text, const TlmCellRange* range, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0 || range == nullptr) return TLM_ERR_STRING;
+  buffer[0] = 0;
+  char *app = nullptr, *topic = nullptr, *item = nullptr;
+  int r = TlmParseLinkString(text, &app, &topic, &item);
+  if (r == 0) {
+    char rangeText[48];
+    r = DataFileRangeText(nullptr, 4, range, rangeText, sizeof rangeText);
+    if (r == 0) r = TlmFormatLinkString(app, topic, rangeText, buffer, size);
+  }
+  delete[] app;
+  delete[] topic;
+  delete[] item;
+  return r;
+}
+
 int TlmLinkStringPart(const char* application, const char* topic, const char* item, int kind, char* buffer,
                       int size) {
   switch (kind) {
-    case 1: return TlmFormatLinkText(application, topic, item, buffer, size);
+    case 1: return TlmFormatLinkString(application, topic, item, buffer, size);
     case 2: return CopyOut(application, buffer, size);
     case 3: return CopyOut(topic, buffer, size);
     case 4: return CopyOut(item, buffer, size);

@@ -119,11 +119,16 @@ int TlmCountLinksOfFormat(HWND owner, uint16_t format);
 // Kinds: 1 the link text, 2 the application, 3 the topic, 4 the item.
 int TlmQueryString(TlmLink* link, int kind, char* buffer, int size);
 int TlmGetClipboardLink(HWND owner, int kind, char* buffer, int size);
-int TlmFormatLinkText(const char* application, const char* topic, const char* item, char* buffer, int size);
+int TlmFormatLinkString(const char* application, const char* topic, const char* item, char* buffer, int size);
 int TlmLinkStringPart(const char* application, const char* topic, const char* item, int kind, char* buffer,
                       int size);
 // On success three strings the caller frees with delete[]; on failure all null and 9514.
 int TlmParseLinkString(const char* text, char** application, char** topic, char** item);
+// The item of a link text as a cell range (a range text, not a name: no file is opened);
+// 0, or the error, with the error stack cleared (a quiet test).
+int TlmLinkRange(const char* text, TlmCellRange* range);
+// The link text with its item replaced by the range's text form (A1..B5, A:A1..B:C9).
+int TlmCanonicalLink(const char* text, const TlmCellRange* range, char* buffer, int size);
 uint16_t TlmQueryFormat(TlmLink* link);
 TlmLinkProc TlmQueryCallback(TlmLink* link);
 uint16_t TlmQueryStatus(TlmLink* link);  // state in the low byte, reported bits in the high byte

@@ -94,7 +94,7 @@ int TlmSupportsOLE(TlmLink* link, char* buffer, int size) {
 
 TlmLink* TlmOpenSystemTopic(TlmLink* link) {
   char text[256];
-  if (TlmFormatLinkText(Part(link, 2).c_str(), "System", "Status", text, sizeof text) != 0) {
+  if (TlmFormatLinkString(Part(link, 2).c_str(), "System", "Status", text, sizeof text) != 0) {
     ErrClear();
     return nullptr;
   }

@@ -119,6 +119,49 @@ int ChTextSlotDescribe(const ChartRecord* chart, int index, ChTextSlot* out) {
   return caption > 0 ? caption : 0;
 }
 
+int ChTextSlotByCode(const ChartRecord* chart, int code, ChTextSlot* out, int* level) {
+  (void)chart;
+  if (out) *out = ChTextSlot{};
+  if (level) *level = 0;
+  if (out == nullptr || code < 0 || code > 124) return 0;
+  const Descriptor* d = &kDescriptors[kSeriesDescriptor];
+  int subclass = 0, item = 0, mode = 3;
+  if (code <= 11) {
+    d = &kDescriptors[code];
+    subclass = d->subclass;
+    item = d->item;
+  } else if (code <= 37) {
+    subclass = 1 + (code - 12);
+  } else if (code <= 63) {
+    subclass = 31 + (code - 38);
+  } else if (code <= 67) {
+    d = &kDescriptors[code <= 65 ? 0 : 1];
+    subclass = code - (code <= 65 ? 64 : 66);
+    item = -1;
+  } else if (code <= 70) {
+    d = &kDescriptors[4 + (code - 68)];
+    subclass = d->subclass;
+    item = 2;
+  } else if (code <= 122) {
+    subclass = 1 + (code - (code <= 96 ? 71 : 97));
+    item = -1;
+    mode = code <= 96 ? 1 : 2;
+  } else {
+    subclass = 1;
+    mode = code == 123 ? 1 : 2;
+  }
+  out->cls = d->cls;
+  out->subclass = static_cast<int16_t>(subclass);
+  out->item = static_cast<int16_t>(item);
+  out->runsOver = d->runsOver;
+  out->limit = static_cast<int16_t>(d->runsOver == CH_SLOT_ITEMS ? ChClassMaxItem(d->cls) : ChClassMaxSubclass(d->cls));
+  out->textLength = static_cast<int16_t>(ChClassMaxTextLen(d->cls));
+  out->caption = -1;
+  out->mode = static_cast<int16_t>(mode);
+  if (level) *level = code <= 63 ? 2 : 1;
+  return 1;
+}
+
 void ChTextSlotAddress(const ChTextSlot* slot, int index, int* subclass, int* item) {
   const bool bySubclass = slot->runsOver == CH_SLOT_SUBCLASSES;
   if (subclass) *subclass = slot->subclass + (bySubclass ? index : 0);

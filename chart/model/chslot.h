@@ -29,6 +29,11 @@ int ChTextSlotCount(const ChartRecord* chart);
 // Fills the slot of that index; the caption string number, 0 when it has none or
 // there is no such slot (the slot is then zeroed).
 int ChTextSlotDescribe(const ChartRecord* chart, int index, ChTextSlot* out);
+// Fills the slot a range code names (the codes data files and links use: 0-11 the
+// fixed descriptors, 12-37 series data, 38-63 series X values, 64-67 headings and
+// notes, 68-70 axis titles, 71-124 series elements); level: 2 for codes 0-63, 1 for
+// the others. 1 when the code names a slot, else 0 with the slot zeroed.
+int ChTextSlotByCode(const ChartRecord* chart, int code, ChTextSlot* out, int* level);
 // The (class, subclass, item) of the slot's index-th text.
 void ChTextSlotAddress(const ChTextSlot* slot, int index, int* subclass, int* item);
 

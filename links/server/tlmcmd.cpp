@@ -152,7 +152,7 @@ int TlmEditLinkDialog(HWND owner, TlmLink** link) {
   const int result = DlgRunOwned(kEditDialog, EditProc, &d, owner) == 0 ? 0 : 1;
   if (result == 0 && d.changed) {
     char text[256];
-    if (TlmFormatLinkText(d.application, d.topic, d.item, text, sizeof text) == 0)
+    if (TlmFormatLinkString(d.application, d.topic, d.item, text, sizeof text) == 0)
       *link = TlmReplaceLink(*link, text, owner, 0, nullptr, nullptr);
   }
   TlmUpdateOwner(owner);

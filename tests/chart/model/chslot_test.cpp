@@ -142,3 +142,33 @@ TEST_F(ChSlotTest, TextsOfALinkedSlotAreMarked) {
 }
 
 }  // namespace
+
+TEST(ChTextSlotByCode, RangeCodesNameTheirSlots) {
+  struct Case {
+    int code;
+    int cls, subclass, item, mode, level;
+  } cases[] = {
+      {0, 2, 0, -1, 3, 2},   {2, 4, 0, 1, 3, 2},    {8, 6, 1, 0, 3, 2},    {11, 6, 4, 0, 3, 2},
+      {12, 0, 1, 0, 3, 2},   {37, 0, 26, 0, 3, 2},  {38, 0, 31, 0, 3, 2},  {63, 0, 56, 0, 3, 2},
+      {64, 2, 0, -1, 3, 1},  {65, 2, 1, -1, 3, 1},  {66, 3, 0, -1, 3, 1},  {67, 3, 1, -1, 3, 1},
+      {68, 5, 1, 2, 3, 1},   {70, 5, 3, 2, 3, 1},   {71, 0, 1, -1, 1, 1},  {96, 0, 26, -1, 1, 1},
+      {97, 0, 1, -1, 2, 1},  {122, 0, 26, -1, 2, 1}, {123, 0, 1, 0, 1, 1}, {124, 0, 1, 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    ChTextSlot s;
+    int level = -1;
+    ASSERT_EQ(ChTextSlotByCode(nullptr, c.code, &s, &level), 1) << c.code;
+    EXPECT_EQ(s.cls, c.cls) << c.code;
+    EXPECT_EQ(s.subclass, c.subclass) << c.code;
+    EXPECT_EQ(s.item, c.item) << c.code;
+    EXPECT_EQ(s.mode, c.mode) << c.code;
+    EXPECT_EQ(level, c.level) << c.code;
+    EXPECT_GT(s.textLength, 0) << c.code;
+  }
+  for (int bad : {-1, 125, 1000}) {
+    ChTextSlot s{1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(ChTextSlotByCode(nullptr, bad, &s, nullptr), 0) << bad;
+    EXPECT_EQ(s.cls, 0) << bad;
+    EXPECT_EQ(s.mode, 0) << bad;
+  }
+}

@@ -75,14 +75,37 @@ TEST(TlmLinkText, GrammarOfLinkTexts) {
     EXPECT_EQ(id, TLM_ERR_STRING) << bad;
   }
   char buffer[64];
-  EXPECT_EQ(TlmFormatLinkText("", "Sheet1", "A1", buffer, sizeof buffer), 0);
+  EXPECT_EQ(TlmFormatLinkString("", "Sheet1", "A1", buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "<<Sheet1>>A1");
-  EXPECT_EQ(TlmFormatLinkText("", "", "", buffer, sizeof buffer), 0);
+  EXPECT_EQ(TlmFormatLinkString("", "", "", buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "");
-  EXPECT_EQ(TlmFormatLinkText("App", "Topic", "Item", buffer, 17), TLM_ERR_STRING) << "16 characters and 5 more";
+  EXPECT_EQ(TlmFormatLinkString("App", "Topic", "Item", buffer, 17), TLM_ERR_STRING) << "16 characters and 5 more";
   ErrClear();
 }
 
+
+TEST(TlmLinkText, ItemsAsRangesAndCanonicalTexts) {
+  TlmCellRange r{};
+  ASSERT_EQ(TlmLinkRange("<<Dbf|C:\\DATA\\SALES.WK1>>b2..d5", &r), 0);
+  EXPECT_EQ(r.firstColumn, 1);
+  EXPECT_EQ(r.lastColumn, 3);
+  EXPECT_EQ(r.firstRow, 1);
+  EXPECT_EQ(r.lastRow, 4);
+  char buffer[64];
+  ASSERT_EQ(TlmCanonicalLink("<<Dbf|C:\\DATA\\SALES.WK1>>b2..d5", &r, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "<<Dbf|C:\\DATA\\SALES.WK1>>B2..D5");
+  // A sub-range of the same link: one row of it.
+  r.lastRow = r.firstRow;
+  ASSERT_EQ(TlmCanonicalLink("<<Sheet>>B2..D5", &r, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "<<Sheet>>B2..D2");
+  // Not a range, not a link: a quiet failure that leaves nothing on the error stack.
+  for (const char* bad : {"<<App|Topic>>Sales", "no link", "<<App|Topic>>"}) {
+    EXPECT_NE(TlmLinkRange(bad, &r), 0) << bad;
+    EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0) << bad;
+  }
+  EXPECT_NE(TlmCanonicalLink("<<App|Topic>>A1", &r, buffer, 12), 0) << "too long for the buffer";
+  ErrClear();
+}
 
 // ---- Cell tables --------------------------------------------------------------------
 
