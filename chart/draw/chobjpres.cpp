@@ -82,12 +82,19 @@ int UndoDo(PresInst* pres, int mode, void** undoData, const CmdArgs& args) {
     return 1;
   }
   auto* record = static_cast<ChartUndoRecord*>(args.object);
+  if (record == nullptr) return 0;
+  // The step's data is ours from here on: a step that is not kept frees it now.
+  const auto drop = [&](int result) {
+    ChUndoFree(Ctx(pres), record->kind, record->data);
+    return result;
+  };
+  if (mode != CMD_MODE_RECORD) return drop(1);  // nothing records undo
   GPage* page = pres->currentPage;
-  if (record == nullptr || page == nullptr || ChartOf(record->group) != record->chart) return 0;
+  if (page == nullptr || record->group == nullptr || ChartOf(record->group) != record->chart) return drop(0);
   const int index = ObjectIndex(page, record->group);
-  if (index < 0) return 0;
+  if (index < 0) return drop(0);
   auto* d = static_cast<UndoData*>(UndoBufAlloc(pres, sizeof(UndoData)));
-  if (d == nullptr) return 0;
+  if (d == nullptr) return drop(0);
   *d = UndoData{static_cast<int16_t>(index), record->data, record->stringId, record->kind};
   *undoData = d;
   return 1;

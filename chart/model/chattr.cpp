@@ -120,17 +120,23 @@ ChAddress ChAttrAddress(int functype, int cls, int subclass, int item, int varia
   if (cls == CH_CLASS_GRID && (subclass <= 0 || item < 0) && Logging(2))
     DbgPrint("class %d subclass %d item %d\r\n", cls, subclass, item);
   int s = subclass, i = item;
+  // The frame's colours are rows of two variants from element 0 of 9:80; the
+  // floor (subclass 1) lands on row 0 there and is not the class-wide set, whose
+  // elements 1 and 2 are the frame kind and the depth order.
+  bool classWide = false;
   if (cls == CH_CLASS_GRID && s > 0 && i >= 0) {
     s = s * 2 + i - 1;
     i = -1;
   } else if (cls == CH_CLASS_FRAME && functype == CH_FT_COLOR && s > 0) {
     s = 2 * (s - 1);
     i = -1;
+  } else {
+    classWide = s == 0;
   }
   int offset, element;
   RowRule(cls, s, i, &offset, &element);
   const AttrBase base = BaseOf(functype);
-  if (s == 0) {
+  if (classWide) {
     element += base.bias;
     offset = 89;
   } else {

@@ -257,7 +257,11 @@ uint32_t ChLinkCallback(UINT message, void* context, uint16_t format, const void
   switch (message) {
     case TLM_MSG_DATA_BEGIN:
       ChDbLock(c->chart->database);
-      ChEnsureSet(c->chart, c->slot.cls, c->slot.subclass, c->slot.item);
+      // A run down one set refills that set from its start. A run over series
+      // puts one point into each series after the slot's own, so no set is
+      // emptied: the slot's own series is not one the link feeds.
+      if (c->slot.cls != CH_CLASS_SERIES || c->slot.runsOver != CH_SLOT_SUBCLASSES)
+        ChEnsureSet(c->chart, c->slot.cls, c->slot.subclass, c->slot.item);
       break;
     case TLM_MSG_DATA_CELL: StoreCell(c, format, data); break;
     case TLM_MSG_DATA_END: EndDelivery(c); break;

@@ -522,3 +522,38 @@ TEST_F(DosChartRead, AChartInADrawingReadsUpToItsLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field 220 of a 3D bar chart: the frame kind and the walls' colours and
+// patterns each land in their own place, the floor's colour too.
+TEST_F(DosChartRead, TheWallsColoursLeaveTheFrameKindAlone) {
+  DosFile f(27);
+  std::vector<uint8_t> frame = {3, 1, 1, 1, 1, 1};  // frame kind 3 - 1, short frame box
+  frame.insert(frame.end(), 18, 0);
+  frame.insert(frame.end(), {1, 2, 0, 0, 0, 0, 0});  // row and column labels, no table box
+  frame.insert(frame.end(), {5, 1, 3, 6, 2, 7, 4});   // floor: colour 5, pattern 3; side wall: colour 6, none; back: 7
+  frame.insert(frame.end(), {1, 9});
+  frame.insert(frame.end(), 8, 0);
+  f.Field(266, 220, 49, frame).End();
+  ASSERT_EQ(Read(f), 0);
+  EXPECT_EQ(ChGetOption(chart, 9, 0, 1), 2) << "the frame kind";
+  EXPECT_EQ(ChGetOption(chart, 9, 0, 2), 0) << "the depth order";
+  // Each wall shows the colour its byte names: the floor's 5 as a side wall's 5 would.
+  ChartRecord* probe = ChCopyChart(context, nullptr);
+  ASSERT_NE(probe, nullptr);
+  DosFile g(27);
+  std::vector<uint8_t> walls(frame.begin(), frame.begin() + 31);
+  walls.insert(walls.end(), {1, 1, 9, 5, 1, 3, 6, 2});
+  g.Field(266, 220, 40, walls).End();
+  ChDbLock(probe->database);
+  ASSERT_EQ(ChReadDosChartBytes(probe, g.b.data(), g.b.size()), 0);
+  EXPECT_EQ(ChGetColor(chart, 9, 1, -1, 1), ChGetColor(probe, 9, 2, -1, 1));
+  EXPECT_EQ(ChGetPattern(chart, 9, 1, -1, 3), ChGetPattern(probe, 9, 2, -1, 3));
+  EXPECT_NE(ChGetColor(chart, 9, 1, -1, 1), ChGetColor(chart, 9, 2, -1, 1));
+  EXPECT_EQ(ChGetPattern(chart, 9, 2, -1, 3), 15) << "a wall without its pattern byte is hollow";
+  ChDbUnlock(probe->database);
+  ChDestroyChart(probe);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/cmd.h"
+#include "app/cmd_seams.h"
 #include "app/ctlline.h"
 #include "app/err.h"
 #include "app/statline.h"
@@ -25,6 +26,7 @@
 #include "chart/draw/chobjpres.h"
 #include "chart/draw/chplot.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chundo.h"
 #include "files/tool.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_series.h"
@@ -340,6 +342,37 @@ TEST_F(ChartOnPage, UndoTakesBackTheResizeAndTheCreation) {
     EXPECT_EQ(Frame().dataSheet, 0);
     ASSERT_TRUE(CmdExecute(p, 141, 0, 0, 0, 0));  // Undo the creation
     EXPECT_EQ(ChartObject(page), nullptr);
+  });
+}
+
+// A chart step that cannot be stored as command 1322 (its chart is no longer on
+// the page, or the presentation records no undo) frees its snapshot at once.
+TEST_F(ChartOnPage, AChartStepThatIsNotKeptFreesItsData) {
+  WithPresentation([&](PresInst* p) {
+    gallery_test::GraphNewAccepted(p->hwndPres);
+    CloseDataSheet();
+    OogsObject* group = ChartObject(p->currentPage);
+    ASSERT_NE(group, nullptr);
+    auto* chart = reinterpret_cast<ChartRecord*>(ObjPropGet(group, PROP_CHART));
+    const int heaps = DatabaseHeaps();
+    const auto send = [&](OogsObject* where) {
+      ChartDatabase* snapshot = nullptr;
+      ASSERT_TRUE(ChUndoSnapshot(chart, &snapshot, 256));
+      ASSERT_EQ(DatabaseHeaps(), heaps + 1);
+      ChartUndoRecord record{CH_UNDO_SNAPSHOT, 8408, snapshot, chart, where};
+      SendMessage(p->hwndPres, WM_CHART_UNDO, 0, reinterpret_cast<LPARAM>(&record));
+    };
+    send(nullptr);  // a chart whose group is gone
+    EXPECT_EQ(DatabaseHeaps(), heaps);
+    UndoState* undo = CmdSeamUndoSlot(p);
+    ASSERT_NE(undo, nullptr);
+    const uint16_t recording = undo->recording;
+    undo->recording = 0;
+    send(group);
+    undo->recording = recording;
+    EXPECT_EQ(DatabaseHeaps(), heaps);
+    send(group);  // kept for Undo
+    EXPECT_EQ(DatabaseHeaps(), heaps + 1);
   });
 }
 

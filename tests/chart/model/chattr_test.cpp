@@ -49,6 +49,12 @@ TEST_F(ChAttrTest, AddressRulesPlaceEachAttribute) {
       {"ticks of axis 1, item 0", ChAttrAddress(CH_FT_LINE_WIDTH, 8, 1, 0, 0), "8:67/1"},
       {"frame colour", ChAttrAddress(CH_FT_COLOR, 9, 5, -1, 0), "9:80/8"},
       {"frame line width", ChAttrAddress(CH_FT_LINE_WIDTH, 9, 5, -1, 0), "9:67/5"},
+      // The floor's colours keep to the frame's colour set, clear of the frame kind
+      // and the depth order (options 1 and 2 of 9:89).
+      {"floor fill colour", ChAttrAddress(CH_FT_COLOR, 9, 1, -1, 1), "9:80/1"},
+      {"floor line colour", ChAttrAddress(CH_FT_COLOR, 9, 1, -1, 2), "9:80/2"},
+      {"side wall fill colour", ChAttrAddress(CH_FT_COLOR, 9, 2, -1, 1), "9:80/3"},
+      {"frame kind", ChOptionAddress(9, 0, 1), "9:89/1"},
       {"legend line 2 colour", ChAttrAddress(CH_FT_COLOR, 4, 3, 2, 0), "4:82/3"},
       {"flag (0,0,31)", ChFlagAddress(0, 0, 31), "0:88/31"},
       {"flag (0,2,1)", ChFlagAddress(0, 2, 1), "0:88/32"},

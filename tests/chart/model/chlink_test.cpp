@@ -166,6 +166,32 @@ TEST_F(ChLinkTest, AFileLinkFillsASeriesAndDropsCellsPastTheLimit) {
   ChDestroyChart(across);
 }
 
+// A link over series fills one point of each series it reaches and leaves every
+// other series, the one before its first included, as it was; a link down one
+// series refills it from the start.
+TEST_F(ChLinkTest, EachDeliveryTouchesOnlyTheSeriesItFeeds) {
+  ChartRecord* chart = NewChart(CH_TYPE_BAR);
+  ChDbLock(chart->database);
+  for (int p = 1; p <= 3; ++p) ChSetValue(chart, 0, 1, p, p);
+  ChSetValue(chart, 0, 2, 1, 9);
+  ChDbUnlock(chart->database);
+  ChLinkContext* across = Link(chart, Slot(0, 1, 3, CH_SLOT_SUBCLASSES, 3, CH_LINK_TARGET_VALUES), "<<S|B>>A1..B1");
+  const double five = 5, six = 6;
+  Deliver(across, {Dbl(1, &five), Dbl(2, &six)});
+  for (int p = 1; p <= 3; ++p) EXPECT_EQ(Value(chart, 0, 1, p), p) << "series 1 point " << p;
+  EXPECT_EQ(Value(chart, 0, 2, 1), 9);
+  EXPECT_EQ(Value(chart, 0, 2, 3), 5);
+  EXPECT_EQ(Value(chart, 0, 3, 3), 6);
+
+  ChLinkContext* down = Link(chart, Slot(0, 1, 0, CH_SLOT_ITEMS, 10, CH_LINK_TARGET_VALUES), "<<S|B>>A2..A3");
+  Deliver(down, {Dbl(1, &six), Dbl(2, &five)});
+  EXPECT_EQ(Value(chart, 0, 1, 1), 6);
+  EXPECT_EQ(Value(chart, 0, 1, 2), 5);
+  EXPECT_EQ(ChItemCount(chart, 0, 1), 2) << "the old third point went with the refill";
+  EXPECT_EQ(Value(chart, 0, 2, 3), 5);
+  ChDestroyChart(chart);
+}
+
 TEST_F(ChLinkTest, TextsAndNumbersAreStoredByTheSlotsClass) {
   ChartRecord* chart = NewChart(CH_TYPE_BAR);
   ChLinkContext* values = Link(chart, Slot(0, 1, 0, CH_SLOT_ITEMS, 20, CH_LINK_TARGET_VALUES), "<<S|B>>A1..A9");
