@@ -34,7 +34,9 @@
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/drawwnd.h"
+#include "pres/outdev.h"
 #include "pres/pagebmp.h"
+#include "pres/pageops.h"
 #include "pres/presedit.h"
 #include "text/te.h"
 
@@ -832,10 +834,22 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
     }
   }
   void* kept = t.keepState != nullptr ? t.keepState(pres) : nullptr;
+  // A Looksheet set brings its paper's orientation and its page space; the
+  // presentation's own are kept until the set is taken.
+  DevRec* dev = Dev(pres);
+  const uint16_t keptChoice = dev != nullptr ? dev->orientationChoice : 0;
+  const uint16_t keptOrientation = dev != nullptr ? dev->orientation : 0;
+  const RECT keptFrame = pres->pageFrame;
   uint32_t e = DrwReadRecords(pres, file, version, flags, info.data(), &owner);
   int ok = e == 0;
   if (ok && kind == DRW_KIND_MAS) ok = RelinkMasters(pres, owner.masters);
   if (t.endState != nullptr) t.endState(pres, kept, ok);
+  if (!ok && kind == DRW_KIND_MAS && dev != nullptr &&
+      (dev->orientationChoice != keptChoice || dev->orientation != keptOrientation)) {
+    dev->orientationChoice = keptChoice;
+    dev->orientation = keptOrientation;
+    DevRefresh(pres, 0);
+  }
   if (kind == DRW_KIND_PAL || !ok) {
     DropList(owner.pages);
     DropList(owner.masters);
@@ -855,7 +869,21 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
     pres->pages = owner.pages;
   } else {
     DropList(owner.pages);
-    // A Looksheet set keeps the presentation's own information.
+    // The set's Looksheets were drawn on its own page: the presentation takes that
+    // page space, and its pages are fitted into it, each object keeping its place.
+    if (OspGet32(info.data() + 290) != 0) {
+      pres->pageRect.left = static_cast<int16_t>(OspGet32(info.data() + 282));
+      pres->pageRect.bottom = static_cast<int16_t>(OspGet32(info.data() + 286));
+      pres->pageRect.right = static_cast<int16_t>(OspGet32(info.data() + 290));
+      pres->pageRect.top = static_cast<int16_t>(OspGet32(info.data() + 294));
+    }
+    DrawWndSetupView(pres, 0, 0);
+    const RECT newFrame = pres->pageFrame;
+    if (!OogsBoxEqual(&keptFrame, &newFrame)) {
+      PageRescaleAll(pres->pages, &keptFrame, &newFrame, nullptr);
+      PageBmpDropAll(pres);
+    }
+    // Otherwise the presentation keeps its own information.
     DrwFillPresInfo(pres, info.data());
   }
   // Master pages that take their layout from another master; a link that

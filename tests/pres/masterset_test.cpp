@@ -19,6 +19,7 @@
 #include "graphics/oogs.h"
 #include "pres/gpage.h"
 #include "pres/masterset.h"
+#include "pres/outdev.h"
 #include "pres/pres.h"
 #include "pres/presfile.h"
 #include "win/test_dialog.h"
@@ -193,6 +194,80 @@ TEST_F(MasterSet, EditedLooksheetsAskAndNoKeepsThem) {
     SetIdleScript({});
     EXPECT_EQ(count, 0);
     EXPECT_EQ(GPageListCount(p->masters), 1);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+void TurnPaper(PresInst* p, uint16_t portrait) {
+  DevRec* d = Dev(p);
+  d->orientationChoice = portrait;
+  d->orientation = portrait;
+  DevRefreshRepaint(p);
+}
+
+double Across(int v, int lo, int hi) { return (v - lo) / static_cast<double>(hi - lo); }
+
+// A set drawn on portrait paper, chosen for a landscape presentation: the
+// presentation takes the set's page, and its own pages are fitted into it keeping
+// each object's place on the page. Answering No to the question about pages that
+// lose their Looksheet keeps the paper and the pages as they were.
+TEST_F(MasterSet, ASetOfAnotherPageSizeRescalesThePages) {
+  WithPresentation([&](PresInst* p) {
+    ASSERT_NE(Dev(p), nullptr);
+    TurnPaper(p, 1);
+    ASSERT_LT(p->pageWidth, p->pageHeight) << "the printer turns";
+    MakeSet(p, "tall.mas", 2);
+    TurnPaper(p, 0);
+    const RECT wide = p->pageFrame;
+    ASSERT_GT(wide.right - wide.left, wide.top - wide.bottom);
+    // The presentation's Looksheets are named as the set's, so nothing is asked.
+    GPage* page = GPageListNth(p->pages, 1);
+    GPageSetMaster(page, GPageListNth(p->masters, 1));
+    RectStyle style{};
+    OogsDefaultStyle(p->view, &style);
+    RECT r{1000, 6000, 4000, 2000};
+    OogsObject* rect = RectCreate(page->context, &r, &style);
+    ASSERT_NE(rect, nullptr);
+    RECT before{};
+    OogsGetBox(rect, &before);
+
+    std::string path = Dos("tall.mas");
+    CmdArgs args;
+    args.object = path.data();
+    ASSERT_NE(CmdExecuteWith(p, 1303, args), 0);
+    EXPECT_EQ(Dev(p)->orientation, 1);
+    EXPECT_LT(p->pageWidth, p->pageHeight);
+    const RECT tall = p->pageFrame;
+    EXPECT_EQ(tall.top - tall.bottom, 10000) << "the set's page space";
+    EXPECT_LT(tall.right - tall.left, tall.top - tall.bottom);
+    EXPECT_TRUE(OogsBoxEqual(&p->pageRect, &tall));
+    RECT after{};
+    OogsGetBox(rect, &after);
+    // The wide frame fits the tall one across its whole width, centred.
+    const double scale = (tall.right - tall.left) / static_cast<double>(wide.right - wide.left);
+    const int fittedBottom = tall.bottom + ((tall.top - tall.bottom) - static_cast<int>((wide.top - wide.bottom) * scale)) / 2;
+    const int fittedTop = fittedBottom + static_cast<int>((wide.top - wide.bottom) * scale);
+    EXPECT_NEAR(Across(after.left, tall.left, tall.right), Across(before.left, wide.left, wide.right), 0.01);
+    EXPECT_NEAR(Across(after.right, tall.left, tall.right), Across(before.right, wide.left, wide.right), 0.01);
+    EXPECT_NEAR(Across(after.top, fittedBottom, fittedTop), Across(before.top, wide.bottom, wide.top), 0.01);
+    EXPECT_NEAR(Across(after.bottom, fittedBottom, fittedTop), Across(before.bottom, wide.bottom, wide.top), 0.01);
+
+    // Back on wide paper with a Looksheet the set does not have: No keeps it all.
+    TurnPaper(p, 0);
+    std::snprintf(GPageListNth(p->masters, 1)->name, GPAGE_NAME_SIZE, "%s", "Other");
+    GPageSetMaster(page, GPageListNth(p->masters, 1));
+    const RECT wideAgain = p->pageFrame;
+    OogsGetBox(rect, &before);
+    AnswerMessageBox("Switch Looksheet Set", IDNO);
+    EXPECT_EQ(CmdExecuteWith(p, 1303, args), 0);
+    EXPECT_EQ(Dev(p)->orientation, 0);
+    EXPECT_GT(p->pageWidth, p->pageHeight);
+    EXPECT_TRUE(OogsBoxEqual(&p->pageFrame, &wideAgain));
+    OogsGetBox(rect, &after);
+    EXPECT_TRUE(OogsBoxEqual(&after, &before));
   });
 }
 
