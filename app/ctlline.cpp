@@ -151,6 +151,10 @@ void CtrlLineSetField(int field, const char* text, HWND owner) {
     SetWindowText(edit, text != nullptr ? text : "");
     EnableWindow(edit, owner != 0);
     if (g_cl.show) ShowWindow(edit, SW_SHOWNA);
+    // The edit field draws its new text at once, but a repaint of the line
+    // still waiting (fields 0 and 2 are set first) erases over it: the field
+    // waits to be drawn again after the line.
+    InvalidateRect(edit, nullptr, TRUE);
   }
   f.owner = owner;
 }

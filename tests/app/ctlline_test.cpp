@@ -214,3 +214,30 @@ TEST_F(CtrlLine, FieldTwoRedrawnWithoutEraseLeavesNoOldDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A presentation taking the lead sets field 0 (which repaints the whole line
+// with an erase) and then field 1 with the same kind of page name the edit
+// field showed already: the name must still be on the screen once the line
+// has repainted.
+TEST_F(CtrlLine, FieldOneStaysDrawnWhenTheLineRepaintsAfterIt) {
+  CtrlLineSetField(1, "Page 1", owner);
+  PumpUntilIdle();
+  HWND edit = CtrlLineEdit();
+  RECT rc;
+  GetClientRect(edit, &rc);
+  auto darkPixels = [&] {
+    int n = 0;
+    for (int x = 0; x < rc.right; ++x)
+      for (int y = 0; y < rc.bottom; ++y) n += WindowPixel(edit, x, y) != 0xFFFFFF;
+    return n;
+  };
+  ASSERT_GT(darkPixels(), 0);
+  CtrlLineSetField(0, "No Selection", owner);
+  CtrlLineSetField(1, "Page 1", owner);
+  PumpUntilIdle();
+  EXPECT_GT(darkPixels(), 0);
+}
+
+}  // namespace
