@@ -14,6 +14,7 @@
 #include "links/asciiread.h"
 #include "links/dbfread.h"
 #include "links/sylkread.h"
+#include "links/tlmutil.h"
 #include "links/wkread.h"
 #include "win/windows.h"
 
@@ -26,15 +27,6 @@ struct DataFileState {
 DataFileState g_df;
 
 int16_t NoNames(IOFile*, DataFileCellFn, void*) { return 0; }
-
-char UpperAZ(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Equal ignoring the case of A-Z only.
-bool SameName(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (UpperAZ(*a) != UpperAZ(*b)) return false;
-  return *a == *b;
-}
 
 bool Empty(const char* text) { return text == nullptr || *text == '\0'; }
 
@@ -198,14 +190,14 @@ void DataFileResetForTest() { g_df = DataFileState{}; }
 int DataFileNeedsDde(const char* application) {
   if (Empty(application)) return 0;
   for (int i = 0; i < g_df.count; ++i)
-    if (SameName(g_df.drivers[i].name, application)) return g_df.drivers[i].dde;
+    if (TlmSameName(g_df.drivers[i].name, application)) return g_df.drivers[i].dde;
   return 1;
 }
 
 int DataFileIsDriverName(const char* application) {
   if (Empty(application)) return 1;
   for (int i = 0; i < g_df.count; ++i)
-    if (SameName(g_df.drivers[i].name, application)) return 1;
+    if (TlmSameName(g_df.drivers[i].name, application)) return 1;
   return 0;
 }
 
@@ -264,7 +256,7 @@ int DataFileOpen(const char* application, const char* path, DataFileSource** out
   source->path = copy;
   source->driver = -1;
   for (int i = 0; i < g_df.count; ++i) {
-    if (!Empty(application) && !SameName(g_df.drivers[i].name, application)) continue;
+    if (!Empty(application) && !TlmSameName(g_df.drivers[i].name, application)) continue;
     if (g_df.drivers[i].probe(source->file) == 0) {
       source->driver = static_cast<int16_t>(i);
       break;
@@ -385,7 +377,7 @@ int DataFileLookupRange(DataFileSource* source, const char* text, DataFileRange*
     if (text != nullptr && range != nullptr) {
       LoadNames(source);
       for (const DataFileName* n = source->names; n != nullptr; n = n->next) {
-        if (SameName(n->name, text)) {
+        if (TlmSameName(n->name, text)) {
           *range = n->range;
           return 0;
         }
@@ -468,7 +460,7 @@ int DataFileParseRange(const char* text, DataFileRange* range) {
       break;
     }
     if (k == Letter) {
-      letters = letters * 26 + (UpperAZ(c) - 'A' + 1);
+      letters = letters * 26 + (TlmUpperAZ(c) - 'A' + 1);
       if (letters > 32767) break;  // names no real cell, and would not fit the 16-bit field
     } else if (k == Digit) {
       number = number * 10 + (c - '0');

@@ -11,6 +11,7 @@
 #include "app/modeind.h"
 #include "links/datafile.h"
 #include "links/tlmlink.h"
+#include "links/tlmutil.h"
 
 HINSTANCE TlmInstanceForConversations();
 
@@ -23,18 +24,6 @@ constexpr uint16_t kReleaseBit = 0x2000;
 constexpr uint16_t kResponseBit = 0x1000;
 constexpr uint8_t kTransactionsOut = 0x3F;  // initiate to execute
 constexpr uint8_t kTransactionsPending = TLM_PEND_TERMINATE | TLM_PEND_ADVISE | TLM_PEND_REQUEST | TLM_PEND_UNADVISE;
-
-void DebugBox(const char* text) { MessageBox(0, text, "", MB_OK | MB_SYSTEMMODAL); }
-
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
 
 std::string AtomText(ATOM atom) {
   char name[256] = "";
@@ -87,13 +76,13 @@ void FreePictureBlock(HGLOBAL picture) {
 // ---- Answers ---------------------------------------------------------------------
 
 void OnInitiateAck(TlmLink* link, HWND from, ATOM application, ATOM topic) {
-  const bool matches = SameName(AtomText(application).c_str(), link->node->application) &&
-                       SameName(AtomText(topic).c_str(), link->node->topic);
+  const bool matches = TlmSameName(AtomText(application).c_str(), link->node->application) &&
+                       TlmSameName(AtomText(topic).c_str(), link->node->topic);
   if (link->server == 0 && matches) {
     link->server = from;
     link->state |= TLM_CONNECTED;
   } else if (!PostMessage(from, WM_DDE_TERMINATE, link->conversation, 0)) {
-    DebugBox("TLM: can't TERM spurious conv");  // a second server answered: it is ended at once
+    TlmDebugBox("TLM: can't TERM spurious conv");  // a second server answered: it is ended at once
   }
   if (application) GlobalDeleteAtom(application);
   if (topic) GlobalDeleteAtom(topic);
@@ -142,7 +131,7 @@ void OnData(TlmLink* link, HWND from, HGLOBAL block, ATOM item) {
     link->state |= TLM_UPDATE_AVAILABLE;
     if (!PostMessage(from, WM_DDE_ACK, link->conversation, MAKELPARAM(kAckPositive, item))) {
       GlobalDeleteAtom(item);
-      DebugBox("TLM: can't ACK DATA");
+      TlmDebugBox("TLM: can't ACK DATA");
     }
     return;
   }
@@ -165,7 +154,7 @@ void OnData(TlmLink* link, HWND from, HGLOBAL block, ATOM item) {
       data = text.c_str();
     }
     if (data != nullptr && static_cast<uint16_t>(format) == link->clipFormat &&
-        SameName(AtomText(item).c_str(), link->item)) {
+        TlmSameName(AtomText(item).c_str(), link->item)) {
       accepted = true;
       if (!BeingTerminated(link) && link->callback) {
         if (link->format == TLM_FORMAT_CELLS)
@@ -186,7 +175,7 @@ void OnData(TlmLink* link, HWND from, HGLOBAL block, ATOM item) {
       if (d) GlobalUnlock(block);
       if (format == CF_METAFILEPICT) FreePictureBlock(picture);
       GlobalFree(block);
-      DebugBox("TLM: can't ACK DATA");
+      TlmDebugBox("TLM: can't ACK DATA");
       return;
     }
   } else {
@@ -221,7 +210,7 @@ void OnTerminate(TlmLink* link, HWND from) {
   if (PostMessage(link->server, WM_DDE_TERMINATE, link->conversation, 0))
     link->server = 0;
   else
-    DebugBox("TLM: can't TERM");
+    TlmDebugBox("TLM: can't TERM");
 }
 
 }  // namespace
@@ -569,7 +558,7 @@ LRESULT DDEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, message, wParam, lParam);
   TlmLink* link = LinkOf(window);
   if (!TlmIsLink(link)) {
-    DebugBox("TLM: bad validate");
+    TlmDebugBox("TLM: bad validate");
     return 0;
   }
   const HWND from = static_cast<HWND>(wParam);

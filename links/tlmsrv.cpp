@@ -10,6 +10,7 @@
 #include "app/tavapp.h"
 #include "links/datafile.h"
 #include "links/tlmlink.h"
+#include "links/tlmutil.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ constexpr uint16_t kErrCannotLoad = 9517;  // "Unable to load server for link %s
 constexpr uint16_t kErrActivate = 9519;    // "Unable to activate server for link"
 constexpr uint16_t kErrNoAnswer = 9520;    // "Server for link does not respond: %s"
 constexpr uint16_t kErrNoFile = 9581;      // "Cannot find file %s"
-
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
 
 std::string Part(TlmLink* link, int kind) {
   char text[256] = "";
@@ -82,7 +73,7 @@ int TlmSupportsOLE(TlmLink* link, char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = 0;
   if (link == nullptr || !TlmValidate(link, "TlmSupportsOLE")) return 0;
   const std::string app = Part(link, 2);
-  if (SameName(app.c_str(), OwnName().c_str())) return 1;
+  if (TlmSameName(app.c_str(), OwnName().c_str())) return 1;
   const std::string command = EmbeddingCommand(app.c_str());
   if (command.empty()) return 0;
   if (buffer && size > 2) {

@@ -14,6 +14,7 @@
 #include "links/tlm.h"
 #include "links/tlm_pres.h"
 #include "links/tlmlink.h"
+#include "links/tlmutil.h"
 #include "pres/metaobj.h"
 #include "pres/gpage.h"
 #include "pres/pclip.h"
@@ -40,19 +41,6 @@ TlmServConv* g_system = nullptr;
 TlmServConv*& Head(PresInst* pres) {
   if (pres == nullptr) return g_system;
   return reinterpret_cast<TlmServConv*&>(pres->ddeConversations);
-}
-
-void DebugBox(const char* text) { MessageBox(0, text, "", MB_OK | MB_SYSTEMMODAL); }
-
-// Compares A-Z without regard to case, as the program's names are compared.
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
 }
 
 std::string AtomText(ATOM atom) {
@@ -122,7 +110,7 @@ GPage* FindInList(GPageList* list, const char* name, ATOM atom) {
   for (int i = 1; i <= n; ++i) {
     GPage* p = GPageListNth(list, i);
     if (p == nullptr) continue;
-    if (atom != 0 ? GlobalFindAtom(p->name) == atom : SameName(p->name, name)) return p;
+    if (atom != 0 ? GlobalFindAtom(p->name) == atom : TlmSameName(p->name, name)) return p;
   }
   return nullptr;
 }
@@ -172,7 +160,7 @@ PresInst* FindPresByTopic(HWND mdiClient, const char* name) {
     if (p == nullptr) continue;
     char topic[256];
     TlmServTopicName(p, topic, sizeof topic);
-    if (SameName(topic, name)) return p;
+    if (TlmSameName(topic, name)) return p;
   }
   return nullptr;
 }
@@ -211,7 +199,7 @@ int PostData(TlmServConv* conv, GPage* page, int deferUpd, int ackReq, int respo
   }
   conv->dataBlock = block;
   if (!PostMessage(conv->client, WM_DDE_DATA, conv->own, MAKELPARAM(block, item))) {
-    DebugBox("TlmServ: can't post DATA");
+    TlmDebugBox("TlmServ: can't post DATA");
     FreeDataBlock(block);
     conv->dataBlock = 0;
     GlobalDeleteAtom(item);
@@ -338,27 +326,27 @@ int ShowItem(TlmServConv* conv, const ExecCommand& c) {
 
 int RunCommand(TlmServConv* conv, const ExecCommand& c, bool* stop) {
   const char* n = c.name.c_str();
-  if (SameName(n, "StdOpenDocument")) return OpenDocument(conv, c);
-  if (SameName(n, "StdShowItem")) return ShowItem(conv, c);
-  if (SameName(n, "StdSaveDocument")) {
+  if (TlmSameName(n, "StdOpenDocument")) return OpenDocument(conv, c);
+  if (TlmSameName(n, "StdShowItem")) return ShowItem(conv, c);
+  if (TlmSameName(n, "StdSaveDocument")) {
     PresInst* pres = CommandPres(conv, c, 0);
     *stop = true;  // the text ends with the save
     // A document never saved has no file to save into; the peer cannot name one.
     if (pres == nullptr || pres->file == nullptr) return 0;
     return FileCmdSave(pres->hwndPres, 65, 0) ? 1 : 0;
   }
-  if (SameName(n, "StdCloseDocument")) {
+  if (TlmSameName(n, "StdCloseDocument")) {
     PresInst* pres = CommandPres(conv, c, 0);
     if (pres == nullptr) return 0;
     // Closed the way the user closes it, so unsaved edits are asked about.
     return PostMessage(pres->hwndPres, WM_CLOSE, 0, 0) ? 1 : 0;
   }
-  if (SameName(n, "Maximize")) {
+  if (TlmSameName(n, "Maximize")) {
     PresInst* pres = CommandPres(conv, c, 0);
     if (pres == nullptr) return 0;
     return PostMessage(GetParent(pres->hwndPres), WM_MDIMAXIMIZE, pres->hwndPres, 0) ? 1 : 0;
   }
-  if (SameName(n, "StdExit")) {
+  if (TlmSameName(n, "StdExit")) {
     if (conv->pres != nullptr) return 0;
     return PostMessage(FrameOf(conv->owner), WM_CLOSE, 0, 0) ? 1 : 0;
   }
@@ -401,7 +389,7 @@ void OnAdvise(TlmServConv* conv, HGLOBAL options, ATOM item) {
   if (!PostMessage(conv->client, WM_DDE_ACK, conv->own, MAKELPARAM(taken ? kAckPositive : 0, item))) {
     GlobalDeleteAtom(item);
     if (options) GlobalFree(options);
-    DebugBox("TlmServ: can't post ADVISE ACK");
+    TlmDebugBox("TlmServ: can't post ADVISE ACK");
     return;
   }
   if (taken) GlobalFree(options);  // a refused client keeps its block
@@ -412,7 +400,7 @@ void OnUnadvise(TlmServConv* conv, int16_t format, ATOM item) {
   if (format == kPictureFormat) {
     const std::string name = AtomText(item);
     for (TlmServAdvise** p = &conv->advises; *p; p = &(*p)->next) {
-      if (SameName((*p)->itemName, name.c_str())) {
+      if (TlmSameName((*p)->itemName, name.c_str())) {
         TlmServAdvise* a = *p;
         *p = a->next;
         FreeAdvise(a);
@@ -422,7 +410,7 @@ void OnUnadvise(TlmServConv* conv, int16_t format, ATOM item) {
     }
   }
   if (!PostMessage(conv->client, WM_DDE_ACK, conv->own, MAKELPARAM(removed ? kAckPositive : 0, item))) {
-    DebugBox("TlmServ: can't post UNADVISE ACK");
+    TlmDebugBox("TlmServ: can't post UNADVISE ACK");
     GlobalDeleteAtom(item);
   }
 }
@@ -434,7 +422,7 @@ void OnRequest(TlmServConv* conv, int16_t format, ATOM item) {
     return;
   }
   if (!PostMessage(conv->client, WM_DDE_ACK, conv->own, MAKELPARAM(0, item))) {
-    DebugBox("TlmServ: can't post REQ NACK");
+    TlmDebugBox("TlmServ: can't post REQ NACK");
     GlobalDeleteAtom(item);
   }
 }
@@ -464,7 +452,7 @@ void OnExecute(TlmServConv* conv, HGLOBAL commands) {
   // The conversation may be gone after the commands (its presentation closed).
   if (!IsWindow(conv->own) || conv->signature != kTlmServSignature) return;
   if (!PostMessage(conv->client, WM_DDE_ACK, conv->own, MAKELPARAM(ok ? kAckPositive : 0, commands))) {
-    DebugBox("TlmServ: can't post EXE NACK");
+    TlmDebugBox("TlmServ: can't post EXE NACK");
     if (commands) GlobalFree(commands);
   }
 }
@@ -480,7 +468,7 @@ void OnTerminate(TlmServConv* conv, HWND from) {
   if (PostMessage(conv->client, WM_DDE_TERMINATE, conv->own, 0))
     DestroyConv(conv);
   else
-    DebugBox("TlmServ: can't post TERM ACK");
+    TlmDebugBox("TlmServ: can't post TERM ACK");
 }
 
 }  // namespace
@@ -503,7 +491,7 @@ LRESULT DDESERVERPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message < WM_DDE_FIRST || message > WM_DDE_LAST) return DefWindowProc(window, message, wParam, lParam);
   TlmServConv* conv = ConvOf(window);
   if (conv == nullptr || conv->signature != kTlmServSignature) {
-    DebugBox("TlmServ: bad validate");
+    TlmDebugBox("TlmServ: bad validate");
     return 0;
   }
   const auto lo = LOWORD(lParam);
@@ -560,9 +548,9 @@ int ServInit(HINSTANCE instance) {
 }
 
 LRESULT Initiate(HWND mdiClient, HWND client, ATOM application, ATOM topic) {
-  if (application != 0 && !SameName(AtomText(application).c_str(), AppName().c_str())) return 0;
+  if (application != 0 && !TlmSameName(AtomText(application).c_str(), AppName().c_str())) return 0;
   const std::string topicName = AtomText(topic);
-  if (topic == 0 || SameName(topicName.c_str(), "System"))
+  if (topic == 0 || TlmSameName(topicName.c_str(), "System"))
     CreateConv(nullptr, FrameOf(mdiClient), mdiClient, client, "System");
   if (topic == 0) {
     for (HWND w = PresFirstWindow(mdiClient); w; w = PresNextWindow(w)) {
@@ -574,7 +562,7 @@ LRESULT Initiate(HWND mdiClient, HWND client, ATOM application, ATOM topic) {
     }
     return 0;
   }
-  if (SameName(topicName.c_str(), "System")) return 0;
+  if (TlmSameName(topicName.c_str(), "System")) return 0;
   if (PresInst* p = FindPresByTopic(mdiClient, topicName.c_str()))
     CreateConv(p, p->hwndPres, p->hwndPres, client, topicName.c_str());
   return 0;
@@ -582,10 +570,10 @@ LRESULT Initiate(HWND mdiClient, HWND client, ATOM application, ATOM topic) {
 
 // An initiate that reaches a presentation window: that presentation alone answers.
 LRESULT PresInitiate(PresInst* pres, HWND client, ATOM application, ATOM topic) {
-  if (application != 0 && !SameName(AtomText(application).c_str(), AppName().c_str())) return 0;
+  if (application != 0 && !TlmSameName(AtomText(application).c_str(), AppName().c_str())) return 0;
   char name[256];
   TlmServTopicName(pres, name, sizeof name);
-  if (topic != 0 && !SameName(AtomText(topic).c_str(), name)) return 0;
+  if (topic != 0 && !TlmSameName(AtomText(topic).c_str(), name)) return 0;
   CreateConv(pres, pres->hwndPres, pres->hwndPres, client, name);
   return 0;
 }
@@ -608,7 +596,7 @@ void Flush(PresInst* pres) {
 void BindByName(PresInst* pres, GPage* page) {
   for (TlmServConv* c = Head(pres); c; c = c->next)
     for (TlmServAdvise* a = c->advises; a; a = a->next)
-      if (a->page == nullptr && SameName(a->itemName, page->name)) a->page = page;
+      if (a->page == nullptr && TlmSameName(a->itemName, page->name)) a->page = page;
 }
 
 void PageChanged(PresInst* pres, GPage* page) {
@@ -626,7 +614,7 @@ void PageChanged(PresInst* pres, GPage* page) {
   MSG msg;
   while (PeekMessage(&msg, pres->hwndPres, WM_PRES_SERVER_SLOW, WM_PRES_SERVER_SLOW, PM_REMOVE | PM_NOYIELD)) {
   }
-  if (!PostMessage(pres->hwndPres, WM_PRES_SERVER_SLOW, 0, 0)) DebugBox("TlmServ: can't post slow");
+  if (!PostMessage(pres->hwndPres, WM_PRES_SERVER_SLOW, 0, 0)) TlmDebugBox("TlmServ: can't post slow");
 }
 
 int IsPageAdvised(PresInst* pres, GPage* page) {
