@@ -11,6 +11,7 @@
 #include "app/err.h"
 #include "app/tavclip.h"
 #include "links/datafile.h"
+#include "links/tlmutil.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ char* Dup(const char* s) {
   return out;
 }
 
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
 // The links made and not yet freed: a handle is looked up here before it is read,
 // so a freed or made-up one is refused without touching its memory.
 std::unordered_set<const TlmLink*>& Live() {
@@ -49,7 +40,7 @@ bool Valid(const TlmLink* link, const char* operation) {
   if (link != nullptr && Live().count(link) && link->magic == TLM_LINK_MAGIC) return true;
   char text[96];
   std::snprintf(text, sizeof text, "TLM: bad validate %s", operation);
-  MessageBox(0, text, "", MB_OK | MB_SYSTEMMODAL);
+  TlmDebugBox(text);
   ErrPush1(ERR_ERROR, TLM_ERR_INVALID_HANDLE, operation);
   return false;
 }
@@ -76,7 +67,7 @@ TlmServerTopic* NodeFor(HWND owner, const char* application, const char* topic) 
       first = n;
       before = prev;
     }
-    if (SameName(n->application, application) && SameName(n->topic, topic)) return n;
+    if (TlmSameName(n->application, application) && TlmSameName(n->topic, topic)) return n;
   }
   auto* node = new (std::nothrow) TlmServerTopic{};
   if (node == nullptr) return nullptr;
