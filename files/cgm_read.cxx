@@ -60,7 +60,8 @@ struct DescState {
   uint16_t lineWidthMode = 0, markerSizeMode = 0, edgeWidthMode = 0;
   uint16_t vdcIntPrec = 16;
   uint16_t vdcRealFixed = 1;
-  int16_t colourExtent[6] = {0, 0, 0, 255, 255, 255};
+  // Components are unsigned: a 16-bit file's extent runs to 65535.
+  uint16_t colourExtent[6] = {0, 0, 0, 255, 255, 255};
 };
 
 // The attribute state; every colour record carries the colour it named when set.
@@ -398,11 +399,11 @@ int16_t Reader::Descriptor(int cls, int id, bool* handled) {
       case 10: {
         *handled = true;
         const int n = m_d.colourPrec == 8 ? 1 : 2;
-        int16_t e[6] = {};
-        for (int16_t& v : e) {
+        uint16_t e[6] = {};
+        for (uint16_t& v : e) {
           uint32_t u = 0;
           if (!m_in.Bytes(n, &u)) return 0;
-          v = static_cast<int16_t>(u);
+          v = static_cast<uint16_t>(u);
         }
         std::memcpy(m_d.colourExtent, e, sizeof e);
         return 0;

@@ -461,8 +461,8 @@ uint16_t ShwExport(PresInst* pres, const char* path, const ShwExportOptions* giv
     char target[IO_PATH_SIZE], source[IO_PATH_SIZE] = "";
     std::snprintf(target, sizeof target, "%s%sSHOW.EXE", directory,
                   directory[0] && directory[std::strlen(directory) - 1] != '\\' ? "\\" : "");
-    ModulePath(source);
-    std::strncat(source, "SHOW.EXE", sizeof source - std::strlen(source) - 1);
+    // The program's folder comes without its closing separator.
+    if (ModulePath(source) == 0) IOAppendPath(source, "SHOW.EXE");
     int isDir = 0;
     if (IOCheckPath(target, &isDir) != 0) {
       ErrClear();

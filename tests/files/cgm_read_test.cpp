@@ -270,6 +270,24 @@ TEST_F(CgmRead, ColourTablesWrapAndIndexesPastTheTableReadAsBlack) {
   });
 }
 
+// Sixteen-bit direct colours over the full extent 0-65535, as plotting programs
+// write them: a light grey fill stays light grey, a dark one dark.
+TEST_F(CgmRead, SixteenBitDirectColoursScaleOverTheirWholeExtent) {
+  Go([] {
+    Cgm c;
+    c.Begin().E(1, 7, {16}).E(1, 10, {0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF}).E(2, 2, {1}).E(5, 22, {1});
+    c.E(5, 23, {0xB333, 0xB333, 0xB333}).E(4, 11, {0, 0, 100, 100});
+    c.E(5, 23, {0x3333, 0x3333, 0x3333}).E(4, 11, {0, 0, 100, 100}).End();
+    ASSERT_EQ(ReadCgm(c).made, 2);
+    const std::vector<OogsObject*> d = Drawn();
+    const COLORREF light = Pres()->palColors[Attr(d[d.size() - 2], ATTR_FILLFG)];
+    const COLORREF dark = Pres()->palColors[Attr(d.back(), ATTR_FILLFG)];
+    EXPECT_GT(GetRValue(light), 140);
+    EXPECT_LT(GetRValue(dark), 110);
+    EXPECT_GT(GetRValue(light), GetRValue(dark));
+  });
+}
+
 TEST_F(CgmRead, LongStringsAndPartitionsAreReadPast) {
   Go([] {
     Pres()->optimizeForShow = 1;

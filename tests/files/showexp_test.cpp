@@ -171,6 +171,36 @@ TEST_F(ShwExportTest, BlankPagesAreLeftOutOfTheIndexAndPictures) {
   EXPECT_EQ(rows.size(), 4u * 480);
 }
 
+// "Run Screen Show directly from DOS" copies the player from the program's own
+// folder beside the pictures.
+TEST_F(ShwExportTest, ThePlayerIsCopiedFromTheProgramsFolder) {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "SHOW.EXE";
+  const std::string player = "the DOS player " + std::to_string(getpid());
+  ASSERT_FALSE(std::filesystem::exists(program));
+  filetest::WriteAll(program.string(), std::vector<uint8_t>(player.begin(), player.end()));
+  const std::string dir = "/tmp/tavshwp" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  uint16_t r = 0;
+  std::vector<DWORD> errors;
+  Go([&] {
+    PresInst* pres = edit_test::Pres();
+    edit_test::Rect(1000, 4000, 4000, 1000, 1, 4);
+    ShwExportOptions options;
+    options.runFromDos = 1;
+    ErrClear();
+    r = ShwExport(pres, ("C:" + dir + "/deck.shw").c_str(), &options);
+    errors = edit_test::TakeErrors();
+  });
+  std::filesystem::remove(program);
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  // A name typed in capitals is kept in small letters, as DOS names are.
+  const std::vector<uint8_t> copied = filetest::ReadAll(dir + "/show.exe");
+  EXPECT_EQ(std::string(copied.begin(), copied.end()), player);
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(ShwExportTest, APresentationWithoutContentWritesNothing) {
   const std::string dir = std::string(std::getenv("HOME")) + "/shw_empty";
   std::filesystem::remove_all(dir);
