@@ -248,3 +248,48 @@ TEST(MetafileScene, DrawTextLaysOutAsOnTheScreenUnderAMapping) {
 }
 
 }  // namespace
+
+// A picture that saves and restores its DC by the level SaveDC gave keeps the mapping
+// the player set up: the restore is recorded counted back from the top, played within
+// the picture's own saved states, and the DC comes back at the depth it was played at.
+TEST(MetafileScene, SavedStatesStayThePicturesOwn) {
+  HDC rec = CreateMetaFile(nullptr);
+  SetWindowOrg(rec, 0, 0);
+  SetWindowExt(rec, 100, 100);
+  const int level = SaveDC(rec);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(rec, red);
+  RestoreDC(rec, level);
+  SelectObject(rec, red);
+  Rectangle(rec, 10, 10, 20, 20);
+  SaveDC(rec);  // left unrestored
+  SelectObject(rec, old);
+  DeleteObject(red);
+  HMETAFILE mf = CloseMetaFile(rec);
+  std::vector<uint8_t> bits = Bits(mf);
+  int restores = 0;
+  for (const Record& r : Records(bits))
+    if (r.fn == META_RESTOREDC) {
+      ++restores;
+      EXPECT_EQ(r.S(0), -1);
+    }
+  EXPECT_EQ(restores, 1);
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bits.size());
+  std::memcpy(GlobalLock(g), bits.data(), bits.size());
+  GlobalUnlock(g);
+  mf = SetMetaFileBits(g);
+  ASSERT_NE(mf, 0u);
+
+  MemDC m(200, 200);
+  SaveDC(m.dc);
+  SaveDC(m.dc);
+  const int depth = SaveDC(m.dc);  // the player's own state around the picture
+  SetMapMode(m.dc, MM_ANISOTROPIC);
+  SetViewportOrg(m.dc, 0, 0);
+  SetViewportExt(m.dc, 200, 200);
+  ASSERT_TRUE(PlayMetaFile(m.dc, mf));
+  EXPECT_EQ(m.At(30, 30), 0xFF0000u) << "drawn under the player's mapping";
+  EXPECT_EQ(m.At(15, 15), 0xFFFFFFu) << "not at the picture's own units";
+  EXPECT_EQ(SaveDC(m.dc), depth + 1) << "the picture's unrestored state is dropped, the player's kept";
+  DeleteMetaFile(mf);
+}

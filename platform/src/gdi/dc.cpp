@@ -529,9 +529,12 @@ BOOL RestoreDC(HDC h, int level) {
   if (!dc)
     return FALSE;
   Trace(*dc, "RestoreDC", [&] { return Args({level}); });
-  // a metafile DC records the call and keeps its own state in step
-  bool meta = Rec(h, META_RESTOREDC, {W(level)});
+  // a metafile DC records the call and keeps its own state in step; a level counted
+  // from the bottom is recorded counted back from the top, so the picture restores the
+  // same state whatever depth the DC it is played into has
   int n = static_cast<int>(dc->saved.size());
+  const int recorded = level > 0 && level <= n ? level - n - 1 : level;
+  bool meta = Rec(h, META_RESTOREDC, {W(recorded)});
   if (level < 0)
     level = n + 1 + level;
   if (level < 1 || level > n)

@@ -29,7 +29,31 @@ struct Table {
   UINT n;
   UINT free = 0;
   std::vector<HGDIOBJ>* created = nullptr;  // every object the play made, when it keeps count
+  int base = -1;  // the DC's save depth when the play began; -1 when a caller plays single records
 };
+
+int SaveDepth(HDC h) {
+  DC* dc = LookupDC(h);
+  return dc ? static_cast<int>(dc->saved.size()) : 0;
+}
+
+// A metafile restores only the states it saved itself: a level counts from the depth the
+// play began at, and a restore deeper than that stops there, so the caller's own saved
+// states (and the mapping it set up for the picture) survive any metafile.
+void PlayRestoreDC(HDC h, const Table& tab, int level) {
+  if (tab.base < 0) {
+    RestoreDC(h, level);
+    return;
+  }
+  const int depth = SaveDepth(h);
+  if (depth <= tab.base)
+    return;
+  int target = level < 0 ? depth + 1 + level : tab.base + level;
+  if (target <= tab.base)
+    target = tab.base + 1;
+  if (target <= depth)
+    RestoreDC(h, target);
+}
 
 int AddToTable(Table& tab, HGDIOBJ obj) {
   if (!obj)
@@ -164,7 +188,7 @@ void PlayRecord(HDC h, Table& tab, const Rec& r) {
       break;
     case META_PATBLT: if (need(6)) PatBlt(h, r.S(5), r.S(4), r.S(3), r.S(2), r.L(0)); break;
     case META_SAVEDC: SaveDC(h); break;
-    case META_RESTOREDC: if (need(1)) RestoreDC(h, r.S(0)); break;
+    case META_RESTOREDC: if (need(1)) PlayRestoreDC(h, tab, r.S(0)); break;
     case META_SETPIXEL: if (need(4)) SetPixel(h, r.S(3), r.S(2), r.L(0)); break;
     case META_FLOODFILL: LogEvent("gdi", "metafile FLOODFILL record not played"); break;
     case META_DRAWTEXT: {
@@ -483,7 +507,10 @@ struct PlayTable {
   HANDLETABLE* Get() { return reinterpret_cast<HANDLETABLE*>(slots.data()); }
 };
 
-void EndPlay(HDC h, PlayTable& t, HPEN pen, HBRUSH brush, HFONT font, HPALETTE pal) {
+void EndPlay(HDC h, PlayTable& t, int base, HPEN pen, HBRUSH brush, HFONT font, HPALETTE pal) {
+  // States the metafile saved and did not restore are dropped.
+  if (base >= 0 && SaveDepth(h) > base)
+    RestoreDC(h, base + 1);
   DC* dc = LookupDC(h);
   if (dc) {
     // Objects the play made and left selected (also those deleted while selected) give
@@ -526,12 +553,12 @@ BOOL PlayMetaFile(HDC h, HMETAFILE mf) {
   HBRUSH brush = dc->st.brush;
   HFONT font = dc->st.font;
   HPALETTE pal = dc->st.palette;
-  Table tab{t.Get(), nObj, 0, &t.created};
+  Table tab{t.Get(), nObj, 0, &t.created, SaveDepth(h)};
   bool ok = ForEachRecord(bits, [&](const uint8_t*, const Rec& r) {
     PlayRecord(h, tab, r);
     return true;
   });
-  EndPlay(h, t, pen, brush, font, pal);
+  EndPlay(h, t, tab.base, pen, brush, font, pal);
   return ok ? TRUE : FALSE;
 }
 
@@ -559,7 +586,7 @@ BOOL EnumMetaFile(HDC h, HMETAFILE mf, MFENUMPROC proc, LPARAM data) {
     }
     return true;
   });
-  EndPlay(h, t, pen, brush, font, pal);
+  EndPlay(h, t, -1, pen, brush, font, pal);
   return ok && !stopped ? TRUE : FALSE;
 }
 
