@@ -26,9 +26,16 @@ void PointsFromBox(const RECT& b, POINT p[4]) {
   p[3] = POINT{b.left, b.top};
 }
 
+// The box of the four points, as SysPointsBBox makes it (asked of every shape
+// each time its box is brought up to date, so written out for four).
 RECT PointsBox(const POINT p[4]) {
+  auto lo = [](int16_t a, int16_t b) { return a < b ? a : b; };
+  auto hi = [](int16_t a, int16_t b) { return a > b ? a : b; };
   RECT r;
-  SysPointsBBox(p, 4, &r);
+  r.left = lo(lo(lo(p[0].x, p[1].x), lo(p[2].x, p[3].x)), 32767);
+  r.right = hi(hi(hi(p[0].x, p[1].x), hi(p[2].x, p[3].x)), -32767);
+  r.bottom = lo(lo(lo(p[0].y, p[1].y), lo(p[2].y, p[3].y)), 32767);
+  r.top = hi(hi(hi(p[0].y, p[1].y), hi(p[2].y, p[3].y)), -32767);
   return r;
 }
 
@@ -398,11 +405,19 @@ OogsLong RectClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong
       *out++ = d->corner;
       *out++ = 1;
       *out++ = 0;
+      // Points little-endian, two 16-bit words each.
+      auto put = [&out](POINT q) {
+        const auto x = static_cast<uint16_t>(q.x), y = static_cast<uint16_t>(q.y);
+        out[0] = static_cast<uint8_t>(x);
+        out[1] = static_cast<uint8_t>(x >> 8);
+        out[2] = static_cast<uint8_t>(y);
+        out[3] = static_cast<uint8_t>(y >> 8);
+        out += 4;
+      };
       if (p2 & 1) {
-        out = SavePoints(out, d->p, 4);
+        for (int i = 0; i < 4; ++i) put(d->p[i]);
       } else {
-        const POINT rev[4] = {d->p[3], d->p[2], d->p[1], d->p[0]};
-        out = SavePoints(out, rev, 4);
+        for (int i = 3; i >= 0; --i) put(d->p[i]);
       }
       // The short forms leave the last bytes of the record: they are written as 0.
       std::memset(out, 0, static_cast<size_t>(OogsAs<uint8_t>(p1) + RECT_SAVED_SIZE - out));

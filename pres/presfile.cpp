@@ -67,8 +67,8 @@ uint32_t ColourOut(PresInst* pres, uint32_t index) {
 
 bool Saved(uint8_t type) { return type == 2 || (type >= 13 && type <= 17); }
 
-uint32_t WriteProperties(IOFile* file, const OogsObject* object) {
-  for (const ObjPropNode* n = ObjPropList(object); n != nullptr; n = n->next) {
+uint32_t WriteProperties(IOFile* file, const ObjPropNode* list) {
+  for (const ObjPropNode* n = list; n != nullptr; n = n->next) {
     uint8_t rec[6];
     OspPut16(rec, static_cast<uint16_t>(n->tag));
     OspPut32(rec + 2, static_cast<uint32_t>(n->value));
@@ -135,9 +135,10 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
     if (uint32_t e = other(pres, page, object, file, flags, &written)) return e;
     if (written) return 0;
   }
+  const ObjPropNode* properties = ObjPropList(object);
   if (object->type == kTypeGroup) {
     if (uint32_t e = OspIOWriteRec(file, OSP_TAG_GROUP_BEGIN, 0, nullptr)) return e;
-    if (uint32_t e = WriteProperties(file, object)) return e;
+    if (uint32_t e = WriteProperties(file, properties)) return e;
     for (OogsObject* c = GroupLastChild(object); c != nullptr; c = GroupPrevChild(c))
       if (uint32_t e = DrwWriteObject(pres, page, c, file, flags)) return e;
     return OspIOWriteRec(file, OSP_TAG_GROUP_END, 0, nullptr);
@@ -172,7 +173,7 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
     if (object->type == kTypeImage)
       if (uint32_t e = DrwWriteImageBits(context, object, file)) return e;
   }
-  return WriteProperties(file, object);
+  return WriteProperties(file, properties);
 }
 
 // A page's name in the 80-byte field of its page and image records: the name
