@@ -193,7 +193,7 @@ OogsLong Align(RectData* d, uint8_t flags, const RECT* ref) {
   return 1;
 }
 
-OogsObject* Load(OogsContext* c, const OogsRecordHead* head, const uint8_t* data, OogsLong p2) {
+[[gnu::noinline]] OogsObject* Load(OogsContext* c, const OogsRecordHead* head, const uint8_t* data, OogsLong p2) {
   OogsView* v = c->view;
   const uint8_t* end = head->bytes + head->length;
   RectStyle s;
@@ -245,18 +245,51 @@ OogsObject* OogsClientBoxCreate(OogsContext* context, const RECT* box, const Rec
   return o;
 }
 
-OogsLong RectClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong p1, OogsLong p2) {
-  if (message == OBJ_LOAD) return OogsPtr(Load(c, reinterpret_cast<const OogsRecordHead*>(o), OogsAs<const uint8_t>(p1), p2));
+namespace {
+
+// Each answer is a call of its own, so that choosing it costs no more than a jump.
+[[gnu::noinline]] OogsLong GetBox(OogsContext* c, const RectData* d, RECT* out) {
+  RECT b = PointsBox(d->p);
+  OogsWidenByLine(c, d->attr.line.width, &b);
+  *out = b;
+  return 1;
+}
+
+// The saved class data (p1: where it goes; bit 0 of p2: the box was undefined).
+[[gnu::noinline]] OogsLong Save(OogsView* v, const RectData* d, OogsLong p1, OogsLong p2) {
+  if (Same(d->p[0], d->p[2])) return 0;
+  uint8_t* out = OogsAs<uint8_t>(p1);
+  out = SaveLineAttr(v, out, &d->attr.line);
+  out = SaveFillAttr(v, out, &d->attr.fill);
+  *out++ = d->rounded;
+  *out++ = d->corner;
+  *out++ = 1;
+  *out++ = 0;
+  // Points little-endian, two 16-bit words each.
+  auto put = [&out](POINT q) {
+    const auto x = static_cast<uint16_t>(q.x), y = static_cast<uint16_t>(q.y);
+    out[0] = static_cast<uint8_t>(x);
+    out[1] = static_cast<uint8_t>(x >> 8);
+    out[2] = static_cast<uint8_t>(y);
+    out[3] = static_cast<uint8_t>(y >> 8);
+    out += 4;
+  };
+  if (p2 & 1) {
+    for (int i = 0; i < 4; ++i) put(d->p[i]);
+  } else {
+    for (int i = 3; i >= 0; --i) put(d->p[i]);
+  }
+  // The short forms leave the last bytes of the record: they are written as 0.
+  std::memset(out, 0, static_cast<size_t>(OogsAs<uint8_t>(p1) + RECT_SAVED_SIZE - out));
+  return 0;
+}
+
+// Every message but the three a save sends for each shape.
+[[gnu::noinline]] OogsLong OtherMessage(uint16_t message, OogsContext* c, OogsObject* o, OogsLong p1, OogsLong p2) {
   OogsView* v = c->view;
   RectData* d = Data(o);
   switch (message) {
     case OBJ_PAINT: Paint(c, o); return 1;
-    case OBJ_GETBOX: {
-      RECT b = PointsBox(d->p);
-      OogsWidenByLine(c, d->attr.line.width, &b);
-      *OogsAs<RECT>(p1) = b;
-      return 1;
-    }
     case OBJ_GETOUTLINEBOX: *OogsAs<RECT>(p1) = OutlineBox(v, d); return 1;
     case OBJ_HITTEST: return HitTest(c, o, OogsAs<const RECT>(p1), p2);
     case OBJ_NEXTHANDLE:
@@ -395,34 +428,6 @@ OogsLong RectClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong
       return 1;
     case OBJ_GETSHAPE: *OogsAs<RECT>(p1) = PointsBox(d->p); return 1;
     case OBJ_ALIGN: return Align(d, static_cast<uint8_t>(p1), OogsAs<const RECT>(p2));
-    case OBJ_SAVEDSIZE: return Same(d->p[0], d->p[2]) ? 0 : RECT_SAVED_SIZE;
-    case OBJ_SAVE: {
-      if (Same(d->p[0], d->p[2])) return 0;
-      uint8_t* out = OogsAs<uint8_t>(p1);
-      out = SaveLineAttr(v, out, &d->attr.line);
-      out = SaveFillAttr(v, out, &d->attr.fill);
-      *out++ = d->rounded;
-      *out++ = d->corner;
-      *out++ = 1;
-      *out++ = 0;
-      // Points little-endian, two 16-bit words each.
-      auto put = [&out](POINT q) {
-        const auto x = static_cast<uint16_t>(q.x), y = static_cast<uint16_t>(q.y);
-        out[0] = static_cast<uint8_t>(x);
-        out[1] = static_cast<uint8_t>(x >> 8);
-        out[2] = static_cast<uint8_t>(y);
-        out[3] = static_cast<uint8_t>(y >> 8);
-        out += 4;
-      };
-      if (p2 & 1) {
-        for (int i = 0; i < 4; ++i) put(d->p[i]);
-      } else {
-        for (int i = 3; i >= 0; --i) put(d->p[i]);
-      }
-      // The short forms leave the last bytes of the record: they are written as 0.
-      std::memset(out, 0, static_cast<size_t>(OogsAs<uint8_t>(p1) + RECT_SAVED_SIZE - out));
-      return 0;
-    }
     case OBJ_TRANSFORM: {
       const POINT* three = OogsAs<const POINT>(p1);
       Scale(d, three[0], three[1], three[2]);
@@ -477,6 +482,21 @@ OogsLong RectClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong
       return 1;
     }
     default: return OogsDefaultClassProc(message, c, o, p1, p2);
+  }
+}
+
+}  // namespace
+
+// The box, the saved size and the saved data are asked of every shape on each
+// save: they are answered here, ahead of the other messages.
+OogsLong RectClassProc(uint16_t message, OogsContext* c, OogsObject* o, OogsLong p1, OogsLong p2) {
+  switch (message) {
+    case OBJ_LOAD:
+      return OogsPtr(Load(c, reinterpret_cast<const OogsRecordHead*>(o), OogsAs<const uint8_t>(p1), p2));
+    case OBJ_GETBOX: return GetBox(c, Data(o), OogsAs<RECT>(p1));
+    case OBJ_SAVEDSIZE: return Same(Data(o)->p[0], Data(o)->p[2]) ? 0 : RECT_SAVED_SIZE;
+    case OBJ_SAVE: return Save(c->view, Data(o), p1, p2);
+    default: return OtherMessage(message, c, o, p1, p2);
   }
 }
 
