@@ -879,5 +879,10 @@ void DrawClipInstall() {
   CmdSeamRegister(CMD_CLIP_CUT_PAGES, ClipCutPagesDo, nullptr, nullptr);
   CmdSeamHooks seams = CmdSeams();
   seams.queryPaste = DrawClipQueryPaste;
+  // Copy and Cut of text are offered while the edited or outline text has a selection.
+  seams.textHasSelection = [](PresInst* pres) -> int {
+    TeBlock* b = pres != nullptr && TextMode(pres) ? EditedText(pres) : nullptr;
+    return b != nullptr && TeBlockSelectedTextSize(b, 0) > 0 ? 1 : 0;
+  };
   CmdSeamInstall(&seams);
 }

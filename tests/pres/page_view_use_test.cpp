@@ -17,6 +17,7 @@
 #include "edit/unitsgrid.h"
 #include "files/iofile.h"
 #include "graphics/oogs.h"
+#include "graphics/oogs_text.h"
 #include "pres/drawwnd.h"
 #include "pres/gpage.h"
 #include "pres/pres.h"
@@ -379,3 +380,38 @@ TEST_F(PageViewUse, TheFirstKeyAfterStartReachesTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string TextOf(OogsObject* o) {
+  std::string s(static_cast<size_t>(TextObjTextSize(o, 0)) + 1, '\0');
+  TextObjGetText(o, s.data(), 0);
+  return s.c_str();
+}
+
+void Chord(int modifier, int vk) {
+  KeyDown(modifier);
+  KeyPress(vk);
+  KeyUp(modifier);
+}
+
+}  // namespace
+
+// Text typed into a new block, selected with Shift+Home, copied with Ctrl+Ins
+// and pasted at its end with Shift+Ins while the block is still edited: the
+// block then holds the text twice.
+TEST_F(PageViewUse, CopiedTextPastesIntoTheEditedBlock) {
+  std::string text;
+  bool editing = false;
+  int rc = Run({[&] { ClickTool(TOOL_TEXT); }, [&] { DragIn(Device(2000, 3000), Device(6000, 2000)); },
+                [&] { TypeText("Hello"); }, [&] { Chord(VK_SHIFT, VK_HOME); }, [&] { Chord(VK_CONTROL, VK_INSERT); },
+                [&] { KeyPress(VK_END); }, [&] { Chord(VK_SHIFT, VK_INSERT); },
+                [&] {
+                  editing = Pres()->textEditObject != nullptr;
+                  if (editing) text = TextOf(static_cast<OogsObject*>(Pres()->textEditObject));
+                  KeyPress(VK_ESCAPE);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(editing);
+  EXPECT_EQ(text, "HelloHello");
+}
