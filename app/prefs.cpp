@@ -477,6 +477,7 @@ void PrefResetForTest() {
 // ---- User setup -------------------------------------------------------------------
 
 void UserSetupSetHooks(const UserSetupHooks* hooks) { g_pref.hooks = hooks != nullptr ? *hooks : UserSetupHooks{}; }
+const UserSetupHooks& UserSetupCurrentHooks() { return g_pref.hooks; }
 
 int UserSetupCreate(void* pres) {
   const UserSetupHooks& h = g_pref.hooks;

@@ -211,6 +211,8 @@ struct UserSetupHooks {
   void (*layoutFrame)();
 };
 void UserSetupSetHooks(const UserSetupHooks* hooks);
+// The hooks set so far: a part sets its own on a copy of them.
+const UserSetupHooks& UserSetupCurrentHooks();
 
 int UserSetupCreate(void* pres);
 void UserSetupFree(void* pres);

@@ -17,6 +17,7 @@
 #include "app/dbg.h"
 #include "app/err.h"
 #include "app/loadres.h"
+#include "app/prefs.h"
 #include "app/tavapp.h"
 #include "files/drwfile.h"
 #include "files/iofile.h"
@@ -186,6 +187,12 @@ int ToggleOutput(PresInst* pres) {
   if (Holder(pres) == nullptr) return 0;
   PalSetOutputMode(pres, PalGetOutputMode(pres) ? 0 : 1);
   return 1;
+}
+
+// The user setup's Output colors choice.
+int OutputModeOf(void* pres) { return PalGetOutputMode(static_cast<PresInst*>(pres)); }
+void SetOutputModeOf(void* pres, int on) {
+  PalSetOutputMode(static_cast<PresInst*>(pres), static_cast<uint16_t>(on ? 1 : 0));
 }
 
 }  // namespace
@@ -518,5 +525,9 @@ void PalRegister() {
   CmdSeamHooks seams = CmdSeams();
   seams.paletteToggleOutput = ToggleOutput;
   CmdSeamInstall(&seams);
+  UserSetupHooks setup = UserSetupCurrentHooks();
+  setup.outputColoursMode = OutputModeOf;
+  setup.setOutputColoursMode = SetOutputModeOf;
+  UserSetupSetHooks(&setup);
   PalDialogRegister();
 }

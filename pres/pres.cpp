@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/cmd.h"
+#include "app/ctlline.h"
 #include "app/cmd_seams.h"
 #include "app/dbg.h"
 #include "app/err.h"
@@ -290,6 +291,25 @@ int BorderModeOf(void* pres) { return P(pres)->unitsGrid ? P(pres)->unitsGrid->p
 void SetBorderModeOf(void* pres, int mode) {
   if (P(pres)->unitsGrid) P(pres)->unitsGrid->pageBorders = static_cast<int16_t>(mode);
 }
+// What the user setup sets in the presentation's units-and-grid record and view.
+void SetCoordinatesOf(void* pres, int on) {
+  if (P(pres)->unitsGrid) P(pres)->unitsGrid->showCoordinates = static_cast<int16_t>(on ? 1 : 0);
+}
+void SetBigCrosshairOf(void* pres, int on) {
+  if (P(pres)->unitsGrid) P(pres)->unitsGrid->bigCrosshair = static_cast<int16_t>(on ? 1 : 0);
+}
+void SetReplicateOf(void* pres, int word) {
+  if (P(pres)->unitsGrid) P(pres)->unitsGrid->replicateOffset = static_cast<int16_t>(word);
+}
+void ClearReadoutOf(void* pres) { P(pres)->readoutSaved = 0; }
+void ClearReadoutField() { CtrlLineClearField(2); }
+int CurrentToolOf(void* pres) { return P(pres)->currentTool; }
+void SetCrosshairOf(void* pres, int on) {
+  if (P(pres)->view) OogsSetViewAttr(P(pres)->view, VA_CROSSHAIR, on);
+}
+int SorterShownOf(void* pres) { return P(pres)->viewMode == PRES_VIEW_SORTER; }
+void SorterLayoutOf(void* pres) { SorterRelayout(P(pres)); }
+void InvalidatePageOf(void* pres) { PresInvalidatePage(P(pres)); }
 void RebuildBackgroundsOf(void* pres) {
   GPageRebuildMasterImages(P(pres));
   GPageBackgroundChanged(P(pres));
@@ -484,7 +504,7 @@ void PresInstallHooks() {
   status.objectMarks = ObjectMarks;
   StatusSetPresHooks(&status);
 
-  UserSetupHooks setup{};
+  UserSetupHooks setup = UserSetupCurrentHooks();
   setup.getRecord = UserSetupOf;
   setup.setRecord = SetUserSetupOf;
   setup.prereleaseWords = PrereleaseWordsOf;
@@ -494,6 +514,16 @@ void PresInstallHooks() {
   setup.setBorderMode = SetBorderModeOf;
   setup.rebuildMasterImages = RebuildBackgroundsOf;
   setup.runUserSetupDialog = UserSetupRunDialog;
+  setup.setCoordinatesSwitch = SetCoordinatesOf;
+  setup.setBigCrosshair = SetBigCrosshairOf;
+  setup.setReplicate = SetReplicateOf;
+  setup.clearCoordinateReadout = ClearReadoutOf;
+  setup.clearControlLineField2 = ClearReadoutField;
+  setup.currentTool = CurrentToolOf;
+  setup.setCrosshairAttribute = SetCrosshairOf;
+  setup.sorterShown = SorterShownOf;
+  setup.sorterLayout = SorterLayoutOf;
+  setup.invalidatePageView = InvalidatePageOf;
   UserSetupSetHooks(&setup);
 
   UnitPresHooks units{PageScaleOf, UnitOf};

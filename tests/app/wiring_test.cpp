@@ -20,6 +20,7 @@
 #include "app/program/join.h"
 #include "app/subsys.h"
 #include "app/tavapp.h"
+#include "edit/palette.h"
 #include "graphics/gfxdebug.h"
 #include "pres/pres.h"
 #include "win/testing.h"
@@ -362,6 +363,57 @@ TEST_F(Wiring, PresentationsTakeTheirUserSetupFromThePreferences) {
   EXPECT_EQ(firstUndo, 1);
   EXPECT_EQ(secondSetting, 1);
   EXPECT_EQ(secondUndo, 0);
+}
+
+// Every choice of the user setup reaches the presentation's drawing state:
+// the position readout follows Coordinates, the big crosshair Cursor size, the
+// replicate placement Replicate, and the palette's output mode Output colors.
+TEST_F(Wiring, UserSetupChoicesReachThePresentation) {
+  struct Seen {
+    int coordinates = -1, bigCrosshair = -1, replicate = -1, output = -1;
+  };
+  Seen made, changed;
+  auto look = [](PresInst* p, Seen& s) {
+    s.coordinates = p->unitsGrid->showCoordinates;
+    s.bigCrosshair = p->unitsGrid->bigCrosshair;
+    s.replicate = p->unitsGrid->replicateOffset;
+    s.output = PalGetOutputMode(p);
+  };
+  int rc = Run({[&] {
+                  PrefSetBool(PREF_COORDINATES, 0);
+                  PrefSetBits(PREF_CURSOR_SIZE, 0);  // "Big crosshair"
+                  PrefSetBits(PREF_REPLICATE, 1);    // "Offset copy from original"
+                  PrefSetBool(PREF_OUTPUT_COLORS, 1);
+                  PostMessage(App().frame, WM_COMMAND, 61, 0);
+                },
+                [&] {
+                  PresInst* p = ActivePres();
+                  ASSERT_NE(p, nullptr);
+                  ASSERT_NE(p->unitsGrid, nullptr);
+                  look(p, made);
+                  // What the dialog's OK applies.
+                  UserSetupRec* r = p->userSetup;
+                  ASSERT_NE(r, nullptr);
+                  r->coordinates = 1;
+                  r->cursorSize = 1;
+                  r->replicate = 0;
+                  r->outputColours = 0;
+                  UserSetupApply(p, 1);
+                  look(p, changed);
+                  PrefSetBits(PREF_CURSOR_SIZE, 1);
+                  PrefSetBits(PREF_REPLICATE, 1);
+                  PrefSetBool(PREF_OUTPUT_COLORS, 0);
+                  PrefSetBool(PREF_COORDINATES, 0);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(made.coordinates, 0);
+  EXPECT_EQ(made.bigCrosshair, 1);
+  EXPECT_EQ(made.replicate, 1);
+  EXPECT_EQ(made.output, 1);
+  EXPECT_EQ(changed.coordinates, 1);
+  EXPECT_EQ(changed.bigCrosshair, 0);
+  EXPECT_EQ(changed.replicate, 0);
+  EXPECT_EQ(changed.output, 0);
 }
 
 // The help line of a menu item is the item's own: after the Window menu was

@@ -200,12 +200,14 @@ TEST_F(PageViewUse, GridDotsLieOnThePageBehindItsObjects) {
 }
 
 // A new window's status line is its own: nothing selected, and no position or
-// size of the window it replaces in front.
+// size of the window it replaces in front (whose user setup shows coordinates).
 TEST_F(PageViewUse, FileNewShowsTheNewWindowsStatus) {
   std::string before0, before2, after0, after2;
   HWND first = 0, second = 0;
   int rc = Run({[&] {
                   first = Frame().activePres;
+                  Pres()->userSetup->coordinates = 1;
+                  UserSetupApply(Pres(), 0);
                   ClickTool(TOOL_RECT);
                 },
                 [&] { DragIn(Device(2000, 6000), Device(5000, 3000)); },
