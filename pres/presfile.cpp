@@ -31,6 +31,7 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_group.h"
 #include "graphics/oogs_text.h"
+#include "links/tlmlink.h"
 #include "pres/gpage.h"
 #include "pres/objprop.h"
 #include "pres/drawwnd.h"
@@ -921,6 +922,8 @@ int DrwReadFile(PresInst* pres, IOFile* file, uint32_t version, const char* path
     UndoDataChanged(pres, 0, 0);
     UndoMasterEditCount(pres, 0);
   }
+  // Linked pictures read from the file ask their sources for the present picture.
+  if (pres->hwndPres != 0) TlmUpdateOwner(pres->hwndPres);
   if (pres->shownList == pres->masters) ModeIndSet(pres->hwndPres, kLooksheetIndicator);
   else ModeIndRemove(pres->hwndPres, kLooksheetIndicator);
   (void)command;  // the calling command (File Open, or a window's first load) changes nothing here yet

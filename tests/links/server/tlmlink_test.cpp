@@ -19,6 +19,7 @@
 #include "app/err.h"
 #include "app/program/join.h"
 #include "app/tavapp.h"
+#include "files/tool.h"
 #include "graphics/oogs.h"
 #include "pres/gpage.h"
 #include "pres/metaobj.h"
@@ -457,6 +458,45 @@ TEST_F(TlmLinkTest, APastedLinkFollowsTheCopiedPage) {
     ASSERT_NE(attr->bits, nullptr);
     const std::vector<uint8_t> after(attr->bits, attr->bits + attr->size);
     EXPECT_GT(after.size(), before.size()) << "the new picture holds the two rectangles more";
+
+    // Saved and read again, the picture's link is taken up as soon as the file is read.
+    const char* home = std::getenv("HOME");
+    const std::string dir = std::string(home ? home : "/tmp") + "/tlmlink";
+    std::filesystem::create_directories(dir);
+    std::string path = "C:" + dir + "/linked.pre";
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    PresDocFile* f = nullptr;
+    ASSERT_EQ(ToolNewFile(path.c_str(), &f, nullptr), 0);
+    PresDocFile* kept = b->file;
+    b->file = f;
+    ASSERT_EQ(ToolSaveFile(nullptr, 0, f, nullptr), 0);
+    EXPECT_NE(CmdExecute(b, 1294, 0, 0, 0, 0), 0);
+    EXPECT_EQ(ToolSaveEnd(f, 1, nullptr), 0);
+    ToolCloseFile(f);
+    b->file = kept;
+    SendMessage(App().frame, WM_COMMAND, PRES_CREATE_NEW, 0);
+    PumpUntilIdle();
+    PresInst* c = Active();
+    ASSERT_EQ(ToolOpenFile(path.c_str(), &f, 0, nullptr), 0);
+    kept = c->file;
+    c->file = f;
+    EXPECT_NE(CmdExecute(c, 1293, 0, 62, 0, 0), 0);
+    ToolCloseFile(f);
+    c->file = kept;
+    PumpUntilIdle();
+    OogsObject* read = nullptr;
+    for (OogsObject* o = OogsLastObject(c->currentPage->context); o; o = OogsStepObject(o, 1))
+      if (MfIsMetafile(o)) read = o;
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(MfAttrOf(read)->link, nullptr);
+    EXPECT_NE(TlmQueryStatus(static_cast<TlmLink*>(MfAttrOf(read)->link)) & TLM_CONNECTED, 0);
+    const size_t readSize = MfAttrOf(read)->size;
+    const RECT last{1000, 6000, 2000, 5000};
+    RectCreate(page->context, &last, &style);
+    PageBmpDrop(page);
+    PumpUntilIdle();
+    EXPECT_GT(MfAttrOf(read)->size, readSize) << "the picture read from the file follows the page too";
   });
 }
 
