@@ -399,8 +399,12 @@ void Text(Reader& r, const uint8_t* rec, const std::string& text, int bullet) {
   if (!(pageSize > 1)) pageSize = 1;
   if (pageSize > 30000) pageSize = 30000;
   POINT anchor{r.MapX(x), r.MapY(y)};
+  // The file's size is the height of the capitals (the writer stores the cap
+  // height in points there); the text's own size is the font's height, about
+  // 1.3 times that, at which its metrics are taken too.
+  const double fontSize = std::min(pageSize * 1.3, 30000.0);
   if (r.pres != nullptr && r.pres->fontContext != nullptr) {
-    const auto fmSize = static_cast<uint16_t>(std::min(pageSize * 1.3, 30000.0));
+    const auto fmSize = static_cast<uint16_t>(fontSize);
     FMSelectFont(r.pres->fontContext, face, fmSize, 0, 0);
     if (const FMMetrics* m = FMGetMetrics(r.pres->fontContext)) {
       if (vert == 1) anchor.y = Reader::Clamp(anchor.y - double(m->descent));
@@ -428,7 +432,7 @@ void Text(Reader& r, const uint8_t* rec, const std::string& text, int bullet) {
   OogsSetAttr(o, TXA_COLOR, r.Colour(attr & 15));
   OogsSetAttr(o, 29, h | v);
   OogsSetAttr(o, TXA_FONTNAME2, reinterpret_cast<OogsLong>(face));
-  OogsSetAttr(o, TXA_SIZE, static_cast<OogsLong>(pageSize + 0.5));
+  OogsSetAttr(o, TXA_SIZE, static_cast<OogsLong>(fontSize + 0.5));
   const int emphasis = (r.e1[std::clamp(font, 1, 8)] == 1 ? 0x20 : 0) | (r.e2[std::clamp(font, 1, 8)] == 1 ? 0x01 : 0);
   OogsSetAttr(o, TXA_EMPHASIS, emphasis);
   if (angle != 0 && std::fabs(angle) < 1e6) OogsRotateByAngle(o, anchor, angle * kPi / 180);

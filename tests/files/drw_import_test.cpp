@@ -513,6 +513,33 @@ TEST_F(DrwFiles, EveryObjectKindWrittenAndReadBack) {
   });
 }
 
+// A text written as a drawing and read back keeps its size: the file holds the
+// capitals' height, which the reader turns back into the font's height.
+TEST_F(DrwFiles, TextSizeSurvivesARoundTrip) {
+  Run([&](PresInst* p) {
+    GPage* page = p->currentPage;
+    OogsContext* c = page->context;
+    const RECT f = p->pageFrame;
+    RECT tr{static_cast<int16_t>(f.left + 1000), static_cast<int16_t>(f.bottom + 5000),
+            static_cast<int16_t>(f.left + 6000), static_cast<int16_t>(f.bottom + 4000)};
+    RectStyle invisible{};
+    invisible.base = ATTR_BASE_DEFAULT;
+    invisible.line = LineAttr{0, LINE_WIDTH_THIN, 8, 0};
+    invisible.fill = FillAttr{0, 12, 15};
+    OogsObject* text = TextObjCreateStyled(c, &tr, &invisible);
+    TextObjAppendLevelText(text, "Sized", 5, 1);
+    OogsSetAttr(text, TXA_SIZE, 600);
+    const std::string path = dos + "\\sized.drw";
+    ASSERT_EQ(DosDrwExport(p, path.c_str(), page), 1);
+    ClearPage(page);
+    ASSERT_EQ(GETFLDRW(p, 1, c, path.c_str()), 0);
+    ASSERT_EQ(Objects(page).size(), 1u);
+    OogsLong size = 0;
+    OogsGetAttr(Objects(page)[0], TXA_SIZE, &size);
+    EXPECT_NEAR(size, 600, 30);
+  });
+}
+
 TEST_F(DrwFiles, RoundTripKeepsGeometryAndColours) {
   Run([&](PresInst* p) {
     GPage* page = p->currentPage;
