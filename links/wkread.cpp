@@ -537,6 +537,8 @@ void WkTimeText(double value, int code, char* out) {
   }
 }
 
+double WkExtendedValue(const uint8_t* bytes) { return ExtendedValue(bytes); }
+
 int16_t WkProbeFamily2(IOFile* file) { return Probe(file, kBofLength2, kVersion2, kVersion2); }
 int16_t WkProbe0406(IOFile* file) { return Probe(file, 2, 0x0406, 0x0406); }
 int16_t WkProbe0404(IOFile* file) { return Probe(file, 2, 0x0404, 0x0404); }

@@ -30,6 +30,10 @@ int16_t ReadCorvaWkNames(IOFile* file, DataFileCellFn name, void* context, int f
 void WkDateText(double value, int code, char* out);
 void WkTimeText(double value, int code, char* out);
 
+// A 10-byte extended real of the second family as a double (bytes 8 and 9 both
+// 0xFF, the file's error and not-available values: the missing value -1e308).
+double WkExtendedValue(const uint8_t* bytes);
+
 // Driver entries: probes, reads and name reads of the four worksheet drivers.
 int16_t WkProbeFamily2(IOFile* file);
 int16_t WkProbe0406(IOFile* file);

@@ -1,6 +1,7 @@
 #include "app/program/join.h"
 
 #include "app/dbg.h"
+#include "app/mm.h"
 #include "app/drawserv.h"
 #include "app/statline.h"
 #include "app/subsys.h"
@@ -24,6 +25,7 @@
 #include "links/server/ddeserver.h"
 #include "links/server/fileview.h"
 #include "links/server/tlmcmd.h"
+#include "links/server/wkgraph.h"
 #include "links/tlm.h"
 #include "pres/pres.h"
 #include "text/fm.h"
@@ -41,6 +43,16 @@ void DescribeSelection(void* context, void** front, StatusSelection* out) {
   out->type = OogsGetType(o);
   OogsLong closed = 0;
   if (out->type == 13 && OogsGetAttr(o, 47, &closed)) out->attribute47 = closed != 0;
+}
+
+// File Import Graph's Named Graphs list the worksheet's graphs.
+int ListNamedGraphs(IOFile* file, NamedGraphChoice* choice) {
+  return WkGraphList(file, TempGlobalHeap(), &choice->count, &choice->names);
+}
+void FreeNamedGraphs(NamedGraphChoice* choice) {
+  WkGraphFreeList(choice->count, choice->names);
+  choice->count = 0;
+  choice->names = nullptr;
 }
 
 void ApplyToGraphics() {
@@ -72,6 +84,8 @@ void TavJoinSubsystems() {
   clipText.outlinePaste = OtlPasteText;
   ClipSetTextHooks(&clipText);
   FiltersJoin();  // File Import's probes and readers, after the editing hooks it chains
+  WkGraphJoin();  // spreadsheet graphs: File Import of worksheets, Edit Paste of their graphs
+  ImportSetGraphHooks(ImportGraphHooks{ListNamedGraphs, FreeNamedGraphs});
   hooks.fmInit = FMInit;
   AppSubsystemsInstall(&hooks);
   // The text engine's drawing hooks and every object class of the graphics engine.

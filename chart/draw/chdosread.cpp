@@ -13,6 +13,9 @@
 #include "app/utils.h"
 #include "chart/draw/chxfer.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chgraph.h"
+#include "chart/model/chlink.h"
+#include "chart/model/chslot.h"
 #include "chart/model/chold.h"
 #include "files/iofile.h"
 #include "text/fm.h"
@@ -52,10 +55,10 @@ class In {
     m_at += 8;
     return true;
   }
-  // A counted text: a length byte (at most 81), the characters and one more byte.
-  bool T(std::string* out) {
+  // A counted text: a length byte (at most 81, or `most`), the characters and one more byte.
+  bool T(std::string* out, unsigned most = 81) {
     uint8_t n = 0;
-    if (!B(&n) || n > 81 || m_at + n + 1 > m_n) return false;
+    if (!B(&n) || n > most || m_at + n + 1 > m_n) return false;
     out->assign(reinterpret_cast<const char*>(m_b + m_at), n);
     m_at += size_t{n} + 1;
     return true;
@@ -85,6 +88,32 @@ struct Reading {
   int seriesCount = 0;
   int switches[3] = {1, 1, 1};  // axis labels of X, Y and the second Y
   std::string linkSource;
+
+  // The range code of a field 221 entry, -1 for none.
+  static int LinkRangeCode(int k) {
+    if (k >= 0 && k <= 7) {
+      static constexpr int8_t kFirst[8] = {0, 1, -1, 2, 3, 4, 5, 8};
+      return kFirst[k];
+    }
+    if (k >= 8 && k <= 15) return 12 + k - 8;
+    if (k >= 20 && k <= 23) return 8 + k - 20;
+    if (k >= 33 && k <= 40) return 38 + k - 33;
+    return k == 60 ? 6 : -1;
+  }
+  // One data link of the chart: false when its context cannot be had. A link the
+  // link manager refuses is left out.
+  bool DataLink(int code, const std::string& item) {
+    ChTextSlot slot{};
+    int level = 0;
+    if (!ChTextSlotByCode(chart, code, &slot, &level)) return true;
+    char text[257];
+    if (TlmFormatLinkString("", linkSource.c_str(), item.c_str(), text, sizeof text) != 0) return true;
+    ChLinkContext* c = ChLinkNewContext(chart, &slot, static_cast<int16_t>(level));
+    if (c == nullptr) return false;
+    c->link = TlmCreateLink(c->owner, TLM_FORMAT_CELLS, text, ChLinkCallback, c);
+    if (c->link == nullptr) ChLinkFreeContext(c);
+    return true;
+  }
 
   int Type() const { return chart->type; }
   bool Pie() const { return ChFamily(chart) == CH_FAMILY_PIE; }
@@ -573,15 +602,22 @@ void Reading::Field(int id, int n) {
     case 219: Ticks219(n); return;
     case 220: Frame220(n); return;
     case 221: {
-      // Data links need the link manager, which this build has not: the item
-      // names are read and no link is made.
+      // Data links: each entry's item text of the file field 226 names, fed
+      // into the range its entry stands for.
       std::string t;
-      for (int k = 0; k < n && k < 65; ++k)
+      for (int k = 0; k < n && k < 65; ++k) {
         if (!in.T(&t)) return;
+        const int code = LinkRangeCode(k);
+        if (t.empty() || code < 0 || linkSource.empty()) continue;
+        if (!DataLink(code, t)) {
+          ErrPush(ERR_ERROR, CH_ERR_MEMORY);
+          return;
+        }
+      }
       return;
     }
     case 226:
-      if (n < 1 || !in.T(&linkSource)) linkSource.clear();
+      if (n < 1 || !in.T(&linkSource, 255)) linkSource.clear();
       return;
     case 288: {
       if (!in.B(&b)) return;
@@ -780,10 +816,8 @@ uint16_t ChReadDosChart(ChartRecord* chart, IOFile* file) {
 }
 
 ChartRecord* ChImportChartFile(ChartContext* context, const char* path, int kind, const char* extra) {
-  (void)extra;
   if (context == nullptr || path == nullptr) return nullptr;
-  if (kind != CH_IMPORT_DOS_CHART && kind != CH_IMPORT_CHART_FILE) {
-    // Worksheet graphs are not read by this build.
+  if (kind != CH_IMPORT_DOS_CHART && kind != CH_IMPORT_CHART_FILE && kind != CH_IMPORT_WORKSHEET) {
     ErrPush(ERR_ERROR, CH_ERR_FORMAT);
     return nullptr;
   }
@@ -800,6 +834,10 @@ ChartRecord* ChImportChartFile(ChartContext* context, const char* path, int kind
     const int32_t r = ChImportXfer(chart, file);
     result = r == 0 ? 0 : r == -1 || r == ChXferErrNoMemory ? CH_ERR_MEMORY : CH_ERR_READ;
     ErrClear();
+  } else if (chart && kind == CH_IMPORT_WORKSHEET) {
+    // A worksheet's graph, its ranges linked to the file by its path.
+    const int r = ChImportWorksheetGraph(chart, file, path, extra);
+    result = r == 0 ? 0 : r < 0 ? CH_ERR_MEMORY : CH_ERR_READ;
   } else if (chart) {
     result = ChReadDosChart(chart, file);
   }

@@ -39,8 +39,8 @@ uint16_t ChReadDosChartBytes(ChartRecord* chart, const uint8_t* bytes, size_t si
 uint16_t ChReadDosChart(ChartRecord* chart, IOFile* file);
 
 // Chart files: kind 1 a record file holding an interchange stream, kind 2 a DOS
-// chart file (worksheet graphs are not read by this build). The chart, its
-// database unlocked, or null with the error reported.
+// chart file, kind 3 a worksheet whose graph `extra` names (empty: its current
+// graph). The chart, its database unlocked, or null with the error reported.
 inline constexpr int CH_IMPORT_CHART_FILE = 1, CH_IMPORT_DOS_CHART = 2, CH_IMPORT_WORKSHEET = 3;
 ChartRecord* ChImportChartFile(ChartContext* context, const char* path, int kind, const char* extra);
 

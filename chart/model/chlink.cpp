@@ -23,14 +23,8 @@ constexpr uint16_t kPaletteColours = 290;
 // (the table has no entries for them).
 constexpr uint8_t kSheetColours[9] = {12, 12, 4, 3, 2, 9, 10, 8, 7};
 
-int SheetColour(const ChartRecord* chart, int code) {
-  if (code < 1 || code > 8) code = 1;
-  const COLORREF* palette = chart->context ? chart->context->paletteColours : nullptr;
-  return ChMapOldColor(palette, palette ? kPaletteColours : 0, kSheetColours[code]);
-}
-
-// Worksheet hatch codes 1-8 as old chart patterns; other codes count as 1.
-int SheetPattern(int code) { return ChMapOldPattern(code < 1 || code > 8 ? 1 : code); }
+int SheetColour(const ChartRecord* chart, int code) { return ChLinkSheetColour(chart, code); }
+int SheetPattern(int code) { return ChLinkSheetPattern(code); }
 
 HWND OwnerOf(const ChartRecord* chart) { return chart && chart->context ? chart->context->presWindow : 0; }
 
@@ -234,6 +228,14 @@ ChTextSlot GetSlot(const uint8_t* p) {
 }
 
 }  // namespace
+
+int ChLinkSheetColour(const ChartRecord* chart, int code) {
+  if (code < 1 || code > 8) code = 1;
+  const COLORREF* palette = chart && chart->context ? chart->context->paletteColours : nullptr;
+  return ChMapOldColor(palette, palette ? kPaletteColours : 0, kSheetColours[code]);
+}
+
+int ChLinkSheetPattern(int code) { return ChMapOldPattern(code < 1 || code > 8 ? 1 : code); }
 
 ChLinkContext* ChLinkNewContext(ChartRecord* chart, const ChTextSlot* slot, int16_t oneShot) {
   if (chart == nullptr || chart->context == nullptr) return nullptr;

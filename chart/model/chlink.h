@@ -50,6 +50,11 @@ struct ChLinkContext {
 ChLinkContext* ChLinkNewContext(ChartRecord* chart, const ChTextSlot* slot, int16_t oneShot);
 void ChLinkFreeContext(ChLinkContext* context);
 
+// A worksheet's colour code (1-8) as a palette colour of the chart, and its hatch
+// code (1-8) as a fill pattern; other codes count as 1.
+int ChLinkSheetColour(const ChartRecord* chart, int code);
+int ChLinkSheetPattern(int code);
+
 // The callback of every chart data link; answers 0.
 uint32_t ChLinkCallback(UINT message, void* context, uint16_t format, const void* data);
 

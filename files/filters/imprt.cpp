@@ -278,6 +278,11 @@ int ReadChartFile(PresInst* pres, const char* path, const char*) {
   return ChObjImportChartFile(pres, path, 1, nullptr) != nullptr ? 1 : 0;
 }
 
+// A worksheet's graph (the one chosen in Named Graphs, else its current graph) as a chart.
+int ReadWorksheet(PresInst* pres, const char* path, const char* graphName) {
+  return ChObjImportChartFile(pres, path, 3, graphName) != nullptr ? 1 : 0;
+}
+
 int ReadPortfolio(PresInst* pres, const char* path, const char*) {
   const int r = BatchartImport(pres, path);
   if (r == 1) UndoDataChanged(pres, 1, 1);
@@ -469,6 +474,7 @@ void FiltersJoin() {
   ImportSetProbe(IMPORT_CHARTFILE, ImportIsChartFile);
   ImportSetReader(IMPORT_CHARTFILE, ReadChartFile);
   ImportSetProbe(IMPORT_WORKSHEET, ImportIsWorksheet);
+  ImportSetReader(IMPORT_WORKSHEET, ReadWorksheet);
   ImportSetReader(IMPORT_DRW, ReadDrw);
   ImportSetReader(IMPORT_PORTFOLIO, ReadPortfolio);
   ImportSetReader(IMPORT_IMAGE, ReadImage);

@@ -173,13 +173,14 @@ TEST_F(FileImport, TheContentDecidesTheKind) {
       EXPECT_EQ(ImportProbeFile(Active(), f, path.c_str()), c.kind);
       IOClose(f, 0);
     }
-    // No kind: the message; a kind whose reader is still to come: its own message.
+    // No kind: the message.
     ErrClear();
     EXPECT_EQ(ImportFile(Active(), Write("six.txt", sixNul).c_str(), ""), -1);
     EXPECT_EQ(filetest::NewestError(), ERR_IMPORT_UNKNOWN);
     ErrClear();
+    // A worksheet by its name that holds no worksheet: the graph reader cannot read it.
     EXPECT_EQ(ImportFile(Active(), Write("empty.wk1", {}).c_str(), ""), IMPORT_WORKSHEET);
-    EXPECT_EQ(filetest::NewestError(), ERR_IMPORT_NO_READER);
+    EXPECT_EQ(filetest::NewestError(), 9341u);
     ErrClear();
     EXPECT_EQ(ImportFile(Active(), (dos + "\\MISSING.DRW").c_str(), ""), -1);
     EXPECT_EQ(filetest::NewestError(), ERR_CANT_OPEN);
