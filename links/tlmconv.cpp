@@ -2,6 +2,7 @@
 // transactions kept in order (marked pending, sent one at a time by the pump,
 // the next sent when an answer arrives), the server's answers and data handed
 // to the link's callback.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -442,10 +443,19 @@ void TlmConnectServer(TlmLink* link, int all) {
 
 void TlmUpdateLinks(HWND owner, int all) {
   BusyBegin();
-  for (TlmLink* l = TlmEnumServers(owner, nullptr); l; l = TlmEnumServers(owner, l)) {
+  // A client may end its links inside a delivery (an import takes its data once),
+  // and a server-topic goes with its last link: each server is found afresh among
+  // the owner's remaining ones, past those already updated.
+  std::vector<const TlmServerTopic*> done;
+  for (;;) {
+    TlmLink* l = TlmEnumServers(owner, nullptr);
+    while (l && std::find(done.begin(), done.end(), l->node) != done.end()) l = TlmEnumServers(owner, l);
+    if (l == nullptr) break;
+    done.push_back(l->node);
     if (TriedOverDde(l)) {
       TlmConnectServer(l, all);
       ErrShow();
+      if (!TlmIsLink(l)) continue;
     }
     if (l->server == 0 && DataFileIsDriverName(l->node->application)) TlmUpdateFileLinks(l, all);
   }

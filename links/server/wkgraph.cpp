@@ -208,6 +208,13 @@ int RangeLink(const Import& im, int rangeCode, const DataFileRange& range) {
   return MakeLink(im, rangeCode, im.topic, item);
 }
 
+// A file a range names without its folder lies beside the worksheet that names it.
+std::string BesideWorksheet(const Import& im, const std::string& file) {
+  if (file.empty() || file[0] == '\\' || file[0] == '/' || file.find(':') != std::string::npos) return file;
+  const size_t slash = im.topic.find_last_of("\\/");
+  return slash == std::string::npos ? file : im.topic.substr(0, slash + 1) + file;
+}
+
 // ---- Conversions shared by both families
 
 // A number format byte of an axis: its class (bits 4-6) and code (bits 0-3) as the
@@ -450,7 +457,7 @@ int ImportSecond(Source& src, Import& im, const std::string& name, bool first) {
       const std::string text = body.Text(18, body.bytes.size());
       const size_t close = text.find(">>", 2);
       if (text.compare(0, 2, "<<") != 0 || close == std::string::npos) continue;
-      if (MakeLink(im, code, text.substr(2, close - 2), text.substr(close + 2)) < 0) return -1;
+      if (MakeLink(im, code, BesideWorksheet(im, text.substr(2, close - 2)), text.substr(close + 2)) < 0) return -1;
     }
   }
   return 0;

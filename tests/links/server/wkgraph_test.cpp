@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "app/tavclip.h"
 #include "chart/draw/chdosread.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chgraph.h"
 #include "chart/model/chlink.h"
 #include "chart/model/chold.h"
 #include "files/filters/imprt.h"
@@ -261,28 +260,31 @@ TEST_F(WkGraphTest, FirstFamilyGraphsBecomeChartsFedByTheirRanges) {
     ChartRecord* pie = charts[0] == c ? charts[1] : charts[0];
     EXPECT_EQ(ChGetType(pie), CH_TYPE_SINGLE_PIE);
     EXPECT_EQ(Text(pie, 2, 1, -1), "Shares");
-    const LinkSeen* slices = LinkWith(LinksOf(pie), ">>D2..D5");
-    ASSERT_NE(slices, nullptr);
-    EXPECT_EQ(slices->slot.mode, 2) << "slot 124 feeds the slices' patterns";
+    // Slot 124 takes the slices' patterns once (codes 1, 2, 103, 4: 103 is the
+    // pattern 3 of an exploded slice), and its link goes.
+    EXPECT_EQ(LinksOf(pie).size(), 2u);
+    const int patterns[4] = {1, 2, 3, 4};
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(ChGetPattern(pie, 0, 1, i, 0), ChLinkSheetPattern(patterns[i - 1])) << i;
+    EXPECT_EQ(ChGetSliceFlag(pie, 0, 1, 3, 0), 1);
+    EXPECT_EQ(ChGetSliceFlag(pie, 0, 1, 2, 0), 0);
+    EXPECT_EQ(Value(pie, 0, 1, 3), 30.0);
     // "LINES" is the graph of the 0x40 record.
     EXPECT_EQ(ImportFile(p, path.c_str(), "LINES"), IMPORT_WORKSHEET);
     EXPECT_EQ(Charts(p->currentPage).size(), 3u);
-    // A name the file does not hold: no chart, the read reported.
-    ErrClear();
+    EXPECT_TRUE(MessageBoxLog().empty());
+    // A name the file does not hold: no chart, and the read is reported (by the
+    // links' update that follows every import).
+    AnswerMessageBox("", IDOK);
     EXPECT_EQ(ImportFile(p, path.c_str(), "NONE"), IMPORT_WORKSHEET);
     EXPECT_EQ(Charts(p->currentPage).size(), 3u);
-    DWORD id = 0;
-    ErrCount(0, nullptr, &id);
-    EXPECT_EQ(id, CH_ERR_READ);
+    EXPECT_EQ(MessageBoxLog().size(), 1u);
     ErrClear();
   });
-  EXPECT_TRUE(MessageBoxLog().empty());
 }
 
 TEST_F(WkGraphTest, SecondFamilyGraphsWithTextsAndARangeOfAnotherFile) {
   const std::string path = Put("graphs.wk3", Data("graphs.wk3"));
-  Put("OTHER.WK3", Data("graphs.wk3"));  // the range of another file, beside the program's folder
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const std::string other = Put("OTHER.WK3", Data("graphs.wk3"));  // the file of a range, beside the worksheet
   With([&] {
     PresInst* p = Active();
     EXPECT_EQ(ImportFile(p, path.c_str(), "TREND"), IMPORT_WORKSHEET);
@@ -344,10 +346,10 @@ TEST_F(WkGraphTest, SecondFamilyGraphsWithTextsAndARangeOfAnotherFile) {
     // block, nor the other graph's.
     const std::vector<LinkSeen> links = LinksOf(c);
     ASSERT_EQ(links.size(), 3u);
-    const LinkSeen* other = LinkWith(links, ">>A:B2..A:B9");
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->text, "<<TabuloW|OTHER.WK3>>A:B2..A:B9");
-    EXPECT_EQ(other->slot.subclass, 2);
+    const LinkSeen* range = LinkWith(links, ">>A:B2..A:B9");
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->text, "<<TabuloW|" + other + ">>A:B2..A:B9") << "OTHER.WK3 beside the worksheet";
+    EXPECT_EQ(range->slot.subclass, 2);
     ASSERT_NE(LinkWith(links, "|" + path + ">>A2..A5"), nullptr);
     ASSERT_NE(LinkWith(links, "|" + path + ">>B2..B5"), nullptr);
     for (int i = 1; i <= 4; ++i) {
@@ -414,8 +416,8 @@ std::vector<uint8_t> ClipBlockFor(const std::string& fileName, int extraGraphs =
 }
 
 HGLOBAL Block(const std::vector<uint8_t>& bytes) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-  std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.empty() ? 1 : bytes.size()));
+  if (!bytes.empty()) std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
   GlobalUnlock(h);
   return h;
 }
@@ -481,7 +483,7 @@ TEST_F(WkGraphTest, TheClipboardsGraphPastesAsALinkedChart) {
     EXPECT_EQ(ChGetType(c), CH_TYPE_HBAR);
     const std::vector<LinkSeen> links = LinksOf(c);
     ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0].text, "<<TabuloW|" + path + ">>A2..A5");
+    EXPECT_EQ(links[0].text, "<<TabuloW|" + path + ">>B2..B5");
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Value(c, 0, 1, i), 10.0 * i) << i;
     for (OogsObject* o = OogsLastObject(p->currentPage->context); o; o = OogsStepObject(o, 1))
       EXPECT_FALSE(MfIsMetafile(o)) << "no picture pasted";
