@@ -175,6 +175,41 @@ TEST_F(WkGraphTest, AWorksheetListsItsCurrentGraphAndItsNamedGraphsInFileOrder) 
   });
 }
 
+// File Import Graph's Named Graphs on a worksheet: its graphs to pick from.
+TEST_F(WkGraphTest, NamedGraphsOffersTheWorksheetsGraphs) {
+  const std::string path = Put("graphs.wk1", Data("graphs.wk1"));
+  uint32_t answer = 99;
+  std::vector<std::string> shown;
+  std::string picked;
+  SetIdleScript({
+      [&] { answer = ImportNamedGraphsCallback(App().frame, 0, path.c_str(), 0); },
+      [&] {
+        HWND d = 0;
+        for (const WindowInfo& w : WindowTree())
+          if (w.depth == 0 && w.visible && w.title == "File Import Graph Named Graphs") d = w.hwnd;
+        ASSERT_NE(d, 0);
+        const LRESULT n = SendDlgItemMessage(d, 14, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+          char t[64] = "";
+          SendDlgItemMessage(d, 14, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+          shown.emplace_back(t);
+        }
+        SendDlgItemMessage(d, 14, LB_SETCURSEL, 2, 0);
+        SendMessage(d, WM_COMMAND, 14, MAKELPARAM(GetDlgItem(d, 14), LBN_SELCHANGE));
+        char t[64] = "";
+        GetDlgItemText(d, 12, t, sizeof t);
+        picked = t;
+        SendMessage(d, WM_COMMAND, IDOK, 0);
+      },
+      [] { PostMessage(App().frame, WM_CLOSE, 0, 0); },
+  });
+  std::string line;
+  WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL);
+  EXPECT_EQ(shown, (std::vector<std::string>{"current", "PIES", "LINES"}));
+  EXPECT_EQ(picked, "LINES");
+  EXPECT_EQ(answer, 0u) << "a graph was chosen";
+}
+
 TEST_F(WkGraphTest, RangeCodesTakeTheirSlots) {
   const struct {
     int code, pie, xy, colour, slot;
