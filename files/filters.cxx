@@ -34,10 +34,7 @@ Previous& Before() {
 constexpr UINT kEditPaste = 144;
 
 int MenuCommand(PresInst* pres, HWND window, UINT command, WPARAM w1, LPARAM w2, LRESULT* result) {
-  if (command == kEditPaste && pres && pres->viewMode == PRES_VIEW_OUTLINER) {
-    RtfOutlinePaste(pres);
-    return 1;
-  }
+  if (command == kEditPaste && pres && pres->viewMode == PRES_VIEW_OUTLINER && RtfOutlinePaste(pres)) return 1;
   return Before().menuCommand ? Before().menuCommand(pres, window, command, w1, w2, result) : 0;
 }
 

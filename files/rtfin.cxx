@@ -433,13 +433,12 @@ int RtfOutlineCanPaste(PresInst* pres) {
 
 int RtfOutlinePaste(PresInst* pres) {
   if (pres == nullptr || pres->viewMode != PRES_VIEW_OUTLINER) return 0;
+  // The program's own text is the object clipboard's to paste: it knows its form.
+  if (ClipIsAvailable(CF_TAV_TEXT)) return 0;
   if (ClipOpen() != 0) return 0;
   int pasted = 0;
   const UINT rtf = ClipRegisteredFormat(2);
-  if (auto* tagged = ClipIsAvailable(CF_TAV_TEXT) ? static_cast<const char*>(ClipGetPrivate(CF_TAV_TEXT)) : nullptr) {
-    OtlPasteText(pres, 514, tagged, static_cast<uint32_t>(std::strlen(tagged)));
-    pasted = 1;
-  } else if (HANDLE h = ClipIsAvailable(rtf) ? ClipGetData(rtf) : 0; h != 0 && RtfReadGlobal(pres, h)) {
+  if (HANDLE h = ClipIsAvailable(rtf) ? ClipGetData(rtf) : 0; h != 0 && RtfReadGlobal(pres, h)) {
     char* text = nullptr;
     if (RtfPasteClipboard(pres, h, &text, 1) && text) {
       OtlPasteText(pres, 514, text, static_cast<uint32_t>(std::strlen(text)));

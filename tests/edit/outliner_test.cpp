@@ -581,3 +581,34 @@ TEST_F(Outliner, OutlineSurvivesSaveAndReopen) {
 }
 
 }  // namespace
+
+namespace {
+
+void Chord(int modifier, int vk) {
+  KeyDown(modifier);
+  KeyPress(vk);
+  KeyUp(modifier);
+}
+
+}  // namespace
+
+// A body line selected with Shift+Home, copied with Ctrl+Ins and pasted with
+// Shift+Ins on a new line below: the outline holds the line twice.
+TEST_F(Outliner, CopiedLinePastesWithTheKeys) {
+  std::vector<std::string> outline;
+  int rc = Run({[&] { Command(PRES_ID_OUTLINER_BUTTON); },
+                [&] {
+                  TypeText("Intro");
+                  KeyPress(VK_RETURN);
+                  KeyPress(VK_TAB);
+                  TypeText("Point one");
+                },
+                [&] { Chord(VK_SHIFT, VK_HOME); }, [&] { Chord(VK_CONTROL, VK_INSERT); },
+                [&] {
+                  KeyPress(VK_END);
+                  KeyPress(VK_RETURN);
+                },
+                [&] { Chord(VK_SHIFT, VK_INSERT); }, [&] { outline = Outline(); }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(outline, (std::vector<std::string>{"T Intro", "1 Point one", "1 Point one"}));
+}
