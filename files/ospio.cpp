@@ -22,6 +22,7 @@ uint32_t Corrupt() {
 }  // namespace
 
 uint32_t OspIOWriteRec(IOFile* file, uint16_t tag, uint16_t length, const void* data) {
+  if (length <= IO_MAX_RECORD) return IOPutRec(file, tag, length, data);  // one physical record
   if (length > OSP_MAX_LOGICAL) {
     ErrPush(ERR_ERROR, ERR_OSP_TOO_LARGE);
     return static_cast<uint32_t>(-1);

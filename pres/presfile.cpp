@@ -153,7 +153,9 @@ uint32_t DrwWriteObject(PresInst* pres, GPage* page, OogsObject* object, IOFile*
     static std::vector<uint8_t> large;
     uint8_t small[256];
     uint8_t* record = small;
-    if (size <= sizeof small) {
+    if (size <= 64) {
+      std::memset(small, 0, 64);  // a fixed size clears in a few stores, without a call
+    } else if (size <= sizeof small) {
       std::memset(small, 0, size);
     } else {
       large.assign(size, 0);
