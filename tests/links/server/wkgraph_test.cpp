@@ -227,6 +227,88 @@ TEST_F(WkGraphTest, RangeCodesTakeTheirSlots) {
     EXPECT_EQ(WkGraphRangeSlot(c.code, c.pie, c.xy, c.colour), c.slot) << c.code << " pie " << c.pie << " xy " << c.xy;
 }
 
+// A clipboard block of one second-family graph whose settings bytes are given by offset.
+std::vector<uint8_t> GraphBlock(const std::vector<std::pair<int, uint8_t>>& settings) {
+  std::vector<uint8_t> body(178, 0);
+  body[0] = 1;
+  for (const auto& [at, v] : settings) body[static_cast<size_t>(at)] = v;
+  std::vector<uint8_t> records = {0x11, 0, static_cast<uint8_t>(body.size()), 0};
+  records.insert(records.end(), body.begin(), body.end());
+  records.insert(records.end(), {1, 0, 0, 0});
+  std::vector<uint8_t> out = {9, 0, 0, 0, 1, 0, 0, 1, 4, 0, 0, 1, 0, static_cast<uint8_t>(records.size()), 0, 0, 0};
+  out.insert(out.end(), records.begin(), records.end());
+  return out;
+}
+
+// A first-family worksheet holding only the current graph, of the given type.
+std::vector<uint8_t> FirstFamilyOfType(uint8_t type) {
+  std::vector<uint8_t> body(437, 0);
+  for (int r = 0; r < 7; ++r) body[8 * r] = body[8 * r + 1] = body[8 * r + 4] = body[8 * r + 5] = 0xFF;  // empty ranges
+  body[104] = type;
+  std::vector<uint8_t> out = {0, 0, 2, 0, 0x06, 0x04, 0x2D, 0, 0xB5, 0x01};
+  out.insert(out.end(), body.begin(), body.end());
+  out.insert(out.end(), {1, 0, 0, 0});
+  return out;
+}
+
+TEST_F(WkGraphTest, GraphTypesAndGridsConvertByTheirTables) {
+  std::vector<std::string> files;
+  for (uint8_t t = 0; t < 8; ++t) files.push_back(Put("type" + std::to_string(t) + ".wk1", FirstFamilyOfType(t)));
+  With([&] {
+    ChartContext* context = static_cast<ChartContext*>(Active()->chartContext);
+    const int first[8] = {7, 1, 13, 5, 5, 3, 13, 8};
+    for (uint8_t t = 0; t < 8; ++t) {
+      ChartRecord* chart = ChCreateFromTemplate(context, nullptr);
+      IOFile* f = nullptr;
+      ASSERT_EQ(IOOpen(files[t].c_str(), IO_STREAM_READ, &f), 0u);
+      EXPECT_EQ(WkGraphImport(chart, f, files[t].c_str(), "current"), 0) << int{t};
+      IOClose(f, 0);
+      EXPECT_EQ(ChGetType(chart), first[t]) << "first-family type " << int{t};
+      ChDbUnlock(chart->database);
+      ChDestroyChart(chart);
+    }
+    // Second family: type byte 44, orientation 79, flag bits 83, line formats 66-71.
+    const struct {
+      uint8_t type, orientation, flags, lineFormat;
+      int chart;
+    } types[] = {
+        {0, 0, 0, 0, 5},  {0, 1, 0, 0, 5},   {1, 0, 0, 0, 1},   {1, 1, 0, 0, 2},  {2, 0, 0, 0, 7},
+        {3, 0, 0, 0, 3},  {3, 1, 0, 0, 4},   {4, 1, 0, 0, 13},  {5, 0, 0, 0, 8},  {6, 0, 0, 0, 5},
+        {7, 1, 0, 0, 10}, {8, 0, 0, 0, 5},   {9, 1, 0, 0, 5},   {1, 0, 2, 0, 12}, {3, 1, 2, 0, 12},
+        {2, 0, 2, 0, 7},  {0, 0, 0, 4, 9},   {6, 0, 0, 4, 9},   {1, 0, 0, 4, 1},
+    };
+    for (const auto& c : types) {
+      ChartRecord* chart = ChCreateFromTemplate(context, nullptr);
+      const std::vector<uint8_t> block =
+          GraphBlock({{44, c.type}, {79, c.orientation}, {83, c.flags}, {66, 0}, {68, c.lineFormat}});
+      EXPECT_EQ(WkGraphPasteBlock(chart, block.data(), block.size()), 0);
+      EXPECT_EQ(ChGetType(chart), c.chart) << int{c.type} << " " << int{c.orientation} << " " << int{c.flags} << " "
+                                           << int{c.lineFormat};
+      if (c.chart == CH_TYPE_BAR_LINE)
+        for (int s = 1; s <= 6; ++s) EXPECT_EQ(ChGetOption(chart, 0, s, 0), s <= 3 ? 1 : 2) << s;
+      ChDbUnlock(chart->database);
+      ChDestroyChart(chart);
+    }
+    // Grid mode 42 and sub-mode 78: the flags of axes 1-3.
+    const struct {
+      uint8_t mode, sub;
+      int flags[3];
+    } grids[] = {
+        {0, 0, {0, 0, 0}}, {0, 2, {0, 0, 0}}, {1, 0, {0, 1, 0}}, {1, 1, {0, 0, 1}}, {1, 2, {0, 1, 1}},
+        {2, 0, {1, 0, 0}}, {2, 2, {1, 0, 0}}, {3, 0, {1, 1, 0}}, {3, 1, {1, 0, 1}}, {3, 2, {1, 1, 1}},
+    };
+    for (const auto& g : grids) {
+      ChartRecord* chart = ChCreateFromTemplate(context, nullptr);
+      const std::vector<uint8_t> block = GraphBlock({{44, 1}, {42, g.mode}, {78, g.sub}});
+      EXPECT_EQ(WkGraphPasteBlock(chart, block.data(), block.size()), 0);
+      for (int a = 1; a <= 3; ++a)
+        EXPECT_EQ(ChGetFlag(chart, 8, a, 2), g.flags[a - 1]) << int{g.mode} << " " << int{g.sub} << " axis " << a;
+      ChDbUnlock(chart->database);
+      ChDestroyChart(chart);
+    }
+  });
+}
+
 TEST_F(WkGraphTest, FirstFamilyGraphsBecomeChartsFedByTheirRanges) {
   const std::string path = Put("graphs.wk1", Data("graphs.wk1"));
   With([&] {
