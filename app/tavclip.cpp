@@ -96,8 +96,15 @@ void ClipSetPrivate(void* item, UINT format) {
 void* ClipGetPrivate(UINT format) { return g_clip.items[SlotOf(format)]; }
 
 int ClipIsAvailable(UINT format) {
-  if (IsPrivateSlot(format) && g_clip.owner) return g_clip.items[format - CF_TAV_OBJ] != nullptr ? 1 : 0;
-  return IsClipboardFormatAvailable(format) ? 1 : 0;
+  // What another program copied becomes this program's clipboard when the
+  // clipboard is next opened (ours is then let go): a question asked with the
+  // clipboard closed, as the Edit menu asks, opens it briefly to see that copy.
+  const bool look = g_clip.openCount == 0 && App().frame != 0 && OpenClipboard(App().frame);
+  int available = 0;
+  if (IsPrivateSlot(format) && g_clip.owner) available = g_clip.items[format - CF_TAV_OBJ] != nullptr ? 1 : 0;
+  else available = IsClipboardFormatAvailable(format) ? 1 : 0;
+  if (look) CloseClipboard();
+  return available;
 }
 
 HANDLE ClipGetData(UINT format) {
