@@ -83,6 +83,11 @@ void EditSelectedText(PresInst* pres) {
 // Select All in the page view: every object of the current page but its
 // background, back to front, each with its marks. Other views take none of it.
 int SelectAllObjects(PresInst* pres) {
+  // In the sorter, Select All takes every page.
+  if (pres != nullptr && pres->viewMode == PRES_VIEW_SORTER && pres->pages != nullptr) {
+    for (int n = 1; n <= GPageListCount(pres->pages); ++n) PageSorter().select(pres, n, 1);
+    return 1;
+  }
   if (pres == nullptr || pres->viewMode != PRES_VIEW_PAGE || pres->currentPage == nullptr) return 0;
   OogsContext* context = pres->currentContext;
   if (context == nullptr) return 1;
@@ -95,6 +100,10 @@ int SelectAllObjects(PresInst* pres) {
 }
 
 int SelectNoObject(PresInst* pres) {
+  if (pres != nullptr && pres->viewMode == PRES_VIEW_SORTER) {
+    PageSorter().deselectAll(pres);
+    return 1;
+  }
   if (pres == nullptr || pres->viewMode != PRES_VIEW_PAGE) return 0;
   if (pres->currentContext != nullptr) DrawWndDeselectAll(pres->currentContext);
   return 1;

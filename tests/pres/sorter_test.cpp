@@ -201,6 +201,22 @@ TEST_F(SorterTest, ClicksSelectAndDropsNextToItselfMoveNothing) {
   });
 }
 
+// Edit Select All (F4) takes every page of the sorter, Select None drops them.
+TEST_F(SorterTest, EditSelectAllAndNoneActOnThePages) {
+  With(4, [](PresInst* p, SorterState*) {
+    ErrClear();
+    ClearMessageBoxLog();
+    SendMessage(Frame().activePres, WM_COMMAND, 165, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(SorterCountSelected(p), 4);
+    SendMessage(Frame().activePres, WM_COMMAND, 166, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(SorterCountSelected(p), 0);
+    EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0);
+    EXPECT_TRUE(MessageBoxLog().empty());
+  });
+}
+
 // A rectangle dragged from between the thumbnails selects the pages wholly inside
 // it (added to the selection with Shift); the pages gathered so move together.
 TEST_F(SorterTest, RubberBandSelectsPagesThatThenMove) {
