@@ -22,6 +22,7 @@
 #include "graphics/oogs.h"
 #include "graphics/pbc.h"
 #include "graphics/sysutils.h"
+#include "links/server/chlinkdlg.h"
 #include "links/server/ddeserver.h"
 #include "links/server/fileview.h"
 #include "links/server/tlmcmd.h"
@@ -68,6 +69,7 @@ void TavJoinSubsystems() {
   FilesJoinApp(&hooks);
   ChObjJoinApp(&hooks);
   FVJoin();  // the import-data viewer behind the chart code's entries
+  ChLinkDlgJoin();  // the chart link dialogs behind the chart code's link commands
   TlmJoinApp(&hooks);
   TlmServJoin();  // the DDE server behind the frame's and the presentations' entries
   TRJoinApp(&hooks);

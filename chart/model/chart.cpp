@@ -168,8 +168,9 @@ int ChClipCommand(ChartRecord* chart, int code) {
     return 0;
   }
   // Cut, Copy, Paste and Clear act on the chart's open data sheet; the link codes
-  // belong to the chart's data links, which this build does not have.
-  if (code != CH_CLIP_CUT && code != CH_CLIP_COPY && code != CH_CLIP_PASTE && code != CH_CLIP_CLEAR) return 0;
+  // (paste link, edit links, delete, update, mode) on the chart's data links.
+  if (code != CH_CLIP_CUT && code != CH_CLIP_COPY && code != CH_CLIP_PASTE && code != CH_CLIP_CLEAR)
+    return ChLinkRunCommand(chart, code, 0);
   const DataSheetState* sheet = DataWinStateOfChart(chart);
   if (sheet == nullptr || sheet->chart != chart) return 0;
   ChDbLock(chart->database);

@@ -8,6 +8,7 @@
 #include "app/mm.h"
 #include "app/utils.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chobj.h"
 #include "chart/model/chold.h"
 #include "chart/model/datacell.h"
 #include "chart/model/datawin.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr double kNotANumber = -1e308;
 constexpr uint16_t kPaletteColours = 290;
+constexpr int kTopicSize = 256;  // a link's topic or item, NUL included
 
 // Worksheet colour codes 1-8 as old chart colour numbers; other codes count as 1
 // (the table has no entries for them).
@@ -267,6 +269,15 @@ uint32_t ChLinkCallback(UINT message, void* context, uint16_t format, const void
       break;
     case TLM_MSG_DATA_CELL: StoreCell(c, format, data); break;
     case TLM_MSG_DATA_END: EndDelivery(c); break;
+    case TLM_MSG_OPEN_SOURCE:
+      // A file link's source is shown in the import-data viewer, on its file and range.
+      if (c->link && TlmIsLink(c->link)) {
+        char file[kTopicSize] = "", range[kTopicSize] = "";
+        TlmQueryString(c->link, 3, file, sizeof file);
+        TlmQueryString(c->link, 4, range, sizeof range);
+        ChOpenImportViewerOnLink(c->chart, file, range);
+      }
+      break;
     default: break;
   }
   return 0;
@@ -367,4 +378,13 @@ void ChLinkInstall() {
   ChSetLinkFinder(FindForSlot);
   const DataWinLinkHooks hooks{FindForCell, TerminateOne, TerminateAll};
   DataWinSetLinkHooks(&hooks);
+}
+
+namespace {
+ChLinkCommandFn g_command = nullptr;
+}  // namespace
+
+void ChSetLinkCommand(ChLinkCommandFn command) { g_command = command; }
+int ChLinkRunCommand(ChartRecord* chart, int command, int import) {
+  return g_command ? g_command(chart, command, import) : 0;
 }

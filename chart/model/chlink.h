@@ -86,3 +86,10 @@ ChLinkContext* ChLinkContextOf(ChartRecord* chart, TlmLink* link);
 // Installs the finders the text walk and the data sheet use to mark linked slots
 // and cells, and the ending of links from the data sheet.
 void ChLinkInstall();
+
+// The chart link commands (paste link, edit links, and the Link Options on one
+// chart) run dialogs that build above the chart code; they install themselves
+// here at start-up. Until they do, a command does nothing and answers 0.
+using ChLinkCommandFn = int (*)(ChartRecord* chart, int command, int import);
+void ChSetLinkCommand(ChLinkCommandFn command);
+int ChLinkRunCommand(ChartRecord* chart, int command, int import);

@@ -25,6 +25,11 @@ int ChInitClasses() { return DataWinRegisterClasses(App().instance); }
 int ChInitFileViewer(void* globalHeap) { return g_viewer.init ? g_viewer.init(globalHeap) : 0; }
 int ChOpenImportViewer(HWND owner) { return g_viewer.show ? g_viewer.show(owner) : 0; }
 int ChOpenImportViewerForChart(ChartRecord* chart) { return g_viewer.showForChart ? g_viewer.showForChart(chart) : 0; }
+int ChOpenImportViewerOnLink(ChartRecord* chart, const char* fileName, const char* rangeText) {
+  if (g_viewer.showLinkRange == nullptr) return 0;
+  const DataSheetState* sheet = DataWinStateOfChart(chart);
+  return g_viewer.showLinkRange(sheet && sheet->chart == chart ? sheet->mainWindow : 0, fileName, rangeText);
+}
 void ChResetImportViewer() {
   if (g_viewer.reset) g_viewer.reset();
 }

@@ -20,12 +20,15 @@ struct ChFileViewerHooks {
   int (*show)(HWND owner);
   int (*showForChart)(ChartRecord* chart);
   void (*reset)();
+  int (*showLinkRange)(HWND sheet, const char* fileName, const char* rangeText);
 };
 void ChSetFileViewerHooks(const ChFileViewerHooks* hooks);
 // A plain import (F6 with no data sheet open); 0 or the error.
 int ChOpenImportViewer(HWND owner);
 // The viewer in link mode for the chart's data sheet (its Import button).
 int ChOpenImportViewerForChart(ChartRecord* chart);
+// The viewer in link mode on a file link's file and range, for the chart's data sheet.
+int ChOpenImportViewerOnLink(ChartRecord* chart, const char* fileName, const char* rangeText);
 // Forgets the viewer's file and range (a new chart from the gallery).
 void ChResetImportViewer();
 // The open data sheet's window, 0 when none is open.

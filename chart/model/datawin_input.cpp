@@ -10,6 +10,7 @@
 #include "app/prefs.h"
 #include "app/utils.h"
 #include "chart/model/chattr.h"
+#include "chart/model/chlink.h"
 #include "chart/model/chmenu.h"
 #include "chart/model/datawin.h"
 
@@ -611,10 +612,22 @@ LRESULT DataWinMessage(DataSheetState* s, UINT message, WPARAM wParam, LPARAM lP
           Focus(s);
           break;
         case 8: s->enterMovesDown = static_cast<int16_t>(PrefGetBool(PREF_ENTER_KEY) != 0); break;
+        case 9:
+          // The import-data viewer closed with OK: its range and link are on the
+          // Clipboard; the user says where they go in the chart.
+          if ((wParam >> 8 & 0xFF) != 0 && ChLinkRunCommand(s->chart, 4, 1) == 0) {
+            s->mode |= DWM_ERASE_ALL;
+            if (Titles(s)) {
+              InvalidateRect(s->panes[DATAWIN_PANE_TITLES], nullptr, TRUE);
+            } else {
+              for (int p = DATAWIN_PANE_HEADS; p <= DATAWIN_PANE_CELLS; ++p) InvalidateRect(s->panes[p], nullptr, TRUE);
+            }
+          }
+          break;
         case 10:
           SendMessage(s->mainWindow, WM_COMMAND, DATAWIN_ID_IMPORT, 0);
           break;
-        default: break;  // 4: a test aid of debug builds; 9: the import viewer's links; 11: nothing
+        default: break;  // 4: a test aid of debug builds; 11: nothing
       }
       return 0;
     }

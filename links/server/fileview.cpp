@@ -780,6 +780,7 @@ void FVJoin() {
   hooks.show = FVShow;
   hooks.showForChart = FVShowForChart;
   hooks.reset = FVReset;
+  hooks.showLinkRange = FVShowLinkRange;
   ChSetFileViewerHooks(&hooks);
 }
 

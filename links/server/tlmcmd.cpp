@@ -11,6 +11,7 @@
 #include "app/tavdlg.h"
 #include "chart/model/chlink.h"
 #include "graphics/oogs.h"
+#include "links/server/chlinkdlg.h"
 #include "links/tlmlink.h"
 #include "pres/gpage.h"
 #include "pres/metaobj.h"
@@ -219,7 +220,17 @@ int CmdLinkApply(PresInst* pres, int action) {
       else
         TlmSetLinkAutomatic(link, automatic);
     }
-  } else if (action == kActionUpdate) {
+  } else {
+    CmdLinkApplyAll(pres, action, automatic);
+    return 0;
+  }
+  TlmUpdateOwner(owner);
+  return 0;
+}
+
+void CmdLinkApplyAll(PresInst* pres, int action, int automatic) {
+  HWND owner = pres->hwndPres;
+  if (action == kActionUpdate) {
     TlmRefreshOwner(owner, 1);
   } else if (action == kActionMode) {
     for (TlmLink* l = TlmNextLink(owner, nullptr); l; l = TlmNextLink(owner, l)) TlmSetLinkAutomatic(l, automatic);
@@ -231,7 +242,6 @@ int CmdLinkApply(PresInst* pres, int action) {
     }
   }
   TlmUpdateOwner(owner);
-  return 0;
 }
 
 int CmdLinkUpdate(PresInst* pres) { return CmdLinkApply(pres, kActionUpdate); }
@@ -241,6 +251,7 @@ int CmdLinkMode(PresInst* pres) { return CmdLinkApply(pres, kActionMode); }
 int CmdLinkEdit(PresInst* pres) {
   OogsContext* context = SelectionContext(pres);
   OogsObject* o = context ? OogsFirstSelected(context) : nullptr;
+  if (o != nullptr && !MfIsMetafile(o) && HasChart(o)) return ChLinkCommand(ChartOf(o), CH_LINK_CMD_EDIT, 0);
   if (o == nullptr || !MfIsMetafile(o)) return 1;
   HWND owner = pres->hwndPres;
   if (void* current = MfGetLink(o)) {
@@ -274,7 +285,7 @@ int MenuCommand(PresInst* pres, HWND window, UINT command, WPARAM w1, LPARAM w2,
       case 205: CmdLinkDelete(pres); return 1;
       case 206: CmdLinkMode(pres); return 1;
       case 204:
-        if (front && MfIsMetafile(front)) {
+        if (front && (MfIsMetafile(front) || HasChart(front))) {
           CmdLinkEdit(pres);
           return 1;
         }

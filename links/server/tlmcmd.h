@@ -15,6 +15,9 @@ int CmdLinkMode(PresInst* pres);
 int CmdLinkEdit(PresInst* pres);
 // action 1 delete, 2 update, 3 mode; 0 done, else the dialog's Cancel.
 int CmdLinkApply(PresInst* pres, int action);
+// The action on every link of the presentation (the dialogs' All); automatic is
+// the setting of the mode action.
+void CmdLinkApplyAll(PresInst* pres, int action, int automatic);
 
 // The dialogs; each answers 0 for OK, 1 for Cancel.
 int TlmEditLinkDialog(HWND owner, TlmLink** link);
