@@ -31,7 +31,7 @@ constexpr uint16_t kStrXFromRow = 8373, kStrXFromColumn = 8374, kStrLegendFromRo
 constexpr int kCodeLegend = 2, kCodeXLabels = 8, kCodeFirstSeries = 12, kWholeSeries = 26;
 constexpr int kEditTabStops[3] = {78, 136, 215};
 constexpr int kDestTabStops[1] = {78};
-constexpr int kLine = 160;
+constexpr int kLine = 400;  // a list line: the caption and a whole link text
 
 HWND OwnerOf(const ChartRecord* chart) { return chart && chart->context ? chart->context->presWindow : 0; }
 
@@ -308,7 +308,7 @@ void ImportForRow(HWND dialog, ChLinkDialogState* st) {
     FVShow(App().frame);
 }
 
-BOOL EditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL EditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   ChLinkDialogState* st = State(dialog);
   if (st == nullptr) return FALSE;
   switch (message) {
@@ -323,7 +323,7 @@ BOOL EditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case CH_LE_LIST:
-          if (HIWORD(wParam) == LBN_SELCHANGE) {
+          if (HIWORD(lParam) == LBN_SELCHANGE) {
             const int row = static_cast<int>(SendMessage(GetDlgItem(dialog, CH_LE_LIST), LB_GETCURSEL, 0, 0));
             if (row < 0 || row >= st->slotCount || row == st->selected) return TRUE;
             const int16_t previous = st->selected;
@@ -452,7 +452,7 @@ BOOL DestProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           ShowLabelChoices(dialog, st);
           return TRUE;
         case CH_LD_LIST:
-          if (HIWORD(wParam) != LBN_DBLCLK) return TRUE;
+          if (HIWORD(lParam) != LBN_DBLCLK) return TRUE;
           [[fallthrough]];
         case IDOK: {
           const int row = static_cast<int>(SendMessage(GetDlgItem(dialog, CH_LD_LIST), LB_GETCURSEL, 0, 0));

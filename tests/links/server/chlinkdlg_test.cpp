@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,13 +71,17 @@ std::string Row(HWND d, int id, int row) {
 }
 int RowCount(HWND d, int id) { return static_cast<int>(SendMessage(GetDlgItem(d, id), LB_GETCOUNT, 0, 0)); }
 
+// The link as the import-data viewer leaves it on the Clipboard.
 void PutClipboardLink(const std::string& text) {
+  static char item[256];
+  std::snprintf(item, sizeof item, "%s", text.c_str());
   ASSERT_EQ(ClipOpen(), 0);
-  ClipEmpty(0, nullptr, nullptr);
+  ClipEmpty(0, [](uint32_t, void*, UINT) {}, nullptr);
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
   std::memcpy(GlobalLock(h), text.c_str(), text.size() + 1);
   GlobalUnlock(h);
-  ClipSetData(h, 516);
+  ClipSetPrivate(item, CF_TAV_FVLINK);
+  ClipSetData(h, CF_TAV_FVLINK);
   ClipClose();
 }
 
@@ -160,6 +165,7 @@ class ChLinkDialogs : public controls_test::ControlsTest {
         if (d && shown.empty()) shown = Caption(d);
         f(d);
       });
+    shown.clear();
     SetIdleScript(std::move(script));
     return ChLinkCommand(chart, command, import);
   }
@@ -357,6 +363,7 @@ TEST_F(ChLinkDialogs, ImportWithoutLinkDataFetchesOnce) {
       }});
   EXPECT_EQ(shown, "Import Data Destination");
   EXPECT_EQ(Links(), 0) << "one-shot links end after their delivery";
+  for (const MessageBoxRecord& box : MessageBoxLog()) ADD_FAILURE() << "a box: " << box.text;
   EXPECT_EQ(Value(1, 1), 21);  // column A after the legend row
   EXPECT_EQ(Value(2, 2), 32);
 
@@ -473,7 +480,7 @@ TEST_F(ImportThroughSheet, ViewerOkThenDestinationFillsTheChart) {
       [&] {
         PresInst* p = PresFromWindow(Frame().activePres);
         ASSERT_NE(p, nullptr);
-        gallery_test::GraphNewAccepted(p->hwndPres);
+        SendMessage(p->hwndPres, WM_COMMAND, 5001, 0);  // Graph New; the next step takes its gallery
         PumpUntilIdle();
         DataSheetState* s = DataWinStateOf(Frame().dataSheet);
         ASSERT_NE(s, nullptr);
@@ -486,6 +493,7 @@ TEST_F(ImportThroughSheet, ViewerOkThenDestinationFillsTheChart) {
         ASSERT_NE(FVFrame(), 0);
         SendMessage(FVFrame(), WM_COMMAND, FV_ID_OK, 0);  // posts the sheet's code 9
       },
+      [] { gallery_test::PressGallery(IDOK); },
       [&] {
         HWND d = TopDialog();
         ASSERT_NE(d, 0);
