@@ -447,6 +447,41 @@ TEST_F(ChLinkDialogs, EditListCancelDeleteAndPaste) {
   EXPECT_EQ(LinkAt(14), "<<AsciiNum|C:\\DATA\\OTHER.CSV>>D1..D4");
 }
 
+// The Link Options dialogs on one chart: Selected acts on this chart's links
+// only (another chart's link keeps its mode and stays); Cancel does nothing.
+TEST_F(ChLinkDialogs, LinkOptionsOnOneChart) {
+  PutClipboardLink("<<AsciiNum|C:\\DATA\\BOOK.CSV>>A1..C3");
+  Run(CH_LINK_CMD_PASTE, 0, {[](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); }});
+  ASSERT_EQ(Links(), 4) << "X labels, legend labels and two series";
+  ChartRecord* other = ChCopyChart(context, nullptr);
+  ASSERT_NE(other, nullptr);
+  ChTextSlot slot{};
+  ChTextSlotDescribe(other, 8, &slot);
+  ChLinkContext* c = ChLinkNewContext(other, &slot, CH_LINK_KEEP);
+  c->link = TlmCreateLink(pres, TLM_FORMAT_CELLS, "<<AsciiNum|C:\\DATA\\BOOK.CSV>>A1..A3", ChLinkCallback, c);
+  ASSERT_NE(c->link, nullptr);
+
+  EXPECT_EQ(Run(CH_LINK_CMD_MODE, 0, {[](HWND d) { PostMessage(d, WM_COMMAND, IDCANCEL, 0); }}), 1);
+  Run(CH_LINK_CMD_MODE, 0, {[&](HWND d) {
+        EXPECT_TRUE(Enabled(d, 43));
+        EXPECT_TRUE(Checked(d, 63)) << "the chart's links are automatic";
+        Click(d, 43);
+        Click(d, 73);
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }});
+  EXPECT_EQ(shown, "Edit Link Options Mode");
+  for (TlmLink* l = TlmNextLink(pres, nullptr); l; l = TlmNextLink(pres, l))
+    EXPECT_EQ((TlmQueryStatus(l) & TLM_AUTOMATIC) != 0, l == c->link);
+  Run(CH_LINK_CMD_DELETE, 0, {[&](HWND d) {
+        Click(d, 43);
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }});
+  EXPECT_EQ(shown, "Edit Link Options Delete");
+  EXPECT_EQ(Links(), 0);
+  EXPECT_EQ(ChLinkFindLink(other, &slot), c->link);
+  ChDestroyChart(other);
+}
+
 // ---- In the running program
 
 namespace {
@@ -472,7 +507,7 @@ class ImportThroughSheet : public ::testing::Test {
 TEST_F(ImportThroughSheet, ViewerOkThenDestinationFillsTheChart) {
   const char* data = std::getenv("TAV_TEST_DATA");
   const std::string slk = Dos(std::string(data ? data : "") + "/sales.slk");
-  std::string destination;
+  std::string destination, firstRow;
   double north = 0, west = 0;
   int links = -1;
   bool ran = false;
@@ -502,6 +537,9 @@ TEST_F(ImportThroughSheet, ViewerOkThenDestinationFillsTheChart) {
         EXPECT_TRUE(Checked(d, CH_LD_COLUMNWISE)) << "5 rows, 4 columns";
         EXPECT_TRUE(Checked(d, CH_LD_XLABELS));
         EXPECT_TRUE(Checked(d, CH_LD_LEGEND));
+        // The sheet's cursor is on series A's first cell: its range is the row chosen.
+        const int row = static_cast<int>(SendMessage(GetDlgItem(d, CH_LD_LIST), LB_GETCURSEL, 0, 0));
+        firstRow = Row(d, CH_LD_LIST, row).substr(0, 2);
         PostMessage(d, WM_COMMAND, IDOK, 0);
       },
       [&] {
@@ -524,6 +562,7 @@ TEST_F(ImportThroughSheet, ViewerOkThenDestinationFillsTheChart) {
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), 0, line.data(), SW_SHOWNORMAL), 0);
   EXPECT_TRUE(ran);
   EXPECT_EQ(destination, "Import Data Destination");
+  EXPECT_EQ(firstRow, "A ");
   EXPECT_EQ(north, 10);
   EXPECT_EQ(west, 1);
   EXPECT_EQ(links, 0) << "imported without keeping the links";
