@@ -3,8 +3,10 @@
 record family: the current graph and two named graphs over a small sheet),
 graphs.wk3 (second family: a named and the current graph with their texts and
 ranges, one range naming another file, a range record of another kind of block),
-badtext.wk3 (a graph text of an unknown code) and graph.clip (the block a
-spreadsheet program puts on the clipboard under "CorvaTabuloGraph")."""
+badtext.wk3 (a graph text of an unknown code), graph.clip (the block a
+spreadsheet program puts on the clipboard under "CorvaTabuloGraph"); and, as a
+starting input of the DOS chart fuzz target, fuzz/corpus/dchart/links.ch (a bar
+chart whose field 221 links ranges of the file field 226 names)."""
 import os
 import struct
 import sys
@@ -170,8 +172,24 @@ def clip(file_name=b"SALES.WK3"):
     return struct.pack("<I", len(header)) + header + struct.pack("<I", len(records)) + records
 
 
+def doschart(source=b"C:\\DATA\\SALES.WK1"):
+    """A DOS chart file (kind 5, a bar chart): its link source and the item of
+    entries 7 (X labels) and 8 (series 1); entry 2 has no range."""
+    out = struct.pack("<HH", 0x0100, 14) + bytes([2, 2]) + b"ZR5CHART\0" + bytes([0, 0, 5])
+
+    def field(fid, texts):
+        data = struct.pack("<HHH", fid, 0, len(texts))
+        for t in texts:
+            data += bytes([len(t)]) + t + b"\0"
+        return struct.pack("<HH", 263, len(data)) + data
+
+    items = [b"", b"", b"C2..C5", b"", b"", b"", b"", b"A2..A5", b"B2..B5"]
+    return out + field(226, [source]) + field(221, items) + struct.pack("<HH", 257, 0)
+
+
 if __name__ == "__main__":
     for name, data in (("graphs.wk1", wk1()), ("graphs.wk3", wk3()), ("badtext.wk3", badtext()),
-                       ("graph.clip", clip())):
+                       ("graph.clip", clip()),
+                       (os.path.join("..", "..", "..", "..", "fuzz", "corpus", "dchart", "links.ch"), doschart())):
         with open(os.path.join(here, name), "wb") as f:
             f.write(data)
