@@ -105,6 +105,22 @@ void OogsCalcBox(OogsObject* object, RECT* out) {
     if (box.left == box.right) box.right = Int16Add(box.right, 1);
     if (box.top == box.bottom) box.top = Int16Add(box.top, 1);
   }
+  // A widened cached box is the area the object and its marks covered before it
+  // changed. It is queued for repainting before the new box replaces it, and so
+  // is the new box with the marks margin, which the next repaint would otherwise
+  // no longer know of.
+  if (out == &object->box && (object->flags & OF_WIDENED) && object->type != OOGS_ROOT) {
+    OogsView* view = OogsViewOf(object);
+    if (view && object->context) {
+      OogsQueueRect(object->context, object->box);
+      RECT wide = box;
+      int16_t mx, my;
+      OogsMarkMargin(view, &mx, &my);
+      OogsWidenBox(&wide, mx, my);
+      OogsQueueRect(object->context, wide);
+    }
+    object->flags &= static_cast<uint16_t>(~OF_WIDENED);
+  }
   *out = box;
   if (out == &object->box) object->flags &= static_cast<uint16_t>(~OF_BOX_STALE);
 }

@@ -478,6 +478,37 @@ TEST_F(OogsCore, ChangedObjectQueuesItsOldAndNewArea) {
   EXPECT_EQ(ctx->dirtyCount, 0);
 }
 
+// A marked object that moves and has its box asked for before the repaint is
+// queued (a chart laying itself out at its new place) still has the area its
+// marks covered repainted, and the margin around its new place too.
+TEST_F(OogsCore, AMovedObjectWhoseBoxIsAskedStillRepaintsItsOldMarks) {
+  OogsObject* o = TestCreate(ctx, RECT{100, 200, 300, 100}, 1);
+  OogsInvalidateObject(ctx, o);
+  plat::test::PumpUntilIdle();
+  o->flags |= OF_HANDLES;
+  ctx->dirtyCount = 0;
+  OogsMoveObject(o, 0, -50);
+  RECT now;
+  OogsGetBox(o, &now);
+  EXPECT_EQ(now.top, 150) << "the object's own box, without the margin";
+  OogsInvalidateObject(ctx, nullptr);
+  // Flushed into the window's update region: look at what the queue held.
+  ctx->dirtyCount = 0;
+  OogsMoveObject(o, 0, 50);
+  OogsGetBox(o, &now);
+  ASSERT_GE(ctx->dirtyCount, 1);
+  RECT all = ctx->dirty[0];
+  if (ctx->dirtyCount > 1) SysUnionRect(&all, &all, &ctx->dirty[1]);
+  EXPECT_EQ(all.bottom, 50 - view->markY) << "the old place with its marks";
+  EXPECT_EQ(all.top, 200 + view->markY) << "the new place with its marks";
+  EXPECT_EQ(all.left, 100 - view->markX);
+  EXPECT_EQ(all.right, 300 + view->markX);
+  // Asked again before the repaint, the box is the object's own.
+  OogsGetBox(o, &now);
+  EXPECT_EQ(now.top, 200);
+  EXPECT_FALSE(o->flags & OF_WIDENED);
+}
+
 TEST_F(OogsCore, PaintsBackToFrontAndSkipsHiddenObjects) {
   TestCreate(ctx, RECT{10, 100, 100, 10}, 2);
   TestCreate(ctx, RECT{50, 150, 150, 50}, 3);
