@@ -119,7 +119,7 @@ protected:
   void TearDown() override {
     plat::test::ClearFakePrograms();
     std::string cmd = m_dir;
-    for (const char* f : {"/out.txt", "/notexec.exe"})
+    for (const char* f : {"/out.txt", "/notexec.exe", "/where.exe"})
       unlink((m_dir + f).c_str());
     rmdir(m_dir.c_str());
   }
@@ -169,6 +169,33 @@ TEST_F(WinExecTest, StartsARealProgramWithItsCommandLineAndShowCommand) {
     usleep(50 * 1000);
   EXPECT_EQ(Read(out), "|1|0|1|clean");
   unsetenv("MODPROG_OUT");
+}
+
+// A started program begins in the starting program's current directory, as DOS
+// hands it on: the install preloader changes to the folder it copied the
+// installer to and starts it there.
+TEST_F(WinExecTest, TheStartedProgramBeginsInTheCurrentDirectory) {
+  const std::string out = m_dir + "/out.txt";
+  const std::string script = m_dir + "/where.exe";
+  std::ofstream(script) << "#!/bin/sh\npwd -P > \"$1\"\n";
+  chmod(script.c_str(), 0755);
+  const std::string dosDir = plat::dos::FromLinux(m_dir);
+  ASSERT_FALSE(dosDir.empty());
+  std::string before;
+  const int drive = plat::dos::CurrentDrive();
+  ASSERT_EQ(plat::dos::CurrentDir(drive, before), 0);
+  ASSERT_EQ(DosSelectDrive(static_cast<BYTE>(dosDir[0] - 'A')), 0);
+  ASSERT_EQ(DosChangeDir(dosDir.c_str()), 0);
+  EXPECT_GE(WinExec((dosDir + "\\WHERE.EXE " + out).c_str(), SW_HIDE), 33u);
+  for (int i = 0; i < 200 && Read(out).empty(); ++i)
+    usleep(50 * 1000);
+  char real[4096] = {};
+  ASSERT_NE(realpath(m_dir.c_str(), real), nullptr);
+  EXPECT_EQ(Read(out), std::string(real) + "\n");
+  unlink(out.c_str());
+  unlink(script.c_str());
+  DosSelectDrive(static_cast<BYTE>(drive));
+  DosChangeDir((std::string(1, static_cast<char>('A' + drive)) + ":\\" + before).c_str());
 }
 
 TEST_F(WinExecTest, FailureCodes) {

@@ -109,6 +109,20 @@ UINT SpawnError(int err) {
   }
 }
 
+// The Linux folder of this program's current DOS directory, where a started
+// program begins (as DOS hands the current directory on); empty when it is gone.
+std::string CurrentFolder() {
+  const int drive = dos::CurrentDrive();
+  std::string oem;
+  if (dos::CurrentDir(drive, oem) != 0)
+    return {};
+  std::string linux;
+  if (dos::ToLinux(std::string(1, static_cast<char>('A' + drive)) + ":\\" + oem, linux) != 0)
+    return {};
+  struct stat st{};
+  return stat(linux.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? linux : std::string();
+}
+
 UINT Spawn(const std::string& path, const std::string& cmdLine, UINT show) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0)
@@ -133,8 +147,14 @@ UINT Spawn(const std::string& path, const std::string& cmdLine, UINT show) {
     argv.push_back(arg1.data());
   argv.push_back(nullptr);
 
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string folder = CurrentFolder();
+  if (!folder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   close(ready[1]);
   if (rc != 0) {
     close(ready[0]);
