@@ -78,10 +78,17 @@ int TxtPlainToMarkup(std::string& out, std::string_view plain, int translate) {
   try {
     std::string tagged;
     tagged.reserve(plain.size() + 256);
+    char previous = 0;
     for (char c : plain) {
       if (c == '\0') break;
+      const char before = previous;
+      previous = c;
       switch (c) {
-        case '\n': break;
+        // The LF of a CR LF pair adds nothing; a lone LF, as Linux text files
+        // end their lines, ends the line as a CR does.
+        case '\n':
+          if (before != '\r') tagged += "<=";
+          break;
         case '\r': tagged += "<="; break;
         case '\t': tagged += "<|"; break;
         case '<': tagged += "<<"; break;

@@ -49,7 +49,8 @@ TEST(PlainText, PlainToTagged) {
   } cases[] = {
       {"a<b", "a<<b"},
       {"one\r\ntwo", "one<=two"},
-      {"one\ntwo", "onetwo"},  // a lone LF is dropped
+      {"one\ntwo", "one<=two"},  // a lone LF ends the line too
+      {"one\n\ntwo\r\n\r\nthree", "one<=<=two<=<=three"},
       {"a\tb", "a<|b"},
       {"", ""},
       {std::string("ab\0cd", 5), "ab"},  // a NUL ends the text

@@ -206,6 +206,25 @@ TEST_F(FileImport, TextBeyondTenThousandBytesIsCut) {
   }});
 }
 
+// A text file written on Linux ends its lines with LF alone: in the page view
+// each line stays a line of its own, as those of a CR LF file do.
+TEST_F(FileImport, LinuxTextKeepsItsLines) {
+  Run({[&] {
+    PresInst* p = Active();
+    std::vector<std::string> texts;
+    for (const char* name : {"unix.txt", "dos.txt"}) {
+      const std::string body = name[0] == 'u' ? "First line\nSecond line\nThird\n" : "First line\r\nSecond line\r\nThird\r\n";
+      EXPECT_EQ(ImportFile(p, Write(name, Bytes(body)).c_str(), ""), IMPORT_TEXT);
+      std::vector<char> text(256);
+      TextObjGetText(Objects(p->currentPage).back(), text.data(), 0);
+      texts.emplace_back(text.data());
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_NE(texts[0].find("First line<"), std::string::npos) << texts[0];
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
+}
+
 // The child: opens the presentation named on its command line and writes its
 // first page's pixels where the parent said.
 TEST_F(FileImport, ChildRendersTheFileItOpened) {
