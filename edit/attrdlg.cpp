@@ -48,6 +48,7 @@ struct MenuControl {
   uint16_t id;
   int menuKind;
 };
+constexpr uint16_t kFillsBitmap = 45;
 constexpr MenuControl kMenus531[] = {{31, 1, CM_KIND_COLORS},       {21, 9, CM_KIND_COLORS},
                                      {23, 10, CM_KIND_COLORS},      {25, 13, CM_KIND_FILLS},
                                      {35, 5, CM_KIND_LINE_STYLES},  {33, 2, CM_KIND_LINE_WIDTHS},
@@ -468,6 +469,7 @@ BOOL AttrDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       Attach(dialog, s, 35, CM_KIND_LINE_STYLES);
       Attach(dialog, s, 33, CM_KIND_LINE_WIDTHS);
       Attach(dialog, s, 25, CM_KIND_FILLS);
+      if (Has(dialog, 25)) SendDlgItemMessage(dialog, 25, CM_LOADFILLS, kFillsBitmap, 0);  // the gradients' picture
       Attach(dialog, s, 60, CM_KIND_MARKERS);
       if (HWND list = GetDlgItem(dialog, 40))
         for (uint16_t item = 165; item <= 168; ++item)

@@ -3,6 +3,9 @@
 // Preview then Cancel, the same-colour switch and the text dialog's spacing.
 #include "edit/attrdlg.h"
 
+#include "app/tavcolmn.h"
+#include "app/tavdlg.h"
+
 #include "graphics/oogs_text.h"
 #include "tests/edit/edit_fixture.h"
 
@@ -204,6 +207,53 @@ TEST_F(EditFixture, NothingThatTakesAttributesSaysWhy) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(errors, std::vector<DWORD>{9346});
   EXPECT_EQ(shown, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The fill-pattern grid of the Style Attributes dialog shows the gradient fills
+// as gradients: each of their swatches holds the dark start and the light end.
+TEST_F(EditFixture, PatternGridShowsTheGradients) {
+  std::vector<int> dark, light;
+  int rc = Run({[&] {
+                  SelectOnly({Rect(1000, 6000, 3000, 4000)});
+                  Command(261);
+                },
+                [&] {
+                  HWND d = StyleDialog();
+                  ASSERT_NE(d, 0u);
+                  auto* s = static_cast<AttrDlgState*>(DlgData(d));
+                  ASSERT_NE(s, nullptr);
+                  HWND grid = 0;
+                  for (int i = 0; i < s->menuCount; ++i)
+                    if (s->menuKinds[i] == CM_KIND_FILLS) grid = s->menus[i];
+                  ASSERT_NE(grid, 0u);
+                  SendMessage(grid, CM_SETVALUE, 16, 0);
+                  ShowWindow(grid, SW_SHOWNA);
+                  plat::test::PumpUntilIdle();
+                  RECT client{};
+                  GetClientRect(grid, &client);
+                  for (int item = 0; item < 16; ++item) {  // fill styles 17-32
+                    RECT sw{};
+                    ASSERT_TRUE(CMItemSwatch(CMRecord(grid), item, &sw));
+                    int black = 0, white = 0;
+                    for (int y = sw.bottom + 1; y < sw.top - 1; ++y)
+                      for (int x = sw.left + 1; x < sw.right - 1; ++x) {
+                        const uint32_t p = plat::test::WindowPixel(grid, x, client.bottom - y);
+                        black += p == 0;
+                        white += p == 0xFFFFFFu;
+                      }
+                    dark.push_back(black > 0);
+                    light.push_back(white > 0);
+                  }
+                  ShowWindow(grid, SW_HIDE);
+                  PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+                }});
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(dark, std::vector<int>(16, 1));
+  EXPECT_EQ(light, std::vector<int>(16, 1));
 }
 
 }  // namespace
