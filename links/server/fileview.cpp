@@ -27,6 +27,9 @@
 namespace {
 
 FVState* g_fv = nullptr;
+// The owner was disabled already when the viewer opened (a dialog that opened the
+// viewer still runs): it stays disabled when the viewer closes.
+bool g_ownerWasDisabled = false;
 
 constexpr const char* kMainClass = "FileViewMain";
 constexpr const char* kChildClass = "FileViewChild";
@@ -554,7 +557,7 @@ void FVClose(FVState* s, int ok, int notify) {
   s->dc = 0;
   s->oldFont = 0;
   CtrlLineClearField(1);
-  if (s->owner) EnableWindow(s->owner, TRUE);
+  if (s->owner && !g_ownerWasDisabled) EnableWindow(s->owner, TRUE);
   if (s->font) DeleteObject(s->font);
   if (s->greyPen) DeleteObject(s->greyPen);
   s->font = 0;
@@ -570,7 +573,8 @@ void FVClose(FVState* s, int ok, int notify) {
   FKeySetContext(s->savedContext);
   if (s->linkMode && notify && s->chartWindow)
     PostMessage(s->chartWindow, WM_CHART_SHEET_CODE, static_cast<WPARAM>(FV_SHEET_CODE | ((ok ? 1 : 0) << 8)), 0);
-  if (s->owner && IsWindow(s->owner)) SetFocus(s->owner);
+  if (s->owner && IsWindow(s->owner) && !g_ownerWasDisabled) SetFocus(s->owner);
+  g_ownerWasDisabled = false;
 }
 
 // ---- Entries ------------------------------------------------------------------------------------
@@ -718,7 +722,7 @@ int FVOpen(HWND owner) {
     if (s->buttons[i]) SendMessage(s->buttons[i], WM_SETFONT, static_cast<WPARAM>(s->font), 0);
   }
   SetFocus(s->grid);
-  if (owner) EnableWindow(owner, FALSE);
+  g_ownerWasDisabled = owner && EnableWindow(owner, FALSE);
   if (!s->fileChanged) FVSyncScrollBars(s);
   return 0;
 }

@@ -120,6 +120,8 @@ class ChLinkDialogs : public controls_test::ControlsTest {
     RegisterClass(&wc);
     pres = CreateWindow("ChLinkDlgPres", "", WS_CHILD, 0, 0, 10, 10, App().frame, 0, App().instance, nullptr);
     TlmInit(App().instance);
+    FVRegisterClasses();
+    ASSERT_EQ(FVInit(nullptr), 0);
     heap = MMHeapCreate("Charts", 8000, 2048, 0);
     ASSERT_NE(heap, nullptr);
     context = ChCreateContext(nullptr, heap, nullptr, palette, "", pres);
@@ -139,6 +141,7 @@ class ChLinkDialogs : public controls_test::ControlsTest {
   }
   void TearDown() override {
     SetIdleScript({});
+    FVTerminate();
     if (chart) ChDestroyChart(chart);
     ChDestroyContext(context);
     TlmResetForTest();
@@ -445,6 +448,32 @@ TEST_F(ChLinkDialogs, EditListCancelDeleteAndPaste) {
         PostMessage(d, WM_COMMAND, IDOK, 0);
       }});
   EXPECT_EQ(LinkAt(14), "<<AsciiNum|C:\\DATA\\OTHER.CSV>>D1..D4");
+
+  // A text the link manager refuses keeps the range's link.
+  Run(CH_LINK_CMD_EDIT, 0, {[&](HWND d) {
+        SelectRow(d, CH_LE_LIST, RowOf(d, CH_LE_LIST, "C"));
+        SetDlgItemText(d, CH_LE_ITEM, "D1<D4");
+        PostMessage(d, WM_COMMAND, IDOK, 0);
+      }});
+  EXPECT_EQ(LinkAt(14), "<<AsciiNum|C:\\DATA\\OTHER.CSV>>D1..D4");
+
+  // Import... on a range without a link opens the viewer for a plain import;
+  // the list still holds the program when the viewer closes.
+  std::snprintf(FVView()->fileName, FV_NAME_SIZE, "%s", File("grid.csv", Grid(2, 2)).c_str());
+  bool opened = false, heldWhileOpen = false, heldAfter = false;
+  Run(CH_LINK_CMD_EDIT, 0, {[&](HWND d) {
+        SelectRow(d, CH_LE_LIST, RowOf(d, CH_LE_LIST, "D"));
+        Click(d, CH_LE_IMPORT);
+        opened = FVFrame() != 0;
+        heldWhileOpen = !IsWindowEnabled(App().frame);
+        SendMessage(FVFrame(), WM_COMMAND, FV_ID_CANCEL, 0);
+        heldAfter = !IsWindowEnabled(App().frame);
+        PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+      }});
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(heldWhileOpen);
+  EXPECT_TRUE(heldAfter) << "the viewer gives the program back only when it took it";
+  EXPECT_TRUE(IsWindowEnabled(App().frame));
 }
 
 // The Link Options dialogs on one chart: Selected acts on this chart's links
