@@ -248,7 +248,8 @@ void Reader::ClearHatching() {
   OogsObject* x = OogsStepObject(m_marks[1], 1);
   OogsObject* b = Behind(m_object);
   if (!x || !b) return;
-  while (x && x != b) {
+  // The hatching lies behind the current shape: the walk never reaches it.
+  while (x && x != b && x != m_object) {
     const std::vector<POINT> p = Points(x);
     if (p.size() >= 2 && OnBoxEdges(p[0]) && OnBoxEdges(p[1])) {
       OogsObject* front = OogsStepObject(x, 1);
@@ -312,7 +313,7 @@ bool Reader::FillSearch(OogsObject* s) {
   const int lf = filt::Trunc32(std::hypot(double(fp[1].x) - fp[0].x, double(fp[1].y) - fp[0].y) + 0.5);
   const int lc = filt::Trunc32(std::hypot(double(cp[1].x) - cp[0].x, double(cp[1].y) - cp[0].y) + 0.5);
   if (std::abs(lf - lc) > filt::Trunc32(lf * 0.05)) return false;
-  while (f && f != s) {
+  while (f && f != s && f != m_object) {
     OogsObject* front = OogsStepObject(f, 1);
     Delete(f);
     f = front;
@@ -327,7 +328,10 @@ void Reader::Analyse(int op) {
   auto len = [](POINT a, POINT b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); };
   auto rounded = [&](POINT a, POINT b) { return filt::Trunc32(len(a, b) + 0.5); };
   const bool diagonal = p.size() == 2 && std::abs(std::abs(p[1].x - p[0].x) - std::abs(p[1].y - p[0].y)) <= 1;
-  auto drop = [&] { Delete(cur); };
+  // The shape is dropped once; a step that has taken it already leaves it be.
+  auto drop = [&] {
+    if (m_object == cur) Delete(cur);
+  };
   // 1-8: the pending states.
   if (m_state == 8) {
     if (Join(cur)) {

@@ -111,6 +111,21 @@ TEST_F(PicRead, BadStreamsLeaveThePageAsItWas) {
   });
 }
 
+// A diagonal stroke, then a rectangle drawn right in front of it: the clean-up of
+// hatching behind the rectangle stops at the rectangle itself, which is replaced
+// by a rectangle object once (a damaged graph once deleted it twice).
+TEST_F(PicRead, ARectangleRightAfterADiagonalBecomesOneRectangle) {
+  Go([] {
+    Pic pic = Pic().Move(100, 100).Line({{0, 0}}).Byte(0xB3).Byte(0xB3);
+    pic.Poly(0x30, {{100, 100}, {500, 100}, {500, 400}, {100, 400}, {100, 100}}).End();
+    ASSERT_EQ(Read(pic), 0);
+    std::vector<OogsObject*> members = Members(Drawn().back());
+    int rects = 0;
+    for (OogsObject* m : members) rects += OogsGetType(m) == OOGS_RECT;
+    EXPECT_EQ(rects, 1);
+  });
+}
+
 TEST_F(PicRead, PolygonsAndRectangles) {
   Go([] {
     // A filled polygon of 2 points is dropped; an outline polygon of 2 stays open.
