@@ -129,6 +129,32 @@ TEST_F(MenuLoop, AltArrowsAndEnterChooseAnItem) {
   EXPECT_EQ(GetCapture(), 0);
 }
 
+// The key that ends the menu is the menu's own: Enter choosing an item and the
+// Escape that closes the bar leave no character for the window with the focus
+// (an edited text would take the Enter as a new line over its selection).
+TEST_F(MenuLoop, TheKeyThatEndsTheMenuTypesNothing) {
+  SetFocus(wnd);
+  struct Case {
+    std::vector<int> keys;
+    bool chooses;
+  };
+  for (const Case& c : {Case{{VK_MENU, VK_DOWN, VK_RETURN}, true}, Case{{VK_MENU, VK_RIGHT, VK_RIGHT, VK_RETURN}, true},
+                        Case{{VK_MENU, VK_ESCAPE}, false}, Case{{VK_MENU, VK_DOWN, VK_ESCAPE, VK_ESCAPE}, false}}) {
+    Rec().seen.clear();
+    for (int vk : c.keys)
+      test::KeyPress(vk);
+    test::PumpUntilIdle();
+    EXPECT_EQ(Commands().empty(), !c.chooses);
+    EXPECT_TRUE(usertest::MessagesOf(0, {WM_CHAR, WM_SYSCHAR}).empty()) << "after " << c.keys.size() << " keys";
+    EXPECT_EQ(PopupWindows(), 0);
+  }
+  // Typing after the menu closed still reaches the window.
+  Rec().seen.clear();
+  test::KeyPress(VK_RETURN);
+  test::PumpUntilIdle();
+  EXPECT_EQ(usertest::MessagesOf(wnd, {WM_CHAR}).size(), 1u);
+}
+
 TEST_F(MenuLoop, F10RightAndWrapAroundTheBar) {
   // F10 selects File; Left goes to the system box, then wraps to Help, a
   // plain item that Enter chooses.

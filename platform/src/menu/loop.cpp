@@ -718,6 +718,14 @@ void Handle(Loop& lp, MSG& m) {
       if (lp.closeKey && static_cast<int>(m.wParam) != lp.closeKey)
         lp.closeKey = 0;
       Key(lp, static_cast<int>(m.wParam));
+      if (lp.done) {
+        // The key that ended the menu (Enter, Escape) was the menu's: its character is
+        // not left for the window with the focus, which would take it as typing.
+        MSG c;
+        while (PeekMessage(&c, m.hwnd, WM_CHAR, WM_DEADCHAR, PM_REMOVE | PM_NOYIELD) ||
+               PeekMessage(&c, m.hwnd, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE | PM_NOYIELD)) {
+        }
+      }
       return;
     case WM_KEYUP:
     case WM_SYSKEYUP:
