@@ -435,8 +435,11 @@ LRESULT FKEYCONTROLPROC(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
           PostMessage(frame, WM_CLOSE, 0, 0);
         } else {
           LPARAM data = 1 | (1L << 24);
-          PostMessage(frame, WM_KEYDOWN, static_cast<WPARAM>(VK_F1 + key), data);
-          PostMessage(frame, WM_KEYUP, static_cast<WPARAM>(VK_F1 + key), data);
+          // F10 reaches a window as a system key, which opens the menu bar; as a
+          // plain key stroke the "Menu" button would do nothing.
+          const bool menuKey = key == 9;
+          PostMessage(frame, menuKey ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(VK_F1 + key), data);
+          PostMessage(frame, menuKey ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(VK_F1 + key), data);
           if (g_fk.shownState != 0) FKeyShow(0);  // the click used the labels: back to the base set
         }
       }

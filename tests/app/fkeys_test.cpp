@@ -45,6 +45,8 @@ class FKeys : public controls_test::ControlsTest {
       if (m.kind != LoggedMessage::Posted) continue;
       if (m.message == WM_KEYDOWN) out.push_back("down F" + std::to_string(m.wParam - VK_F1 + 1));
       if (m.message == WM_KEYUP) out.push_back("up F" + std::to_string(m.wParam - VK_F1 + 1));
+      if (m.message == WM_SYSKEYDOWN) out.push_back("sysdown F" + std::to_string(m.wParam - VK_F1 + 1));
+      if (m.message == WM_SYSKEYUP) out.push_back("sysup F" + std::to_string(m.wParam - VK_F1 + 1));
       if (m.message == WM_CLOSE) out.push_back("close");
       if ((m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.lParam != (1 | (1L << 24))) out.push_back("bad lParam");
     }
@@ -114,6 +116,15 @@ TEST_F(FKeys, ClickingPostsTheKeyStrokes) {
   EXPECT_EQ(Labels()[6], "Page New");
   KeyUp(VK_SHIFT);
   PumpUntilIdle();
+}
+
+// F10, "Menu", is posted as the keyboard sends it, a system key, so that it
+// opens the menu bar as the key does; the other keys stay plain key strokes.
+TEST_F(FKeys, ClickingMenuPostsF10AsASystemKey) {
+  ClickKey(9);
+  EXPECT_EQ(Posted(), (std::vector<std::string>{"sysdown F10", "sysup F10"}));
+  ClickKey(8);
+  EXPECT_EQ(Posted(), (std::vector<std::string>{"down F9", "up F9"}));
 }
 
 TEST_F(FKeys, AltF4ClosesTheFrame) {
