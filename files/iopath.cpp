@@ -79,7 +79,13 @@ WORD Find(const char* path, DOSFINDDATA* data) {
 int Exists(const char* full) {
   if (IsDriveRoot(full)) return 2;
   DOSFINDDATA d{};
-  if (Find(full, &d) != 0) return 0;
+  if (Find(full, &d) != 0) {
+    // A folder that a search of its parent does not list by this name (a hidden
+    // folder is listed under its alias) still answers a search of what it holds.
+    char all[IO_PATH_SIZE + 4];
+    std::snprintf(all, sizeof all, "%s\\*.*", full);
+    return std::strlen(all) <= 255 && Find(all, &d) == 0 ? 2 : 0;
+  }
   return (d.attributes & DOS_ATTR_DIRECTORY) ? 2 : 1;
 }
 
@@ -157,7 +163,9 @@ int ParsePath(const char* text, char* out, bool upper) {
       work[len] = 0;
       continue;
     }
-    if (start[0] == '.' || std::memchr(start, ':', n) != nullptr) return static_cast<int>(BadPath(text));
+    // A name that begins with a dot is a hidden file or folder of the user's
+    // system ("~/.local"): it is kept like any other; "." and ".." are taken above.
+    if (std::memchr(start, ':', n) != nullptr) return static_cast<int>(BadPath(text));
     if (len > root && work[len - 1] != '\\' && !Append(work, len, "\\", 1)) return static_cast<int>(BadPath(text));
     if (!Append(work, len, start, n)) return static_cast<int>(BadPath(text));
   }

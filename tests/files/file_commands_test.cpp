@@ -213,6 +213,41 @@ TEST_F(FileCommands, DrawingSavedUnderANewNameOpensAgain) {
   EXPECT_EQ(refusedWindows, 1);  // already open: no second window
 }
 
+// A hidden folder typed into Save As and Open, as Linux keeps documents in
+// "~/.local/share": the drawing is saved there and opens again.
+TEST_F(FileCommands, HiddenFolderTypedInSaveAsAndOpen) {
+  std::filesystem::create_directories(dir + "/.talks");
+  int drawn = 0, reopened = -1;
+  std::string error;
+  const int rc = Run({
+      [&] {
+        Draw(Active());
+        drawn = ObjectsOnFirstPage(Active());
+        Command(66);
+      },
+      [&] { Answer("File Save As", dos + "\\.talks\\My Deck"); },
+      [&] {
+        HWND box = DialogTitled("Error");
+        if (box != 0) error = Text(box, 13);
+        DismissError();
+        Command(64);
+      },
+      [&] { Command(62); },
+      [&] { Answer("File Open", dos + "\\.TALKS\\MY DECK.PRE"); },
+      [&] {
+        HWND box = DialogTitled("Error");
+        if (box != 0) error += Text(box, 13);
+        DismissError();
+        if (Active() != nullptr) reopened = ObjectsOnFirstPage(Active());
+      },
+      [&] { PostMessage(App().frame, WM_CLOSE, 0, 0); },
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/.talks/My Deck.pre"));
+  EXPECT_EQ(reopened, drawn);
+}
+
 TEST_F(FileCommands, CancelledSaveAsKeepsTheWindow) {
   PresDocFile* before = reinterpret_cast<PresDocFile*>(1);
   PresDocFile* after = nullptr;

@@ -16,6 +16,7 @@ TEST(FilePath, ParseResolvesDotsAndSeparators) {
       {"c:/a/./b", "C:\\A\\B"},  // upper case
       {"C:\\", "C:\\"},
       {"c:\\data\\", "C:\\DATA"},
+      {"C:\\home\\.local\\x.pre", "C:\\HOME\\.LOCAL\\X.PRE"},  // a hidden folder
   };
   for (const Case& c : cases) {
     char out[IO_PATH_SIZE];
@@ -29,9 +30,9 @@ TEST(FilePath, ParseResolvesDotsAndSeparators) {
 TEST(FilePath, ParseRefusesLongOrBrokenText) {
   std::string longText = "C:\\" + std::string(300, 'A');
   std::string limit(255, 'B');
-  // Above the root, an empty component, or a component starting with a dot.
+  // Above the root, an empty component, or a colon in a name.
   for (const std::string& text : {longText, limit, std::string(""), std::string("C:\\A:B"), std::string("C:\\.."),
-                                  std::string("C:\\A\\\\B"), std::string("C:\\.HIDDEN")}) {
+                                  std::string("C:\\A\\\\B")}) {
     ErrClear();
     char out[IO_PATH_SIZE] = "unchanged";
     EXPECT_EQ(IOParsePath(text.c_str(), out), ERR_BAD_PATH) << text.size();
