@@ -81,7 +81,7 @@ void TakeField(HWND dialog, int id, char* stored, int16_t* changed) {
   }
 }
 
-BOOL EditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL EditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* d = static_cast<EditData*>(DlgData(dialog));
   if (d == nullptr) return 0;
   switch (message) {
@@ -93,7 +93,7 @@ BOOL EditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return 1;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      if ((id == kApplication || id == kTopic || id == kItem) && HIWORD(wParam) == EN_KILLFOCUS) {
+      if ((id == kApplication || id == kTopic || id == kItem) && HIWORD(lParam) == EN_KILLFOCUS) {
         TakeField(dialog, id, id == kApplication ? d->application : id == kTopic ? d->topic : d->item, &d->changed);
         return 1;
       }
