@@ -255,12 +255,18 @@ BOOL MessageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   auto* m = static_cast<MessageData*>(DlgData(dialog));
   if (m == nullptr) return FALSE;
   if (message == WM_INITDIALOG) {
-    if (m->second.empty()) {
+    // The one-line text (11) and the two lines (12, 13) overlap: the form not used is hidden,
+    // so that its empty lines do not paint over the other's text.
+    const bool one = m->second.empty();
+    if (one) {
       SetDlgItemText(dialog, 11, m->first.c_str());
     } else {
       SetDlgItemText(dialog, 12, m->first.c_str());
       SetDlgItemText(dialog, 13, m->second.c_str());
     }
+    ShowWindow(GetDlgItem(dialog, 11), one ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetDlgItem(dialog, 12), one ? SW_HIDE : SW_SHOW);
+    ShowWindow(GetDlgItem(dialog, 13), one ? SW_HIDE : SW_SHOW);
     return TRUE;
   }
   if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {

@@ -233,6 +233,7 @@ TEST_F(Spell, APresentationIsCheckedWithReplaceSkipAllAndAdd) {
   std::vector<std::string> places, texts;
   bool replaceBefore = true, replaceAfter = false;
   std::string complete;
+  bool othersShown = true;
   Run({[&] {
          StartServer();
          PresInst* p = Pres();
@@ -273,6 +274,8 @@ TEST_F(Spell, APresentationIsCheckedWithReplaceSkipAllAndAdd) {
        [&] { Press(29); },
        [&] {
          complete = DialogText(11);
+         // The one-line message: the empty lines of the two-line form, which overlap it, are not shown over it.
+         othersShown = IsWindowVisible(GetDlgItem(Dialog(), 12)) || IsWindowVisible(GetDlgItem(Dialog(), 13));
          Press(IDOK);
        },
        [&] { texts = {TextOf(first), TextOf(second), TextOf(third)}; }});
@@ -283,6 +286,7 @@ TEST_F(Spell, APresentationIsCheckedWithReplaceSkipAllAndAdd) {
   EXPECT_EQ(server.skipped, (std::vector<std::string>{"zorb"}));
   EXPECT_EQ(server.added, (std::vector<std::string>{"Quux", "quux"}));
   EXPECT_EQ(complete, "Spelling Check Complete");
+  EXPECT_FALSE(othersShown);
   // Typing a replacement is what enables Replace.
   EXPECT_FALSE(replaceBefore);
   EXPECT_TRUE(replaceAfter);
