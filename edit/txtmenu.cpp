@@ -123,7 +123,8 @@ void Apply(PresInst* pres, uint16_t code, uint32_t value, bool set, const char* 
     return;
   }
   if (!set) return;  // "Reset To Level" belongs to the edited text only
-  TxtSelSetAttr(pres, code, face ? AtomAdd(face) : value);
+  // The attribute table keeps faces as atoms of the name (the ones it reads back with GetAtomName).
+  TxtSelSetAttr(pres, code, face ? AddAtom(face) : value);
   SelectionChanged(pres);
 }
 
@@ -249,7 +250,7 @@ int16_t TxtSelAttr(PresInst* pres, uint16_t code, uint32_t* value) {
     for (OogsObject* o = OogsLastSelected(pres->currentContext); o && !g.differ; o = OogsStepSelected(o, 1))
       Contribute(g, o);
   if (!g.any || g.differ) return 0;
-  if (value) *value = code == TXA_FONTNAME2 ? AtomAdd(g.face.c_str()) : g.value;
+  if (value) *value = code == TXA_FONTNAME2 ? (g.face.empty() ? 0 : AddAtom(g.face.c_str())) : g.value;
   return 1;
 }
 

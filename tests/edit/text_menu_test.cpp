@@ -86,6 +86,14 @@ uint32_t Level(OogsObject* o, int level, uint16_t code) {
   return static_cast<uint32_t>(v);
 }
 
+// The face of a level: the text class hands out a pointer to the name it keeps.
+std::string Face(OogsObject* o, int level) {
+  OogsLong v = 0;
+  TextObjGetLevelAttr(o, level, TXA_FONTNAME2, &v);
+  const char* name = reinterpret_cast<const char*>(v);
+  return name ? name : "";
+}
+
 bool Checked(UINT id) {
   return (GetMenuState(GetMenu(App().frame), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
@@ -168,6 +176,35 @@ TEST_F(TextMenu, FacesThatDifferOnALevelCheckNoFace) {
   EXPECT_LE(items, TXT_FACE_LAST - TXT_FACE_FIRST + 1);
   EXPECT_FALSE(anyChecked);
   EXPECT_TRUE(breakAt17);
+}
+
+// A face chosen from the Face popup reaches every level of the selected text
+// objects, is checked when the popup opens again, and is undone in one step.
+TEST_F(TextMenu, AFaceGoesToEveryLevelOfTheSelection) {
+  std::vector<std::string> faces, undone;
+  bool checked = false, found = false;
+  int rc = Run({[&] {
+                  OogsObject* a = MakeText(500);
+                  TxtMenuInit(Pres(), TXT_FACE_POPUP);
+                  for (int i = 0; i < TxtFaceItemCount() && !found; ++i) {
+                    char name[40] = {};
+                    GetMenuString(GetMenu(App().frame), TXT_FACE_FIRST + i, name, sizeof name, MF_BYCOMMAND);
+                    if (std::string(name) != "Courier") continue;
+                    found = true;
+                    Command(static_cast<UINT>(TXT_FACE_FIRST + i));
+                    for (int level = 1; level <= 3; ++level) faces.push_back(Face(a, level));
+                    TxtMenuInit(Pres(), TXT_FACE_POPUP);
+                    checked = Checked(static_cast<UINT>(TXT_FACE_FIRST + i));
+                    Command(141);  // Undo
+                    undone.push_back(Face(a, 2));
+                  }
+                }});
+  EXPECT_EQ(rc, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(faces, (std::vector<std::string>{"Courier", "Courier", "Courier"}));
+  EXPECT_TRUE(checked);
+  ASSERT_EQ(undone.size(), 1u);
+  EXPECT_NE(undone[0], "Courier");
 }
 
 TEST_F(TextMenu, RulerFollowsTheEditedText) {
