@@ -263,6 +263,17 @@ TEST_F(MenuObjects, SystemMenuCopyPerWindow) {
   EXPECT_EQ(GetSystemMenu(w, TRUE), 0);
   EXPECT_FALSE(IsMenu(sys));
   EXPECT_EQ(GetMenuState(GetSystemMenu(w, FALSE), SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(MF_ENABLED));
+  // A sizable child window has the window entries and a Close of its own:
+  // neither the program's Alt+F4 nor Switch To.
+  HWND child = Child(w, 5, 5, 120, 80, 7, WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE);
+  HMENU csys = GetSystemMenu(child, FALSE);
+  ASSERT_NE(csys, 0);
+  UINT cids[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0, SC_CLOSE};
+  ASSERT_EQ(GetMenuItemCount(csys), 7);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(GetMenuItemID(csys, i), cids[i]) << i;
+  EXPECT_EQ(Text(csys, SC_CLOSE, MF_BYCOMMAND), "6:&Close");
+  EXPECT_EQ(GetMenuState(csys, SC_TASKLIST, MF_BYCOMMAND), static_cast<UINT>(-1));
   // No system menu without WS_SYSMENU.
   HWND plain = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
   EXPECT_EQ(GetSystemMenu(plain, FALSE), 0);

@@ -567,7 +567,8 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mcs) {
   if (HMENU sys = GetSystemMenu(child, FALSE)) {
     ModifyMenu(sys, SC_RESTORE, MF_BYCOMMAND | MF_STRING, SC_RESTORE, "&Restore\tCtrl+F5");
     ModifyMenu(sys, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
-    ModifyMenu(sys, SC_TASKLIST, MF_BYCOMMAND | MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+    AppendMenu(sys, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(sys, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
   }
   ShowWindow(child, wantMax ? SW_SHOWMAXIMIZED : (wantMin ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE));
   if (!IsWindow(child))

@@ -205,9 +205,18 @@ HMENU SystemMenuOf(HWND hwnd) {
                                   {SC_MAXIMIZE, "Ma&ximize"}, {0, nullptr},
                                   {SC_CLOSE, "&Close\tAlt+F4"}, {0, nullptr},
                                   {SC_TASKLIST, "S&witch To...\tCtrl+Esc"}};
+  // A child window inside the frame closes by itself, not with the program's
+  // Alt+F4, and is no task to switch to.
+  static const SysItem kChild[] = {{SC_RESTORE, "&Restore"},   {SC_MOVE, "&Move"},
+                                   {SC_SIZE, "&Size"},         {SC_MINIMIZE, "Mi&nimize"},
+                                   {SC_MAXIMIZE, "Ma&ximize"}, {0, nullptr},
+                                   {SC_CLOSE, "&Close"}};
   static const SysItem kDialog[] = {{SC_MOVE, "&Move"}, {SC_CLOSE, "&Close\tAlt+F4"}};
   bool full = (style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0;
-  if (full) {
+  if (full && (style & WS_CHILD)) {
+    for (const SysItem& s : kChild)
+      AppendMenu(sys, s.text ? MF_STRING : MF_SEPARATOR, s.id, s.text);
+  } else if (full) {
     for (const SysItem& s : kFull)
       AppendMenu(sys, s.text ? MF_STRING : MF_SEPARATOR, s.id, s.text);
   } else {
