@@ -289,9 +289,26 @@ int ReadPortfolio(PresInst* pres, const char* path, const char*) {
   return r == 1 ? 1 : 0;
 }
 
+// The link update shows what goes wrong with the links itself. What the reader
+// left on the error stack is kept aside meanwhile and put back on top, so the
+// import shows it once, after the update.
+void UpdateLinksKeepingErrors(HWND owner) {
+  const ErrorStack kept = ErrStackView();
+  const ErrorStack& live = ErrStackView();
+  ErrClear();
+  TlmUpdateOwner(owner);
+  for (int i = 0; i < kept.count; ++i) {
+    const ErrorEntry& e = kept.entries[i];
+    const char* args[3] = {"", "", ""};
+    for (int a = 0; a < e.argCount && a < 3; ++a)
+      if (e.args[a] != nullptr) args[a] = kept.pool + (e.args[a] - live.pool);
+    ErrPushArgs(static_cast<uint32_t>(e.flags >> 8) << 24, e.messageId, e.argCount, args);
+  }
+}
+
 // After a reader: links, the page's cached image.
 void AfterImport(PresInst* pres) {
-  if (pres->hwndPres != 0) TlmUpdateOwner(pres->hwndPres);
+  if (pres->hwndPres != 0) UpdateLinksKeepingErrors(pres->hwndPres);
   if (pres->currentPage != nullptr) PageBmpDrop(pres->currentPage);
   if (pres->hwndDraw != 0) InvalidateRect(pres->hwndDraw, nullptr, FALSE);
 }

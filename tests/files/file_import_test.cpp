@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "graphics/oogs.h"
 #include "graphics/oogs_text.h"
 #include "graphics/xform.h"
+#include "links/tlmlink.h"
 #include "pres/gpage.h"
 #include "pres/pagebmp.h"
 #include "pres/pres.h"
@@ -367,6 +369,40 @@ TEST_F(FileImport, TextAndDrawingsThroughTheDialog) {
   EXPECT_EQ(afterText, start + 1);
   EXPECT_EQ(afterDrawing, start + 2);
   EXPECT_EQ(lastType, OOGS_RECT);
+}
+
+// Error boxes recorded by message number instead of shown.
+std::vector<uint16_t> g_shown;
+int ShownText(uint16_t, char* buffer, int size) { return std::snprintf(buffer, static_cast<size_t>(size), "box"); }
+int ShownBox(HWND, uint16_t, uint16_t id, const char*) {
+  g_shown.push_back(id);
+  return 1;
+}
+int ShownPlain(HWND, const char*, const char*) { return 1; }
+void ShownBeep() {}
+HWND ShownFrame() { return 0; }
+uint32_t IgnoreLink(UINT, void*, uint16_t, const void*) { return 0; }
+
+TEST_F(FileImport, TheReadersErrorWaitsForTheImportPastTheLinkUpdate) {
+  Run({[&] {
+    PresInst* p = Active();
+    static const ErrShowHooks hooks{ShownText, ShownBox, ShownPlain, ShownBeep, ShownFrame};
+    ErrSetShowHooks(&hooks);
+    g_shown.clear();
+    // A link to a server that is not running: the update after the import reports it.
+    TlmLink* link = TlmCreateLink(p->hwndPres, 1, "<<Absent|Doc>>X", IgnoreLink, nullptr);
+    ASSERT_NE(link, nullptr);
+    ErrClear();
+    EXPECT_EQ(ImportFile(p, Write("empty.wk1", {}).c_str(), ""), IMPORT_WORKSHEET);
+    EXPECT_EQ(g_shown, std::vector<uint16_t>{TLM_ERR_SERVER}) << "the link update shows only its own";
+    EXPECT_EQ(filetest::NewestError(), 9341u) << "the reader's error is left for the command";
+    ErrShow();
+    EXPECT_EQ(g_shown, (std::vector<uint16_t>{TLM_ERR_SERVER, 9341}));
+    TlmTerminateLink(link);
+    ErrSetShowHooks(nullptr);
+    ErrClear();
+    PostMessage(App().frame, WM_CLOSE, 0, 0);
+  }});
 }
 
 TEST_F(FileImport, ExportDialogTakesANameAndAKind) {

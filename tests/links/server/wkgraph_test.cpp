@@ -389,11 +389,14 @@ TEST_F(WkGraphTest, FirstFamilyGraphsBecomeChartsFedByTheirRanges) {
     EXPECT_EQ(ImportFile(p, path.c_str(), "LINES"), IMPORT_WORKSHEET);
     EXPECT_EQ(Charts(p->currentPage).size(), 3u);
     EXPECT_TRUE(MessageBoxLog().empty());
-    // A name the file does not hold: no chart, and the read is reported (by the
-    // links' update that follows every import).
+    // A name the file does not hold: no chart, and the read is reported once, by
+    // the import itself after the links' update that follows every import.
     AnswerMessageBox("", IDOK);
     EXPECT_EQ(ImportFile(p, path.c_str(), "NONE"), IMPORT_WORKSHEET);
     EXPECT_EQ(Charts(p->currentPage).size(), 3u);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_GT(ErrCount(0, nullptr, nullptr), 0);
+    ErrShow();
     EXPECT_EQ(MessageBoxLog().size(), 1u);
     ErrClear();
   });
