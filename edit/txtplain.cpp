@@ -2,9 +2,11 @@
 // and the three places imported plain text can go.
 #include "edit/txtplain.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/codepage.h"
+#include "win/codepage.h"
 #include "app/err.h"
 #include "app/prefs.h"
 #include "edit/attrtab.h"
@@ -76,6 +78,19 @@ std::string TxtTranslateToInternal(std::string_view text, uint16_t from) {
 int TxtPlainToMarkup(std::string& out, std::string_view plain, int translate) {
   const size_t before = out.size();
   try {
+    // A file written in UTF-8 (as the desktop's programs write text) comes in as the
+    // characters it holds, not as the file code page's reading of its bytes.
+    std::string ansi;
+    bool utf8 = false;
+    if (translate) {
+      const size_t n = std::min(plain.find('\0'), plain.size());
+      ansi.resize(n + 1);
+      utf8 = n > 0 && Utf8ToAnsiBuff(plain.data(), static_cast<UINT>(n), ansi.data());
+      if (utf8) {
+        ansi.resize(std::char_traits<char>::length(ansi.c_str()));
+        plain = ansi;
+      }
+    }
     std::string tagged;
     tagged.reserve(plain.size() + 256);
     char previous = 0;
@@ -96,7 +111,7 @@ int TxtPlainToMarkup(std::string& out, std::string_view plain, int translate) {
       }
     }
     const uint16_t cp = PrefView().fileTranslationCP;
-    if (translate && cp != CP_ANSI1) tagged = TxtTranslateToInternal(tagged, cp);
+    if (translate && !utf8 && cp != CP_ANSI1) tagged = TxtTranslateToInternal(tagged, cp);
     out += tagged;
   } catch (const std::bad_alloc&) {
     out.resize(before);

@@ -79,4 +79,21 @@ TEST(PlainText, TranslatesFromTheFileCodePage) {
   EXPECT_EQ(TxtTranslateToInternal(oem, CP_ANSI1), oem);
 }
 
+TEST(PlainText, AFileInUtf8ComesInAsItsCharacters) {
+  XlateInit();
+  struct Case {
+    std::string plain, tagged;
+  } cases[] = {
+      {"Caf\xC3\xA9 \xE2\x82\xAC" "5\r\nna\xC3\xAFve", "Caf\xE9 \x80" "5<=na\xEFve"},
+      {"\xE6\x97\xA5 x", "? x"},  // a character the program's set has not
+      {"plain<ascii", "plain<<ascii"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tagged(c.plain, 1), c.tagged) << c.plain;
+  // Bytes that are no UTF-8 (an ANSI file) keep the file code page's reading, and text
+  // that is not from a file is taken as it is.
+  EXPECT_EQ(Tagged("caf\xE9", 1), Tagged("caf\xE9", 0));
+  EXPECT_EQ(Tagged("caf\xC3\xA9", 0), "caf\xC3\xA9");
+  EXPECT_EQ(Tagged("\xC3\xA9\xC0\x80", 1), Tagged("\xC3\xA9\xC0\x80", 0)) << "an overlong form is no UTF-8";
+}
+
 }  // namespace

@@ -264,3 +264,28 @@ void OemToAnsiBuff(LPCSTR oem, LPSTR ansi, UINT count) {
   if (ansi && oem)
     Convert(plat::cp::T().oemToAnsi, oem, ansi, count);
 }
+
+BOOL Utf8ToAnsiBuff(LPCSTR utf8, UINT count, LPSTR ansi) {
+  if (!utf8 || !ansi)
+    return FALSE;
+  bool wide = false;
+  for (size_t i = 0; i < count;) {
+    char32_t u = 0;
+    const int len = plat::cp::ReadUtf8(utf8, count, i, &u);
+    if (len == 0 || plat::cp::IsOverlong(u, len) || (u >= 0xD800 && u <= 0xDFFF))
+      return FALSE;
+    wide = wide || len > 1;
+    i += static_cast<size_t>(len);
+  }
+  if (!wide)
+    return FALSE;
+  size_t out = 0;
+  for (size_t i = 0; i < count;) {
+    char32_t u = 0;
+    i += static_cast<size_t>(plat::cp::ReadUtf8(utf8, count, i, &u));
+    const int a = plat::cp::UnicodeToAnsi(u);
+    ansi[out++] = static_cast<char>(a < 0 ? '?' : a);
+  }
+  ansi[out] = '\0';
+  return TRUE;
+}
