@@ -216,6 +216,8 @@ int TlmFormatLinkString(const char* application, const char* topic, const char* 
 }
 
 int TlmLinkRange(const char* text, TlmCellRange* range) {
+  // A quiet test: what it pushes is dropped, what others left on the stack stays.
+  const int pending = ErrCount(0, nullptr, nullptr);
   char *app = nullptr, *topic = nullptr, *item = nullptr;
   int r = TlmParseLinkString(text, &app, &topic, &item);
   if (r == 0) {
@@ -226,7 +228,7 @@ int TlmLinkRange(const char* text, TlmCellRange* range) {
   delete[] app;
   delete[] topic;
   delete[] item;
-  ErrClear();
+  ErrDropNewerThan(pending);
   return r;
 }
 

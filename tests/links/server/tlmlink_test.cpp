@@ -104,6 +104,10 @@ TEST(TlmLinkText, ItemsAsRangesAndCanonicalTexts) {
     EXPECT_NE(TlmLinkRange(bad, &r), 0) << bad;
     EXPECT_EQ(ErrCount(0, nullptr, nullptr), 0) << bad;
   }
+  ErrPush(ERR_ERROR, TLM_ERR_WINDOW);
+  EXPECT_NE(TlmLinkRange("<<App|Topic>>Sales", &r), 0);
+  EXPECT_EQ(ErrCount(0, nullptr, nullptr), 1) << "an error pushed before the test stays";
+  ErrClear();
   EXPECT_NE(TlmCanonicalLink("<<App|Topic>>A1", &r, buffer, 12), 0) << "too long for the buffer";
   ErrClear();
 }
